@@ -1,0 +1,100 @@
+// Bounds-checked little-endian reading and writing. Every file format goes through these: a reader
+// parses and validates against what remains, then the caller commits. Running out of bytes is a
+// reported failure (sticky), never a crash or an over-read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+class LeReader {
+ public:
+  LeReader() = default;
+  // Over memory the caller keeps alive.
+  LeReader(const void* data, size_t size);
+  explicit LeReader(const std::vector<uint8_t>& data) : LeReader(data.data(), data.size()) {}
+  ~LeReader();
+  LeReader(LeReader&& other) noexcept;
+  LeReader& operator=(LeReader&& other) noexcept;
+  LeReader(const LeReader&) = delete;
+  LeReader& operator=(const LeReader&) = delete;
+
+  // Over a file (path through the resolver), or a range [offset, offset+size) of it. Fails when the
+  // file cannot be opened or the range lies outside it.
+  bool OpenFile(std::string_view windowsPath);
+  bool OpenFileRange(std::string_view windowsPath, uint64_t offset, uint64_t size);
+
+  // A reader over [offset, offset+size) of this one's range (relative offsets); a bad range gives
+  // a reader that has already failed.
+  LeReader Sub(uint64_t offset, uint64_t size) const;
+
+  bool U8(uint8_t& v);
+  bool I8(int8_t& v);
+  bool U16(uint16_t& v);
+  bool I16(int16_t& v);
+  bool U32(uint32_t& v);
+  bool I32(int32_t& v);
+  bool F32(float& v);
+  bool Bytes(void* dst, size_t n);
+  // A fixed-size char field copied as it stands (no terminator added).
+  bool Chars(char* dst, size_t fieldSize) { return Bytes(dst, fieldSize); }
+  // A fixed-size char field into a std::string, cut at the first NUL.
+  bool FixedString(size_t fieldSize, std::string& out);
+  bool Skip(uint64_t n);
+  bool Seek(uint64_t pos);  // relative to the start of the range
+
+  // True when count elements of elemSize bytes remain (overflow-safe). Does not fail the reader.
+  bool Has(uint64_t count, uint64_t elemSize = 1) const;
+  uint64_t Tell() const { return pos_; }
+  uint64_t Size() const { return size_; }
+  uint64_t Remaining() const { return size_ - pos_; }
+  bool AtEnd() const { return pos_ == size_; }
+  bool Failed() const { return failed_; }
+  bool Ok() const { return !failed_; }
+  void Fail() { failed_ = true; }
+
+ private:
+  bool Fetch(void* dst, size_t n);
+
+  const uint8_t* mem_ = nullptr;
+  std::FILE* file_ = nullptr;
+  uint64_t base_ = 0;  // file offset of the range start
+  uint64_t size_ = 0;
+  uint64_t pos_ = 0;
+  bool failed_ = false;
+  std::string path_;
+};
+
+class LeWriter {
+ public:
+  void U8(uint8_t v);
+  void I8(int8_t v) { U8(static_cast<uint8_t>(v)); }
+  void U16(uint16_t v);
+  void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+  void U32(uint32_t v);
+  void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+  void F32(float v);
+  void Bytes(const void* src, size_t n);
+  void Zeros(size_t n);
+  // A fixed-size char field: the bytes of src up to its NUL or fieldSize, then zero padding.
+  void FixedString(std::string_view src, size_t fieldSize);
+  // Writes a raw fixed field of fieldSize bytes exactly as given.
+  void Chars(const char* src, size_t fieldSize) { Bytes(src, fieldSize); }
+  // Overwrites 4 bytes at an earlier offset (sizes known after the fact).
+  bool PatchU32(size_t offset, uint32_t v);
+
+  size_t Size() const { return buf_.size(); }
+  const std::vector<uint8_t>& Data() const { return buf_; }
+  std::vector<uint8_t>& Data() { return buf_; }
+  // Atomic write (temporary file in the same folder, flush, rename).
+  bool WriteFile(std::string_view windowsPath) const;
+
+ private:
+  std::vector<uint8_t> buf_;
+};
+
+}  // namespace qv

@@ -1,0 +1,43 @@
+// Windows-style paths on Linux.
+//
+// The code builds paths with backslashes ("%sscene\\scene00%d.qve"). The resolver turns them into
+// Linux paths and finds each existing component without regard to ASCII case, so a data folder
+// copied from Windows works. Drive-letter folders ("c:\\texture\\") map under one configurable root.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Root that drive-letter paths map under: "c:\\texture\\a.dds" -> <root>/c/texture/a.dds.
+// Default: $QV_DRIVE_ROOT when set, else $XDG_DATA_HOME/vtrpg/drives (~/.local/share/vtrpg/drives).
+void SetDriveRoot(const std::string& root);
+std::string DriveRoot();
+
+// Backslashes become slashes; "x:" prefixes map under DriveRoot(); each component that exists on
+// disk is matched without regard to ASCII case (an exact match wins). Components that do not exist
+// are kept as written, so the result can be used to create a file. Relative paths stay relative
+// to the working directory.
+std::string ResolvePath(std::string_view windowsPath);
+
+// Joins a name read from a data file (a sound, movie, model or texture name) to a folder prefix.
+// The name must stay inside the folder: an absolute name, a drive letter or a ".." component is
+// refused (returns false, *out untouched). Separators may be either slash.
+bool JoinDataName(std::string_view folder, std::string_view name, std::string* out);
+
+// Existence checks through the resolver.
+bool FileExists(std::string_view windowsPath);
+bool DirectoryExists(std::string_view windowsPath);
+// Creates the folder (and its parents) named by a Windows-style path. True when it exists after.
+bool MakeDirectories(std::string_view windowsPath);
+
+// Whole-file helpers through the resolver.
+bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
+// Writes a temporary file beside the target, flushes it and renames it over the target, so a
+// failure leaves the old file as it was.
+bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+
+}  // namespace qv
