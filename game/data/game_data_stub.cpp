@@ -1,0 +1,1 @@
+// The program library; see the folders.
