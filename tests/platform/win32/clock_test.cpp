@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -51,15 +52,18 @@ TEST(Clock, BusyWaitEndsWithAnAutoStep) {
 TEST(Clock, BusyWaitEndsWhenAnotherThreadAdvances) {
   qv::FakeClock fake(0);
   qv::ScopedClock use(&fake);
+  std::atomic<bool> done{false};
   std::thread mover([&] {
-    for (int i = 0; i < 20; ++i) {
-      std::this_thread::yield();
+    while (!done.load()) {
       fake.Advance(5);
+      std::this_thread::yield();
     }
   });
+  uint64_t start = fake.Milliseconds();
   qv::BusyWait(100);
+  EXPECT_GE(fake.Milliseconds() - start, 100u);
+  done = true;
   mover.join();
-  EXPECT_EQ(GetTickCount(), 100u);
 }
 
 TEST(Clock, SetClockSwapsAndRestores) {
