@@ -73,7 +73,7 @@ TEST(AviWriter, ThreeUncompressedFramesReadBackExactly) {
   EXPECT_EQ(Le32(bih + 16), 0u);  // BI_RGB
   EXPECT_EQ(Le32(bih + 20), static_cast<uint32_t>(w * h * 3));
   // The first frame chunk holds the picture as given: bottom row first.
-  size_t chunk = FindTag(bytes, "00dc");
+  size_t chunk = FindTag(bytes, "00dc", FindTag(bytes, "movi"));
   ASSERT_NE(chunk, std::string::npos);
   EXPECT_EQ(Le32(&bytes[chunk + 4]), static_cast<uint32_t>(w * h * 3));
   auto first = CaptureFrame(w, h, 0);
