@@ -14,8 +14,12 @@ namespace qv::media {
 // The mixer's output: 44100 Hz, stereo, signed 16-bit, interleaved.
 constexpr int kMixRate = 44100;
 constexpr int kMixChannels = 2;
-// Sound channels: 0 music, 1 sound effects.
-constexpr int kSoundChannels = 2;
+// Sound channels: 0 music, 1 sound effects, 2 the modal player's own (a sound played to its end
+// while the caller waits, independent of the other two).
+constexpr int kMusicChannel = 0;
+constexpr int kEffectsChannel = 1;
+constexpr int kModalChannel = 2;
+constexpr int kSoundChannels = 3;
 
 enum class SoundKind { kUnknown, kWav, kMp3 };
 // RIFF/WAVE files are WAV; an ID3 tag or an MPEG audio frame header makes MP3.

@@ -168,7 +168,7 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, int fr
       return false;
     }
   }
-  err = avio_open(&impl->fmt->pb, impl->path.c_str(), AVIO_FLAG_WRITE);
+  err = avio_open(&impl->fmt->pb, ("file:" + impl->path).c_str(), AVIO_FLAG_WRITE);
   if (err < 0) {
     impl->fmt->pb = nullptr;
     error_ = "cannot create " + impl->path + ": " + AvErrorText(err);

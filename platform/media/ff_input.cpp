@@ -18,11 +18,27 @@ std::string AvErrorText(int err) {
   return text;
 }
 
+namespace {
+
+// Movies are AVI, MPEG or ASF files. Only those demuxers are tried, and only the plain file
+// protocol is allowed, so that a file cannot name other files or addresses for the demuxer to
+// open (playlists, concatenation lists and the like).
+AVDictionary* SafeOptions(bool file) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", "avi,mpeg,mpegvideo,asf", 0);
+  av_dict_set(&options, "protocol_whitelist", file ? "file" : "none", 0);
+  return options;
+}
+
+}  // namespace
+
 bool FfInput::OpenFile(std::string_view windowsPath, std::string* error) {
   Close();
   InitFfmpeg();
   std::string path = ResolvePath(windowsPath);
-  int err = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
+  AVDictionary* options = SafeOptions(true);
+  int err = avformat_open_input(&fmt_, ("file:" + path).c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (err < 0) {
     fmt_ = nullptr;
     if (error) *error = "cannot open " + path + ": " + AvErrorText(err);
@@ -53,7 +69,9 @@ bool FfInput::OpenMemory(std::vector<uint8_t> bytes, std::string* error) {
   }
   fmt_->pb = avio_;
   fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  int err = avformat_open_input(&fmt_, nullptr, nullptr, nullptr);
+  AVDictionary* options = SafeOptions(false);
+  int err = avformat_open_input(&fmt_, nullptr, nullptr, &options);
+  av_dict_free(&options);
   if (err < 0) {
     fmt_ = nullptr;  // freed by avformat_open_input
     if (error) *error = "cannot open media in memory: " + AvErrorText(err);

@@ -33,7 +33,7 @@ class VideoSource {
     stream = fmt->streams[vIndex];
     vdec = OpenDecoder(stream, error);
     if (!vdec) return false;
-    if (vdec->width <= 0 || vdec->height <= 0 || vdec->width > 16384 || vdec->height > 16384) {
+    if (vdec->width <= 0 || vdec->height <= 0 || vdec->width > 4096 || vdec->height > 4096) {
       *error = "bad frame size";
       return false;
     }

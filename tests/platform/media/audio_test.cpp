@@ -114,7 +114,7 @@ TEST_F(AudioTest, AFinishedTrackReportsCompletionExactlyOnce) {
 }
 
 TEST_F(AudioTest, ChannelsOutsideTheTwoAreRefused) {
-  for (int ch : {-1, 2, 5}) {
+  for (int ch : {-1, kSoundChannels, 5}) {
     SCOPED_TRACE(ch);
     std::string error;
     EXPECT_FALSE(SoundChannelOpenMemory(ch, ConstantWav(10, 1, 1), &error));

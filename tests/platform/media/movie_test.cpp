@@ -172,6 +172,14 @@ TEST_F(MovieTest, BadMoviesFailCleanly) {
   EXPECT_EQ(movie.NextFrame(t.t), Movie::Result::kError);
   qvtest::ScratchDir dir;
   EXPECT_FALSE(movie.OpenFile(dir.Sub("none.avi")));
+  // Lists that name other files are not movies: neither from memory nor from a file.
+  const std::string list = "ffconcat version 1.0\nfile '" + dir.Sub("m.avi") + "'\n";
+  qvtest::WriteBytes(dir.Sub("m.avi"), good);
+  qvtest::WriteBytes(dir.Sub("list.avi"), std::vector<uint8_t>(list.begin(), list.end()));
+  EXPECT_FALSE(movie.OpenMemory(std::vector<uint8_t>(list.begin(), list.end())));
+  EXPECT_FALSE(movie.OpenFile(dir.Sub("list.avi")));
+  EXPECT_TRUE(movie.OpenFile(dir.Sub("m.avi")));
+  movie.Close();
 
   // Cut in the middle: the frames that are whole play, then the movie ends or fails.
   std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
