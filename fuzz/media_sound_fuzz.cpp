@@ -11,11 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)once;
-  if (qv::media::SoundChannelOpenMemory(0, std::vector<uint8_t>(data, data + size))) {
-    qv::media::SoundChannelRun(0);
+  qv::media::SoundVoice voice;
+  if (voice.OpenMemory(std::vector<uint8_t>(data, data + size))) {
+    voice.Run();
     std::vector<int16_t> out(4096 * 2);
-    for (int i = 0; i < 16 && !qv::media::SoundChannelTakeComplete(0); ++i) qv::media::MixerPull(out.data(), 4096);
+    for (int i = 0; i < 16 && !voice.TakeComplete(); ++i) qv::media::MixerPull(out.data(), 4096);
   }
-  qv::media::SoundChannelClose(0);
   return 0;
 }

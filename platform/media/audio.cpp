@@ -236,19 +236,25 @@ std::unique_ptr<Decoder> MakeDecoder(std::vector<uint8_t> bytes, std::string* er
   return mp3;
 }
 
-struct Voice {
+}  // namespace
+
+struct SoundVoice::State {
   std::unique_ptr<Decoder> decoder;
   bool running = false;
   bool ended = false;
   bool completePending = false;
 };
 
+namespace {
+
+using Voice = SoundVoice::State;
+
 constexpr size_t kMovieQueueLimit = static_cast<size_t>(kMixRate) * kMixChannels * 10;  // 10 s
 
 class Mixer {
  public:
   std::mutex mu;
-  Voice channels[kSoundChannels];
+  std::vector<Voice*> voices;
   std::deque<int16_t> movieQueue;
   bool movieRunning = false;
   MixerDrive drive = MixerDrive::kDevice;
@@ -263,13 +269,13 @@ class Mixer {
   void MixLocked(int16_t* out, size_t frames) {
     accum.assign(frames * kMixChannels, 0);
     scratch.resize(frames * kMixChannels);
-    for (Voice& v : channels) {
-      if (!v.decoder || !v.running || v.ended) continue;
-      size_t got = v.decoder->Read(scratch.data(), frames);
+    for (Voice* v : voices) {
+      if (!v->decoder || !v->running || v->ended) continue;
+      size_t got = v->decoder->Read(scratch.data(), frames);
       for (size_t i = 0; i < got * kMixChannels; ++i) accum[i] += scratch[i];
       if (got < frames) {
-        v.ended = true;
-        v.completePending = true;
+        v->ended = true;
+        v->completePending = true;
       }
     }
     if (movieRunning) {
@@ -305,8 +311,8 @@ class Mixer {
   }
 
   bool Busy() const {
-    for (const Voice& v : channels)
-      if (v.decoder && v.running && !v.ended) return true;
+    for (const Voice* v : voices)
+      if (v->decoder && v->running && !v->ended) return true;
     return movieRunning && !movieQueue.empty();
   }
 
@@ -366,31 +372,6 @@ Mixer& TheMixer() {
   return *mixer;
 }
 
-bool ValidChannel(int channel) { return channel >= 0 && channel < kSoundChannels; }
-
-bool OpenChannel(int channel, std::vector<uint8_t> bytes, std::string* error) {
-  std::string why;
-  if (!ValidChannel(channel)) {
-    if (error) *error = "no such channel";
-    return false;
-  }
-  Mixer& m = TheMixer();
-  m.EnsureDevice();
-  std::unique_ptr<Decoder> dec = MakeDecoder(std::move(bytes), &why);
-  std::unique_ptr<Decoder> old;
-  {
-    std::lock_guard<std::mutex> lock(m.mu);
-    m.AdvanceLocked();
-    Voice& v = m.channels[channel];
-    old = std::move(v.decoder);
-    v = Voice{};
-    v.decoder = std::move(dec);
-  }
-  if (!why.empty() && error) *error = why;
-  std::lock_guard<std::mutex> lock(m.mu);
-  return m.channels[channel].decoder != nullptr;
-}
-
 }  // namespace
 
 void SetMixerDrive(MixerDrive drive) {
@@ -418,79 +399,93 @@ void ShutdownAudio() {
   Mixer& m = TheMixer();
   m.CloseDevice();
   std::lock_guard<std::mutex> lock(m.mu);
-  for (Voice& v : m.channels) v = Voice{};
+  for (Voice* v : m.voices) *v = Voice{};
   m.movieQueue.clear();
   m.movieRunning = false;
 }
 
-bool SoundChannelOpenFile(int channel, std::string_view windowsPath, std::string* error) {
-  if (!ValidChannel(channel)) {
-    if (error) *error = "no such channel";
-    return false;
+SoundVoice::SoundVoice() : state_(new State()) {
+  Mixer& m = TheMixer();
+  std::lock_guard<std::mutex> lock(m.mu);
+  m.voices.push_back(state_);
+}
+
+SoundVoice::~SoundVoice() {
+  Mixer& m = TheMixer();
+  {
+    std::lock_guard<std::mutex> lock(m.mu);
+    m.voices.erase(std::find(m.voices.begin(), m.voices.end(), state_));
   }
+  delete state_;
+}
+
+bool SoundVoice::OpenFile(std::string_view windowsPath) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(windowsPath, &bytes)) {
-    SoundChannelClose(channel);
-    if (error) *error = "cannot read " + std::string(windowsPath);
+    Close();
+    error_ = "cannot read " + std::string(windowsPath);
     return false;
   }
-  return OpenChannel(channel, std::move(bytes), error);
+  return OpenMemory(std::move(bytes));
 }
 
-bool SoundChannelOpenMemory(int channel, std::vector<uint8_t> bytes, std::string* error) {
-  return OpenChannel(channel, std::move(bytes), error);
+bool SoundVoice::OpenMemory(std::vector<uint8_t> bytes) {
+  error_.clear();
+  Mixer& m = TheMixer();
+  m.EnsureDevice();
+  std::unique_ptr<Decoder> dec = MakeDecoder(std::move(bytes), &error_);
+  std::unique_ptr<Decoder> old;
+  std::lock_guard<std::mutex> lock(m.mu);
+  m.AdvanceLocked();
+  old = std::move(state_->decoder);
+  *state_ = State{};
+  state_->decoder = std::move(dec);
+  return state_->decoder != nullptr;
 }
 
-void SoundChannelRun(int channel) {
-  if (!ValidChannel(channel)) return;
+void SoundVoice::Run() {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  if (m.channels[channel].decoder) m.channels[channel].running = true;
+  if (state_->decoder) state_->running = true;
 }
 
-void SoundChannelStop(int channel) {
-  if (!ValidChannel(channel)) return;
+void SoundVoice::Stop() {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  m.channels[channel].running = false;
+  state_->running = false;
 }
 
-void SoundChannelClose(int channel) {
-  if (!ValidChannel(channel)) return;
+void SoundVoice::Close() {
   Mixer& m = TheMixer();
   std::unique_ptr<Decoder> old;
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  old = std::move(m.channels[channel].decoder);
-  m.channels[channel] = Voice{};
+  old = std::move(state_->decoder);
+  *state_ = State{};
 }
 
-bool SoundChannelIsOpen(int channel) {
-  if (!ValidChannel(channel)) return false;
+bool SoundVoice::IsOpen() const {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  return m.channels[channel].decoder != nullptr;
+  return state_->decoder != nullptr;
 }
 
-bool SoundChannelIsRunning(int channel) {
-  if (!ValidChannel(channel)) return false;
+bool SoundVoice::IsRunning() const {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  return m.channels[channel].decoder && m.channels[channel].running;
+  return state_->decoder && state_->running;
 }
 
-bool SoundChannelTakeComplete(int channel) {
-  if (!ValidChannel(channel)) return false;
+bool SoundVoice::TakeComplete() {
   Mixer& m = TheMixer();
   std::lock_guard<std::mutex> lock(m.mu);
   m.AdvanceLocked();
-  Voice& v = m.channels[channel];
-  bool complete = v.completePending;
-  v.completePending = false;
+  bool complete = state_->completePending;
+  state_->completePending = false;
   return complete;
 }
 

@@ -14,13 +14,6 @@ namespace qv::media {
 // The mixer's output: 44100 Hz, stereo, signed 16-bit, interleaved.
 constexpr int kMixRate = 44100;
 constexpr int kMixChannels = 2;
-// Sound channels: 0 music, 1 sound effects, 2 the modal player's own (a sound played to its end
-// while the caller waits, independent of the other two).
-constexpr int kMusicChannel = 0;
-constexpr int kEffectsChannel = 1;
-constexpr int kModalChannel = 2;
-constexpr int kSoundChannels = 3;
-
 enum class SoundKind { kUnknown, kWav, kMp3 };
 // RIFF/WAVE files are WAV; an ID3 tag or an MPEG audio frame header makes MP3.
 SoundKind DetectSoundKind(const uint8_t* data, size_t size);
@@ -37,20 +30,37 @@ MixerDrive CurrentMixerDrive();
 // Mixes `frames` stereo frames into `out` (2 x frames samples) as the device would, moving every
 // running voice on.
 void MixerPull(int16_t* out, size_t frames);
-// Closes the device and empties every channel and the movie voice.
+// Closes the device and empties every voice and the movie's sound.
 void ShutdownAudio();
 
-// Channel operations refuse channel numbers outside 0 to kSoundChannels - 1 (false / nothing).
-// Opening replaces what the channel held and leaves it stopped; on failure the channel is empty
-// and *error says why.
-bool SoundChannelOpenFile(int channel, std::string_view windowsPath, std::string* error = nullptr);
-bool SoundChannelOpenMemory(int channel, std::vector<uint8_t> bytes, std::string* error = nullptr);
-void SoundChannelRun(int channel);
-void SoundChannelStop(int channel);   // pauses; the track stays
-void SoundChannelClose(int channel);  // empties
-bool SoundChannelIsOpen(int channel);
-bool SoundChannelIsRunning(int channel);
-// The completion event: true exactly once after the track has played to its end.
-bool SoundChannelTakeComplete(int channel);
+// One sound played on the mixer: an MP3 or WAV file (or such bytes in memory, e.g. an archive
+// entry) decoded as it plays. Any number of voices play at once, each independent of the others
+// (the engine's music and effects channels, the modal player, the movie's own sound).
+class SoundVoice {
+ public:
+  SoundVoice();
+  ~SoundVoice();  // leaves the mixer
+  SoundVoice(const SoundVoice&) = delete;
+  SoundVoice& operator=(const SoundVoice&) = delete;
+
+  // Replaces what the voice held and leaves it stopped. On failure the voice is empty and
+  // Error() says why.
+  bool OpenFile(std::string_view windowsPath);
+  bool OpenMemory(std::vector<uint8_t> bytes);
+  void Run();
+  void Stop();   // pauses; the track stays
+  void Close();  // empties
+  bool IsOpen() const;
+  bool IsRunning() const;
+  // The completion event: true exactly once after the track has played to its end.
+  bool TakeComplete();
+  const std::string& Error() const { return error_; }
+
+  struct State;
+
+ private:
+  State* state_;
+  std::string error_;
+};
 
 }  // namespace qv::media

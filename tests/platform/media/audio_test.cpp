@@ -58,13 +58,14 @@ TEST(SoundKind, ToldApartByTheirBytes) {
   EXPECT_EQ(DetectSoundKind(nullptr, 10), SoundKind::kUnknown);
 }
 
-TEST_F(AudioTest, TwoChannelsMixIntoOneStream) {
-  ASSERT_TRUE(SoundChannelOpenMemory(0, ConstantWav(1000, 1000, -2000)));
-  ASSERT_TRUE(SoundChannelOpenMemory(1, ConstantWav(500, 300, 400)));
-  EXPECT_FALSE(SoundChannelIsRunning(0));
+TEST_F(AudioTest, TwoVoicesMixIntoOneStream) {
+  SoundVoice v0, v1;  // music and effects
+  ASSERT_TRUE(v0.OpenMemory(ConstantWav(1000, 1000, -2000)));
+  ASSERT_TRUE(v1.OpenMemory(ConstantWav(500, 300, 400)));
+  EXPECT_FALSE(v0.IsRunning());
   EXPECT_EQ(Pull(10)[0], 0);  // opened, not started
-  SoundChannelRun(0);
-  SoundChannelRun(1);
+  v0.Run();
+  v1.Run();
   auto out = Pull(400);
   EXPECT_EQ(out[0], 1300);
   EXPECT_EQ(out[1], -1600);
@@ -75,63 +76,58 @@ TEST_F(AudioTest, TwoChannelsMixIntoOneStream) {
   EXPECT_EQ(out[2 * 100], 1000);
   EXPECT_EQ(out[2 * 100 + 1], -2000);
   // Stopping pauses without losing the place; running resumes.
-  SoundChannelStop(0);
+  v0.Stop();
   EXPECT_EQ(Pull(50)[0], 0);
-  SoundChannelRun(0);
+  v0.Run();
   out = Pull(400);
   EXPECT_EQ(out[2 * 399], 1000);  // frames 600..999 of channel 0
   EXPECT_EQ(Pull(1)[0], 0);
 }
 
 TEST_F(AudioTest, MixingClampsAtTheLimits) {
-  ASSERT_TRUE(SoundChannelOpenMemory(0, ConstantWav(10, 30000, -30000)));
-  ASSERT_TRUE(SoundChannelOpenMemory(1, ConstantWav(10, 30000, -30000)));
-  SoundChannelRun(0);
-  SoundChannelRun(1);
+  SoundVoice v0, v1;
+  ASSERT_TRUE(v0.OpenMemory(ConstantWav(10, 30000, -30000)));
+  ASSERT_TRUE(v1.OpenMemory(ConstantWav(10, 30000, -30000)));
+  v0.Run();
+  v1.Run();
   auto out = Pull(5);
   EXPECT_EQ(out[0], 32767);
   EXPECT_EQ(out[1], -32768);
 }
 
 TEST_F(AudioTest, AFinishedTrackReportsCompletionExactlyOnce) {
-  ASSERT_TRUE(SoundChannelOpenMemory(1, ConstantWav(100, 5, 5)));
-  SoundChannelRun(1);
+  SoundVoice v1;
+  ASSERT_TRUE(v1.OpenMemory(ConstantWav(100, 5, 5)));
+  v1.Run();
   Pull(60);
-  EXPECT_FALSE(SoundChannelTakeComplete(1));
+  EXPECT_FALSE(v1.TakeComplete());
   Pull(60);  // runs past the end
-  EXPECT_TRUE(SoundChannelTakeComplete(1));
-  EXPECT_FALSE(SoundChannelTakeComplete(1));
+  EXPECT_TRUE(v1.TakeComplete());
+  EXPECT_FALSE(v1.TakeComplete());
   Pull(100);
-  EXPECT_FALSE(SoundChannelTakeComplete(1));
-  EXPECT_TRUE(SoundChannelIsOpen(1));  // the track stays until closed
-  SoundChannelClose(1);
-  EXPECT_FALSE(SoundChannelIsOpen(1));
+  EXPECT_FALSE(v1.TakeComplete());
+  EXPECT_TRUE(v1.IsOpen());  // the track stays until closed
+  v1.Close();
+  EXPECT_FALSE(v1.IsOpen());
   // Reopening starts over with a fresh event.
-  ASSERT_TRUE(SoundChannelOpenMemory(1, ConstantWav(10, 5, 5)));
-  SoundChannelRun(1);
+  ASSERT_TRUE(v1.OpenMemory(ConstantWav(10, 5, 5)));
+  v1.Run();
   Pull(20);
-  EXPECT_TRUE(SoundChannelTakeComplete(1));
+  EXPECT_TRUE(v1.TakeComplete());
 }
 
-TEST_F(AudioTest, ChannelsOutsideTheTwoAreRefused) {
-  for (int ch : {-1, kSoundChannels, 5}) {
-    SCOPED_TRACE(ch);
-    std::string error;
-    EXPECT_FALSE(SoundChannelOpenMemory(ch, ConstantWav(10, 1, 1), &error));
-    EXPECT_FALSE(error.empty());
-    SoundChannelRun(ch);
-    SoundChannelStop(ch);
-    SoundChannelClose(ch);
-    EXPECT_FALSE(SoundChannelIsOpen(ch));
-    EXPECT_FALSE(SoundChannelTakeComplete(ch));
-  }
-  // Empty channels: stop and close do nothing.
-  SoundChannelStop(0);
-  SoundChannelClose(0);
-  EXPECT_FALSE(SoundChannelIsRunning(0));
+TEST_F(AudioTest, AnEmptyVoiceIgnoresStopAndClose) {
+  SoundVoice v;
+  v.Run();
+  v.Stop();
+  v.Close();
+  EXPECT_FALSE(v.IsOpen());
+  EXPECT_FALSE(v.IsRunning());
+  EXPECT_FALSE(v.TakeComplete());
 }
 
-TEST_F(AudioTest, BadSoundsLeaveTheChannelEmpty) {
+TEST_F(AudioTest, BadSoundsLeaveTheVoiceEmpty) {
+  SoundVoice v0;
   auto wav = ConstantWav(100, 1, 1);
   std::vector<uint8_t> cutWav(wav.begin(), wav.begin() + 30);  // inside the format chunk
   std::vector<uint8_t> junkMp3 = {0xFF, 0xFB, 0x90, 0x64};
@@ -139,28 +135,27 @@ TEST_F(AudioTest, BadSoundsLeaveTheChannelEmpty) {
   std::vector<std::vector<uint8_t>> cases = {{}, {'a', 'b', 'c'}, cutWav, junkMp3};
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(SoundChannelOpenMemory(0, ConstantWav(10, 1, 1)));
-    std::string error;
-    EXPECT_FALSE(SoundChannelOpenMemory(0, cases[i], &error));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(SoundChannelIsOpen(0));
+    ASSERT_TRUE(v0.OpenMemory(ConstantWav(10, 1, 1)));
+    EXPECT_FALSE(v0.OpenMemory(cases[i]));
+    EXPECT_FALSE(v0.Error().empty());
+    EXPECT_FALSE(v0.IsOpen());
   }
   qvtest::ScratchDir dir;
-  EXPECT_FALSE(SoundChannelOpenFile(0, dir.Sub("missing.ma")));
+  EXPECT_FALSE(v0.OpenFile(dir.Sub("missing.ma")));
 }
 
 TEST_F(AudioTest, Mp3DecodesWhateverTheExtension) {
+  SoundVoice v0, v1;
   auto mp3 = qvtest::EncodeMp3Tone(44100, 2, 0.5, 441.0, 12000);
   if (mp3.empty()) GTEST_SKIP() << "FFmpeg has no MP3 encoder";
   ASSERT_EQ(DetectSoundKind(mp3.data(), mp3.size()), SoundKind::kMp3);
   qvtest::ScratchDir dir;
   qvtest::WriteBytes(dir.Sub("01.ma"), mp3);
-  std::string error;
-  ASSERT_TRUE(SoundChannelOpenFile(0, dir.Sub("01.MA"), &error)) << error;
-  SoundChannelRun(0);
+  ASSERT_TRUE(v0.OpenFile(dir.Sub("01.MA"))) << v0.Error();
+  v0.Run();
   // Half a second of a loud tone, then the end of the track.
   size_t frames = 0, loud = 0;
-  while (!SoundChannelTakeComplete(0) && frames < 44100 * 2) {
+  while (!v0.TakeComplete() && frames < 44100 * 2) {
     auto out = Pull(1024);
     for (size_t i = 0; i < out.size(); ++i)
       if (std::abs(out[i]) > 8000) ++loud;
@@ -172,10 +167,10 @@ TEST_F(AudioTest, Mp3DecodesWhateverTheExtension) {
 
   // The same bytes from memory, resampled from 22050 Hz mono: the length in mixer frames holds.
   auto low = qvtest::EncodeMp3Tone(22050, 1, 0.5, 441.0, 12000);
-  ASSERT_TRUE(SoundChannelOpenMemory(1, low, &error)) << error;
-  SoundChannelRun(1);
+  ASSERT_TRUE(v1.OpenMemory(low)) << v1.Error();
+  v1.Run();
   frames = 0;
-  while (!SoundChannelTakeComplete(1) && frames < 44100 * 2) {
+  while (!v1.TakeComplete() && frames < 44100 * 2) {
     Pull(1024);
     frames += 1024;
   }
@@ -184,39 +179,41 @@ TEST_F(AudioTest, Mp3DecodesWhateverTheExtension) {
 }
 
 TEST_F(AudioTest, WithoutADeviceTheClockMovesPlaybackOn) {
+  SoundVoice v0, v1;
   qv::FakeClock clock(5000);
   qv::ScopedClock use(&clock);
   SetMixerDrive(MixerDrive::kClock);
   EXPECT_EQ(CurrentMixerDrive(), MixerDrive::kClock);
-  ASSERT_TRUE(SoundChannelOpenMemory(0, ConstantWav(kMixRate / 10, 1, 1)));  // 100 ms
-  SoundChannelRun(0);
+  ASSERT_TRUE(v0.OpenMemory(ConstantWav(kMixRate / 10, 1, 1)));  // 100 ms
+  v0.Run();
   clock.Advance(60);
-  EXPECT_FALSE(SoundChannelTakeComplete(0));
+  EXPECT_FALSE(v0.TakeComplete());
   clock.Advance(60);
-  EXPECT_TRUE(SoundChannelTakeComplete(0));
-  EXPECT_FALSE(SoundChannelTakeComplete(0));
+  EXPECT_TRUE(v0.TakeComplete());
+  EXPECT_FALSE(v0.TakeComplete());
   // A stopped channel does not move with the clock.
-  ASSERT_TRUE(SoundChannelOpenMemory(1, ConstantWav(kMixRate / 10, 1, 1)));
-  SoundChannelRun(1);
-  SoundChannelStop(1);
+  ASSERT_TRUE(v1.OpenMemory(ConstantWav(kMixRate / 10, 1, 1)));
+  v1.Run();
+  v1.Stop();
   clock.Advance(1000);
-  EXPECT_FALSE(SoundChannelTakeComplete(1));
-  SoundChannelRun(1);
+  EXPECT_FALSE(v1.TakeComplete());
+  v1.Run();
   clock.Advance(101);
-  EXPECT_TRUE(SoundChannelTakeComplete(1));
+  EXPECT_TRUE(v1.TakeComplete());
 }
 
 TEST_F(AudioTest, TheDummyDeviceOpensAndPlays) {
+  SoundVoice v0;
   qv::ScopedClock real(nullptr);
   SetMixerDrive(MixerDrive::kDevice);
-  ASSERT_TRUE(SoundChannelOpenMemory(0, ConstantWav(64, 1, 1)));
-  SoundChannelRun(0);
+  ASSERT_TRUE(v0.OpenMemory(ConstantWav(64, 1, 1)));
+  v0.Run();
   // Under SDL's dummy driver the device exists; elsewhere the clock stands in. Either way the
   // calls return at once and the channel reports its state.
   MixerDrive d = CurrentMixerDrive();
   EXPECT_TRUE(d == MixerDrive::kDevice || d == MixerDrive::kClock);
-  EXPECT_TRUE(SoundChannelIsRunning(0));
-  SoundChannelClose(0);
+  EXPECT_TRUE(v0.IsRunning());
+  v0.Close();
 }
 
 }  // namespace
