@@ -49,7 +49,8 @@ struct AviWriter::Impl {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   std::string path;
-  int width = 0, height = 0, fps = 1;
+  int width = 0, height = 0;
+  AVRational frameTime{1, 15};  // seconds per frame
   int64_t frames = 0;
   bool headerWritten = false;
 
@@ -88,12 +89,13 @@ AviWriter::~AviWriter() { Close(); }
 bool AviWriter::IsOpen() const { return impl_ != nullptr; }
 int64_t AviWriter::FramesWritten() const { return impl_ ? impl_->frames : 0; }
 
-bool AviWriter::Open(std::string_view windowsPath, int width, int height, int framesPerSecond,
+bool AviWriter::Open(std::string_view windowsPath, int width, int height, uint32_t rate, uint32_t scale,
                      CaptureCodec codec) {
   Close();
   error_.clear();
   detail::InitFfmpeg();
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || framesPerSecond <= 0) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rate == 0 || scale == 0 ||
+      rate > 0x7FFFFFFF || scale > 0x7FFFFFFF) {
     error_ = "bad recording size or rate";
     return false;
   }
@@ -101,7 +103,7 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, int fr
   impl->path = ResolvePath(windowsPath);
   impl->width = width;
   impl->height = height;
-  impl->fps = framesPerSecond;
+  impl->frameTime = AVRational{static_cast<int>(scale), static_cast<int>(rate)};
   int err = avformat_alloc_output_context2(&impl->fmt, nullptr, "avi", impl->path.c_str());
   if (err < 0 || !impl->fmt) {
     impl->fmt = nullptr;
@@ -118,8 +120,8 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, int fr
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->width = width;
   par->height = height;
-  impl->stream->time_base = AVRational{1, framesPerSecond};
-  impl->stream->avg_frame_rate = AVRational{framesPerSecond, 1};
+  impl->stream->time_base = impl->frameTime;
+  impl->stream->avg_frame_rate = av_inv_q(impl->frameTime);
   if (codec == CaptureCodec::kUncompressed) {
     // BI_RGB, 24 bits, positive height (rows bottom-up), and a 44-byte format block: the
     // 40-byte header followed by four zero bytes.
@@ -143,7 +145,7 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, int fr
     }
     impl->enc->width = width;
     impl->enc->height = height;
-    impl->enc->time_base = AVRational{1, framesPerSecond};
+    impl->enc->time_base = impl->frameTime;
     impl->enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
     impl->enc->flags |= AV_CODEC_FLAG_QSCALE;
     impl->enc->global_quality = FF_QP2LAMBDA * 2;
@@ -208,7 +210,7 @@ bool AviWriter::WriteFrame(const uint8_t* bgrBottomUp, size_t size) {
     }
     std::memcpy(pkt->data, bgrBottomUp, need);
     pkt->stream_index = m.stream->index;
-    pkt->pts = pkt->dts = av_rescale_q(m.frames, AVRational{1, m.fps}, m.stream->time_base);
+    pkt->pts = pkt->dts = av_rescale_q(m.frames, m.frameTime, m.stream->time_base);
     pkt->duration = 0;
     pkt->flags |= AV_PKT_FLAG_KEY;
     int err = av_interleaved_write_frame(m.fmt, pkt);

@@ -32,7 +32,11 @@ class AviWriter {
 
   // Creates (or replaces) the file at a Windows-style path with one video stream of
   // width x height at framesPerSecond. On failure nothing stays open and no file is left.
-  bool Open(std::string_view windowsPath, int width, int height, int framesPerSecond, CaptureCodec codec);
+  bool Open(std::string_view windowsPath, int width, int height, int framesPerSecond, CaptureCodec codec) {
+    return Open(windowsPath, width, height, static_cast<uint32_t>(framesPerSecond), 1u, codec);
+  }
+  // Frame rate as rate / scale frames per second.
+  bool Open(std::string_view windowsPath, int width, int height, uint32_t rate, uint32_t scale, CaptureCodec codec);
   // Appends one frame: width x height x 3 bytes, blue, green, red, rows of exactly 3 x width
   // bytes, the bottom row of the picture first. False on a short buffer or a write error.
   bool WriteFrame(const uint8_t* bgrBottomUp, size_t size);
