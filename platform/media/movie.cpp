@@ -247,20 +247,20 @@ struct Movie::Impl {
 Movie::Movie() = default;
 Movie::~Movie() { Close(); }
 
-bool Movie::OpenFile(std::string_view windowsPath) {
+bool Movie::OpenFile(std::string_view windowsPath, bool withSound) {
   Close();
   error_.clear();
   auto impl = std::make_unique<Impl>();
-  if (!impl->src.in.OpenFile(windowsPath, &error_) || !impl->src.Open(true, &error_)) return false;
+  if (!impl->src.in.OpenFile(windowsPath, &error_) || !impl->src.Open(withSound, &error_)) return false;
   impl_ = std::move(impl);
   return true;
 }
 
-bool Movie::OpenMemory(std::vector<uint8_t> bytes) {
+bool Movie::OpenMemory(std::vector<uint8_t> bytes, bool withSound) {
   Close();
   error_.clear();
   auto impl = std::make_unique<Impl>();
-  if (!impl->src.in.OpenMemory(std::move(bytes), &error_) || !impl->src.Open(true, &error_)) return false;
+  if (!impl->src.in.OpenMemory(std::move(bytes), &error_) || !impl->src.Open(withSound, &error_)) return false;
   impl_ = std::move(impl);
   return true;
 }

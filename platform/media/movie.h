@@ -32,8 +32,8 @@ class Movie {
   // Opens a movie file (Windows-style path) or a movie held in memory (an archive entry; no
   // temporary file). The movie needs a video stream with a decoder; its first audio stream,
   // when it has one that decodes, plays on the movie voice while the movie runs.
-  bool OpenFile(std::string_view windowsPath);
-  bool OpenMemory(std::vector<uint8_t> bytes);
+  bool OpenFile(std::string_view windowsPath, bool withSound = true);
+  bool OpenMemory(std::vector<uint8_t> bytes, bool withSound = true);
   void Close();
   bool IsOpen() const;
 
