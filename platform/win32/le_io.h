@@ -27,6 +27,8 @@ class LeReader {
   // file cannot be opened or the range lies outside it.
   bool OpenFile(std::string_view windowsPath);
   bool OpenFileRange(std::string_view windowsPath, uint64_t offset, uint64_t size);
+  // Back to an empty reader (closes the file).
+  void Reset();
 
   // A reader over [offset, offset+size) of this one's range (relative offsets); a bad range gives
   // a reader that has already failed.
@@ -59,6 +61,9 @@ class LeReader {
 
  private:
   bool Fetch(void* dst, size_t n);
+  bool OpenResolved(const std::string& resolved, bool whole, uint64_t offset, uint64_t size);
+
+  static constexpr uint64_t kUnknownFilePos = ~uint64_t{0};
 
   const uint8_t* mem_ = nullptr;
   std::FILE* file_ = nullptr;
@@ -66,7 +71,8 @@ class LeReader {
   uint64_t size_ = 0;
   uint64_t pos_ = 0;
   bool failed_ = false;
-  std::string path_;
+  std::string path_;              // resolved path of the open file
+  uint64_t fileAt_ = kUnknownFilePos;  // where the stream stands, to skip needless seeks
 };
 
 class LeWriter {
@@ -80,7 +86,8 @@ class LeWriter {
   void F32(float v);
   void Bytes(const void* src, size_t n);
   void Zeros(size_t n);
-  // A fixed-size char field: the bytes of src up to its NUL or fieldSize, then zero padding.
+  // A fixed-size char field: the bytes of src up to its NUL or fieldSize, then zero padding. A cut
+  // at fieldSize moves back rather than split a double-byte BIG5 character.
   void FixedString(std::string_view src, size_t fieldSize);
   // Writes a raw fixed field of fieldSize bytes exactly as given.
   void Chars(const char* src, size_t fieldSize) { Bytes(src, fieldSize); }
