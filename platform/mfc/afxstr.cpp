@@ -75,14 +75,14 @@ void CString::AppendFormatV(const char* fmt, va_list args) {
   s_ += tail.s_;
 }
 
-void CString::Format(const char* fmt, ...) {
+void CString::FormatRaw(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   FormatV(fmt, args);
   va_end(args);
 }
 
-void CString::AppendFormat(const char* fmt, ...) {
+void CString::AppendFormatRaw(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   AppendFormatV(fmt, args);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "win32/types.h"
 
@@ -63,10 +64,18 @@ class CString {
   void Append(const char* psz, int nLength);
   void AppendChar(char ch) { s_ += ch; }
 
-  // printf formatting; the arguments may point into this string. Pass a CString as
-  // (LPCTSTR)s or s.GetString().
-  void Format(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-  void AppendFormat(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // printf formatting; the arguments may point into this string. A CString (or std::string)
+  // argument is passed as its text, so "%s" takes one as it stands.
+  template <typename... Args>
+  void Format(const char* fmt, const Args&... args) {
+    FormatRaw(fmt, FormatArg(args)...);
+  }
+  template <typename... Args>
+  void AppendFormat(const char* fmt, const Args&... args) {
+    AppendFormatRaw(fmt, FormatArg(args)...);
+  }
+  void FormatRaw(const char* fmt, ...);
+  void AppendFormatRaw(const char* fmt, ...);
   void FormatV(const char* fmt, va_list args);
   void AppendFormatV(const char* fmt, va_list args);
 
@@ -137,6 +146,15 @@ class CString {
   friend bool operator>=(const CString& a, const CString& b) { return !(a < b); }
 
  private:
+  static const char* FormatArg(const CString& v) { return v.s_.c_str(); }
+  static const char* FormatArg(const std::string& v) { return v.c_str(); }
+  template <typename T>
+  static std::decay_t<const T> FormatArg(const T& v) {
+    static_assert(std::is_trivially_copyable_v<std::decay_t<const T>>,
+                  "only numbers, pointers and text can be formatted");
+    return v;
+  }
+
   // Byte offsets where characters start, scanned from the beginning.
   bool IsCharStart(size_t pos) const;
   size_t CharLen(size_t pos) const;

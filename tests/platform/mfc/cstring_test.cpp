@@ -203,6 +203,13 @@ TEST(CString, FormatGrowsPastSmallBuffersAndMaySelfReference) {
   CString file;
   file.Format("%sscene\\scene00%d.qve", "data\\", 5);
   EXPECT_STREQ(file, "data\\scene\\scene005.qve");
+  // A CString passed as it stands, as the program's code does.
+  CString folder = "data\\";
+  CString name;
+  name.Format("%s%s%c%u", folder, std::string("x"), 'y', 7u);
+  EXPECT_STREQ(name, "data\\xy7");
+  name.Format("%s", name);
+  EXPECT_STREQ(name, "data\\xy7");
 }
 
 TEST(CString, GetBufferAndReleaseBuffer) {
