@@ -1,8 +1,12 @@
 // Bounds-checked little-endian reading and writing.
 #include "win32/le_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -14,21 +18,39 @@ namespace qv {
 
 namespace {
 
-// Size of an open stdio stream, or false when it cannot be told.
-// Only regular files: a folder or a device has no size to check a range against.
-bool StreamSize(std::FILE* f, uint64_t* size) {
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  *size = static_cast<uint64_t>(st.st_size);
-  return true;
-}
+// Read-ahead size of a file reader; larger reads go straight to the file.
+constexpr size_t kReadAhead = 8192;
 
 // True when [offset, offset + size) lies inside [0, total), without overflow.
 bool RangeInside(uint64_t offset, uint64_t size, uint64_t total) {
   return offset <= total && size <= total - offset;
 }
 
+// Reads up to n bytes at a file offset, stopping early only at the end of the file or on an
+// error. Returns how many were read.
+size_t ReadAt(int fd, uint64_t at, void* dst, size_t n) {
+  uint8_t* p = static_cast<uint8_t*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
+    ssize_t got = ::pread(fd, p + done, n - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    at += static_cast<uint64_t>(got);
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
 }  // namespace
+
+struct LeReader::File {
+  explicit File(int d) : fd(d) {}
+  ~File() { ::close(fd); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  int fd;
+};
 
 LeReader::LeReader(const void* data, size_t size)
     : mem_(static_cast<const uint8_t*>(data)), size_(size) {
@@ -38,43 +60,44 @@ LeReader::LeReader(const void* data, size_t size)
   }
 }
 
-LeReader::~LeReader() {
-  if (file_) std::fclose(file_);
-}
+LeReader::~LeReader() = default;
 
 LeReader::LeReader(LeReader&& other) noexcept
     : mem_(std::exchange(other.mem_, nullptr)),
-      file_(std::exchange(other.file_, nullptr)),
+      file_(std::move(other.file_)),
       base_(std::exchange(other.base_, 0)),
       size_(std::exchange(other.size_, 0)),
       pos_(std::exchange(other.pos_, 0)),
       failed_(std::exchange(other.failed_, false)),
-      path_(std::move(other.path_)),
-      fileAt_(std::exchange(other.fileAt_, kUnknownFilePos)) {}
+      buf_(std::move(other.buf_)),
+      bufAt_(std::exchange(other.bufAt_, 0)) {
+  other.file_.reset();
+  other.buf_.clear();
+}
 
 LeReader& LeReader::operator=(LeReader&& other) noexcept {
   if (this != &other) {
-    if (file_) std::fclose(file_);
     mem_ = std::exchange(other.mem_, nullptr);
-    file_ = std::exchange(other.file_, nullptr);
+    file_ = std::move(other.file_);
+    other.file_.reset();
     base_ = std::exchange(other.base_, 0);
     size_ = std::exchange(other.size_, 0);
     pos_ = std::exchange(other.pos_, 0);
     failed_ = std::exchange(other.failed_, false);
-    path_ = std::move(other.path_);
-    fileAt_ = std::exchange(other.fileAt_, kUnknownFilePos);
+    buf_ = std::move(other.buf_);
+    other.buf_.clear();
+    bufAt_ = std::exchange(other.bufAt_, 0);
   }
   return *this;
 }
 
 void LeReader::Reset() {
-  if (file_) std::fclose(file_);
   mem_ = nullptr;
-  file_ = nullptr;
+  file_.reset();
   base_ = size_ = pos_ = 0;
   failed_ = false;
-  path_.clear();
-  fileAt_ = kUnknownFilePos;
+  buf_.clear();
+  bufAt_ = 0;
 }
 
 bool LeReader::OpenFile(std::string_view windowsPath) {
@@ -89,25 +112,25 @@ bool LeReader::OpenFileRange(std::string_view windowsPath, uint64_t offset, uint
 
 bool LeReader::OpenResolved(const std::string& resolved, bool whole, uint64_t offset,
                             uint64_t size) {
-  std::FILE* f = std::fopen(resolved.c_str(), "rb");
-  uint64_t total = 0;
-  if (f == nullptr || !StreamSize(f, &total)) {
-    if (f) std::fclose(f);
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  // Only regular files: a folder or a device has no size to check a range against.
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) ::close(fd);
     failed_ = true;
     return false;
   }
+  uint64_t total = static_cast<uint64_t>(st.st_size);
   if (whole) size = total;
   if (!RangeInside(offset, size, total)) {
-    std::fclose(f);
+    ::close(fd);
     failed_ = true;
     return false;
   }
-  file_ = f;
+  file_ = std::make_shared<File>(fd);
   base_ = offset;
   size_ = size;
   pos_ = 0;
-  path_ = resolved;
-  fileAt_ = kUnknownFilePos;
   return true;
 }
 
@@ -117,14 +140,29 @@ LeReader LeReader::Sub(uint64_t offset, uint64_t size) const {
     sub.failed_ = true;
     return sub;
   }
-  if (file_ != nullptr) {
-    // A reader of its own over the same file, so the two positions never disturb each other.
-    sub.OpenResolved(path_, false, base_ + offset, size);
-    return sub;
-  }
+  // A file sub-reader shares the descriptor; each reader keeps its own position and read-ahead.
+  sub.file_ = file_;
+  sub.base_ = base_ + offset;
   sub.mem_ = mem_ == nullptr ? nullptr : mem_ + offset;
   sub.size_ = size;
   return sub;
+}
+
+bool LeReader::FetchFile(void* dst, size_t n) {
+  if (pos_ >= bufAt_ && pos_ - bufAt_ <= buf_.size() && buf_.size() - (pos_ - bufAt_) >= n) {
+    std::memcpy(dst, buf_.data() + (pos_ - bufAt_), n);
+    return true;
+  }
+  if (n >= kReadAhead) return ReadAt(file_->fd, base_ + pos_, dst, n) == n;
+  // Refill from the current position, at most up to the end of the range.
+  size_t want = static_cast<size_t>(std::min<uint64_t>(kReadAhead, size_ - pos_));
+  buf_.resize(want);
+  buf_.resize(ReadAt(file_->fd, base_ + pos_, buf_.data(), want));
+  bufAt_ = pos_;
+  // Fewer bytes than asked: the file shrank under us or could not be read.
+  if (buf_.size() < n) return false;
+  std::memcpy(dst, buf_.data(), n);
+  return true;
 }
 
 bool LeReader::Fetch(void* dst, size_t n) {
@@ -133,23 +171,11 @@ bool LeReader::Fetch(void* dst, size_t n) {
     return false;
   }
   if (n == 0) return true;
-  if (file_ != nullptr) {
-    uint64_t at = base_ + pos_;
-    if (fileAt_ != at) {
-      if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max()) ||
-          fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) {
-        fileAt_ = kUnknownFilePos;
-        failed_ = true;
-        return false;
-      }
-    }
-    if (std::fread(dst, 1, n, file_) != n) {
-      // The file shrank under us or could not be read: nothing of it is used.
-      fileAt_ = kUnknownFilePos;
+  if (file_) {
+    if (!FetchFile(dst, n)) {
       failed_ = true;
       return false;
     }
-    fileAt_ = at + n;
   } else {
     std::memcpy(dst, mem_ + pos_, n);
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,19 +61,21 @@ class LeReader {
   void Fail() { failed_ = true; }
 
  private:
+  struct File;  // an open descriptor, shared by a reader and its Subs (reads use pread)
+
   bool Fetch(void* dst, size_t n);
+  bool FetchFile(void* dst, size_t n);
   bool OpenResolved(const std::string& resolved, bool whole, uint64_t offset, uint64_t size);
 
-  static constexpr uint64_t kUnknownFilePos = ~uint64_t{0};
-
   const uint8_t* mem_ = nullptr;
-  std::FILE* file_ = nullptr;
+  std::shared_ptr<File> file_;
   uint64_t base_ = 0;  // file offset of the range start
   uint64_t size_ = 0;
   uint64_t pos_ = 0;
   bool failed_ = false;
-  std::string path_;              // resolved path of the open file
-  uint64_t fileAt_ = kUnknownFilePos;  // where the stream stands, to skip needless seeks
+  // Read-ahead of a file reader: bytes [bufAt_, bufAt_ + buf_.size()) of the range.
+  std::vector<uint8_t> buf_;
+  uint64_t bufAt_ = 0;
 };
 
 class LeWriter {

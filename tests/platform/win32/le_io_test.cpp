@@ -298,6 +298,42 @@ TEST(LeReader, FileThatShrinksUnderTheReaderFailsCleanly) {
   EXPECT_EQ(r.Tell(), 8u);
 }
 
+TEST(LeReader, ReaderAndSubsKeepTheFileThatWasOpened) {
+  // A file replaced by rename (as the atomic writer does) while a reader is open.
+  TempDir dir;
+  std::string path = dir.File("swap.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+  std::string other = dir.File("other.bin", {9, 9, 9, 9, 9, 9, 9, 9});
+  LeReader r;
+  ASSERT_TRUE(r.OpenFile(path));
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  LeReader sub = r.Sub(4, 4);
+  uint32_t v;
+  ASSERT_TRUE(sub.U32(v));
+  EXPECT_EQ(v, 0x08070605u);
+  ASSERT_TRUE(r.U32(v));
+  EXPECT_EQ(v, 0x04030201u);
+}
+
+TEST(LeReader, LargeReadsAcrossTheReadAhead) {
+  std::vector<uint8_t> bytes(40000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+  Sources src(bytes);
+  LeReader r = src.FileRange();
+  std::vector<uint8_t> got(bytes.size());
+  // Small, odd and large pieces mixed, so reads start inside, across and past the read-ahead.
+  size_t at = 0;
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{8190}, size_t{5}, size_t{20000}, size_t{2}}) {
+    ASSERT_TRUE(r.Bytes(got.data() + at, piece));
+    at += piece;
+  }
+  ASSERT_TRUE(r.Bytes(got.data() + at, bytes.size() - at));
+  EXPECT_EQ(got, bytes);
+  ASSERT_TRUE(r.Seek(8191));
+  uint8_t b;
+  ASSERT_TRUE(r.U8(b));
+  EXPECT_EQ(b, bytes[8191]);
+}
+
 TEST(LeReader, MovedReaderKeepsTheFile) {
   TempDir dir;
   std::string path = dir.File("move.bin", {1, 2, 3, 4});
