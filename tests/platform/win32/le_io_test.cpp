@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -27,26 +29,21 @@ class TempDir {
     path_ = mkdtemp(tmpl);
   }
   ~TempDir() {
-    for (const auto& f : files_) ::unlink(f.c_str());
-    ::rmdir(path_.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
   }
   std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string p = path_ + "/" + name;
     FILE* f = std::fopen(p.c_str(), "wb");
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    files_.push_back(p);
     return p;
   }
-  std::string Name(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
-  }
+  std::string Name(const std::string& name) const { return path_ + "/" + name; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
-  std::vector<std::string> files_;
 };
 
 // One read of each kind, with its size in bytes. Each writes into a sentinel so the test can see
@@ -282,6 +279,24 @@ TEST(LeReader, FileRangeOutsideTheFileFails) {
   EXPECT_FALSE(missing.U8(b));
   LeReader folder;
   EXPECT_FALSE(folder.OpenFile(dir.Path()));
+}
+
+TEST(LeReader, WindowsStylePathsGoThroughTheResolver) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir.Path() + "/Scene").c_str(), 0755), 0);
+  dir.File("Scene/Scene001.QVE", {0x2A, 0, 0, 0});
+  LeReader r;
+  ASSERT_TRUE(r.OpenFileRange(dir.Path() + "\\scene\\scene001.qve", 0, 4));
+  uint32_t v;
+  ASSERT_TRUE(r.U32(v));
+  EXPECT_EQ(v, 42u);
+  // The writer replaces the same file rather than making a second one beside it.
+  LeWriter w;
+  w.U16(7);
+  ASSERT_TRUE(w.WriteFile(dir.Path() + "\\SCENE\\scene001.qve"));
+  LeReader again;
+  ASSERT_TRUE(again.OpenFile(dir.Path() + "/Scene/Scene001.QVE"));
+  EXPECT_EQ(again.Size(), 2u);
 }
 
 TEST(LeReader, FileThatShrinksUnderTheReaderFailsCleanly) {
