@@ -239,13 +239,26 @@ void RestartTimersAndMailbox(GAME_DATA& gd, GameFileHost& host) {
   }
 }
 
+DataFileWriter g_writer = nullptr;
+
 bool WriteImage(const char* what, const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (qv::WriteFileAtomic(path, bytes.data(), bytes.size())) return true;
+  if (WriteDataFile(path, bytes.data(), bytes.size())) return true;
   DebugLog(std::string(what) + " not written: " + path);
   return false;
 }
 
 }  // namespace
+
+bool WriteDataFile(std::string_view path, const void* data, size_t size) {
+  if (g_writer) return g_writer(path, data, size);
+  return qv::WriteFileAtomic(path, data, size);
+}
+
+DataFileWriter SetDataFileWriterForTest(DataFileWriter writer) {
+  DataFileWriter old = g_writer;
+  g_writer = writer;
+  return old;
+}
 
 std::string DatabasePath(const GAME_DATA& gd) {
   return std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)) + "Veltrane.dat";

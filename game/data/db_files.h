@@ -9,10 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/file_host.h"
 #include "data/game_data.h"
+
+// Every data file writer writes through this (the atomic write by default). Tests replace it to
+// simulate a failed write; the previous writer is returned.
+typedef bool (*DataFileWriter)(std::string_view path, const void* data, size_t size);
+bool WriteDataFile(std::string_view path, const void* data, size_t size);
+DataFileWriter SetDataFileWriterForTest(DataFileWriter writer);
 
 // "%sVeltrane.dat" and "%sVeltrane.sys" with dataPath.
 std::string DatabasePath(const GAME_DATA& gd);

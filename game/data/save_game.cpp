@@ -458,7 +458,7 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host) {
   if (gd.saveCount < kMaxSaveCount) gd.saveCount += 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
-  if (!qv::WriteFileAtomic(path, image.data(), image.size())) {
+  if (!WriteDataFile(path, image.data(), image.size())) {
     std::memcpy(gd.saveTime, oldSaveTime, sizeof oldSaveTime);
     std::memcpy(gd.playTime, oldPlayTime, sizeof oldPlayTime);
     gd.playTick = oldPlayTick;
@@ -468,7 +468,7 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host) {
   }
   std::vector<uint8_t> thumb;
   if (qv::ReadWholeFile(SaveCapturePath(gd), &thumb)) {
-    if (!qv::WriteFileAtomic(SaveThumbnailPath(gd, slot), thumb.data(), thumb.size())) {
+    if (!WriteDataFile(SaveThumbnailPath(gd, slot), thumb.data(), thumb.size())) {
       DebugLog("Save thumbnail not written: " + SaveThumbnailPath(gd, slot));
     }
   }
