@@ -1,5 +1,6 @@
 #include "data/db_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -334,9 +335,29 @@ void RecountAllScenes(GAME_DATA& gd) {
   }
 }
 
+namespace {
+// The size of the image BuildDatabaseImage writes, so its buffer is allocated once.
+size_t DatabaseImageSize(const GAME_DATA& gd) {
+  size_t n = kTableSection;
+  for (int s = 0; s < kSceneCount; ++s) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    const int boxes = scene.boxes ? std::min<int>(scene.boxCount, kBoxesPerScene) : 0;
+    const int talks = scene.talks ? std::min<int>(scene.talkCount, kTalksPerScene) : 0;
+    n += kSceneImage + static_cast<size_t>(talks) * kTalkImage;
+    for (int b = 0; b < boxes; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      const int cmds = box.commands ? std::min<int>(box.commandCount, kCommandsPerBox) : 0;
+      n += kBoxImage + static_cast<size_t>(BoxPointVectors(box)) * kPointImage;
+      for (int c = 0; c < cmds; ++c) n += kCommandHead + CommandBlockSize(box.commands[c].code);
+    }
+  }
+  return n;
+}
+}  // namespace
+
 std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd) {
   LeWriter w;
-  w.Data().reserve(kTableSection + kSceneCount * 4096);
+  w.Data().reserve(DatabaseImageSize(gd));
   WriteStory(w, gd);
   WriteAttrib(w, gd);
   for (int s = 0; s < kSceneCount; ++s) {
