@@ -63,15 +63,21 @@ void FreeSceneStorage(SCENE_DATA& scene) {
 }
 
 void RebuildSceneBoxes(SCENE_DATA& scene) {
-  FreeBoxContents(scene);
-  // Fresh zeroed storage instead of clearing in place, so untouched pages stay unmapped.
-  std::free(scene.commandStorage);
-  std::free(scene.boxes);
-  scene.boxes = CheckedCallocT<EVENT_BOX>(kBoxesPerScene, "scene BOXes");
-  scene.commandStorage =
-      CheckedCallocT<EVENT_CMD>(kBoxesPerScene * kCommandsPerBox, "BOX commands");
+  if (!scene.boxes || !scene.commandStorage) return;
+  // Cleared in place: the tables keep their addresses. A command is written only when it holds
+  // something, so command pages that were never used stay untouched.
+  static const EVENT_CMD kZero{};
+  for (int i = 0; i < kBoxesPerScene * kCommandsPerBox; ++i) {
+    EVENT_CMD& cmd = scene.commandStorage[i];
+    if (std::memcmp(&cmd, &kZero, sizeof cmd) != 0) {
+      ClearCommand(cmd);
+      std::memset(static_cast<void*>(&cmd), 0, sizeof cmd);
+    }
+  }
   for (int i = 0; i < kBoxesPerScene; ++i) {
     EVENT_BOX& box = scene.boxes[i];
+    std::free(box.points);
+    std::memset(static_cast<void*>(&box), 0, sizeof box);
     box.commands = scene.commandStorage + i * kCommandsPerBox;
     box.size = VEC3{10.0f, 10.0f, 10.0f};
     box.pointCount = 1;

@@ -92,6 +92,7 @@ TEST_F(Defaults, MissingSettingsGiveZeroAndTheKeyIsCreated) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, KEY_READ, &key),
             ERROR_SUCCESS);
   if (key) RegCloseKey(key);
+  EXPECT_TRUE(fixture::Exists(env_.SettingsPath()));
 }
 
 TEST_F(Defaults, SettingsUseTheLowByte) {

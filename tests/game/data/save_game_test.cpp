@@ -168,6 +168,22 @@ TEST_F(SaveGames, HeaderAndStateOffsets) {
   EXPECT_EQ(GetU16(img, 5044 + (120 * 200 + 7) * 2), 1);  // the chest
 }
 
+// Every table pointer of the block and of the scenes.
+std::vector<const void*> Pointers(const GAME_DATA& gd) {
+  std::vector<const void*> p = {gd.characters, gd.magics, gd.levelUps, gd.items,   gd.shops,
+                                gd.battles,    gd.scenes, gd.mainEvents, gd.histories, gd.hints,
+                                gd.party,      gd.inventoryIds, gd.inventoryQty, gd.sceneNpcs,
+                                gd.boxFilterList};
+  for (int i = 0; i < kSceneCount; ++i) {
+    p.push_back(gd.scenes[i].boxes);
+    p.push_back(gd.scenes[i].talks);
+    p.push_back(gd.scenes[i].commandStorage);
+    p.push_back(gd.scenes[i].boxes[199].commands);
+  }
+  for (const UI_LAYOUT& l : gd.layouts) p.push_back(l.buttons);
+  return p;
+}
+
 TEST_F(SaveGames, SaveAndLoadRoundTrip) {
   // The database the load reads again: the chest in scene 120 is closed there.
   Play(*gd_);
@@ -199,7 +215,9 @@ TEST_F(SaveGames, SaveAndLoadRoundTrip) {
   other->layouts[9].selected = 5;
   other->mainEvents[6].state = 2;
   FakeHost host2;
+  const std::vector<const void*> pointers = Pointers(*other);
   ASSERT_TRUE(LoadGame(*other, 4, &host2));
+  EXPECT_EQ(Pointers(*other), pointers);  // the database was read again in place
   EXPECT_EQ(other->scenes[120].boxes[7].targetArg, 1);  // chest restored over the database
   EXPECT_EQ(other->inventoryQty[99], 98);
   EXPECT_EQ(other->inventoryIds[99], 199);
