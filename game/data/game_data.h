@@ -253,9 +253,10 @@ struct GAME_DATA {
   // 10. Screen input state
   int32_t hoverScreen;
   int32_t hoverButton;
-  int32_t hoverLabel[3];
+  int32_t hoverLabel[3];  // label box x, y and width (0 = no box)
   int32_t padSelection;
   int32_t lastCursor[2];
+  char hoverLabelText[64];  // the hover label's BIG5 text
   int32_t choiceKind;
   int32_t choiceAnswer;
   int32_t choiceSelection;
