@@ -14,45 +14,12 @@ using namespace qvtest;
 
 namespace {
 
-// Body of an animated model with keys F: a subset-less child with no faces or LOD, and a
-// child with subsets and per-key matrices. Stored radii and boxes are those the animated readers
-// compute (identity matrices, boxes -1..1); meshIndex is -1 so SaveAct gives back the bytes.
 Bytes AniBody(int F, int morphFrames = 0, int vertices = 3) {
-  QveHeader h;
-  h.keyCount = F;
-  h.childCount = 2;
-  h.materialCount = 1;
-  h.extent = 2.0f;
-  h.boxMax[0] = h.boxMax[1] = h.boxMax[2] = 1.0f;
-  h.boxMin[0] = h.boxMin[1] = h.boxMin[2] = -1.0f;
-  h.word234 = 0x234;
-  Bytes b;
-  PutQveHeader(b, h);
-  QveChild marker = MakeChild("+A1", 0, false, 1);
-  marker.meshIndex = -1;
-  PutQveChild(b, marker);
-  QveChild body = MakeChild("#body", vertices, true, F);
-  body.meshIndex = -1;
-  if (morphFrames > 0) {
-    body.matrixMode = 2;
-    body.morphFrames = morphFrames;
-    for (int f = 0; f < morphFrames; ++f)
-      for (int v = 0; v < vertices; ++v)
-        for (int k = 0; k < 3; ++k) body.morph.push_back(float(f * 100 + v * 10 + k));
-  }
-  PutQveChild(b, body);
-  QveMaterial m;
-  m.track = {1.0f};
-  PutQveMaterial(b, m);
-  return b;
+  return SampleAniBody(F, morphFrames, vertices);
 }
-
 std::vector<uint8_t> AniFile(const std::vector<uint16_t>& keys, const std::vector<uint8_t>& rates,
                              const Bytes& body) {
-  Bytes b;
-  PutActionTable(b, keys, rates);
-  b.Append(body.data);
-  return b.data;
+  return SampleAniFile(keys, rates, body);
 }
 
 class AniFileTest : public ::testing::Test {
