@@ -8,7 +8,7 @@ secs=${1:-10}
 jobs=$(nproc)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV_FUZZ=ON -DQV_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --build build-fuzz -j"$jobs" --target fuzz_all
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 passed=0
 failed=0
