@@ -34,7 +34,7 @@ class AniFileTest : public ::testing::Test {
     delete[] ani.actionRates;
   }
 
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
   QUORVEXOBJ_V20 model{};
   QUORVEXANI_V20 ani{};

@@ -33,7 +33,7 @@ class ArchiveTest : public ::testing::Test {
     ASSERT_TRUE(QUORVEX::SetABSNames(abs, archive, entry, folder.c_str()));
   }
 
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
   std::string folder = dir.Path() + "/";
 };

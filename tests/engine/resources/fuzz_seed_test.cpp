@@ -52,7 +52,7 @@ std::map<std::string, Seeds> AllSeeds() {
 }
 
 TEST(FuzzSeeds, EverySeedReadsCleanly) {
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
   std::snprintf(engine.m_GamePath, sizeof engine.m_GamePath, "%s/", dir.Path().c_str());
   auto all = AllSeeds();

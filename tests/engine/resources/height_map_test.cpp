@@ -17,7 +17,7 @@ using Px = std::array<uint8_t, 3>;
 
 class HeightMapTest : public ::testing::Test {
  protected:
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
 };
 

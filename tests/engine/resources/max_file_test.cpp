@@ -59,7 +59,7 @@ std::vector<uint8_t> OldFile(int perKey, int vertices = 3) {
 class MaxFileTest : public ::testing::Test {
  protected:
   void TearDown() override { engine.Close(&model); }
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
   QUORVEXOBJ_V20 model{};
 };

@@ -33,7 +33,7 @@ class ModelFileTest : public ::testing::Test {
   }
   void TearDown() override { engine.Close(&model); }
 
-  ScratchDir dir;
+  EngineScratch dir;
   QUORVEX engine;
   QUORVEXOBJ_V20 model{};
 };
