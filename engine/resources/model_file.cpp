@@ -41,8 +41,8 @@ enum class Style {
 
 // The key window of the action the third ReadAct form starts on.
 struct ActionWindow {
-  int start = 0;  // first key of the action in the model's key range
-  int keys = 0;   // the action's key count
+  int64_t start = 0;  // first key of the action in the model's key range
+  int64_t keys = 0;   // the action's key count
   bool morphLoaded = false;
 };
 
@@ -266,7 +266,7 @@ class BodyParser {
     const uint64_t blockStart = r_.Tell();
     const int32_t F = m.keyCount;
     const int32_t perFrame = F > c.morphFrames ? std::max(F / c.morphFrames, 1) : 1;
-    const uint64_t first = uint64_t(action_->start / perFrame);
+    const uint64_t first = uint64_t(action_->start) / uint64_t(perFrame);
     const uint64_t want = uint64_t(action_->keys);
     const uint64_t have = first < frames ? std::min(want, frames - first) : 0;
     if (!Budget((want - have) * row * 12)) return false;

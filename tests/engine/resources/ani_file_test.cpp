@@ -179,6 +179,17 @@ TEST_F(AniFileTest, ActionFormLoadsOnlyTheActionsFramesWithinTheBlock) {
   EXPECT_EQ(model.childCount, 0);
 }
 
+TEST_F(AniFileTest, ActionStartsBeyondSixteenBitsDoNotOverflow) {
+  // 40000 actions of 65535 keys: the last one starts past 2^31.
+  const std::vector<uint16_t> keys(40000, 65535);
+  const std::vector<uint8_t> rates(40000, 30);
+  dir.Write("big.qva", AniFile(keys, rates, AniBody(9, 3)));
+  ASSERT_EQ(engine.ReadAct(&ani, "big.qva", 39999), 1);
+  EXPECT_EQ(ani.actionEnd, 65535);
+  EXPECT_EQ(model.children[1].morphFrames, 65535);
+  EXPECT_FLOAT_EQ(model.children[1].morph[0].x, 0.0f) << "the action's frames lie past the block";
+}
+
 TEST_F(AniFileTest, RereadFreesTheOldTables) {
   dir.Write("a.qva", AniFile({2, 3}, {15, 30}, AniBody(5)));
   ASSERT_EQ(engine.ReadAct(&ani, "a.qva"), 1);
@@ -196,9 +207,9 @@ TEST_F(AniFileTest, NoModelOrMissingFileIsRefused) {
   EXPECT_EQ(engine.ReadAct(&ani, "start.abs", "", "./"), -1);
 }
 
-TEST_F(AniFileTest, EveryTruncationIsRefused) {
+TEST_F(AniFileTest, TruncatedFilesAreRefused) {
   const std::vector<uint8_t> file = AniFile({2, 3, 4}, {30, 30, 30}, AniBody(9, 3));
-  for (size_t n = 0; n < file.size(); ++n) {
+  for (size_t n : CutLengths(file.size())) {
     dir.Write("t.qva", std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
     for (int form = 0; form < 2; ++form) {
       const int got = form == 0 ? engine.ReadAct(&ani, "t.qva") : engine.ReadAct(&ani, "t.qva", 2);

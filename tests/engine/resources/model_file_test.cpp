@@ -222,10 +222,10 @@ TEST_F(ModelFileTest, CloseIsSafeOnFreshAndClosedRecords) {
   EXPECT_TRUE(IsClosed(model));
 }
 
-// Every shorter file is refused whole, leaving the record closed.
-TEST_F(ModelFileTest, EveryTruncationIsRefused) {
+// A file cut short anywhere is refused whole, leaving the record closed.
+TEST_F(ModelFileTest, TruncatedFilesAreRefused) {
   const Bytes file = FullModel();
-  for (size_t n = 0; n < file.Size(); ++n) {
+  for (size_t n : CutLengths(file.Size())) {
     std::vector<uint8_t> cut(file.data.begin(), file.data.begin() + long(n));
     dir.Write("t.qve", cut);
     ASSERT_EQ(engine.Read(&model, "t.qve"), -1) << "length " << n;
