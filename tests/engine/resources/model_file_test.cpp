@@ -121,6 +121,7 @@ TEST_F(ModelFileTest, SaveWritesTheSameBytes) {
   ASSERT_EQ(out.size(), file.data.size());
   for (size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], file.data[i]) << "offset " << i;
   EXPECT_FALSE(engine.Save(&model, ""));
+  EXPECT_FALSE(engine.Save(&model, (dir.Path() + "/no/such/folder/x.qve").c_str()));
 }
 
 TEST_F(ModelFileTest, SkyIsTheLastHashChild) {
