@@ -11,7 +11,7 @@
 #include "win32/gdi.h"
 #include "d3d8/d3d8.h"
 #include "d3dx8/d3dx8math.h"
-#include "d3dx8/d3dx8core.h"
+#include "d3dx8/d3dx8font.h"
 #include "mfc/afx.h"
 
 #define QUORVEX_API __attribute__((visibility("default")))

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include "win32/types.h"
 
 struct HFONT__;
@@ -25,6 +26,22 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 BOOL DeleteObject(HGDIOBJ object);
 
 namespace qv {
+
+// A cursor's pixels, top row first: `mask` 0 marks an opaque pixel whose colour (0x00RRGGBB) is
+// in `color`; any other mask value is transparent.
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  int hotX = 0;
+  int hotY = 0;
+  std::vector<DWORD> mask;
+  std::vector<DWORD> color;
+};
+// A cursor handle holding the image (freed with DestroyCursorImage).
+HCURSOR CreateCursorFromImage(const CursorImage& image);
+void DestroyCursorImage(HCURSOR cursor);
+// False for a null handle or one that holds no readable image.
+bool GetCursorImage(HCURSOR cursor, CursorImage* image);
 
 struct FontRequest {
   std::string face;  // as given (BIG5, ASCII or UTF-8)

@@ -33,7 +33,31 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
+struct HICON__ {
+  uint32_t magic;
+  qv::CursorImage image;
+};
+
 namespace qv {
+
+namespace {
+constexpr uint32_t kCursorMagic = 0x52535543;  // "CURS"
+}
+
+HCURSOR CreateCursorFromImage(const CursorImage& image) {
+  return new HICON__{kCursorMagic, image};
+}
+
+void DestroyCursorImage(HCURSOR cursor) { delete cursor; }
+
+bool GetCursorImage(HCURSOR cursor, CursorImage* image) {
+  if (!cursor || !image || cursor->magic != kCursorMagic) return false;
+  const CursorImage& c = cursor->image;
+  const size_t n = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
+  if (c.width <= 0 || c.height <= 0 || c.mask.size() < n || c.color.size() < n) return false;
+  *image = c;
+  return true;
+}
 
 const FontRequest* FontRequestOf(HFONT font) { return font ? &font->request : nullptr; }
 
