@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,60 @@ TEST_F(EngineTest, SmallDeviceQueries) {
   EXPECT_GE(pitch, 800);
   EXPECT_EQ(engine_->GetD3D_hWnd(true), engine_->m_FocusWindow);
   engine_->Close();
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, SetScreenSizeMakesTheDeviceAgain) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
+  const size_t before = LogLines().size();
+  // 800 x 600 in 32 bits with any depth format: found, the device is made for it.
+  EXPECT_EQ(engine_->SetScreenSize(Settings(800, 600, 32, 1, 0)), 0);
+  ASSERT_NE(engine_->m_Device, nullptr);
+  EXPECT_EQ(engine_->m_BackBufferDesc.Width, 800u);
+  EXPECT_EQ(engine_->m_PresentParams.SwapEffect, D3DSWAPEFFECT_DISCARD);
+  const std::vector<std::string> log = LogLines();
+  ASSERT_GT(log.size(), before + 3);
+  EXPECT_EQ(log[before], "[ 尋找切換顯示模式 Start ]");
+  EXPECT_EQ(log[before + 1], "目前使用 第 0 筆 ");
+  EXPECT_NE(log[before + 2].find(" Bit (D3DFMT_"), std::string::npos);
+  EXPECT_NE(log[before + 2].find(" (ZBuffer - D24"), std::string::npos);
+
+  // Stencil bits 2 match no mode: the device is made again for the mode it had.
+  EXPECT_EQ(engine_->SetScreenSize(Settings(1024, 768, 32, 1, 2)), 0);
+  ASSERT_NE(engine_->m_Device, nullptr);
+  EXPECT_EQ(engine_->m_BackBufferDesc.Width, 800u);
+  engine_->Close();
+  EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u);
+}
+
+TEST(ControlTimer, ManyThreadsReadAndStampTogether) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock scoped(&clock);
+  ControlTimer(TIMER_RESET);
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&bad, t] {
+      float last = 0.0f;
+      for (int i = 0; i < 2000; ++i) {
+        if (t == 0 && i % 100 == 0) {
+          ControlTimer(TIMER_STOP);
+          ControlTimer(TIMER_START);
+        }
+        const float now = ControlTimer(TIMER_GETAPPTIME);
+        if (now < last || now < 0.0f) ++bad;
+        last = now;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) clock.AdvanceMicroseconds(50);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 }  // namespace
