@@ -191,12 +191,17 @@ class HookedEngine : public QUORVEX {
 };
 
 TEST_F(EngineTest, NotResetDeviceIsResetAndStateComesBack) {
+  // A 16-bit desktop under a 32-bit full-screen device.
+  qv::rec::Adapter adapter = qv::rec::DefaultAdapter();
+  adapter.desktop.Format = D3DFMT_R5G6B5;
+  qv::rec::SetAdapter(adapter);
   auto hooked = std::make_unique<HookedEngine>();
   ASSERT_TRUE(hooked->Init(nullptr, nullptr, nullptr, Settings(640, 480, 32, 1), CRect(), 0));
   IDirect3DDevice8* device = hooked->m_Device;
   hooked->order.clear();
   hooked->m_CameraEye = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
   device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  ASSERT_EQ(hooked->m_PresentParams.BackBufferFormat, D3DFMT_X8R8G8B8);
 
   qv::rec::SetCooperativeLevel(device, D3DERR_DEVICELOST);
   EXPECT_EQ(hooked->TestCooperative(), 0);
@@ -209,7 +214,8 @@ TEST_F(EngineTest, NotResetDeviceIsResetAndStateComesBack) {
   EXPECT_EQ(hooked->m_CameraEye, D3DXVECTOR3(10.0f, 0.0f, 0.0f));
   EXPECT_EQ(hooked->m_CameraAt, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(State(device, D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_USEW));
-  // Full screen keeps its own back-buffer format through the reset.
+  // Full screen keeps its own back-buffer format through the reset (the desktop's is 16-bit).
+  EXPECT_EQ(hooked->m_Windowed, 1);
   EXPECT_EQ(hooked->m_PresentParams.BackBufferFormat, D3DFMT_X8R8G8B8);
   hooked->Close();
   EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u);
