@@ -13,6 +13,10 @@
 #include "d3dx8/d3dx8math.h"
 #include "d3dx8/d3dx8font.h"
 #include "mfc/afx.h"
+#include "media/ddraw.h"
+#include "media/dshow.h"
+#include "media/mmstream.h"
+#include "media/vfw.h"
 
 #define QUORVEX_API __attribute__((visibility("default")))
 
@@ -522,6 +526,15 @@ extern QUORVEX_API int g_FrameworkCloseRequested;
 #define PRESET1_STATES 12
 #define PRESET2_STATES 16
 
+// One music or sound channel: its filter graph, media control and event queue, and the name
+// last given to it.
+struct MP3_GRAPH {
+  IGraphBuilder* graph;
+  IMediaControl* control;
+  IMediaEventEx* eventEx;
+  wchar_t name[260];
+};
+
 struct WATER_ENTRY {
   float a;
   float b;
@@ -782,6 +795,73 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   WATER_ENTRY* m_WaterTable;
   WATER_ENTRY m_WaterStorage[256];
   DWORD m_Dot3Shader;
+
+  // ============================================================================================
+  // Movies, music and AVI capture (begin)
+  // ============================================================================================
+  // Movies, played modally. The rectangle forms set m_MovieWidth/m_MovieHeight from the rectangle.
+  void RenderAVI(char* file, HWND window, RECT rect, bool toBackBuffer);
+  void RenderAVI(char* file, char* music, HWND window, RECT rect, bool toBackBuffer);
+  bool RenderAVI(char* archive, char* entry, char* folder, HWND window, RECT rect, bool toBackBuffer);
+  bool RenderAVI(char* file, int x, int y, int w, int h);
+  int PlayAVI(char* file, HWND window);
+  bool RenderAVI_Init(HWND window, bool toBackBuffer);
+  bool RenderAVI_Open(const char* file, bool toBackBuffer);
+  void RenderAVI_Play();
+  void RenderAVI_Stop();
+  bool RenderAVI_IsPlay();
+  void RenderAVI_Render(IDirectDrawSurface* primary, RECT rect, bool toBackBuffer);
+  void RenderAVI_Close(bool toBackBuffer);
+  bool UpdateAVITexture(IDirectDrawSurface* surface, int width, int height);
+  bool UpdateAVITexture2(IDirectDrawSurface* surface, int width, int height);
+
+  // Music (channel 0) and sound effects (channel 1). Channels above 1 are taken as 1; negative
+  // channels are refused (false, nothing done).
+  bool PlayMP3(int channel, char* file, bool loop);
+  bool PlayMP3(int channel, char* archive, char* entry, char* folder, bool loop);
+  int PlayMP3(char* file);
+  void StopMP3(int channel);
+  void CloseMP3(int channel);
+  bool PlayingMP3(int channel);
+
+  // AVI capture of the rendered frames.
+  int CreateAVIFile(char* file, int frameLimit, int width, int height, int framesPerSecond);
+  int WriteAVIFrame();
+  void CloseAVIFile();
+
+  IDirectDraw* m_DirectDraw = nullptr;
+  IDirectDrawSurface* m_PrimarySurface = nullptr;
+  IDirectDrawSurface* m_MovieSurface = nullptr;
+  IDirectDrawClipper* m_MovieClipper = nullptr;
+  IAMMultiMediaStream* m_MovieStream = nullptr;
+  IMediaStream* m_MovieVideoStream = nullptr;
+  IDirectDrawMediaStream* m_MovieDDStream = nullptr;
+  IDirectDrawStreamSample* m_MovieSample = nullptr;
+  int m_MovieWidth = 0;
+  int m_MovieHeight = 0;
+  MP3_GRAPH m_Mp3[2] = {};
+
+  PAVIFILE m_AviFile = nullptr;
+  PAVISTREAM m_AviStream = nullptr;
+  PAVISTREAM m_AviCompressed = nullptr;
+  AVISTREAMINFO m_AviStreamInfo = {};
+  IDirect3DSurface8* m_AviBackBuffer = nullptr;
+  IDirect3DSurface8* m_AviSurface = nullptr;
+  int m_AviWidth = 0;
+  int m_AviHeight = 0;
+  int m_AviRate = 0;
+  int m_AviBits = 0;
+  int m_AviBytes = 0;
+  int m_AviFrame = 0;
+  BYTE* m_AviBuffer = nullptr;
+
+  // Building blocks of the movie forms.
+  bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);
+  void RunMovieLoop(RECT rect, bool toBackBuffer);
+  void InstallMoviePresenter();
+  // ============================================================================================
+  // Movies, music and AVI capture (end)
+  // ============================================================================================
 
  private:
   void FreeRenderLists();

@@ -1,0 +1,23 @@
+// What a modal movie or sound loop needs from the window layer while it blocks the game loop:
+// a pump that keeps the window's events flowing and says whether the player asked to stop (Esc
+// held, or the program closing), and the mapping of screen points into a window's client area.
+// The window layer installs them; without them the loops run to the end and screen points are
+// taken as client points.
+#pragma once
+#include <functional>
+
+#include "win32/types.h"
+
+namespace qv::media {
+
+struct ModalHooks {
+  std::function<bool()> pumpAndAskStop;
+  std::function<bool(HWND, POINT*)> screenToClient;
+};
+void SetModalHooks(ModalHooks hooks);
+// True when the loop should end.
+bool PumpModalLoop();
+// Leaves the point as it is when no mapping is installed or the mapping fails.
+void ScreenToClientPoint(HWND window, POINT* point);
+
+}  // namespace qv::media
