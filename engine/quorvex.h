@@ -526,6 +526,9 @@ extern QUORVEX_API int g_FrameworkCloseRequested;
 #define PRESET1_STATES 12
 #define PRESET2_STATES 16
 
+// ============================================================================================
+// Movie, music and video-texture records (begin)
+// ============================================================================================
 // One music or sound channel: its filter graph, media control and event queue, and the name
 // last given to it.
 struct MP3_GRAPH {
@@ -534,6 +537,31 @@ struct MP3_GRAPH {
   IMediaEventEx* eventEx;
   wchar_t name[260];
 };
+
+// The video state of a texture record of the video kind: the AVI stream, its frame reader and
+// information, the frame last decoded into the texture (-1 none) and the texture slot (-1 none).
+struct AVI_TEXTURE {
+  PAVISTREAM stream;
+  PGETFRAME frameReader;
+  AVISTREAMINFO info;
+  int lastFrame;
+  int slot;
+};
+
+// One screen movie of a model (a model's table holds 10; the program provides it).
+struct ATT_AVI {
+  int active;        // 1: drawn by the model renderer
+  int textureIndex;  // texture-pool record of the movie, -1 none
+  char fileName[52];
+  int x, y;               // screen position of the top-left corner
+  int firstKey, lastKey;  // the model keys (both included) between which it is shown
+  int blend;              // 0 opaque, 1 ONE/ONE, 2 SRCCOLOR/INVSRCCOLOR
+};
+static_assert(sizeof(ATT_AVI) == 80, "ATT_AVI image");
+constexpr int ATT_AVI_COUNT = 10;
+// ============================================================================================
+// Movie, music and video-texture records (end)
+// ============================================================================================
 
 struct WATER_ENTRY {
   float a;
@@ -854,6 +882,20 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   int m_AviBytes = 0;
   int m_AviFrame = 0;
   BYTE* m_AviBuffer = nullptr;
+
+  // Video textures: the parts of CreateAVITexture, RenderAVITexture and CloseAVITexture that do
+  // not depend on the texture pool's slots.
+  // Opens the file's video stream, its information and frame reader on the block (the log lines
+  // of the opening steps); E_FAIL when any cannot be had, with nothing left open.
+  HRESULT OpenAVIStream(AVI_TEXTURE* video, const char* path);
+  // Decodes frame 0 to learn the size and makes a texture of width x |height|, one level, in
+  // `format`, managed. 1 (the stream closed) when the frame or the texture cannot be made.
+  HRESULT CreateAVIFrameTexture(AVI_TEXTURE* video, D3DFORMAT format, IDirect3DTexture8** texture);
+  // Decodes frame (frame modulo the stream's length) into level 0 of the texture, upright. 0
+  // also when nothing can be decoded (the texture keeps its picture).
+  HRESULT DecodeAVIFrame(AVI_TEXTURE* video, IDirect3DTexture8* texture, int frame);
+  // Closes the frame reader and the stream (the texture and slot are the pool's).
+  void CloseAVIStream(AVI_TEXTURE* video);
 
   // Building blocks of the movie forms.
   bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);
