@@ -853,6 +853,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   bool PickPos(QUORVEXOBJ_V20* model, int unused1, int unused2);
   int PickObj(QUORVEXOBJ_V20* model, int unused1, int unused2);
   int Pick(QUORVEXOBJ_V20* model, int x, int y);
+  // Pick's child search along a given world ray (the ray of the screen point).
+  int PickRay(QUORVEXOBJ_V20* model, const D3DXVECTOR3& origin, const D3DXVECTOR3& dir);
   bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m);
   bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m, float scale);
   bool Pick(D3DXVECTOR3 c, float r);
@@ -909,8 +911,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   SinTableStore m_SinTableStore;
   void ViewUpdate();
   void OrbitRebuild(const D3DXMATRIX& r);
-  bool FacePoint(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                 const D3DXVECTOR3& nearPoint, const D3DXVECTOR3& farPoint, D3DXVECTOR3& out);
+  D3DXVECTOR3 FacePoint(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
+                        const D3DXVECTOR3& origin, const D3DXVECTOR3& dir, float distance);
+  bool PickFaces(QUORVEXOBJ_V20* model, int child, int& count, float& best, D3DXVECTOR3* list);
 
  public:
   // ---- End of maths, camera, frustum, picking, curves -----------------------------------------
