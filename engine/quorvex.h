@@ -638,6 +638,13 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   float GetTimer();
   BYTE FPStoTimeKey(float now, float last, float keysPerSecond);
   bool NextAniKey();
+  int NextAniKey(QUORVEXANI_V20* ani);
+  bool NextAniKeyEnd(QUORVEXANI_V20* ani);
+  bool NextAniKey(QUORVEXOBJ_V20* model);
+  bool IfAniKeyEnd(QUORVEXANI_V20* ani, int keys);
+  int GetAniStartKey(QUORVEXANI_V20* ani);
+  int GetAniEndKey(QUORVEXANI_V20* ani);
+  D3DXMATRIX GetAniKeyMat(QUORVEXANI_V20* ani, int child, int offset);
   float GetFPS();
 
   // --- Windows helpers ---
@@ -1024,5 +1031,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
 
  private:
   void FreeRenderLists();
+  bool StepAnimation(QUORVEXANI_V20* ani, bool stopAtEnd);
   HRESULT DrawFrameworkText(TEXTURE_FONT* font, float x, float y, const char* text, DWORD color);
 };

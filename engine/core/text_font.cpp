@@ -118,6 +118,84 @@ HRESULT TEXTURE_FONT::InitDeviceObjects(IDirect3DDevice8* device) {
   return S_OK;
 }
 
+namespace {
+
+struct RenderStateValue {
+  D3DRENDERSTATETYPE state;
+  DWORD value;
+};
+struct StageStateValue {
+  DWORD stage;
+  D3DTEXTURESTAGESTATETYPE state;
+  DWORD value;
+};
+
+// The drawing state of the text font (the texture and the depth switch are per font).
+const RenderStateValue kFontRenderStates[] = {
+    {D3DRS_ALPHABLENDENABLE, TRUE},     {D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+    {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRS_ALPHATESTENABLE, TRUE},
+    {D3DRS_ALPHAREF, 0x08},             {D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+    {D3DRS_FILLMODE, D3DFILL_SOLID},    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_STENCILENABLE, FALSE},       {D3DRS_CLIPPING, TRUE},
+    {D3DRS_EDGEANTIALIAS, FALSE},       {D3DRS_CLIPPLANEENABLE, FALSE},
+    {D3DRS_VERTEXBLEND, FALSE},         {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
+    {D3DRS_FOGENABLE, FALSE},
+};
+const StageStateValue kFontStageStates[] = {
+    {0, D3DTSS_COLOROP, D3DTOP_MODULATE},  {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},  {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {0, D3DTSS_MINFILTER, D3DTEXF_POINT},  {0, D3DTSS_MAGFILTER, D3DTEXF_POINT},
+    {0, D3DTSS_MIPFILTER, D3DTEXF_NONE},   {0, D3DTSS_TEXCOORDINDEX, 0},
+    {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},   {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+};
+constexpr size_t kRenderStateCount = sizeof(kFontRenderStates) / sizeof(kFontRenderStates[0]);
+constexpr size_t kStageStateCount = sizeof(kFontStageStates) / sizeof(kFontStageStates[0]);
+
+void ApplyFontState(IDirect3DDevice8* d, IDirect3DTexture8* texture, DWORD flags) {
+  d->SetTexture(0, texture);
+  d->SetRenderState(D3DRS_ZENABLE, (flags & TEXTURE_FONT_ZENABLE) ? TRUE : FALSE);
+  for (const RenderStateValue& r : kFontRenderStates) d->SetRenderState(r.state, r.value);
+  for (const StageStateValue& t : kFontStageStates) d->SetTextureStageState(t.stage, t.state, t.value);
+}
+
+// What the font changes, for devices that keep no state blocks.
+struct SavedFontState {
+  IDirect3DBaseTexture8* texture = nullptr;
+  DWORD zenable = 0;
+  DWORD render[kRenderStateCount] = {};
+  DWORD stage[kStageStateCount] = {};
+  DWORD shader = 0;
+
+  void Capture(IDirect3DDevice8* d) {
+    d->GetTexture(0, &texture);
+    d->GetRenderState(D3DRS_ZENABLE, &zenable);
+    for (size_t i = 0; i < kRenderStateCount; ++i) {
+      d->GetRenderState(kFontRenderStates[i].state, &render[i]);
+    }
+    for (size_t i = 0; i < kStageStateCount; ++i) {
+      d->GetTextureStageState(kFontStageStates[i].stage, kFontStageStates[i].state, &stage[i]);
+    }
+    d->GetVertexShader(&shader);
+  }
+  void Restore(IDirect3DDevice8* d) {
+    d->SetTexture(0, texture);
+    if (texture) texture->Release();
+    texture = nullptr;
+    d->SetRenderState(D3DRS_ZENABLE, zenable);
+    for (size_t i = 0; i < kRenderStateCount; ++i) {
+      d->SetRenderState(kFontRenderStates[i].state, render[i]);
+    }
+    for (size_t i = 0; i < kStageStateCount; ++i) {
+      d->SetTextureStageState(kFontStageStates[i].stage, kFontStageStates[i].state, stage[i]);
+    }
+    d->SetVertexShader(shader);
+  }
+};
+
+}  // namespace
+
 HRESULT TEXTURE_FONT::RestoreDeviceObjects() {
   if (!m_Device) return E_FAIL;
   HRESULT hr = m_Device->CreateVertexBuffer(kMaxVertices * sizeof(SCREEN_TEX_VERTEX),
@@ -127,41 +205,12 @@ HRESULT TEXTURE_FONT::RestoreDeviceObjects() {
     m_VertexBuffer = nullptr;
     return hr;
   }
+  // Two blocks of the same states: one to save the caller's state into, one to draw with.
   for (int which = 0; which < 2; ++which) {
-    IDirect3DDevice8* d = m_Device;
-    d->BeginStateBlock();
-    d->SetTexture(0, m_Texture);
-    d->SetRenderState(D3DRS_ZENABLE, (m_Flags & TEXTURE_FONT_ZENABLE) ? TRUE : FALSE);
-    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    d->SetRenderState(D3DRS_ALPHAREF, 0x08);
-    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    d->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
-    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    d->SetRenderState(D3DRS_CLIPPING, TRUE);
-    d->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
-    d->SetRenderState(D3DRS_CLIPPLANEENABLE, FALSE);
-    d->SetRenderState(D3DRS_VERTEXBLEND, FALSE);
-    d->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
-    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-    d->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
-    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    d->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    if (FAILED(m_Device->BeginStateBlock())) break;  // a device without state blocks
+    ApplyFontState(m_Device, m_Texture, m_Flags);
     DWORD handle = 0;
-    d->EndStateBlock(&handle);
+    if (FAILED(m_Device->EndStateBlock(&handle))) handle = 0;
     if (which == 0) {
       m_SavedStateBlock = handle;
     } else {
@@ -198,8 +247,22 @@ HRESULT TEXTURE_FONT::DrawString(float x, float y, DWORD color, const char* text
   if (!m_Device) return E_FAIL;
   if (!m_VertexBuffer || !text) return E_FAIL;
   IDirect3DDevice8* d = m_Device;
-  d->CaptureStateBlock(m_SavedStateBlock);
-  d->ApplyStateBlock(m_DrawStateBlock);
+  const bool blocks = m_SavedStateBlock != 0 && m_DrawStateBlock != 0;
+  SavedFontState saved;
+  if (blocks) {
+    d->CaptureStateBlock(m_SavedStateBlock);
+    d->ApplyStateBlock(m_DrawStateBlock);
+  } else {
+    saved.Capture(d);
+    ApplyFontState(d, m_Texture, m_Flags);
+  }
+  auto restore = [&]() {
+    if (blocks) {
+      d->ApplyStateBlock(m_SavedStateBlock);
+    } else {
+      saved.Restore(d);
+    }
+  };
   d->SetVertexShader(D3DFVF_SCREEN_TEX_VERTEX);
   d->SetPixelShader(0);
   d->SetStreamSource(0, m_VertexBuffer, sizeof(SCREEN_TEX_VERTEX));
@@ -209,7 +272,7 @@ HRESULT TEXTURE_FONT::DrawString(float x, float y, DWORD color, const char* text
   }
   BYTE* data = nullptr;
   if (FAILED(m_VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-    d->ApplyStateBlock(m_SavedStateBlock);
+    restore();
     return E_FAIL;
   }
   SCREEN_TEX_VERTEX* v = reinterpret_cast<SCREEN_TEX_VERTEX*>(data);
@@ -245,7 +308,7 @@ HRESULT TEXTURE_FONT::DrawString(float x, float y, DWORD color, const char* text
         d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
         data = nullptr;
         if (FAILED(m_VertexBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) {
-          d->ApplyStateBlock(m_SavedStateBlock);
+          restore();
           return E_FAIL;
         }
         v = reinterpret_cast<SCREEN_TEX_VERTEX*>(data);
@@ -256,7 +319,7 @@ HRESULT TEXTURE_FONT::DrawString(float x, float y, DWORD color, const char* text
   }
   m_VertexBuffer->Unlock();
   if (triangles > 0) d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, triangles);
-  d->ApplyStateBlock(m_SavedStateBlock);
+  restore();
   return S_OK;
 }
 
