@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -160,7 +161,12 @@ std::mutex g_fcLock;
 // Finds a font file for the family through fontconfig; its default face when the family is absent.
 bool MatchFace(const std::string& family, bool bold, bool italic, std::string* file, int* index) {
   std::lock_guard<std::mutex> guard(g_fcLock);
-  if (!FcInit()) return false;
+  static const bool initialised = [] {
+    if (!FcInit()) return false;
+    std::atexit(FcFini);  // gives fontconfig's caches back before the leak check
+    return true;
+  }();
+  if (!initialised) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -37,16 +37,31 @@ TEST_F(EngineTest, FontTextureSizeFollowsThePointSize) {
     EXPECT_EQ(font.m_TexWidth, c.texture) << c.size;
     EXPECT_EQ(font.m_TexHeight, c.texture) << c.size;
     EXPECT_EQ(font.m_TextScale, c.scale) << c.size;
-    // Every printable glyph has a place inside the texture.
+    // Glyphs stay inside the texture; a font that does not fit loses its last glyphs rather
+    // than writing past the texture.
     for (int ch = 33; ch < 127; ++ch) {
       const float* tc = font.m_TexCoords[ch - 32];
-      EXPECT_GT(tc[2], tc[0]) << ch;
+      EXPECT_LE(tc[2], 1.0f) << ch;
       EXPECT_LE(tc[3], 1.0f) << ch;
     }
     font.InvalidateDeviceObjects();
     font.DeleteDeviceObjects();
     engine_->Close();
   }
+}
+
+TEST_F(TextTest, EngineFontsHoldEveryPrintableGlyph) {
+  for (TEXTURE_FONT* font : engine_->m_TextFont) {
+    ASSERT_NE(font, nullptr);
+    for (int ch = 33; ch < 127; ++ch) {
+      const float* tc = font->m_TexCoords[ch - 32];
+      EXPECT_GT(tc[2], tc[0]) << font->m_FaceName << " " << font->m_Size << " " << ch;
+      EXPECT_GT(tc[3], tc[1]);
+    }
+  }
+  EXPECT_STREQ(engine_->m_TextFont[0]->m_FaceName, "Broadway BT");
+  EXPECT_EQ(engine_->m_TextFont[0]->m_Size, 18u);
+  EXPECT_EQ(engine_->m_TextFont[2]->m_Size, 8u);
 }
 
 TEST_F(TextTest, DrawStringBatchesAndSkipsUnprintableBytes) {
