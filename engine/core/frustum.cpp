@@ -36,25 +36,31 @@ void QUORVEX::GetCameraPlane(float farPlane) {
 
 void QUORVEX::MakeFrustumPlanes(const D3DXMATRIX& view, const D3DXMATRIX& projection,
                                 float farPlane) {
-  // Move the far plane of a copy of the projection to farPlane, keeping the near plane.
-  D3DXMATRIX p = projection;
-  const float zmin = -p._43 / p._33;
-  const float r = farPlane / (farPlane - zmin);
-  p._33 = r;
-  p._43 = -r * zmin;
-  D3DXMATRIX m;
-  D3DXMatrixMultiply(&m, &view, &p);
-  auto column = [&](int j) { return D3DXPLANE(m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]); };
-  const D3DXPLANE c1 = column(0), c2 = column(1), c3 = column(2), c4 = column(3);
-  auto sum = [](const D3DXPLANE& x, const D3DXPLANE& y, float k) {
-    return D3DXPLANE(x.a + k * y.a, x.b + k * y.b, x.c + k * y.c, x.d + k * y.d);
-  };
-  const D3DXPLANE planes[6] = {sum(c4, c3, 1.0f), sum(c4, c3, -1.0f), sum(c4, c1, 1.0f),
-                               sum(c4, c1, -1.0f), sum(c4, c2, -1.0f), sum(c4, c2, 1.0f)};
+  // Worked in double: the far plane comes from 1 - r with r = far / (far - near) close to 1,
+  // which single precision would place tens of units off.
+  double p[4][4], m[4][4];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) p[i][j] = projection.m[i][j];
+  // Move the far plane of the copy to farPlane, keeping the near plane.
+  const double zmin = -p[3][2] / p[2][2];
+  const double r = farPlane / (farPlane - zmin);
+  p[2][2] = r;
+  p[3][2] = -r * zmin;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      m[i][j] = 0.0;
+      for (int k = 0; k < 4; ++k) m[i][j] += view.m[i][k] * p[k][j];
+    }
+  // Plane i = column 4 + sign x column j (rows give a, b, c, d).
+  static const int kColumn[6] = {2, 2, 0, 0, 1, 1};
+  static const double kSign[6] = {1.0, -1.0, 1.0, -1.0, -1.0, 1.0};
   for (int i = 0; i < 6; ++i) {
-    D3DXPLANE n;
-    D3DXPlaneNormalize(&n, &planes[i]);
-    m_FrustumPlanes[i] = ToABCD(n);
+    double e[4];
+    for (int k = 0; k < 4; ++k) e[k] = m[k][3] + kSign[i] * m[k][kColumn[i]];
+    const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+    const double inv = len > 0.0 ? 1.0 / len : 0.0;
+    m_FrustumPlanes[i] = ABCD{static_cast<float>(e[0] * inv), static_cast<float>(e[1] * inv),
+                              static_cast<float>(e[2] * inv), static_cast<float>(e[3] * inv)};
   }
 }
 
