@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -60,7 +61,7 @@ class Floors {
     c.renderVertexCount = c.vertexCount;
     c.matrixMode = matrixMode;
     const int keys = matrixMode == 0 ? 1 : model_.keyCount;
-    c.matrices = new D3DMATRIX[keys];
+    c.matrices = new std::remove_pointer_t<decltype(c.matrices)>[keys];
     for (int k = 0; k < keys; ++k) {
       D3DXMATRIX m;
       D3DXMatrixTranslation(&m, 0, 50.0f * k, 0);
