@@ -387,6 +387,38 @@ constexpr int ABS_CHANNEL_COUNT = 3;
 // ===================================================================================================
 
 // ------------------------------------------------------------------------------------------------
+// ---- Maths, camera, frustum, picking, curves: records
+// ------------------------------------------------------------------------------------------------
+
+// A plane a x + b y + c z + d = 0.
+struct ABCD {
+  float a, b, c, d;
+};
+static_assert(sizeof(ABCD) == 16, "ABCD is four floats");
+
+// Control and output vertex of the curve evaluator (also the input of the DOT3 vertex builder).
+struct VERTEX_T1 {
+  float x, y, z;
+  float nx, ny, nz;
+  float tu, tv;
+  float extra[2];  // carried, never read
+};
+static_assert(sizeof(VERTEX_T1) == 40, "VERTEX_T1 is ten floats");
+
+// Frustum corners and planes (near, far, left, right, top, bottom) filled by MakeCullInfo.
+struct CULLINFO {
+  D3DXVECTOR3 corners[8];
+  ABCD planes[6];
+};
+
+// Entries of the sine table (one turn).
+constexpr int SIN_TABLE_SIZE = 4096;
+
+// ------------------------------------------------------------------------------------------------
+// ---- End of maths, camera, frustum, picking, curves: records
+// ------------------------------------------------------------------------------------------------
+
+// ------------------------------------------------------------------------------------------------
 // The Direct3D application framework
 // ------------------------------------------------------------------------------------------------
 
@@ -719,6 +751,221 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // -------------------------------------------------------------------------------------------------
   // End of model files, archives and the height map
   // -------------------------------------------------------------------------------------------------
+
+  // ---- Maths, camera, frustum, picking, curves ------------------------------------------------
+  // Points are row vectors (p' = p x M), translation in row 4. The engine's RotateX/Y/Z and
+  // RotateMatrix give the transposes of the D3DX rotations for the same angle; RotateMatrixByX/Y/Z
+  // multiply by the D3DX orientation. Angles in radians, one turn 6.2831855.
+
+  // Vectors.
+  D3DXVECTOR3 CROSS_PRODUCT(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  float DOT_PRODUCT(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  float SquareMagnitude(D3DXVECTOR3 v);
+  float Magnitude(D3DXVECTOR3 v);
+  float GetDistance(D3DXVECTOR3 v);
+  // v / |v|; a zero vector comes back unchanged.
+  D3DXVECTOR3 Quorvex_Normalize(D3DXVECTOR3 v);
+  D3DXVECTOR3 GetDotNormal(D3DXVECTOR3 v);
+  float GetAngle(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  void GetLineNormal(D3DXVECTOR3& a, D3DXVECTOR3& b, D3DXVECTOR3& out);
+  D3DXVECTOR3 GetFaceNormal(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  D3DXVECTOR3 GetFaceNormal2(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  D3DXVECTOR3 GetEquation(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float& d);
+
+  // Angles.
+  float DegreeToRAD(float x);
+  float RADToDegree(int n);
+  float GetRadius(float a, float b);
+  float GetDegree(D3DXVECTOR3 v);
+  float AtanY(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  D3DXMATRIX GetRot(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  D3DXMATRIX GetRotY(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  void Rot2Vector(D3DXVECTOR3& angles, D3DXVECTOR3& out1, D3DXVECTOR3& out2, D3DXVECTOR3& out3);
+
+  // Planes.
+  float GetX(ABCD p, float y, float z);
+  float GetY(ABCD p, float x, float z);
+  float GetZ(ABCD p, float x, float y);
+  float GetLengthXLength(ABCD p, float x, float y, float z);
+  float GetLengthYLength(ABCD p, float x, float y, float z);
+  float GetLengthZLength(ABCD p, float x, float y, float z);
+  float GetLengthXYZLength(ABCD p, float x, float y, float z);
+
+  // Containment and overlap.
+  bool Pos_In_TriangleXY(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleXZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleYZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleXYZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool VertexInTriangle(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool PosInFaceY(D3DXVECTOR3& p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool BoxInBox(D3DXVECTOR3 maxA, D3DXVECTOR3 minA, D3DXVECTOR3 maxB, D3DXVECTOR3 minB);
+  bool LineInBox(D3DXVECTOR3 boxMax, D3DXVECTOR3 boxMin, D3DXVECTOR3 p0, D3DXVECTOR3 p1);
+  bool SphereInSphere(D3DXVECTOR3 c1, float r1, D3DXVECTOR3 c2, float r2);
+
+  // Matrices. The M& forms change M in place and also return the new M.
+  D3DXMATRIX Matrix();
+  D3DXMATRIX Matrix(float x, float y, float z);
+  D3DXMATRIX ZeroMatrix();
+  D3DXMATRIX Zoom(float sx, float sy, float sz);
+  D3DXMATRIX RotateX(float angle);
+  D3DXMATRIX RotateY(float angle);
+  D3DXMATRIX RotateZ(float angle);
+  D3DXMATRIX RotateMatrix(D3DXMATRIX& m, D3DXVECTOR3& axis, float angle);
+  D3DXMATRIX RotateMatrix(D3DXVECTOR3 axis, float angle);
+  D3DXVECTOR3 Rotate(D3DXVECTOR3 p, D3DXVECTOR3 axis, float angle);
+  D3DXMATRIX RotateMatrixByX(D3DXMATRIX& m, float angle);
+  D3DXMATRIX RotateMatrixByY(D3DXMATRIX& m, float angle);
+  D3DXMATRIX RotateMatrixByZ(D3DXMATRIX& m, float angle);
+  D3DXMATRIX TranslateMatrix(D3DXMATRIX& m, D3DXVECTOR3& v);
+  D3DXMATRIX ScaleMatrix(D3DXMATRIX& m, float sx, float sy, float sz);
+  void MovMatrix(D3DXMATRIX* m, float x, float y, float z);
+  // Inverse of an affine matrix (column 4 = 0, 0, 0, 1), in place.
+  D3DXMATRIX MatrixInvert(D3DXMATRIX& m);
+  int CheckAngleNeg(D3DXMATRIX& m);
+
+  // Point transforms.
+  void MulMatrixByVector(D3DXMATRIX& m, D3DXVECTOR3& v, D3DXVECTOR3& out);
+  D3DXVECTOR3 MulMatrixByVector(D3DXMATRIX& m, D3DXVECTOR3& v);
+  D3DXVECTOR3 MulMatrixByVector(D3DXMATRIX& m);
+  D3DXVECTOR3 MulMatrixByPos(D3DXMATRIX m, float x, float y, float z);
+  D3DXVECTOR3 MulVector(D3DXVECTOR3 v, D3DXMATRIX& m);
+
+  // Sine table. FastSin/FastCos build the table on first use when Init has not.
+  void InitSinTable();
+  void CloseSinTable();
+  void RoundToInt(int* out, float f);
+  float FastSin(float angle);
+  float FastCos(float angle);
+
+  // Camera.
+  void UpdateCamera();
+  void QuakeCamera();
+  void SetCamera(int mode, int axis, float step);
+  void ZoomCamera(float delta, float min, float max);
+  void GoCamera(int mode, float d);
+  void ShiftCamera(int mode, float d);
+  D3DXVECTOR3 GoCamera(float d);
+  D3DXVECTOR3 ShiftCamera(float d);
+  D3DXVECTOR3 ShiftObj(D3DXVECTOR3 pos, int mode, float d);
+  void ScriptCamera(D3DXMATRIX eye, D3DXMATRIX target);
+  void SetCamerFarNear(float nearPlane, float farPlane);
+  void View(int mode, float x, float y, float z);
+  void SetView(D3DXVECTOR3& eye, D3DXVECTOR3& at, D3DXVECTOR3& up);
+  void SetAniCamera(QUORVEXOBJ_V20* model, int index);
+  // The camera rotation RotateZ(z) x RotateY(y) x RotateX(x) of the current angles.
+  D3DXMATRIX CameraRotation();
+
+  // View frustum.
+  void GetCameraPlane(float farPlane);
+  // The planes of GetCameraPlane from given view and projection matrices.
+  void MakeFrustumPlanes(const D3DXMATRIX& view, const D3DXMATRIX& projection, float farPlane);
+  bool PosInPlanes(D3DXVECTOR3 p);
+  bool PointInPlanes(float x, float y, float z);
+  bool SphereInPlanes(float x, float y, float z, float r);
+  bool SphereInPlanes(D3DXVECTOR3 c, float r);
+  float SphereInPlanesToLen(float x, float y, float z, float r);
+  bool BoxInPlanes(float x, float y, float z, float h);
+  bool BoxInPlanes(D3DXVECTOR3 c, float h);
+  bool InCamera(D3DXVECTOR3 a, D3DXVECTOR3 b, float radius, float range);
+  bool InCamera(D3DXVECTOR3 a, D3DXVECTOR3 b, float range, QUORVEXOBJ_V20* model, int child);
+  bool InCameraRange(D3DXVECTOR3 max, D3DXVECTOR3 min, float range);
+  bool InCameraRange(float x, float y, float z, float r);
+  bool InCameraCenter(float x, float y, float z, float r);
+  bool InCameraFront(D3DXVECTOR3 p);
+  bool InCameraFront(float x, float y, float z);
+  bool InCameraRightTop(float x, float y, float z);
+  bool SphereTest(D3DXVECTOR3 c1, D3DXVECTOR3 c2, float r1, float r2);
+  bool InSphere(D3DXVECTOR3 c1, D3DXVECTOR3 c2, float r1, float r2);
+  bool PosInBox(D3DXVECTOR3 max, D3DXVECTOR3 min, D3DXVECTOR3 p);
+  bool LineTestBox(D3DXVECTOR3 max, D3DXVECTOR3 min, D3DXVECTOR3 pos, D3DXVECTOR3 dir);
+  bool LineIsFace(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0, D3DXVECTOR3 l1);
+  float GetSideOfPlane(D3DXVECTOR3 n, D3DXVECTOR3 p0, D3DXVECTOR3 p);
+  ABCD GetABCD(D3DXVECTOR3 n);
+  void GetClip();
+  bool InClip(D3DXVECTOR3 p);
+  bool InClip(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool InClipRange(D3DXVECTOR3 max, D3DXVECTOR3 min, float r);
+  void MakeViewInfo();
+  void MakeCullInfo(CULLINFO* info);
+  D3DXMATRIX GetInCameraMatrix(int mode, D3DXMATRIX w);
+  bool GetMenuPos(D3DXVECTOR3 pos, D3DXVECTOR3& a, D3DXVECTOR3& b);
+  float InSideXY(float x1, float y1, float x2, float y2, float px, float py);
+  bool InFaceXY(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float px, float py);
+  bool InFaceYZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float py, float pz);
+  bool InFaceXZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float px, float pz);
+
+  // Picking. InitPick needs the device's view and projection; MakePickRay takes them given.
+  void InitPick(int x, int y);
+  void MakePickRay(const D3DXMATRIX& view, const D3DXMATRIX& projection, int x, int y,
+                   D3DXVECTOR3& origin, D3DXVECTOR3& dir);
+  bool PickPos(QUORVEXOBJ_V20* model, int child);
+  bool PickPos(QUORVEXOBJ_V20* model, int unused1, int unused2);
+  int PickObj(QUORVEXOBJ_V20* model, int unused1, int unused2);
+  int Pick(QUORVEXOBJ_V20* model, int x, int y);
+  // Pick's child search along a given world ray (the ray of the screen point).
+  int PickRay(QUORVEXOBJ_V20* model, const D3DXVECTOR3& origin, const D3DXVECTOR3& dir);
+  bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m);
+  bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m, float scale);
+  bool Pick(D3DXVECTOR3 c, float r);
+  bool PickBox(D3DXVECTOR3 c, float unused, D3DXVECTOR3 e);
+  bool PickBox(D3DXVECTOR3 c, float unused, D3DXVECTOR3 e, D3DXVECTOR3 p0, D3DXVECTOR3 p1);
+  D3DXVECTOR3 PosTo2d(D3DXVECTOR3 p);
+  int IntersectTriangle(D3DXVECTOR3& orig, D3DXVECTOR3& dir, D3DXVECTOR3& a, D3DXVECTOR3& b,
+                        D3DXVECTOR3& c, float* t, float* u, float* v);
+  bool IntersectedPlane(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0,
+                        D3DXVECTOR3 l1, D3DXVECTOR3& n, float& d);
+  D3DXVECTOR3 IntersectionPoint(D3DXVECTOR3 n, D3DXVECTOR3 l0, D3DXVECTOR3 l1, double d);
+  D3DXVECTOR3 IntersectedPolygon(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0,
+                                 D3DXVECTOR3 l1);
+
+  // Curves and height field. Bezier's array is the caller's (delete[]); null when count < 1.
+  VERTEX_T1* Bezier(VERTEX_T1* control, int count);
+  void evaluateBezier(VERTEX_T1* control, int count, VERTEX_T1* out);
+  VERTEX_T1 ScaleVertexT1(VERTEX_T1 v, float s);
+  VERTEX_T1 AddVertexT1(VERTEX_T1 a, VERTEX_T1 b);
+  int MarkSplineLine(int mode, int x0, int y0, int x1, int y1, int x2, int y2, int* xs, int* ys);
+  float HeightField(float x, float z);
+
+  // Sine table: 4096 floats, entry i = sin(i x 2 pi / 4096).
+  float* m_SinTable = nullptr;
+  // Camera state beside the public camera members.
+  float m_CameraAngleLast[3] = {0.0f, 0.0f, 0.0f};
+  D3DXMATRIX m_ViewMatrix = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  int m_AniCamera = -1;
+  int m_AniCameraChild = -1;
+  // Frustum planes (near, far, left, right, top, bottom); inside when a x + b y + c z + d >= 0.
+  ABCD m_FrustumPlanes[6] = {};
+  // Older plane systems and the matrices of MakeViewInfo (zero until their builders run).
+  ABCD m_ClipPlanes[4] = {};
+  float m_ClipSigns[4] = {};
+  ABCD m_ViewPlanes[5] = {};
+  float m_ViewSigns[5] = {};
+  D3DXMATRIX m_BillboardMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  D3DXMATRIX m_BillboardZMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  D3DXMATRIX m_ViewWorldMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Pick ray: origin, direction (not unit length), far point.
+  D3DXVECTOR3 m_PickOrigin = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 m_PickDir = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 m_PickFar = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+
+ private:
+  // Owns the sine table so that an object never closed does not leak it.
+  struct SinTableStore {
+    float* data = nullptr;
+    SinTableStore() = default;
+    SinTableStore(const SinTableStore&) = delete;
+    SinTableStore& operator=(const SinTableStore&) = delete;
+    ~SinTableStore() { delete[] data; }
+  };
+  SinTableStore m_SinTableStore;
+  void ViewUpdate();
+  void OrbitRebuild(const D3DXMATRIX& r);
+  D3DXVECTOR3 FacePoint(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
+                        const D3DXVECTOR3& origin, const D3DXVECTOR3& dir, float distance);
+  bool PickFaces(QUORVEXOBJ_V20* model, int child, int& count, float& best, D3DXVECTOR3* list);
+
+ public:
+  // ---- End of maths, camera, frustum, picking, curves -----------------------------------------
 
   // ============================================================================================
   // Public data members the program reads and writes (declaration order is the interface).
