@@ -201,13 +201,13 @@ class Mp3Decoder : public Decoder {
 std::unique_ptr<Decoder> MakeDecoder(std::vector<uint8_t> bytes, std::string* error) {
   SoundKind kind = DetectSoundKind(bytes.data(), bytes.size());
   if (kind == SoundKind::kWav) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec format;
     Uint8* buf = nullptr;
     Uint32 len = 0;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)));
-    if (rw && SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+    if (rw && SDL_LoadWAV_RW(rw, 1, &format, &buf, &len)) {
       std::vector<int16_t> pcm;
-      bool ok = ConvertAll(spec.format, spec.channels, spec.freq, buf, len, &pcm);
+      bool ok = ConvertAll(format.format, format.channels, format.freq, buf, len, &pcm);
       SDL_FreeWAV(buf);
       if (!ok) {
         *error = std::string("cannot convert WAV: ") + SDL_GetError();

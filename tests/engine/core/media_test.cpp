@@ -190,12 +190,12 @@ TEST_F(MediaTest, PlayingLooksOnlyOnTheSlowTickAndReportsTheEndOnce) {
 
 TEST_F(MediaTest, ArchiveEntriesPlayFromMemory) {
   ASSERT_TRUE(Init());
-  qvtest::AviSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  spec.rate = 10;
-  spec.frames = {qvtest::PatternFrame(8, 8, 0), qvtest::PatternFrame(8, 8, 1)};
-  WriteArchive("movie.abs", {{"intro.avi", qvtest::BuildAvi(spec)}, {"03.ma", WavBytes(50)}});
+  qvtest::AviContent content;
+  content.width = 8;
+  content.height = 8;
+  content.rate = 10;
+  content.frames = {qvtest::PatternFrame(8, 8, 0), qvtest::PatternFrame(8, 8, 1)};
+  WriteArchive("movie.abs", {{"intro.avi", qvtest::BuildAvi(content)}, {"03.ma", WavBytes(50)}});
   std::string folder = dir_.Path() + "/";
   EXPECT_TRUE(engine_->RenderAVI(const_cast<char*>("movie.abs"), const_cast<char*>("none.avi"), folder.data(), nullptr,
                                  RECT{0, 0, 640, 480}, true));
@@ -213,12 +213,12 @@ TEST_F(MediaTest, ArchiveEntriesPlayFromMemory) {
 
 TEST_F(MediaTest, FullScreenMovieIsStretchedOverTheBackBuffer) {
   ASSERT_TRUE(Init(Settings(1024, 768, 32, 1)));
-  qvtest::AviSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.rate = 15;
-  spec.frames = {qvtest::PatternFrame(640, 480, 0), qvtest::PatternFrame(640, 480, 1)};
-  qvtest::WriteBytes(dir_.Sub("start.avi"), qvtest::BuildAvi(spec));
+  qvtest::AviContent content;
+  content.width = 640;
+  content.height = 480;
+  content.rate = 15;
+  content.frames = {qvtest::PatternFrame(640, 480, 0), qvtest::PatternFrame(640, 480, 1)};
+  qvtest::WriteBytes(dir_.Sub("start.avi"), qvtest::BuildAvi(content));
   qv::rec::ClearCalls(engine_->m_Device);
   const uint64_t start = clock_.Milliseconds();
   engine_->RenderAVI(const_cast<char*>("start.avi"), nullptr, RECT{0, 0, 640, 480}, true);
@@ -244,12 +244,12 @@ TEST_F(MediaTest, FullScreenMovieIsStretchedOverTheBackBuffer) {
 
 TEST_F(MediaTest, OversizedMovieIsClippedAndAMissingMovieEndsTheCall) {
   ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
-  qvtest::AviSpec spec;
-  spec.width = 64;
-  spec.height = 48;
-  spec.rate = 15;
-  spec.frames = {qvtest::PatternFrame(64, 48, 2)};
-  qvtest::WriteBytes(dir_.Sub("big.avi"), qvtest::BuildAvi(spec));
+  qvtest::AviContent content;
+  content.width = 64;
+  content.height = 48;
+  content.rate = 15;
+  content.frames = {qvtest::PatternFrame(64, 48, 2)};
+  qvtest::WriteBytes(dir_.Sub("big.avi"), qvtest::BuildAvi(content));
   qv::rec::ClearCalls(engine_->m_Device);
   engine_->RenderAVI(const_cast<char*>("big.avi"), nullptr, RECT{0, 0, 32, 16}, true);
   ASSERT_EQ(qv::rec::CallsNamed(engine_->m_Device, "Present").size(), 1u);
@@ -278,10 +278,10 @@ class GlMovieTest : public MediaTest {
 // each quarter fills its quarter of the screen.
 TEST_F(GlMovieTest, StretchedOverTheWholeScreen) {
   ASSERT_TRUE(Init(Settings(1024, 768, 32, 1))) << ::testing::PrintToString(LogLines());
-  qvtest::AviSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.rate = 15;
+  qvtest::AviContent content;
+  content.width = 640;
+  content.height = 480;
+  content.rate = 15;
   std::vector<uint8_t> frame(640 * 480 * 3);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
@@ -291,8 +291,8 @@ TEST_F(GlMovieTest, StretchedOverTheWholeScreen) {
       p[1] = right ? 0xFF : 0;                         // green on the right
       p[2] = (!right && !bottom) || (right && bottom) ? 0xFF : 0;  // red top left and bottom right
     }
-  spec.frames = {frame};
-  qvtest::WriteBytes(dir_.Sub("start.avi"), qvtest::BuildAvi(spec));
+  content.frames = {frame};
+  qvtest::WriteBytes(dir_.Sub("start.avi"), qvtest::BuildAvi(content));
   engine_->RenderAVI(const_cast<char*>("start.avi"), nullptr, RECT{0, 0, 640, 480}, true);
   std::vector<uint32_t> pixels;
   int w = 0, h = 0;
@@ -311,12 +311,12 @@ TEST_F(GlMovieTest, StretchedOverTheWholeScreen) {
 
 TEST_F(MediaTest, EscHeldShowsOneFrameThenEnds) {
   ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
-  qvtest::AviSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.rate = 15;
-  for (int f = 0; f < 5; ++f) spec.frames.push_back(qvtest::PatternFrame(16, 16, f));
-  qvtest::WriteBytes(dir_.Sub("m.avi"), qvtest::BuildAvi(spec));
+  qvtest::AviContent content;
+  content.width = 16;
+  content.height = 16;
+  content.rate = 15;
+  for (int f = 0; f < 5; ++f) content.frames.push_back(qvtest::PatternFrame(16, 16, f));
+  qvtest::WriteBytes(dir_.Sub("m.avi"), qvtest::BuildAvi(content));
   int pumps = 0;
   qv::media::SetModalHooks({[&] {
                               ++pumps;
@@ -333,12 +333,12 @@ TEST_F(MediaTest, EscHeldShowsOneFrameThenEnds) {
 
 TEST_F(MediaTest, WindowedMovieIsPresentedIntoTheWindowRectangle) {
   ASSERT_TRUE(Init(Settings(640, 480, 32, 0)));
-  qvtest::AviSpec spec;
-  spec.width = 32;
-  spec.height = 24;
-  spec.rate = 15;
-  spec.frames = {qvtest::PatternFrame(32, 24, 0), qvtest::PatternFrame(32, 24, 1)};
-  const auto bytes = qvtest::BuildAvi(spec);
+  qvtest::AviContent content;
+  content.width = 32;
+  content.height = 24;
+  content.rate = 15;
+  content.frames = {qvtest::PatternFrame(32, 24, 0), qvtest::PatternFrame(32, 24, 1)};
+  const auto bytes = qvtest::BuildAvi(content);
   dir_.Write("movie/w.avi", std::string(bytes.begin(), bytes.end()));
   // Screen points map into the client area 100 pixels left and 50 up.
   qv::media::SetModalHooks({{}, [](HWND, POINT* p) {

@@ -18,12 +18,12 @@ class VideoTextureTest : public EngineTest {
     engine_->Close();
   }
   void WriteMovie(const char* name, int w, int h, int frames) {
-    qvtest::AviSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.rate = 15;
-    for (int f = 0; f < frames; ++f) spec.frames.push_back(qvtest::PatternFrame(w, h, f));
-    qvtest::WriteBytes(dir_.Sub(name), qvtest::BuildAvi(spec));
+    qvtest::AviContent content;
+    content.width = w;
+    content.height = h;
+    content.rate = 15;
+    for (int f = 0; f < frames; ++f) content.frames.push_back(qvtest::PatternFrame(w, h, f));
+    qvtest::WriteBytes(dir_.Sub(name), qvtest::BuildAvi(content));
   }
   std::vector<BYTE> Texels() {
     D3DSURFACE_DESC desc;
@@ -74,12 +74,12 @@ TEST_F(VideoTextureTest, FrameNOfTheTextureIsFrameNOfTheMovie) {
 
 TEST_F(VideoTextureTest, SixteenBitTexels) {
   ASSERT_TRUE(Init());
-  qvtest::AviSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.rate = 15;
-  spec.frames = {std::vector<uint8_t>(2 * 12, 0xFF)};  // white
-  qvtest::WriteBytes(dir_.Sub("white.avi"), qvtest::BuildAvi(spec));
+  qvtest::AviContent content;
+  content.width = 4;
+  content.height = 2;
+  content.rate = 15;
+  content.frames = {std::vector<uint8_t>(2 * 12, 0xFF)};  // white
+  qvtest::WriteBytes(dir_.Sub("white.avi"), qvtest::BuildAvi(content));
   for (auto [format, texel] : {std::pair{D3DFMT_A1R5G5B5, 0x7FFF}, std::pair{D3DFMT_R5G6B5, 0xFFFF}}) {
     SCOPED_TRACE(format);
     ASSERT_EQ(engine_->OpenAVIStream(&video_, "white.avi"), S_OK);

@@ -158,13 +158,13 @@ TEST(CaptureCodecChoice, FixedChoiceAndCancel) {
   EXPECT_TRUE(ChooseCaptureCodec(nullptr, &codec));
 }
 
-qvtest::AviSpec Pattern(int w, int h, int frames, int rate = 15) {
-  qvtest::AviSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.rate = rate;
-  for (int f = 0; f < frames; ++f) spec.frames.push_back(qvtest::PatternFrame(w, h, f));
-  return spec;
+qvtest::AviContent Pattern(int w, int h, int frames, int rate = 15) {
+  qvtest::AviContent content;
+  content.width = w;
+  content.height = h;
+  content.rate = rate;
+  for (int f = 0; f < frames; ++f) content.frames.push_back(qvtest::PatternFrame(w, h, f));
+  return content;
 }
 
 TEST(VideoFrameReader, RandomAccessOverAHandMadeFile) {

@@ -53,12 +53,12 @@ TEST_F(MovieStreamTest, FramesGoIntoTheSurfaceClippedAndPaced) {
   IDirectDrawSurface* surface = MakeSurface(dd, 8, 8, kFmtX8R8G8B8);
   ASSERT_NE(surface, nullptr);
 
-  qvtest::AviSpec spec;
-  spec.width = 16;
-  spec.height = 12;
-  spec.rate = 20;
-  for (int f = 0; f < 3; ++f) spec.frames.push_back(qvtest::PatternFrame(16, 12, f));
-  auto bytes = qvtest::BuildAvi(spec);
+  qvtest::AviContent content;
+  content.width = 16;
+  content.height = 12;
+  content.rate = 20;
+  for (int f = 0; f < 3; ++f) content.frames.push_back(qvtest::PatternFrame(16, 12, f));
+  auto bytes = qvtest::BuildAvi(content);
 
   IAMMultiMediaStream* mm = nullptr;
   ASSERT_EQ(CreateMultiMediaStream(&mm), S_OK);

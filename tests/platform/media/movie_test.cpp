@@ -15,13 +15,13 @@ using qvtest::Bgr;
 
 namespace {
 
-qvtest::AviSpec Pattern(int w, int h, int frames, int rate) {
-  qvtest::AviSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.rate = rate;
-  for (int f = 0; f < frames; ++f) spec.frames.push_back(qvtest::PatternFrame(w, h, f));
-  return spec;
+qvtest::AviContent Pattern(int w, int h, int frames, int rate) {
+  qvtest::AviContent content;
+  content.width = w;
+  content.height = h;
+  content.rate = rate;
+  for (int f = 0; f < frames; ++f) content.frames.push_back(qvtest::PatternFrame(w, h, f));
+  return content;
 }
 
 class MovieTest : public ::testing::Test {
@@ -131,15 +131,15 @@ TEST_F(MovieTest, TargetFormats) {
 }
 
 TEST_F(MovieTest, SoundTrackPlaysOnTheMovieVoiceWhileRunning) {
-  qvtest::AviSpec spec = Pattern(4, 4, 4, 10);
-  spec.audioRate = kMixRate;
-  spec.audioChannels = 2;
+  qvtest::AviContent content = Pattern(4, 4, 4, 10);
+  content.audioRate = kMixRate;
+  content.audioChannels = 2;
   for (int i = 0; i < kMixRate * 4 / 10; ++i) {
-    spec.audio.push_back(1000);
-    spec.audio.push_back(-500);
+    content.audio.push_back(1000);
+    content.audio.push_back(-500);
   }
   Movie movie;
-  ASSERT_TRUE(movie.OpenMemory(qvtest::BuildAvi(spec))) << movie.Error();
+  ASSERT_TRUE(movie.OpenMemory(qvtest::BuildAvi(content))) << movie.Error();
   ASSERT_TRUE(movie.HasAudio());
   Target t(4, 4, 16);
   // Stopped: decoding does not queue sound, and nothing plays.
