@@ -1148,6 +1148,14 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);
   void RunMovieLoop(RECT rect, bool toBackBuffer);
   void InstallMoviePresenter();
+
+  // Lets go of the music and sound channels and completes an open recording file when the
+  // engine object goes away (declared last, so the members above are still there).
+  struct MediaCleanup {
+    QUORVEX* engine;
+    ~MediaCleanup();
+  };
+  MediaCleanup m_MediaCleanup{this};
   // ============================================================================================
   // Movies, music and AVI capture (end)
   // ============================================================================================

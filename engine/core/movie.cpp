@@ -489,3 +489,18 @@ bool QUORVEX::PlayingMP3(int channel) {
   }
   return true;
 }
+
+QUORVEX::MediaCleanup::~MediaCleanup() {
+  for (MP3_GRAPH& g : engine->m_Mp3) {
+    if (g.control) g.control->Stop();
+    ReleaseGraph(g);
+  }
+  // The file is completed; the device surfaces are the device's to drop.
+  if (engine->m_AviStream) AVIStreamRelease(engine->m_AviStream);
+  if (engine->m_AviCompressed) AVIStreamRelease(engine->m_AviCompressed);
+  if (engine->m_AviFile) AVIFileRelease(engine->m_AviFile);
+  engine->m_AviStream = engine->m_AviCompressed = nullptr;
+  engine->m_AviFile = nullptr;
+  delete[] engine->m_AviBuffer;
+  engine->m_AviBuffer = nullptr;
+}

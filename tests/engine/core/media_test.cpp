@@ -373,5 +373,27 @@ TEST_F(MediaTest, ModalSoundPlaysToItsEnd) {
   EXPECT_EQ(engine_->PlayMP3(const_cast<char*>("none.wav")), 0);
 }
 
+TEST_F(MediaTest, EngineGoingAwayLetsGoOfChannelsAndCompletesTheRecording) {
+  ASSERT_TRUE(Init());
+  qvtest::WriteBytes(dir_.Sub("m.wav"), WavBytes(1000));
+  ASSERT_TRUE(engine_->PlayMP3(0, const_cast<char*>("m.wav"), false));
+  ASSERT_EQ(engine_->CreateAVIFile(const_cast<char*>("rec.avi"), 0, 32, 32, 15), 1);
+  ASSERT_EQ(engine_->WriteAVIFrame(), 1);
+  // The surfaces are given back as the program's shutdown does; the file stays open.
+  engine_->m_AviSurface->Release();
+  engine_->m_AviSurface = nullptr;
+  engine_->m_AviBackBuffer->Release();
+  engine_->m_AviBackBuffer = nullptr;
+  engine_->Close();
+  engine_.reset();
+  std::vector<int16_t> out(2 * 10, 1);
+  qv::media::MixerPull(out.data(), 10);
+  EXPECT_EQ(out[0], 0);  // the channel's voice is gone
+  qv::media::VideoFrameReader reader;
+  ASSERT_TRUE(reader.OpenFile(dir_.Sub("rec.avi")));
+  EXPECT_EQ(reader.Info().length, 1);
+  engine_ = std::make_unique<QUORVEX>();
+}
+
 }  // namespace
 }  // namespace enginetest
