@@ -144,6 +144,8 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
 
   m_AviRecording = 0;
 
+  InitSinTable();
+
   delete[] m_FaceIndex;
   m_FaceIndex = new WORD[65535]();
 
@@ -232,6 +234,7 @@ void QUORVEX::Close() {
   FreeRenderLists();
   delete[] m_FaceIndex;
   m_FaceIndex = nullptr;
+  CloseSinTable();
   WriteEngineLog("------- 關閉 m_Run --------");
   m_Run = 0;
   CleanupEnvironment();
