@@ -798,3 +798,45 @@ TEST(GlPresent, StretchesTheBackBufferIntoTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlPresent, FullScreenLetterboxesWithoutChangingTheMode) {
+  qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+  qv::SetHeadlessWindowSize(1280, 768);  // a wider "desktop" than the 4:3 back buffer
+  qv::KeepPresentedImages(true);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) GTEST_SKIP() << "no video driver";
+  D3DDISPLAYMODE desktop;
+  d3d->GetAdapterDisplayMode(0, &desktop);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 640;
+  pp.BackBufferHeight = 480;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = FALSE;
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  ASSERT_EQ(w, 1280);
+  auto at = [&](int x, int y) { return px[size_t(y) * w + x] | 0xFF000000; };
+  // 640 x 480 scaled by 1.6 is 1024 x 768, centred: black bars of 128 on each side.
+  EXPECT_TRUE(Near(at(60, 384), 0xFF000000, 0));
+  EXPECT_TRUE(Near(at(1220, 384), 0xFF000000, 0));
+  EXPECT_TRUE(Near(at(140, 384), 0xFFFFFFFF, 0));
+  EXPECT_TRUE(Near(at(1140, 10), 0xFFFFFFFF, 0));
+  D3DDISPLAYMODE after;
+  d3d->GetAdapterDisplayMode(0, &after);
+  EXPECT_EQ(after.Width, desktop.Width);
+  EXPECT_EQ(after.Height, desktop.Height);
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  qv::KeepPresentedImages(false);
+  qv::SetHeadlessWindowSize(0, 0);
+}
+
+}  // namespace
