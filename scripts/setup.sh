@@ -8,6 +8,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libmpg123-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libimgui-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

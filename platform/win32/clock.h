@@ -1,6 +1,7 @@
 // The one clock: milliseconds, the performance counter and sleeps. Tests replace it with a
 // FakeClock that advances only when told.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "win32/types.h"
 
@@ -16,7 +17,8 @@ class Clock {
 };
 
 // A clock that moves only when told. Sleep advances it by the time slept; `autoStep` (0 by default)
-// is added on every Milliseconds() read so busy waits on the tick terminate.
+// is added after every Milliseconds() read so busy waits on the tick terminate. Safe to read and
+// move from several threads.
 class FakeClock : public Clock {
  public:
   explicit FakeClock(uint64_t startMs = 0);
@@ -30,8 +32,8 @@ class FakeClock : public Clock {
   void Set(uint64_t ms);
 
  private:
-  uint64_t us_;
-  uint64_t autoStepMs_ = 0;
+  std::atomic<uint64_t> us_;
+  std::atomic<uint64_t> autoStepMs_{0};
 };
 
 Clock& CurrentClock();

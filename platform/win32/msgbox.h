@@ -11,12 +11,15 @@
 #define MB_ICONWARNING 0x00000030L
 #define MB_ICONEXCLAMATION MB_ICONWARNING
 #define MB_ICONINFORMATION 0x00000040L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
 #define IDOK 1
 #define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
 
-// Text and caption are BIG5 or ASCII, as the program's strings are; shown as UTF-8.
+// Text and caption are BIG5 or ASCII, as the program's strings are; shown as UTF-8. Without a
+// display the box is written to standard error and the default button is the answer.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 namespace qv {

@@ -14,6 +14,7 @@ namespace qv {
 
 // Root that drive-letter paths map under: "c:\\texture\\a.dds" -> <root>/c/texture/a.dds.
 // Default: $QV_DRIVE_ROOT when set, else $XDG_DATA_HOME/vtrpg/drives (~/.local/share/vtrpg/drives).
+// SetDriveRoot("") goes back to the default.
 void SetDriveRoot(const std::string& root);
 std::string DriveRoot();
 
@@ -39,5 +40,11 @@ bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // Writes a temporary file beside the target, flushes it and renames it over the target, so a
 // failure leaves the old file as it was.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+
+// The same helpers on Linux paths as they stand (no case matching, no drive mapping): for the
+// files the Linux build keeps itself (settings, logs, locks).
+bool MakeDirectoriesNative(const std::string& linuxPath);
+bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out);
+bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size);
 
 }  // namespace qv

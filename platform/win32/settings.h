@@ -14,18 +14,31 @@ class SettingsStore {
  public:
   explicit SettingsStore(std::string filePath);
   // Reads the file. A missing file is an empty store (true); a corrupt file logs, keeps what could
-  // be parsed line by line, and returns false.
+  // be parsed line by line, and returns false. A file that cannot be read leaves the store as it was.
   bool Load();
+  // Writes the file atomically, creating its folder.
   bool Save() const;
   std::optional<DWORD> GetDword(const std::string& key, const std::string& name) const;
   void SetDword(const std::string& key, const std::string& name, DWORD value);
   bool DeleteValue(const std::string& key, const std::string& name);
+  // Keys exist once created or once they hold a value; a key also exists when a key below it does.
+  bool KeyExists(const std::string& key) const;
+  // Creates the key when missing; true when it was created.
+  bool CreateKey(const std::string& key);
   const std::string& FilePath() const { return path_; }
+  // Points the store at another file and empties it (Load reads it).
+  void Rebind(std::string filePath);
+
+  // ASCII case-blind ordering: key paths and value names are compared without case and kept as
+  // first written.
+  struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
 
  private:
   std::string path_;
   mutable std::mutex mutex_;
-  std::map<std::string, std::map<std::string, DWORD>> values_;  // keys compared without case
+  std::map<std::string, std::map<std::string, DWORD, NoCaseLess>, NoCaseLess> values_;
 };
 
 // The user's store, loaded on first use from $XDG_CONFIG_HOME/vtrpg/settings.ini.
@@ -35,15 +48,10 @@ void SetUserSettingsPath(const std::string& path);
 
 }  // namespace qv
 
-// Registry-shaped calls over the user's store (HKEY_CURRENT_USER only; DWORD values only).
+// Registry-shaped calls over the user's store (HKEY_CURRENT_USER only; DWORD values only). A set
+// value is saved at once; when the file cannot be written the call returns ERROR_ACCESS_DENIED.
 typedef struct HKEY__* HKEY;
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)
-#define ERROR_SUCCESS 0L
-#define ERROR_FILE_NOT_FOUND 2L
-#define ERROR_ACCESS_DENIED 5L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_MORE_DATA 234L
-#define ERROR_ALREADY_EXISTS 183L
 #define REG_NONE 0
 #define REG_DWORD 4
 #define KEY_ALL_ACCESS 0xF003F

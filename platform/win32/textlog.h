@@ -1,5 +1,6 @@
 // The plain-text log both logs use: one line per message written as "%s\n", the file opened for
-// appending and closed again for every line.
+// appending and closed again for every line. The path is a Linux path used as it stands (the
+// caller maps Windows names and creates the folder).
 #pragma once
 #include <string>
 

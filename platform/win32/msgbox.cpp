@@ -1,0 +1,106 @@
+// Message boxes: SDL's when a display can be used, standard error otherwise.
+#include "win32/msgbox.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "win32/text.h"
+
+namespace qv {
+namespace {
+
+std::atomic<MessageBoxHook> g_hook{nullptr};
+
+bool HeadlessDriver(const char* driver) {
+  return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
+}
+
+bool DisplayUsable() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* current = SDL_GetCurrentVideoDriver();
+    return current && !HeadlessDriver(current);
+  }
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && *driver) return !HeadlessDriver(driver);
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+struct Buttons {
+  int ids[2];
+  const char* labels[2];
+  int count;
+  int defaultIndex;
+  int escapeId;
+};
+
+Buttons ButtonsFor(UINT type) {
+  Buttons b{};
+  switch (type & 0xF) {
+    case MB_OKCANCEL:
+      b = {{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+      break;
+    case MB_YESNO:
+      b = {{IDYES, IDNO}, {"Yes", "No"}, 2, 0, IDNO};
+      break;
+    default:
+      b = {{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+      break;
+  }
+  if ((type & MB_DEFBUTTON2) && b.count == 2) b.defaultIndex = 1;
+  return b;
+}
+
+Uint32 SdlFlags(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR:
+      return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+      return SDL_MESSAGEBOX_WARNING;
+    default:
+      return SDL_MESSAGEBOX_INFORMATION;
+  }
+}
+
+}  // namespace
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return g_hook.exchange(hook); }
+
+}  // namespace qv
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+  std::string body = qv::Big5ToUtf8(text ? text : "");
+  std::string title = qv::Big5ToUtf8(caption ? caption : "Error");
+  if (qv::MessageBoxHook hook = qv::g_hook.load()) return hook(body.c_str(), title.c_str(), type);
+
+  qv::Buttons b = qv::ButtonsFor(type);
+  if (qv::DisplayUsable()) {
+    SDL_MessageBoxButtonData buttons[2];
+    // SDL lays buttons out in reverse array order on some back ends; keep the Windows order.
+    for (int i = 0; i < b.count; ++i) {
+      Uint32 flags = 0;
+      if (i == b.defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+      if (b.ids[i] == b.escapeId) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+      buttons[i] = {flags, b.ids[i], b.labels[i]};
+    }
+    SDL_MessageBoxData data{};
+    data.flags = qv::SdlFlags(type);
+    data.window = nullptr;
+    data.title = title.c_str();
+    data.message = body.c_str();
+    data.numbuttons = b.count;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&data, &pressed) == 0) return pressed >= 0 ? pressed : b.escapeId;
+    // No box could be shown after all: fall through to standard error.
+  }
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
+  std::fflush(stderr);
+  return b.ids[b.defaultIndex];
+}

@@ -1,0 +1,292 @@
+// Windows-style paths on Linux: separators, case-blind lookup, drive folders, atomic writes.
+#include "win32/paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace qv {
+namespace {
+
+std::mutex g_rootMutex;
+std::string g_driveRoot;  // empty: the default from the environment
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+bool HasDriveLetter(std::string_view p) { return p.size() >= 2 && IsAsciiAlpha(p[0]) && p[1] == ':'; }
+
+std::string EnvOr(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : std::string();
+}
+
+// Splits on either separator, dropping empty components.
+std::vector<std::string_view> SplitComponents(std::string_view p) {
+  std::vector<std::string_view> parts;
+  size_t i = 0;
+  while (i < p.size()) {
+    while (i < p.size() && IsSep(p[i])) ++i;
+    size_t start = i;
+    while (i < p.size() && !IsSep(p[i])) ++i;
+    if (i > start) parts.push_back(p.substr(start, i - start));
+  }
+  return parts;
+}
+
+bool PathExists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+// The entry of `dir` that equals `name` without regard to ASCII case; the smallest such name when
+// several do, so the choice does not depend on directory order. Empty when none.
+std::string FindNoCase(const std::string& dir, std::string_view name) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::string();
+  std::string best;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (EqualNoCase(entry, name) && (best.empty() || entry < best)) best = std::string(entry);
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string ParentOf(const std::string& p) {
+  size_t slash = p.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return p.substr(0, slash);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+void SetDriveRoot(const std::string& root) {
+  std::lock_guard<std::mutex> lock(g_rootMutex);
+  g_driveRoot = root;
+}
+
+std::string DriveRoot() {
+  {
+    std::lock_guard<std::mutex> lock(g_rootMutex);
+    if (!g_driveRoot.empty()) return g_driveRoot;
+  }
+  std::string root = EnvOr("QV_DRIVE_ROOT");
+  if (!root.empty()) return root;
+  std::string data = EnvOr("XDG_DATA_HOME");
+  if (data.empty()) {
+    std::string home = EnvOr("HOME");
+    data = (home.empty() ? std::string(".") : home) + "/.local/share";
+  }
+  return data + "/vtrpg/drives";
+}
+
+std::string ResolvePath(std::string_view windowsPath) {
+  if (windowsPath.empty()) return std::string();
+  std::string base;  // the part already on disk form, without trailing slash ("" = relative)
+  bool absolute = false;
+  std::vector<std::string_view> parts;
+  std::string driveLetter;
+  if (HasDriveLetter(windowsPath)) {
+    base = DriveRoot();
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    absolute = true;
+    driveLetter = std::string(1, AsciiLower(windowsPath[0]));
+    parts.push_back(driveLetter);
+    auto rest = SplitComponents(windowsPath.substr(2));
+    parts.insert(parts.end(), rest.begin(), rest.end());
+  } else {
+    absolute = IsSep(windowsPath[0]);
+    if (absolute) base = "/";
+    parts = SplitComponents(windowsPath);
+  }
+  bool trailingSep = IsSep(windowsPath.back());
+
+  std::string out = base;
+  bool matching = true;  // stays true while every component so far exists
+  for (std::string_view part : parts) {
+    std::string next;
+    std::string joined = out.empty() ? std::string(part)
+                         : (out.back() == '/' ? out + std::string(part) : out + "/" + std::string(part));
+    if (matching && part != "." && part != "..") {
+      if (PathExists(joined)) {
+        next = joined;
+      } else {
+        std::string found = FindNoCase(out, part);
+        if (!found.empty()) {
+          next = out.empty() ? found : (out.back() == '/' ? out + found : out + "/" + found);
+        } else {
+          matching = false;
+          next = joined;
+        }
+      }
+    } else {
+      if (matching && !PathExists(joined)) matching = false;
+      next = joined;
+    }
+    out = std::move(next);
+  }
+  if (out.empty()) out = absolute ? "/" : ".";
+  if (trailingSep && out.back() != '/') out += '/';
+  return out;
+}
+
+bool JoinDataName(std::string_view folder, std::string_view name, std::string* out) {
+  if (!out) return false;
+  if (!name.empty() && IsSep(name[0])) return false;
+  if (HasDriveLetter(name)) return false;
+  for (std::string_view part : SplitComponents(name))
+    if (part == "..") return false;
+  std::string joined(folder);
+  if (!joined.empty() && !IsSep(joined.back())) joined += '\\';
+  joined += name;
+  *out = std::move(joined);
+  return true;
+}
+
+bool FileExists(std::string_view windowsPath) {
+  struct stat st;
+  std::string p = ResolvePath(windowsPath);
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::string_view windowsPath) {
+  struct stat st;
+  std::string p = ResolvePath(windowsPath);
+  return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectoriesNative(const std::string& linuxPath) {
+  if (linuxPath.empty()) return false;
+  std::string prefix;
+  size_t i = 0;
+  if (linuxPath[0] == '/') {
+    prefix = "/";
+    i = 1;
+  }
+  while (i <= linuxPath.size()) {
+    size_t slash = linuxPath.find('/', i);
+    if (slash == std::string::npos) slash = linuxPath.size();
+    if (slash > i) {
+      if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+      prefix.append(linuxPath, i, slash - i);
+      if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    i = slash + 1;
+  }
+  struct stat st;
+  return ::stat(linuxPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirectories(std::string_view windowsPath) {
+  return MakeDirectoriesNative(ResolvePath(windowsPath));
+}
+
+bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out) {
+  if (!out || linuxPath.empty()) return false;
+  int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<size_t>(st.st_size));
+  uint8_t chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  *out = std::move(data);
+  return true;
+}
+
+bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out) {
+  return ReadWholeFileNative(ResolvePath(windowsPath), out);
+}
+
+bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size) {
+  if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
+  // The temporary file sits beside the target so the rename stays on one file system. It is
+  // created exclusively so that nothing already there (a link planted by someone else) is used.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
+                  g_tempCounter.fetch_add(1));
+    temp = linuxPath + suffix;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  // Keep the permissions of the file being replaced.
+  struct stat old;
+  if (::stat(linuxPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(temp.c_str(), linuxPath.c_str()) == 0) {
+    SyncDirectory(ParentOf(linuxPath));
+    return true;
+  }
+  ::unlink(temp.c_str());
+  return false;
+}
+
+bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {
+  return WriteFileAtomicNative(ResolvePath(windowsPath), data, size);
+}
+
+}  // namespace qv

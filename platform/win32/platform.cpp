@@ -1,2 +1,0 @@
-// Platform library: see the folders for the Windows stand-ins.
-namespace qv { int PlatformVersion() { return 1; } }

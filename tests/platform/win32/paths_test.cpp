@@ -1,0 +1,201 @@
+#include "win32/paths.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/scratch_dir.h"
+
+namespace {
+
+using qvtest::ScopedEnv;
+using qvtest::ScratchDir;
+
+std::string Win(std::string linuxPath) {
+  for (char& c : linuxPath)
+    if (c == '/') c = '\\';
+  return linuxPath;
+}
+
+TEST(ResolvePath, BackslashesAndWrongCaseFindTheFile) {
+  ScratchDir dir;
+  dir.Write("Scene/Scene001.QVE", "x");
+  // The data folder prefix as the program builds it, then a name in the wrong case.
+  std::string windows = Win(dir.Path()) + "\\scene\\SCENE001.qve";
+  EXPECT_EQ(qv::ResolvePath(windows), dir.Sub("Scene/Scene001.QVE"));
+  EXPECT_TRUE(qv::FileExists(windows));
+  EXPECT_FALSE(qv::DirectoryExists(windows));
+  EXPECT_TRUE(qv::DirectoryExists(Win(dir.Path()) + "\\SCENE\\"));
+}
+
+TEST(ResolvePath, ExactCaseWinsOverOtherSpellings) {
+  ScratchDir dir;
+  dir.Write("Music/a.mp3", "upper");
+  dir.Write("music/a.mp3", "lower");
+  dir.Write("MUSIC/a.mp3", "caps");
+  EXPECT_EQ(qv::ResolvePath(dir.Path() + "/music/a.mp3"), dir.Sub("music/a.mp3"));
+  EXPECT_EQ(qv::ResolvePath(dir.Path() + "/MUSIC/a.mp3"), dir.Sub("MUSIC/a.mp3"));
+  // No exact match: one of the spellings, the same one every time.
+  std::string chosen = qv::ResolvePath(dir.Path() + "/mUsIc/a.mp3");
+  EXPECT_EQ(chosen, dir.Sub("MUSIC/a.mp3"));
+}
+
+TEST(ResolvePath, MissingComponentsKeptAsWritten) {
+  ScratchDir dir;
+  dir.Write("Save/keep.txt", "");
+  EXPECT_EQ(qv::ResolvePath(Win(dir.Path()) + "\\SAVE\\New\\VT1.sav"), dir.Sub("Save/New/VT1.sav"));
+  EXPECT_EQ(qv::ResolvePath(Win(dir.Path()) + "\\save\\"), dir.Sub("Save/"));
+}
+
+TEST(ResolvePath, RelativePathsStayRelative) {
+  EXPECT_EQ(qv::ResolvePath("no_such_folder_here\\Sub\\File.txt"), "no_such_folder_here/Sub/File.txt");
+  EXPECT_EQ(qv::ResolvePath(""), "");
+}
+
+TEST(ResolvePath, DriveLettersMapUnderTheDriveRoot) {
+  ScratchDir dir;
+  qv::SetDriveRoot(dir.Path());
+  dir.Write("c/Texture/Wall.DDS", "t");
+  EXPECT_EQ(qv::ResolvePath("c:\\texture\\wall.dds"), dir.Sub("c/Texture/Wall.DDS"));
+  EXPECT_EQ(qv::ResolvePath("C:\\texture\\wall.dds"), dir.Sub("c/Texture/Wall.DDS"));
+  EXPECT_EQ(qv::ResolvePath("d:\\x\\y.txt"), dir.Sub("d/x/y.txt"));
+  EXPECT_EQ(qv::ResolvePath("c:\\debug.txt"), dir.Sub("c/debug.txt"));
+  qv::SetDriveRoot("");
+}
+
+TEST(DriveRoot, DefaultsFromTheEnvironment) {
+  qv::SetDriveRoot("");
+  {
+    ScopedEnv root("QV_DRIVE_ROOT", "/srv/drives");
+    EXPECT_EQ(qv::DriveRoot(), "/srv/drives");
+  }
+  ScopedEnv noRoot("QV_DRIVE_ROOT", nullptr);
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/xdg/data");
+    EXPECT_EQ(qv::DriveRoot(), "/xdg/data/vtrpg/drives");
+  }
+  ScopedEnv noData("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", "/home/player");
+  EXPECT_EQ(qv::DriveRoot(), "/home/player/.local/share/vtrpg/drives");
+}
+
+TEST(JoinDataName, NamesStayInsideTheFolder) {
+  struct Case {
+    const char* name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"boom.wav", true},
+      {"fx\\boom.wav", true},
+      {"fx/boom.wav", true},
+      {"..boom.wav", true},  // a name, not a parent folder
+      {"..\\boom.wav", false},
+      {"../boom.wav", false},
+      {"fx\\..\\..\\boom.wav", false},
+      {"fx/..", false},
+      {"\\etc\\passwd", false},
+      {"/etc/passwd", false},
+      {"c:\\windows\\boom.wav", false},
+      {"C:boom.wav", false},
+  };
+  for (const Case& c : cases) {
+    std::string out = "untouched";
+    EXPECT_EQ(qv::JoinDataName("data\\sound\\", c.name, &out), c.accepted) << c.name;
+    if (c.accepted) EXPECT_EQ(out, std::string("data\\sound\\") + c.name) << c.name;
+    else EXPECT_EQ(out, "untouched") << c.name;
+  }
+  std::string out;
+  ASSERT_TRUE(qv::JoinDataName("data\\sound", "a.wav", &out));
+  EXPECT_EQ(out, "data\\sound\\a.wav");
+}
+
+TEST(Files, MakeDirectoriesAndWriteThroughANewComponent) {
+  ScratchDir dir;
+  dir.Write("Save/old.txt", "");
+  std::string folder = Win(dir.Path()) + "\\save\\Slot\\Deep";
+  ASSERT_TRUE(qv::MakeDirectories(folder));
+  EXPECT_TRUE(qv::DirectoryExists(dir.Sub("Save/Slot/Deep")));
+  std::string file = folder + "\\VT1.sav";
+  const char data[] = "abc";
+  ASSERT_TRUE(qv::WriteFileAtomic(file, data, 3));
+  EXPECT_EQ(dir.Read("Save/Slot/Deep/VT1.sav"), "abc");
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(qv::ReadWholeFile(Win(dir.Path()) + "\\SAVE\\slot\\deep\\vt1.SAV", &back));
+  EXPECT_EQ(std::string(back.begin(), back.end()), "abc");
+}
+
+TEST(Files, ReadWholeFileLeavesTheBufferOnFailure) {
+  ScratchDir dir;
+  std::vector<uint8_t> buf = {1, 2, 3};
+  EXPECT_FALSE(qv::ReadWholeFile(dir.Sub("missing.bin"), &buf));
+  EXPECT_FALSE(qv::ReadWholeFile(dir.Path(), &buf));  // a folder is not a file
+  EXPECT_EQ(buf, (std::vector<uint8_t>{1, 2, 3}));
+  dir.Write("empty.bin", "");
+  EXPECT_TRUE(qv::ReadWholeFile(dir.Sub("empty.bin"), &buf));
+  EXPECT_TRUE(buf.empty());
+}
+
+TEST(WriteFileAtomic, ReplacesTheOldFileAndLeavesNoTemporary) {
+  ScratchDir dir;
+  dir.Write("opt.sys", "old contents");
+  ASSERT_EQ(::chmod(dir.Sub("opt.sys").c_str(), 0640), 0);
+  ASSERT_TRUE(qv::WriteFileAtomic(dir.Sub("opt.sys"), "new", 3));
+  EXPECT_EQ(dir.Read("opt.sys"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(dir.Sub("opt.sys").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(WriteFileAtomic, FailureLeavesTheOldFile) {
+  ScratchDir dir;
+  // The folder of the target does not exist.
+  EXPECT_FALSE(qv::WriteFileAtomic(dir.Sub("nofolder/file.bin"), "x", 1));
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("nofolder")));
+  // A folder stands where the file should go: the folder and its content stay.
+  dir.Write("target/inside.txt", "keep");
+  EXPECT_FALSE(qv::WriteFileAtomic(dir.Sub("target"), "x", 1));
+  EXPECT_EQ(dir.Read("target/inside.txt"), "keep");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file left behind";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriteFileAtomic, AShortWriteLeavesTheOldFile) {
+  qvtest::ScratchDir dir;
+  dir.Write("Veltrane.dat", "old contents");
+  // A child whose file size limit makes the write run out half way, as a full disk would.
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    std::string big(1000, 'n');
+    bool ok = qv::WriteFileAtomic(dir.Sub("Veltrane.dat"), big.data(), big.size());
+    ::_exit(ok ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was reported as success";
+  EXPECT_EQ(dir.Read("Veltrane.dat"), "old contents");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1) << "no temporary file left behind";
+}
+
+}  // namespace
