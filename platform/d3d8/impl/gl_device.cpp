@@ -166,9 +166,6 @@ struct SamplerKey {
   bool operator<(const SamplerKey& o) const { return memcmp(this, &o, sizeof *this) < 0; }
 };
 
-class GlDevice;
-GlDevice* g_PresentedOwner = nullptr;
-
 class GlDevice final : public DeviceImpl {
  public:
   GlDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags)
@@ -240,8 +237,7 @@ class GlDevice final : public DeviceImpl {
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glDisable(GL_PROGRAM_POINT_SIZE);
+    glDisable(GL_PROGRAM_POINT_SIZE);  // point size comes from D3DRS_POINTSIZE
     if (!m_Present.Windowed && !m_OwnWindow) SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return D3D_OK;
   }
@@ -268,7 +264,6 @@ class GlDevice final : public DeviceImpl {
     m_Context = nullptr;
     if (m_OwnWindow) SDL_DestroyWindow(m_Window);
     m_Window = nullptr;
-    if (g_PresentedOwner == this) g_PresentedOwner = nullptr;
   }
 
   HRESULT BackendReset() override {
@@ -531,7 +526,7 @@ class GlDevice final : public DeviceImpl {
     return k;
   }
 
-  static void Transposed(const D3DMATRIX& m, float out[16]) {
+  static void ToGlsl(const D3DMATRIX& m, float out[16]) {
     // Direct3D's row-vector matrix, read by GLSL as the column-major matrix it already is.
     memcpy(out, &m, 64);
   }
@@ -679,10 +674,10 @@ class GlDevice final : public DeviceImpl {
           for (int k = 0; k < 4; ++k) s += double(world.m[i][k]) * view.m[k][j];
           m.m[i][j] = float(s);
         }
-      Transposed(m, wv);
+      ToGlsl(m, wv);
       D3DMATRIX pr = proj;
       for (int i = 0; i < 4; ++i) pr.m[i][2] = float(double(proj.m[i][3]) - double(proj.m[i][2]));
-      Transposed(pr, p);
+      ToGlsl(pr, p);
       glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
