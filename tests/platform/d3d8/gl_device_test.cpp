@@ -937,3 +937,40 @@ TEST_F(GlDevice, TwoStagesAndTheTextureFactor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GlDevice, ResetResizesTheBackBufferAndDrawsAgain) {
+  IDirect3DTexture8* managed = nullptr;
+  BYTE blue[4] = {255, 0, 0, 255};
+  managed = SolidTexture(dev, D3DFMT_X8R8G8B8, blue, 4, 4);
+  ASSERT_NE(managed, nullptr);
+  dev->SetTexture(0, managed);
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);  // the managed texture now has its GL copy
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 16;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+  IDirect3DBaseTexture8* bound = nullptr;
+  dev->GetTexture(0, &bound);
+  EXPECT_EQ(bound, nullptr);  // a reset unbinds everything
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->SetTexture(0, managed);  // managed resources survive the reset
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  Quad(16, 0, 32, 16, 0xFFFFFFFF);
+  dev->SetTexture(0, nullptr);
+  managed->Release();
+  auto px = Read();
+  EXPECT_EQ(readW, 32u);
+  EXPECT_TRUE(Near(At(px, 24, 8), 0xFF0000FF, 0)) << Hex(At(px, 24, 8));
+  EXPECT_TRUE(Near(At(px, 8, 8), 0xFF000000, 0));
+}
+
+}  // namespace
