@@ -6,61 +6,43 @@
 #include <string>
 #include <vector>
 
+#include "win32/le_io.h"
+
 namespace qv::img::detail {
 
+using qv::LeReader;
+
+// The project's bounds-checked reader over memory, with the pixel-data pointer the decoders
+// need and 32-bit outputs.
 class Cursor {
  public:
-  Cursor(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  Cursor(const uint8_t* data, size_t size) : data_(data), reader_(data, size) {}
   bool U8(uint32_t* v) {
-    if (!Has(1)) return Fail();
-    *v = data_[pos_++];
+    uint8_t b;
+    if (!reader_.U8(b)) return false;
+    *v = b;
     return true;
   }
   bool U16(uint32_t* v) {
-    if (!Has(2)) return Fail();
-    *v = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8);
-    pos_ += 2;
+    uint16_t w;
+    if (!reader_.U16(w)) return false;
+    *v = w;
     return true;
   }
-  bool U32(uint32_t* v) {
-    if (!Has(4)) return Fail();
-    *v = static_cast<uint32_t>(data_[pos_]) | (static_cast<uint32_t>(data_[pos_ + 1]) << 8) |
-         (static_cast<uint32_t>(data_[pos_ + 2]) << 16) | (static_cast<uint32_t>(data_[pos_ + 3]) << 24);
-    pos_ += 4;
-    return true;
-  }
-  bool I32(int32_t* v) {
-    uint32_t u;
-    if (!U32(&u)) return false;
-    *v = static_cast<int32_t>(u);
-    return true;
-  }
-  bool Skip(uint64_t n) {
-    if (!Has(n)) return Fail();
-    pos_ += static_cast<size_t>(n);
-    return true;
-  }
-  bool Seek(uint64_t pos) {
-    if (pos > size_) return Fail();
-    pos_ = static_cast<size_t>(pos);
-    return true;
-  }
+  bool U32(uint32_t* v) { return reader_.U32(*v); }
+  bool I32(int32_t* v) { return reader_.I32(*v); }
+  bool Skip(uint64_t n) { return reader_.Skip(n); }
+  bool Seek(uint64_t pos) { return reader_.Seek(pos); }
   // True when n more bytes remain (overflow-safe).
-  bool Has(uint64_t n) const { return n <= size_ - pos_; }
-  const uint8_t* Here() const { return data_ + pos_; }
-  size_t Tell() const { return pos_; }
-  size_t Remaining() const { return size_ - pos_; }
-  bool Ok() const { return ok_; }
+  bool Has(uint64_t n) const { return reader_.Has(n); }
+  const uint8_t* Here() const { return data_ + reader_.Tell(); }
+  size_t Tell() const { return static_cast<size_t>(reader_.Tell()); }
+  size_t Remaining() const { return static_cast<size_t>(reader_.Remaining()); }
+  bool Ok() const { return reader_.Ok(); }
 
  private:
-  bool Fail() {
-    ok_ = false;
-    return false;
-  }
   const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  bool ok_ = true;
+  LeReader reader_;
 };
 
 class Sink {
