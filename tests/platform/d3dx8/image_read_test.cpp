@@ -8,7 +8,7 @@
 #include "fixtures/image_files.h"
 
 using namespace qv::img;
-using qvtest::Bytes;
+using Bytes = qvtest::ImgBytes;
 
 namespace {
 
