@@ -1,8 +1,14 @@
-// The engine log: "Quorvex Engine.txt" in the working directory, one line per message.
+// The engine text log: "Quorvex Engine.txt" in the working directory, one line per message.
 #include "quorvex.h"
 #include "win32/textlog.h"
 
-void QUORVEX::WriteEngineLog(const char* text) {
+namespace {
+const qv::TextLog& EngineLog() {
   static const qv::TextLog log("Quorvex Engine.txt");
-  log.Write(text ? text : "");
+  return log;
 }
+}  // namespace
+
+void WriteEngineLog(CString text) { EngineLog().Write(static_cast<const char*>(text)); }
+
+void EmptyEngineLog() { EngineLog().Empty(); }
