@@ -230,6 +230,8 @@ void QUORVEX::Close() {
   CloseAmorphous();
   ReleaseSavedTarget();
   for (ABSORB& channel : m_Absorb) CloseABS(channel);
+  // Bare slots no record owns (user-interface images) are given back before the device goes.
+  for (int i = 0; i < TEXTURE_POOL_SIZE; ++i) ReleaseSlot(i);
   WriteEngineLog("------- 關閉 暫時性記錄需要 Render 場景 --------");
   FreeRenderLists();
   delete[] m_FaceIndex;
@@ -255,6 +257,7 @@ void QUORVEX::Close() {
 void QUORVEX::ReleaseMesh() {
   if (!m_Device) return;
   WriteEngineLog("Close Texture");
+  for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
   WriteEngineLog("Release VertexBuffer");
   CloseWater();
   if (m_BlurTexture) {
@@ -269,9 +272,13 @@ void QUORVEX::ReleaseMesh() {
     m_BackSurface->Release();
     m_BackSurface = nullptr;
   }
+  m_TextureRecordCount = 0;
 }
 
-void QUORVEX::ReleaseMeshTexture() {}
+void QUORVEX::ReleaseMeshTexture() {
+  for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
+  m_TextureRecordCount = 0;
+}
 
 char* QUORVEX::GetVer() {
   static char version[] = "Engine 2003.05.22";
