@@ -386,6 +386,28 @@ constexpr int ABS_CHANNEL_COUNT = 3;
 // End of the model and archive records
 // ===================================================================================================
 
+// ===================================================================================================
+// Texture pool records
+// ===================================================================================================
+constexpr int TEXTURE_POOL_SIZE = 2000;
+constexpr int TEXTURE_SEARCH_PATHS = 20;
+constexpr int TEXTURE_SEARCH_PATH_SIZE = 100;
+
+struct AVI_TEXTURE;  // video state of a video texture (164-byte block)
+
+// One record of the texture pool.
+struct QUORVEXMESH_TEXTURE {
+  int32_t kind = 0;        // 0 free, 1 image, 2 video, 3 bump
+  char fileName[100] = {}; // the sharing key: base name plus extension, no folder
+  int32_t used = 0;        // scene mark
+  int32_t slot = -1;       // texture slot of the colour texture
+  int32_t dot3Slot = -1;   // texture slot of the DOT3 normal map
+  AVI_TEXTURE* video = nullptr;
+};
+// ===================================================================================================
+// End of texture pool records
+// ===================================================================================================
+
 // ------------------------------------------------------------------------------------------------
 // ---- Maths, camera, frustum, picking, curves: records
 // ------------------------------------------------------------------------------------------------
@@ -1071,6 +1093,114 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   WATER_ENTRY m_WaterStorage[256];
   DWORD m_Dot3Shader;
 
+  // -------------------------------------------------------------------------------------------------
+  // Textures: the pool, texture settings, scene and user-interface textures, screenshots
+  // -------------------------------------------------------------------------------------------------
+
+  // Texture pool and texture loading.
+  int CreateTexture(const char* file);
+  int CreateTexture(const char* archive, const char* entry, const char* folder);
+  int IsTexture(const char* file);
+  bool IsTexture(int index, const char* file);
+  int GetFreeTexture();
+  bool FreeTexture(int index);
+  void CloseTexture(int index);
+  void CreateDOT3Texture(IDirect3DTexture8* source, IDirect3DTexture8** out);
+  HRESULT QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* file, IDirect3DTexture8** texture,
+                                D3DFORMAT format, D3DCOLOR colorKey);
+  HRESULT QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* archive, const char* entry,
+                                const char* folder, IDirect3DTexture8** texture, D3DFORMAT format,
+                                D3DCOLOR colorKey);
+  void SetGamePath(const char* path);
+  void SetTexturePath(const char* path);
+  void AddTexturePath(int index, const char* path);
+  bool FindTextureFile(char* out, const char* file, const char* texturePath,
+                       char folders[][TEXTURE_SEARCH_PATH_SIZE], int count);
+
+  // Scene and user-interface textures.
+  void CheckSceneTexture(QUORVEXOBJ_V20* model);
+  void ReleaseSceneTexture(QUORVEXOBJ_V20* model);
+  void ReleaseSceneTexture();
+  int CreateTextureMenu(const char* file);
+  int CreateTextureMenu(const char* file, const char* folder);
+  int CreateTextureMenu(int channel, const char* archive, const char* entry, const char* folder);
+  void CloseTextureMenu(int slot);
+
+  // Screenshots and texture files.
+  bool SaveDDS(const char* path, int width, int height);
+  void SaveJPEG(const char* path, int quality);
+  bool SaveTexture(int kind, const char* path, IDirect3DTexture8* texture);
+  void ChangTexture(const char* source, const char* target, int width, int height);
+  void ChangTexture(const char* source, const char* target, float scale);
+  void ChangTexture(const char* source, const char* target, int mode);
+  // Encodes packed rows (3 channels R, G, B, or grey) into a new[] block holding a JPEG file.
+  static BYTE* WriteJPEGFile(const BYTE* pixels, int width, int height, int channels, DWORD* size, int quality);
+  // Back-buffer pixels to packed R, G, B rows (top row first); formats without a rule stay black.
+  static void FrameToRGB(D3DFORMAT format, const BYTE* bits, int pitch, int width, int height, BYTE* rgb);
+
+  // Texture settings.
+  void SetTextureFormat(int index);
+  void SetColorKey(int index);
+
+  // Lights, materials, fog, texture binding, fades and single states.
+  void SetLight(int type, int index, float f1, float f2, float f3, float f4, float f5, float f6, float f7, float f8,
+                float f9, float f10, float f11, float f12, bool on);
+  void SetLight(bool on);
+  void SetLight(QUORVEXOBJ_V20* model, int on);
+  void SetLight(LIGHT_V20* light, int index, float x, float y, float z, float tx, float ty, float tz, bool on);
+  void SetLight(LIGHT_V20* light, int index, D3DXVECTOR3 v, D3DXMATRIX m1, D3DXMATRIX m2, int on);
+  void SetLightColor(int index, float r, float g, float b, bool on);
+  void SetMaterial(TEXTURE_V20* material, int key);
+  void SetMaterial(float r, float g, float b, float a);
+  void SetFog(int mode, float start, float end, float density, DWORD color);
+  DWORD compute_fog(float distance);
+  void make_liner_fog(D3DXVECTOR3 v);
+  void SetTexture(int record);
+  void SetTexture(int record, int key);
+  void SetTexture(int record0, int record1, int key);
+  void SetTextureLinear(bool linear);
+  float SetTextureInOutAlpha(QUORVEXOBJ_V20* model, int child, int subset);
+  float SetTextureInOutColor(QUORVEXOBJ_V20* model, int child, int subset);
+  float SetTextureInOutAlpha2(QUORVEXOBJ_V20* model, int child, int subset);
+  void SetFill(int mode);
+  void SetEnv(bool on);
+  void SetZBuffer(int mode);
+  void SetAntialias(bool on);
+  void SetDithe(bool on);
+  void SetSpecular(bool on);
+  void SetLand(bool on);
+  BYTE m_Land = 0;
+
+  IDirect3DTexture8* m_Textures[TEXTURE_POOL_SIZE] = {};
+  QUORVEXMESH_TEXTURE m_TextureRecords[TEXTURE_POOL_SIZE];
+  int m_TextureRecordCount = 0;
+  char m_TextureSearchPath[TEXTURE_SEARCH_PATHS][TEXTURE_SEARCH_PATH_SIZE] = {};
+  int m_TextureSearchCount = 0;
+  int m_TextureFormat = D3DFMT_A8R8G8B8;
+  D3DCOLOR m_ColorKey = 0xFF000000;
+  BYTE m_SavingJPEG = 0;
+
+ private:
+  struct TextureSource {
+    const char* name;
+    const char* archive;  // null: a loose file
+    const char* folder;
+  };
+  int CreateTextureRecord(const TextureSource& src);
+  int NewTextureRecord();
+  void CommitTextureRecord(int index, const std::string& key, int kind);
+  void ReleaseSlot(int slot);
+  D3DFORMAT TextureLoadFormat() const;
+  bool EntryExists(const char* archive, const char* entry, const char* folder);
+  HRESULT CreateTextureFromChannel(int channel, IDirect3DDevice8* device, const char* archive, const char* entry,
+                                   const char* folder, IDirect3DTexture8** texture, D3DFORMAT format,
+                                   D3DCOLOR colorKey);
+
+ public:
+  // -------------------------------------------------------------------------------------------------
+  // End of textures
+  // -------------------------------------------------------------------------------------------------
+
   // ============================================================================================
   // Movies, music and AVI capture (begin)
   // ============================================================================================
@@ -1143,6 +1273,12 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   HRESULT DecodeAVIFrame(AVI_TEXTURE* video, IDirect3DTexture8* texture, int frame);
   // Closes the frame reader and the stream (the texture and slot are the pool's).
   void CloseAVIStream(AVI_TEXTURE* video);
+
+  // Video textures on pool records (the record carries the AVI_TEXTURE block).
+  HRESULT CreateAVITexture(QUORVEXMESH_TEXTURE* record, char* file, D3DFORMAT format);
+  void CloseAVITexture(QUORVEXMESH_TEXTURE* record);
+  HRESULT RenderAVITexture(QUORVEXMESH_TEXTURE* record, int frame);
+  void OpenAttAVI(QUORVEXOBJ_V20* model, int entry);
 
   // Building blocks of the movie forms.
   bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);

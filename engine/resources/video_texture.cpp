@@ -83,3 +83,114 @@ void QUORVEX::CloseAVIStream(AVI_TEXTURE* video) {
   video->frameReader = nullptr;
   video->stream = nullptr;
 }
+
+// ------------------------------------------------------------------------------------------------
+// Video textures on pool records
+
+HRESULT QUORVEX::CreateAVITexture(QUORVEXMESH_TEXTURE* record, char* file, D3DFORMAT format) {
+  if (!record || !record->video || !file) return E_FAIL;
+  AVI_TEXTURE* v = record->video;
+  v->stream = nullptr;
+  v->frameReader = nullptr;
+  v->lastFrame = -1;
+  // A slot must be free before anything is opened.
+  v->slot = GetFreeTexture();
+  if (v->slot < 0) return E_FAIL;
+  WriteEngineLog("Find AVI Texture");
+  char path[1024] = {};
+  if (!FindTextureFile(path, file, m_TexturePath, m_TextureSearchPath, m_TextureSearchCount)) {
+    char line[1200];
+    std::snprintf(line, sizeof line, "---- 無法找到貼圖檔:%s -----", file);
+    WriteEngineLog(line);
+    v->slot = -1;
+    return E_FAIL;
+  }
+  if (FAILED(OpenAVIStream(v, path))) {
+    v->slot = -1;
+    return E_FAIL;
+  }
+  IDirect3DTexture8* texture = nullptr;
+  if (CreateAVIFrameTexture(v, format, &texture) != S_OK) {
+    CloseAVITexture(record);
+    return 1;
+  }
+  m_Textures[v->slot] = texture;
+  WriteEngineLog(" CreateAVITexture() ok");
+  return S_OK;
+}
+
+void QUORVEX::CloseAVITexture(QUORVEXMESH_TEXTURE* record) {
+  if (!record || !record->video) return;
+  AVI_TEXTURE* v = record->video;
+  CloseAVIStream(v);
+  if (v->slot != -1) ReleaseSlot(v->slot);
+  v->slot = -1;
+}
+
+HRESULT QUORVEX::RenderAVITexture(QUORVEXMESH_TEXTURE* record, int frame) {
+  if (!record || !record->video) return 1;
+  AVI_TEXTURE* v = record->video;
+  // A record without a slot of its own shows nothing (it never takes another texture's slot).
+  if (v->slot < 0 || v->slot >= TEXTURE_POOL_SIZE || !m_Textures[v->slot]) return 0;
+  return DecodeAVIFrame(v, m_Textures[v->slot], frame);
+}
+
+void QUORVEX::OpenAttAVI(QUORVEXOBJ_V20* model, int entry) {
+  if (!model || !model->attAvi || entry < 0 || entry >= ATT_AVI_COUNT) return;
+  ATT_AVI& a = model->attAvi[entry];
+  if (a.textureIndex >= 0) {
+    CloseTexture(a.textureIndex);
+    a.textureIndex = -1;
+  }
+  char name[sizeof a.fileName + 1] = {};
+  std::memcpy(name, a.fileName, sizeof a.fileName);
+  // The key: base name plus extension.
+  const char* base = name;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  const char* dot = std::strrchr(base, '.');
+  if (!dot || strcasecmp(dot, ".avi") != 0) return;
+  char line[256];
+  for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) {
+    const QUORVEXMESH_TEXTURE& r = m_TextureRecords[i];
+    if (r.kind == 2 && r.video && strcasecmp(r.fileName, base) == 0) {
+      a.textureIndex = i;
+      a.active = 1;
+      r.video->lastFrame = a.firstKey;
+      std::snprintf(line, sizeof line, "Read Att Ani:(%s)(id:%d)", name, i);
+      WriteEngineLog(line);
+      return;
+    }
+  }
+  const int index = m_TextureRecordCount;
+  if (index >= TEXTURE_POOL_SIZE) {  // the pool is full
+    a.textureIndex = -1;
+    a.active = 0;
+    std::snprintf(line, sizeof line, "讀取 avi 失敗:(%s)", name);
+    WriteEngineLog(line);
+    return;
+  }
+  QUORVEXMESH_TEXTURE& r = m_TextureRecords[index];
+  delete r.video;
+  r.video = new AVI_TEXTURE{nullptr, nullptr, {}, -1, -1};
+  // Only a texture that is really there makes a video record.
+  if (CreateAVITexture(&r, name, TextureLoadFormat()) != S_OK) {
+    delete r.video;
+    r.video = nullptr;
+    a.textureIndex = -1;
+    a.active = 0;
+    std::snprintf(line, sizeof line, "讀取 avi 失敗:(%s)", name);
+    WriteEngineLog(line);
+    return;
+  }
+  a.textureIndex = index;
+  a.active = 1;
+  r.video->lastFrame = a.firstKey;
+  std::snprintf(r.fileName, sizeof r.fileName, "%s", base);
+  r.kind = 2;
+  r.slot = r.video->slot;
+  r.used = 0;
+  m_TextureRecordCount = index + 1;
+  std::snprintf(line, sizeof line, "讀取戰鬥動畫:(%s)(id:%d)", name, index);
+  WriteEngineLog(line);
+}
