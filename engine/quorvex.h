@@ -1284,6 +1284,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);
   void RunMovieLoop(RECT rect, bool toBackBuffer);
   void InstallMoviePresenter();
+  // The texture form's screen rectangle: the texture drawn from (x, y) to (x + w, y + h).
+  void DrawMovieRectangle(IDirect3DTexture8* texture, int x, int y, int w, int h);
 
   // Lets go of the music and sound channels and completes an open recording file when the
   // engine object goes away (declared last, so the members above are still there).

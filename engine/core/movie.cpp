@@ -504,3 +504,59 @@ QUORVEX::MediaCleanup::~MediaCleanup() {
   delete[] engine->m_AviBuffer;
   engine->m_AviBuffer = nullptr;
 }
+
+// ------------------------------------------------------------------------------------------------
+// The texture form: the movie decoded into a video texture of its own, drawn as a screen
+// rectangle every 33 ms.
+
+namespace {
+
+constexpr DWORD kTextureFrameMs = 33;
+
+}  // namespace
+
+void QUORVEX::DrawMovieRectangle(IDirect3DTexture8* texture, int x, int y, int w, int h) {
+  PushState(0);
+  SetTextureState(2);
+  if (SUCCEEDED(BeginScene())) {
+    const float l = static_cast<float>(x), t = static_cast<float>(y);
+    const float r = static_cast<float>(x + w), b = static_cast<float>(y + h);
+    SCREEN_TEX_VERTEX quad[4] = {
+        {l, t, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f, 0.0f},
+        {r, t, 0.0f, 1.0f, 0xFFFFFFFF, 1.0f, 0.0f},
+        {l, b, 0.0f, 1.0f, 0xFFFFFFFF, 0.0f, 1.0f},
+        {r, b, 0.0f, 1.0f, 0xFFFFFFFF, 1.0f, 1.0f},
+    };
+    m_Device->SetTexture(0, texture);
+    m_Device->SetVertexShader(D3DFVF_SCREEN_TEX_VERTEX);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SCREEN_TEX_VERTEX));
+    EndScene();
+  }
+  SetTextureState(1);
+  PopState(0);
+}
+
+bool QUORVEX::RenderAVI(char* file, int x, int y, int w, int h) {
+  if (!file || !m_Device) return false;
+  WriteEngineLog(file);
+  QUORVEXMESH_TEXTURE record;
+  record.video = new AVI_TEXTURE{nullptr, nullptr, {}, -1, -1};
+  if (CreateAVITexture(&record, file, D3DFMT_A8R8G8B8) != S_OK) {
+    CloseAVITexture(&record);
+    delete record.video;
+    return false;
+  }
+  const int frames = static_cast<int>(record.video->info.dwLength);
+  DWORD last = GetTickCount();
+  for (int frame = 0; frame < frames; ++frame) {
+    while (GetTickCount() - last < kTextureFrameMs) Sleep(1);
+    last = GetTickCount();
+    RenderAVITexture(&record, frame);
+    Clear(3, 0);
+    DrawMovieRectangle(m_Textures[record.video->slot], x, y, w, h);
+    Flip();
+  }
+  CloseAVITexture(&record);
+  delete record.video;
+  return true;
+}

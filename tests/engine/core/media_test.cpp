@@ -345,5 +345,30 @@ TEST_F(MediaTest, EngineGoingAwayLetsGoOfChannelsAndCompletesTheRecording) {
   engine_ = std::make_unique<QUORVEX>();
 }
 
+TEST_F(MediaTest, TextureFormDrawsEachFrameAsARectangle) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
+  qvtest::AviContent content;
+  content.width = 8;
+  content.height = 8;
+  content.rate = 15;
+  for (int f = 0; f < 3; ++f) content.frames.push_back(qvtest::PatternFrame(8, 8, f));
+  qvtest::WriteBytes(dir_.Sub("tex.avi"), qvtest::BuildAvi(content));
+  qv::rec::ClearCalls(engine_->m_Device);
+  const uint64_t start = clock_.Milliseconds();
+  EXPECT_TRUE(engine_->RenderAVI(const_cast<char*>("tex.avi"), 10, 20, 100, 50));
+  EXPECT_GE(clock_.Milliseconds() - start, 99u);  // three frames, 33 ms apart
+  EXPECT_EQ(qv::rec::CallsNamed(engine_->m_Device, "Present").size(), 3u);
+  auto draws = qv::rec::CallsNamed(engine_->m_Device, "DrawPrimitiveUP");
+  ASSERT_EQ(draws.size(), 3u);
+  ASSERT_EQ(draws[0].vertices.size(), 4 * sizeof(SCREEN_TEX_VERTEX));
+  SCREEN_TEX_VERTEX v[4];
+  std::memcpy(v, draws[0].vertices.data(), sizeof v);
+  EXPECT_EQ(v[0].x, 10.0f);
+  EXPECT_EQ(v[0].y, 20.0f);
+  EXPECT_EQ(v[3].x, 110.0f);
+  EXPECT_EQ(v[3].y, 70.0f);
+  EXPECT_FALSE(engine_->RenderAVI(const_cast<char*>("none.avi"), 0, 0, 10, 10));
+}
+
 }  // namespace
 }  // namespace enginetest
