@@ -255,7 +255,7 @@ void Translate(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       HWND h = WindowFromSdlId(e.key.windowID);
-      if (!h) {
+      if (!h && e.key.windowID == 0) {  // no window had the focus: the focused one of ours, if any
         std::lock_guard<std::recursive_mutex> lock(S().mu);
         h = S().focus;
         if (h && !Find(h)) h = nullptr;
@@ -368,6 +368,45 @@ HWND WindowFromSdlId(uint32_t id) {
     if (r.sdl && SDL_GetWindowID(r.sdl) == id && !r.destroying) return h;
   }
   return nullptr;
+}
+
+uint32_t SdlWindowId(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  WindowRec* r = Find(window);
+  return r && r->sdl ? SDL_GetWindowID(r->sdl) : 0;
+}
+
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = sdlWindowId;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = sdlWindowId;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool SimulateWindowClose(HWND window) {
+  const uint32_t id = SdlWindowId(window);
+  if (!id) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = id;
+  return SDL_PushEvent(&e) == 1;
 }
 
 int VirtualKeyFromScancode(int sdlScancode) {

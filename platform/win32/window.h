@@ -300,4 +300,13 @@ HWND WindowFromSdlId(uint32_t sdlWindowId);
 int VirtualKeyFromScancode(int sdlScancode);
 // Starts SDL's video subsystem once for the process (false when no video driver works).
 bool EnsureVideo();
+// The SDL window id of a live top-level window (0 otherwise).
+uint32_t SdlWindowId(HWND window);
+
+// Scripted events for tests and tools: pushed into SDL's event queue, so they take the same path
+// as real input (translation, hooks, key state). The key and mouse forms take an SDL window id,
+// which lets a test aim at a window that is not ours. False when SDL refuses the event.
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down);
+bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y);  // 1 left, 2 middle, 3 right
+bool SimulateWindowClose(HWND window);
 }  // namespace qv
