@@ -352,8 +352,12 @@ bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
 }  // namespace
 
 bool EnsureVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  static std::once_flag glOnce;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // The GL library stays loaded for the process: windows come and go with their contexts, and
+  // reloading the driver for each one is slow and leaves the driver's own allocations behind.
+  std::call_once(glOnce, [] { SDL_GL_LoadLibrary(nullptr); });
+  return true;
 }
 
 void* SdlWindowOf(HWND window) {
