@@ -15,6 +15,7 @@
 
 #include "input/dik.h"
 #include "win32/clock.h"
+#include "win32/sysinfo.h"
 #include "win32/text.h"
 
 namespace qv {
@@ -513,6 +514,7 @@ BOOL DestroyWindow(HWND window) {
     }
   }
   for (HWND c : children) DestroyWindow(c);
+  qv::RestoreGamma(window);
   SendMessageA(window, WM_DESTROY, 0, 0);
   SendMessageA(window, WM_NCDESTROY, 0, 0);
   SDL_Window* sdl = nullptr;
