@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,8 @@ class LeReader {
   // file cannot be opened or the range lies outside it.
   bool OpenFile(std::string_view windowsPath);
   bool OpenFileRange(std::string_view windowsPath, uint64_t offset, uint64_t size);
+  // Back to an empty reader (closes the file).
+  void Reset();
 
   // A reader over [offset, offset+size) of this one's range (relative offsets); a bad range gives
   // a reader that has already failed.
@@ -58,15 +61,21 @@ class LeReader {
   void Fail() { failed_ = true; }
 
  private:
+  struct File;  // an open descriptor, shared by a reader and its Subs (reads use pread)
+
   bool Fetch(void* dst, size_t n);
+  bool FetchFile(void* dst, size_t n);
+  bool OpenResolved(const std::string& resolved, bool whole, uint64_t offset, uint64_t size);
 
   const uint8_t* mem_ = nullptr;
-  std::FILE* file_ = nullptr;
+  std::shared_ptr<File> file_;
   uint64_t base_ = 0;  // file offset of the range start
   uint64_t size_ = 0;
   uint64_t pos_ = 0;
   bool failed_ = false;
-  std::string path_;
+  // Read-ahead of a file reader: bytes [bufAt_, bufAt_ + buf_.size()) of the range.
+  std::vector<uint8_t> buf_;
+  uint64_t bufAt_ = 0;
 };
 
 class LeWriter {
@@ -80,7 +89,8 @@ class LeWriter {
   void F32(float v);
   void Bytes(const void* src, size_t n);
   void Zeros(size_t n);
-  // A fixed-size char field: the bytes of src up to its NUL or fieldSize, then zero padding.
+  // A fixed-size char field: the bytes of src up to its NUL or fieldSize, then zero padding. A cut
+  // at fieldSize moves back rather than split a double-byte BIG5 character.
   void FixedString(std::string_view src, size_t fieldSize);
   // Writes a raw fixed field of fieldSize bytes exactly as given.
   void Chars(const char* src, size_t fieldSize) { Bytes(src, fieldSize); }
