@@ -198,7 +198,13 @@ void Translate(const SDL_Event& e) {
               changed = true;
             }
           }
-          if (changed) Post(h, WM_SIZE, SIZE_RESTORED, MAKELONG(e.window.data1, e.window.data2));
+          // A size the user dragged: framed like a Windows sizing loop, so windows that reset
+          // their device when the sizing ends see it.
+          if (changed) {
+            Post(h, WM_ENTERSIZEMOVE, 0, 0);
+            Post(h, WM_SIZE, SIZE_RESTORED, MAKELONG(e.window.data1, e.window.data2));
+            Post(h, WM_EXITSIZEMOVE, 0, 0);
+          }
           break;
         }
         case SDL_WINDOWEVENT_MINIMIZED: {
