@@ -671,9 +671,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void RenderAmorphous();
   void RenderAmorphous2();
   void CloseAmorphous();
+  // Gives back the render target and depth surface a capture kept (Close does it too).
+  void ReleaseSavedTarget();
   void InitWater();
   void CloseWater();
-  void SetDot3Render();
   void SetDOT3Data(D3DXVECTOR3& light, float bx, float by, float bz, D3DXMATRIX* world,
                    D3DXMATRIX* view, D3DXMATRIX* projection);
 

@@ -147,6 +147,18 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
   delete[] m_FaceIndex;
   m_FaceIndex = new WORD[65535]();
 
+  // The archive channels start empty.
+  for (ABSORB& channel : m_Absorb) {
+    CloseABS(channel);
+    channel.entry[0] = '\0';
+    channel.folder[0] = '\0';
+    channel.entrySize = 0;
+    channel.sizeTableOffset = 0;
+    channel.dataOffset = 0;
+    channel.entryOffset = 0;
+    channel.buffer = nullptr;
+  }
+
   std::memset(m_TimeFlag, 0, sizeof(m_TimeFlag));
 
   FreeRenderLists();
@@ -214,6 +226,8 @@ void QUORVEX::Close() {
   WriteEngineLog("------- 關閉 AVI --------");
   WriteEngineLog("------- 關閉 模糊特效 --------");
   CloseAmorphous();
+  ReleaseSavedTarget();
+  for (ABSORB& channel : m_Absorb) CloseABS(channel);
   WriteEngineLog("------- 關閉 暫時性記錄需要 Render 場景 --------");
   FreeRenderLists();
   delete[] m_FaceIndex;

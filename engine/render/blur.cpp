@@ -37,6 +37,8 @@ const signed char kSmearDx[11][11] = {
 
 bool QUORVEX::CreateAmorphous() {
   if (!m_Device) return false;
+  // The surfaces of an earlier capture are given back before they are replaced.
+  ReleaseSavedTarget();
   m_Device->GetRenderTarget(&m_SavedTarget);
   m_Device->GetDepthStencilSurface(&m_SavedDepth);
   if (FAILED(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &m_BackSurface))) {
@@ -233,5 +235,16 @@ void QUORVEX::CloseAmorphous() {
   if (m_BackSurface) {
     m_BackSurface->Release();
     m_BackSurface = nullptr;
+  }
+}
+
+void QUORVEX::ReleaseSavedTarget() {
+  if (m_SavedTarget) {
+    m_SavedTarget->Release();
+    m_SavedTarget = nullptr;
+  }
+  if (m_SavedDepth) {
+    m_SavedDepth->Release();
+    m_SavedDepth = nullptr;
   }
 }

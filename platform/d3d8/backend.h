@@ -17,3 +17,24 @@ DeviceBackend GetDeviceBackend();
 void SetHeadlessWindowSize(int width, int height);
 
 }  // namespace qv
+
+#include <cstdint>
+#include <vector>
+
+#include "win32/types.h"
+
+struct IDirect3DDevice8;
+
+namespace qv {
+
+// The window layer tells the OpenGL backend which SDL window (an SDL_Window*, created with
+// SDL_WINDOW_OPENGL) stands behind a window handle. Unknown handles get a hidden window.
+using DeviceWindowResolver = void* (*)(HWND window);
+void SetDeviceWindowResolver(DeviceWindowResolver resolver);
+
+// Tests: keep a copy of what each Present put into the window (OpenGL backend), and read it back
+// as rows of 0xAARRGGBB pixels, top row first. False when nothing was presented.
+void KeepPresentedImages(bool keep);
+bool ReadPresentedImage(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height);
+
+}  // namespace qv

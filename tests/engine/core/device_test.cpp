@@ -1,4 +1,6 @@
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -189,12 +191,17 @@ class HookedEngine : public QUORVEX {
 };
 
 TEST_F(EngineTest, NotResetDeviceIsResetAndStateComesBack) {
+  // A 16-bit desktop under a 32-bit full-screen device.
+  qv::rec::Adapter adapter = qv::rec::DefaultAdapter();
+  adapter.desktop.Format = D3DFMT_R5G6B5;
+  qv::rec::SetAdapter(adapter);
   auto hooked = std::make_unique<HookedEngine>();
   ASSERT_TRUE(hooked->Init(nullptr, nullptr, nullptr, Settings(640, 480, 32, 1), CRect(), 0));
   IDirect3DDevice8* device = hooked->m_Device;
   hooked->order.clear();
   hooked->m_CameraEye = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
   device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+  ASSERT_EQ(hooked->m_PresentParams.BackBufferFormat, D3DFMT_X8R8G8B8);
 
   qv::rec::SetCooperativeLevel(device, D3DERR_DEVICELOST);
   EXPECT_EQ(hooked->TestCooperative(), 0);
@@ -207,7 +214,8 @@ TEST_F(EngineTest, NotResetDeviceIsResetAndStateComesBack) {
   EXPECT_EQ(hooked->m_CameraEye, D3DXVECTOR3(10.0f, 0.0f, 0.0f));
   EXPECT_EQ(hooked->m_CameraAt, D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(State(device, D3DRS_ZENABLE), static_cast<DWORD>(D3DZB_USEW));
-  // Full screen keeps its own back-buffer format through the reset.
+  // Full screen keeps its own back-buffer format through the reset (the desktop's is 16-bit).
+  EXPECT_EQ(hooked->m_Windowed, 1);
   EXPECT_EQ(hooked->m_PresentParams.BackBufferFormat, D3DFMT_X8R8G8B8);
   hooked->Close();
   EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u);
@@ -271,6 +279,60 @@ TEST_F(EngineTest, SmallDeviceQueries) {
   EXPECT_GE(pitch, 800);
   EXPECT_EQ(engine_->GetD3D_hWnd(true), engine_->m_FocusWindow);
   engine_->Close();
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(EngineTest, SetScreenSizeMakesTheDeviceAgain) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
+  const size_t before = LogLines().size();
+  // 800 x 600 in 32 bits with any depth format: found, the device is made for it.
+  EXPECT_EQ(engine_->SetScreenSize(Settings(800, 600, 32, 1, 0)), 0);
+  ASSERT_NE(engine_->m_Device, nullptr);
+  EXPECT_EQ(engine_->m_BackBufferDesc.Width, 800u);
+  EXPECT_EQ(engine_->m_PresentParams.SwapEffect, D3DSWAPEFFECT_DISCARD);
+  const std::vector<std::string> log = LogLines();
+  ASSERT_GT(log.size(), before + 3);
+  EXPECT_EQ(log[before], "[ 尋找切換顯示模式 Start ]");
+  EXPECT_EQ(log[before + 1], "目前使用 第 0 筆 ");
+  EXPECT_NE(log[before + 2].find(" Bit (D3DFMT_"), std::string::npos);
+  EXPECT_NE(log[before + 2].find(" (ZBuffer - D24"), std::string::npos);
+
+  // Stencil bits 2 match no mode: the device is made again for the mode it had.
+  EXPECT_EQ(engine_->SetScreenSize(Settings(1024, 768, 32, 1, 2)), 0);
+  ASSERT_NE(engine_->m_Device, nullptr);
+  EXPECT_EQ(engine_->m_BackBufferDesc.Width, 800u);
+  engine_->Close();
+  EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u);
+}
+
+TEST(ControlTimer, ManyThreadsReadAndStampTogether) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock scoped(&clock);
+  ControlTimer(TIMER_RESET);
+  std::vector<std::thread> threads;
+  std::atomic<int> bad{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&bad, t] {
+      float last = 0.0f;
+      for (int i = 0; i < 2000; ++i) {
+        if (t == 0 && i % 100 == 0) {
+          ControlTimer(TIMER_STOP);
+          ControlTimer(TIMER_START);
+        }
+        const float now = ControlTimer(TIMER_GETAPPTIME);
+        if (now < last || now < 0.0f) ++bad;
+        last = now;
+      }
+    });
+  }
+  for (int i = 0; i < 200; ++i) clock.AdvanceMicroseconds(50);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 }  // namespace

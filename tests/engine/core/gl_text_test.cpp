@@ -43,30 +43,7 @@ Counts CountPixels(IDirect3DDevice8* device, RECT inside) {
   return counts;
 }
 
-// True when the OpenGL device can be made here at all.
-bool GlDeviceAvailable() {
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  if (!d3d) return false;
-  D3DDISPLAYMODE desktop;
-  d3d->GetAdapterDisplayMode(0, &desktop);
-  D3DPRESENT_PARAMETERS pp;
-  std::memset(&pp, 0, sizeof(pp));
-  pp.BackBufferWidth = 64;
-  pp.BackBufferHeight = 64;
-  pp.BackBufferFormat = desktop.Format;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  IDirect3DDevice8* device = nullptr;
-  const bool ok = SUCCEEDED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device));
-  if (device) device->Release();
-  d3d->Release();
-  return ok;
-}
-
 TEST_F(GlTextTest, RenderFPSDrawsRedGlyphsInTheTopLeftCorner) {
-  if (!GlDeviceAvailable()) GTEST_SKIP() << "no OpenGL device in this build";
   ASSERT_TRUE(Init(Settings(320, 240, 32, 0))) << ::testing::PrintToString(LogLines());
   IDirect3DDevice8* device = engine_->m_Device;
   engine_->m_FPS = 59.9f;

@@ -1,0 +1,820 @@
+// The OpenGL backend (compatibility profile through SDL2). Resources keep their bytes in memory;
+// GL copies are made when a draw needs them. The back buffer is a texture the device owns, drawn
+// top row first (glClipControl upper-left, depth 0 to 1) with reversed float depth, and Present
+// blits it into the window.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "d3d8/backend.h"
+#include "d3d8/impl/gl_programs.h"
+#include "d3d8/impl/objects.h"
+
+namespace qv {
+namespace {
+std::atomic<DeviceWindowResolver> g_Resolver{nullptr};
+std::atomic<int> g_HeadlessW{0}, g_HeadlessH{0};
+std::atomic<bool> g_KeepPresented{false};
+}  // namespace
+void SetDeviceWindowResolver(DeviceWindowResolver resolver) { g_Resolver = resolver; }
+void SetHeadlessWindowSize(int width, int height) {
+  g_HeadlessW = width;
+  g_HeadlessH = height;
+}
+void KeepPresentedImages(bool keep) { g_KeepPresented = keep; }
+}  // namespace qv
+
+namespace qv::d3d {
+
+bool QueryGlDesktop(UINT* w, UINT* h, UINT* refresh) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    fprintf(stderr, "d3d8: no video: %s\n", SDL_GetError());
+    return false;
+  }
+  // Keep the GL driver loaded for the life of the process: unloading it with the last window
+  // makes its allocations look like leaks and costs a reload per device.
+  static bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)loaded;
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
+    *w = 1024;
+    *h = 768;
+    *refresh = 60;
+    return true;
+  }
+  *w = UINT(m.w);
+  *h = UINT(m.h);
+  *refresh = m.refresh_rate > 0 ? UINT(m.refresh_rate) : 60;
+  return true;
+}
+
+namespace {
+
+using namespace qv::d3d::gl;
+
+struct GlTexture : BackendData {
+  GLuint id = 0;
+  GLenum target = GL_TEXTURE_2D;
+  ~GlTexture() override {
+    if (id) glDeleteTextures(1, &id);
+  }
+};
+
+struct GlRenderbuffer : BackendData {
+  GLuint id = 0;
+  ~GlRenderbuffer() override {
+    if (id) glDeleteRenderbuffers(1, &id);
+  }
+};
+
+struct GlBuffer : BackendData {
+  GLuint id = 0;
+  ~GlBuffer() override {
+    if (id) glDeleteBuffers(1, &id);
+  }
+};
+
+bool HasAlpha(D3DFORMAT f) { return GetFormatInfo(f).hasAlpha; }
+
+GLenum CubeFace(UINT face) { return GL_TEXTURE_CUBE_MAP_POSITIVE_X + face; }
+
+GLenum CompareFunc(DWORD f, bool reversed) {
+  switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return reversed ? GL_GREATER : GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return reversed ? GL_GEQUAL : GL_LEQUAL;
+    case D3DCMP_GREATER: return reversed ? GL_LESS : GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return reversed ? GL_LEQUAL : GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum BlendFactor(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum BlendOp(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum StencilOp(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLenum AddressMode(DWORD a) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+  }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
+  switch (t) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+struct SamplerKey {
+  DWORD u, v, w, mag, min, mip, aniso, bias, border, maxLevel;
+  bool operator<(const SamplerKey& o) const { return memcmp(this, &o, sizeof *this) < 0; }
+};
+
+class GlDevice;
+GlDevice* g_PresentedOwner = nullptr;
+
+class GlDevice final : public DeviceImpl {
+ public:
+  GlDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags)
+      : DeviceImpl(d3d, adapter, type, focus, flags) {}
+
+  std::vector<uint32_t> presented;
+  int presentedW = 0, presentedH = 0;
+
+ protected:
+  bool ClearsInMemory() const override { return false; }
+
+  void WindowClientSize(HWND window, UINT* w, UINT* h) override {
+    SDL_Window* win = Resolve(window);
+    int iw = 0, ih = 0;
+    if (win) {
+      SDL_GetWindowSize(win, &iw, &ih);
+    } else {
+      iw = g_HeadlessW;
+      ih = g_HeadlessH;
+    }
+    *w = UINT(std::max(0, iw));
+    *h = UINT(std::max(0, ih));
+  }
+
+  static SDL_Window* Resolve(HWND window) {
+    DeviceWindowResolver r = g_Resolver;
+    if (!r || !window) return nullptr;
+    return static_cast<SDL_Window*>(r(window));
+  }
+
+  HRESULT BackendInit() override {
+    HWND target = m_Present.hDeviceWindow ? m_Present.hDeviceWindow : m_Focus;
+    m_Window = Resolve(target);
+    if (!m_Window) {
+      int w = g_HeadlessW > 0 ? int(g_HeadlessW) : int(m_Present.BackBufferWidth);
+      int h = g_HeadlessH > 0 ? int(g_HeadlessH) : int(m_Present.BackBufferHeight);
+      m_Window = SDL_CreateWindow("Quorvex", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (!m_Window) {
+        fprintf(stderr, "d3d8: cannot create a window: %s\n", SDL_GetError());
+        return D3DERR_NOTAVAILABLE;
+      }
+      m_OwnWindow = true;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_Context = SDL_GL_CreateContext(m_Window);
+    if (!m_Context) {
+      fprintf(stderr, "d3d8: cannot create a GL context: %s\n", SDL_GetError());
+      return D3DERR_NOTAVAILABLE;
+    }
+    SDL_GL_MakeCurrent(m_Window, m_Context);
+    if (epoxy_gl_version() < 33 ||
+        (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control"))) {
+      fprintf(stderr, "d3d8: OpenGL 3.3 with clip control is needed\n");
+      return D3DERR_NOTAVAILABLE;
+    }
+    SDL_GL_SetSwapInterval(m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    glGenFramebuffers(1, &m_DrawFbo);
+    glGenFramebuffers(1, &m_ReadFbo);
+    glGenVertexArrays(1, &m_Vao);
+    glBindVertexArray(m_Vao);
+    glGenBuffers(1, &m_StreamVbo);
+    glGenBuffers(1, &m_StreamIbo);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    glDisable(GL_PROGRAM_POINT_SIZE);
+    if (!m_Present.Windowed && !m_OwnWindow) SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return D3D_OK;
+  }
+
+  void BackendShutdown() override {
+    if (!m_Context) {
+      if (m_OwnWindow && m_Window) SDL_DestroyWindow(m_Window);
+      return;
+    }
+    MakeCurrent();
+    m_Programs.Clear();
+    for (auto& [k, s] : m_Samplers) glDeleteSamplers(1, &s);
+    m_Samplers.clear();
+    glDeleteFramebuffers(1, &m_DrawFbo);
+    glDeleteFramebuffers(1, &m_ReadFbo);
+    glDeleteBuffers(1, &m_StreamVbo);
+    glDeleteBuffers(1, &m_StreamIbo);
+    glDeleteVertexArrays(1, &m_Vao);
+    SDL_GL_MakeCurrent(m_Window, nullptr);
+    SDL_GL_DeleteContext(m_Context);
+    m_Context = nullptr;
+    if (m_OwnWindow) SDL_DestroyWindow(m_Window);
+    m_Window = nullptr;
+    if (g_PresentedOwner == this) g_PresentedOwner = nullptr;
+  }
+
+  HRESULT BackendReset() override {
+    MakeCurrent();
+    m_AttachedColor = m_AttachedDepth = 0;
+    if (!m_OwnWindow && m_Window)
+      SDL_SetWindowFullscreen(m_Window, m_Present.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return D3D_OK;
+  }
+
+  void ResourceGone(DeviceChild* child) override {
+    m_AttachedColor = m_AttachedDepth = 0;  // a deleted name may come back for another object
+    if (child->backend && m_Context) {
+      MakeCurrent();
+      child->backend.reset();
+    }
+  }
+
+  void MakeCurrent() {
+    if (m_Context && SDL_GL_GetCurrentContext() != m_Context) SDL_GL_MakeCurrent(m_Window, m_Context);
+  }
+
+  // ---- GPU copies of surfaces and textures ------------------------------------------------
+
+  // The GL texture that holds a surface: its texture's for texture levels, its own otherwise.
+  GlTexture* TextureOf(SurfaceImpl* s, GLenum* faceTarget, GLint* level) {
+    if (s->m_Container) {
+      GlTexture* t = EnsureTexture(s->m_Container);
+      *faceTarget = t->target == GL_TEXTURE_CUBE_MAP ? CubeFace(s->face) : GL_TEXTURE_2D;
+      *level = GLint(s->level);
+      return t;
+    }
+    if (!s->backend) {
+      auto t = std::make_unique<GlTexture>();
+      glGenTextures(1, &t->id);
+      glBindTexture(GL_TEXTURE_2D, t->id);
+      glTexImage2D(GL_TEXTURE_2D, 0, HasAlpha(s->format) ? GL_RGBA8 : GL_RGB8, GLsizei(s->width),
+                   GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      s->backend = std::move(t);
+      s->dirty = true;
+    }
+    *faceTarget = GL_TEXTURE_2D;
+    *level = 0;
+    return static_cast<GlTexture*>(s->backend.get());
+  }
+
+  GlTexture* EnsureTexture(TextureBaseImpl* tex) {
+    if (!tex->backend) {
+      auto t = std::make_unique<GlTexture>();
+      t->target = tex->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+      glGenTextures(1, &t->id);
+      glBindTexture(t->target, t->id);
+      GLenum internal = HasAlpha(tex->format) ? GL_RGBA8 : GL_RGB8;
+      for (UINT f = 0; f < tex->faces; ++f)
+        for (UINT l = 0; l < tex->levels; ++l) {
+          SurfaceImpl* s = tex->Level(f, l);
+          glTexImage2D(t->target == GL_TEXTURE_CUBE_MAP ? CubeFace(f) : GL_TEXTURE_2D, GLint(l), internal,
+                       GLsizei(s->width), GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+          s->dirty = true;
+        }
+      glTexParameteri(t->target, GL_TEXTURE_MAX_LEVEL, GLint(tex->levels - 1));
+      tex->backend = std::move(t);
+    }
+    return static_cast<GlTexture*>(tex->backend.get());
+  }
+
+  void Upload(SurfaceImpl* s) {
+    if (!s->dirty || s->bits.empty()) return;
+    GLenum target;
+    GLint level;
+    GlTexture* t = TextureOf(s, &target, &level);
+    glBindTexture(t->target, t->id);
+    const BYTE* data = s->bits.data();
+    if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
+      glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, data);
+    } else {
+      m_Scratch.resize(size_t(s->width) * s->height * 4);
+      DecodeToBgra(s->format, data, s->pitch, s->width, s->height, m_Scratch.data());
+      glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE,
+                      m_Scratch.data());
+    }
+    s->dirty = false;
+  }
+
+  void UploadTexture(TextureBaseImpl* tex) {
+    EnsureTexture(tex);
+    for (SurfaceImpl* s : tex->surfaces) Upload(s);
+  }
+
+  GLuint DepthBufferOf(SurfaceImpl* ds) {
+    if (!ds) return 0;
+    if (!ds->backend) {
+      auto rb = std::make_unique<GlRenderbuffer>();
+      glGenRenderbuffers(1, &rb->id);
+      glBindRenderbuffer(GL_RENDERBUFFER, rb->id);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH32F_STENCIL8, GLsizei(ds->width), GLsizei(ds->height));
+      ds->backend = std::move(rb);
+    }
+    return static_cast<GlRenderbuffer*>(ds->backend.get())->id;
+  }
+
+  void ReadBack(SurfaceImpl* s) override {
+    if (s->bits.empty() || !m_Context) return;
+    MakeCurrent();
+    GLenum target;
+    GLint level;
+    GlTexture* t = TextureOf(s, &target, &level);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    m_Scratch.resize(size_t(s->width) * s->height * 4);
+    glReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    EncodeFromBgra(s->format, m_Scratch.data(), s->width, s->height, s->bits.data(), s->pitch);
+  }
+
+  // Binds the current render target and depth buffer for drawing.
+  bool BindTarget() {
+    SurfaceImpl* rt = m_RenderTarget;
+    if (!rt || rt->bits.empty()) return false;
+    Upload(rt);  // bytes written by the caller go under the drawing
+    GLenum target;
+    GLint level;
+    GlTexture* t = TextureOf(rt, &target, &level);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
+    if (m_AttachedColor != t->id || m_AttachedTarget != target || m_AttachedLevel != level) {
+      glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
+      m_AttachedColor = t->id;
+      m_AttachedTarget = target;
+      m_AttachedLevel = level;
+    }
+    GLuint depth = DepthBufferOf(m_DepthStencil);
+    if (m_AttachedDepth != depth) {
+      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+      m_AttachedDepth = depth;
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    m_TargetW = rt->width;
+    m_TargetH = rt->height;
+    return true;
+  }
+
+  void Drawn() {
+    m_RenderTarget->gpuNewer = true;
+    m_RenderTarget->dirty = false;
+  }
+
+  void ScissorToViewport() {
+    const D3DVIEWPORT8& vp = m_State.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+  }
+
+  void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
+                    DWORD stencil) override {
+    MakeCurrent();
+    if (!BindTarget()) return;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+      mask |= GL_COLOR_BUFFER_BIT;
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
+                   float(color >> 24) / 255.f);
+    }
+    if ((flags & D3DCLEAR_ZBUFFER) && m_DepthStencil) {
+      mask |= GL_DEPTH_BUFFER_BIT;
+      glDepthMask(GL_TRUE);
+      glClearDepth(1.0 - std::clamp(double(z), 0.0, 1.0));  // reversed depth
+    }
+    if ((flags & D3DCLEAR_STENCIL) && m_DepthStencil) {
+      mask |= GL_STENCIL_BUFFER_BIT;
+      glStencilMask(0xFF);
+      glClearStencil(GLint(stencil & 0xFF));
+    }
+    if (!mask) return;
+    const D3DVIEWPORT8& vp = m_State.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    if (!rects || count == 0) {
+      glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      glClear(mask);
+    } else {
+      for (DWORD i = 0; i < count; ++i) {
+        LONG x1 = std::max(rects[i].x1, LONG(vp.X)), y1 = std::max(rects[i].y1, LONG(vp.Y));
+        LONG x2 = std::min(rects[i].x2, LONG(vp.X + vp.Width)), y2 = std::min(rects[i].y2, LONG(vp.Y + vp.Height));
+        if (x2 <= x1 || y2 <= y1) continue;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(mask);
+      }
+    }
+    if (flags & D3DCLEAR_TARGET) Drawn();
+  }
+
+  // ---- drawing -----------------------------------------------------------------------------
+
+  GLuint Sampler(UINT stage) {
+    const auto& t = m_State.stageStates[stage];
+    SamplerKey k{t[D3DTSS_ADDRESSU], t[D3DTSS_ADDRESSV], t[D3DTSS_ADDRESSW], t[D3DTSS_MAGFILTER],
+                 t[D3DTSS_MINFILTER], t[D3DTSS_MIPFILTER], t[D3DTSS_MAXANISOTROPY], t[D3DTSS_MIPMAPLODBIAS],
+                 t[D3DTSS_BORDERCOLOR], t[D3DTSS_MAXMIPLEVEL]};
+    auto it = m_Samplers.find(k);
+    if (it != m_Samplers.end()) return it->second;
+    GLuint s;
+    glGenSamplers(1, &s);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(AddressMode(k.u)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(AddressMode(k.v)));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(AddressMode(k.w)));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, k.mag == D3DTEXF_POINT || k.mag == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR);
+    bool minLinear = !(k.min == D3DTEXF_POINT || k.min == D3DTEXF_NONE);
+    GLint minFilter;
+    if (k.mip == D3DTEXF_NONE)
+      minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    else if (k.mip == D3DTEXF_POINT)
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(k.bias));
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, float(k.maxLevel));
+    float border[4] = {float((k.border >> 16) & 255) / 255.f, float((k.border >> 8) & 255) / 255.f,
+                       float(k.border & 255) / 255.f, float(k.border >> 24) / 255.f};
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    if (k.min == D3DTEXF_ANISOTROPIC && epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic"))
+      glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(std::max<DWORD>(1, k.aniso)));
+    m_Samplers.emplace(k, s);
+    return s;
+  }
+
+  ProgramKey BuildKey(const FvfLayout& l, TextureBaseImpl* bound[8]) {
+    ProgramKey k;
+    const auto& rs = m_State.renderStates;
+    k.rhw = l.rhw;
+    k.hasDiffuse = l.diffuse >= 0;
+    k.hasSpecular = l.specular >= 0;
+    k.texCount = uint8_t(l.texCount);
+    for (UINT i = 0; i < l.texCount; ++i) k.texSize[i] = uint8_t(l.texSize[i]);
+    k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    k.alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? uint8_t(rs[D3DRS_ALPHAFUNC]) : 0;
+    k.specularAdd = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      const auto& t = m_State.stageStates[i];
+      if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] > D3DTOP_LERP) break;
+      StageKey& s = k.stages[i];
+      s.colorOp = uint8_t(t[D3DTSS_COLOROP]);
+      s.colorArg0 = uint8_t(t[D3DTSS_COLORARG0]);
+      s.colorArg1 = uint8_t(t[D3DTSS_COLORARG1]);
+      s.colorArg2 = uint8_t(t[D3DTSS_COLORARG2]);
+      s.alphaOp = uint8_t(std::min<DWORD>(t[D3DTSS_ALPHAOP], D3DTOP_LERP));
+      s.alphaArg0 = uint8_t(t[D3DTSS_ALPHAARG0]);
+      s.alphaArg1 = uint8_t(t[D3DTSS_ALPHAARG1]);
+      s.alphaArg2 = uint8_t(t[D3DTSS_ALPHAARG2]);
+      s.texCoord = uint8_t(t[D3DTSS_TEXCOORDINDEX] & 7);
+      s.resultTemp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
+      s.texKind = bound[i] ? (bound[i]->type == D3DRTYPE_CUBETEXTURE ? kTexCube : kTex2D) : kTexNone;
+      k.stageCount = uint8_t(i + 1);
+    }
+    return k;
+  }
+
+  static void Transposed(const D3DMATRIX& m, float out[16]) {
+    // Direct3D's row-vector matrix, read by GLSL as the column-major matrix it already is.
+    memcpy(out, &m, 64);
+  }
+
+  void ApplyRasterState() {
+    const auto& rs = m_State.renderStates;
+    // Blending.
+    if (rs[D3DRS_ALPHABLENDENABLE]) {
+      glEnable(GL_BLEND);
+      DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
+      if (src == D3DBLEND_BOTHSRCALPHA) {
+        src = D3DBLEND_SRCALPHA;
+        dst = D3DBLEND_INVSRCALPHA;
+      } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        src = D3DBLEND_INVSRCALPHA;
+        dst = D3DBLEND_SRCALPHA;
+      }
+      glBlendFunc(BlendFactor(src), BlendFactor(dst));
+      glBlendEquation(BlendOp(rs[D3DRS_BLENDOP]));
+    } else {
+      glDisable(GL_BLEND);
+    }
+    DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    // Depth (reversed: 1 is near).
+    if (rs[D3DRS_ZENABLE] && m_DepthStencil) {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC], true));
+      glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    } else {
+      glDisable(GL_DEPTH_TEST);
+    }
+    // Stencil.
+    if (rs[D3DRS_STENCILENABLE] && m_DepthStencil && GetFormatInfo(m_DepthStencil->format).stencil) {
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC], false), GLint(rs[D3DRS_STENCILREF] & 0xFF),
+                    rs[D3DRS_STENCILMASK]);
+      glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                  StencilOp(rs[D3DRS_STENCILPASS]));
+      glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+      glDisable(GL_STENCIL_TEST);
+    }
+    // Culling: with the upper-left origin GL sees Direct3D's clockwise triangles as counter-clockwise.
+    switch (rs[D3DRS_CULLMODE]) {
+      case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        break;
+      case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        break;
+      default: glDisable(GL_CULL_FACE); break;
+    }
+    switch (rs[D3DRS_FILLMODE]) {
+      case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
+      case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
+      default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    }
+    float ps = BitsFloat(rs[D3DRS_POINTSIZE]);
+    glPointSize(std::clamp(ps, 1.0f, 64.0f));
+  }
+
+  GLuint BufferOf(DeviceChild* owner, BufferData& data, GLenum target) {
+    if (!owner->backend) {
+      auto b = std::make_unique<GlBuffer>();
+      glGenBuffers(1, &b->id);
+      glBindBuffer(target, b->id);
+      glBufferData(target, GLsizeiptr(data.bytes.size()), data.bytes.data(),
+                   (data.usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+      data.dirtyBegin = data.dirtyEnd = 0;
+      owner->backend = std::move(b);
+      return static_cast<GlBuffer*>(owner->backend.get())->id;
+    }
+    GLuint id = static_cast<GlBuffer*>(owner->backend.get())->id;
+    glBindBuffer(target, id);
+    if (data.dirtyEnd > data.dirtyBegin) {
+      glBufferSubData(target, GLintptr(data.dirtyBegin), GLsizeiptr(data.dirtyEnd - data.dirtyBegin),
+                      data.bytes.data() + data.dirtyBegin);
+      data.dirtyBegin = data.dirtyEnd = 0;
+    }
+    return id;
+  }
+
+  void BackendDraw(const DrawCall& d) override {
+    if (!d.fvf) return;  // programmable vertex shaders are drawn by the shader translator
+    FvfLayout l = GetFvfLayout(d.fvf);
+    if (!l.valid) return;
+    MakeCurrent();
+    if (!BindTarget()) return;
+    glBindVertexArray(m_Vao);
+
+    // Textures first: uploading binds textures on the active unit.
+    TextureBaseImpl* bound[8] = {};
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      if (m_State.stageStates[i][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+      if (m_State.textures[i]) {
+        bound[i] = AsTexture(m_State.textures[i]);
+        if (bound[i] == nullptr) continue;
+        // Drawing into a texture while sampling it is undefined; sample nothing instead.
+        if (m_RenderTarget->m_Container == bound[i]) {
+          bound[i] = nullptr;
+          continue;
+        }
+        UploadTexture(bound[i]);
+      }
+    }
+    ProgramKey key = BuildKey(l, bound);
+    const Program& prog = m_Programs.Get(key);
+    if (!prog.id) return;
+    glUseProgram(prog.id);
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      if (i < key.stageCount && bound[i]) {
+        GlTexture* t = EnsureTexture(bound[i]);
+        glBindTexture(t->target, t->id);
+        glBindSampler(i, Sampler(i));
+      } else {
+        glBindSampler(i, 0);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    // Uniforms.
+    const auto& rs = m_State.renderStates;
+    const D3DVIEWPORT8& vp = m_State.viewport;
+    if (l.rhw) {
+      glViewport(0, 0, GLsizei(m_TargetW), GLsizei(m_TargetH));
+      glDepthRange(0.0, 1.0);
+      glUniform2f(prog.screen, 2.0f / float(m_TargetW), 2.0f / float(m_TargetH));
+    } else {
+      glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
+      const D3DMATRIX& world = m_State.transforms[D3DTS_WORLD];
+      const D3DMATRIX& view = m_State.transforms[D3DTS_VIEW];
+      const D3DMATRIX& proj = m_State.transforms[D3DTS_PROJECTION];
+      float wv[16], p[16];
+      // World x view in double; the projection with its z column replaced by (w - z), so that
+      // depth is stored reversed without a subtraction of nearly equal numbers.
+      D3DMATRIX m;
+      for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+          double s = 0;
+          for (int k = 0; k < 4; ++k) s += double(world.m[i][k]) * view.m[k][j];
+          m.m[i][j] = float(s);
+        }
+      Transposed(m, wv);
+      D3DMATRIX pr = proj;
+      for (int i = 0; i < 4; ++i) pr.m[i][2] = float(double(proj.m[i][3]) - double(proj.m[i][2]));
+      Transposed(pr, p);
+      glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
+      glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
+      glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    }
+    DWORD tf = rs[D3DRS_TEXTUREFACTOR];
+    glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
+                float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
+    glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    ScissorToViewport();
+    ApplyRasterState();
+
+    // Vertices.
+    GLintptr base = 0;
+    if (d.vertexBuffer) {
+      BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
+    } else {
+      size_t bytes = d.indexed ? (size_t(d.minIndex) + d.numVertices) * d.stride : size_t(d.vertexCount) * d.stride;
+      glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
+      glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), d.vertexData, GL_STREAM_DRAW);
+    }
+    GLsizei stride = GLsizei(d.stride);
+    auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+    };
+    for (GLuint i = 0; i < 13; ++i) glDisableVertexAttribArray(i);
+    attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
+    if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
+    if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
+    for (UINT i = 0; i < l.texCount; ++i) attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);
+
+    GLenum mode = PrimitiveMode(d.type);
+    if (!d.indexed) {
+      glDrawArrays(mode, d.vertexBuffer ? d.firstVertex : 0, GLsizei(d.vertexCount));
+    } else {
+      GLenum itype = d.indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+      const void* offset;
+      if (d.indexBuffer) {
+        BufferOf(d.indexBuffer, d.indexBuffer->data, GL_ELEMENT_ARRAY_BUFFER);
+        offset = reinterpret_cast<const void*>(size_t(d.startIndex) * d.indexSize);
+      } else {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_StreamIbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(d.vertexCount) * d.indexSize), d.indexData,
+                     GL_STREAM_DRAW);
+        offset = nullptr;
+      }
+      glDrawElementsBaseVertex(mode, GLsizei(d.vertexCount), itype, offset, d.vertexBuffer ? d.firstVertex : 0);
+    }
+    Drawn();
+  }
+
+  // ---- presentation --------------------------------------------------------------------------
+
+  HRESULT BackendPresent(const RECT* src, const RECT* dst, HWND) override {
+    MakeCurrent();
+    SurfaceImpl* bb = m_BackBuffer;
+    if (!bb) return D3DERR_INVALIDCALL;
+    Upload(bb);
+    GLenum target;
+    GLint level;
+    GlTexture* t = TextureOf(bb, &target, &level);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+    RECT s = src ? *src : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
+    s.left = std::clamp<LONG>(s.left, 0, LONG(bb->width));
+    s.right = std::clamp<LONG>(s.right, 0, LONG(bb->width));
+    s.top = std::clamp<LONG>(s.top, 0, LONG(bb->height));
+    s.bottom = std::clamp<LONG>(s.bottom, 0, LONG(bb->height));
+    RECT d;
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (dst) {
+      d = *dst;
+    } else if (!m_Present.Windowed) {
+      // Full screen keeps the desktop mode: scale to fit and letterbox.
+      double sw = double(s.right - s.left), sh = double(s.bottom - s.top);
+      double scale = std::min(double(ww) / sw, double(wh) / sh);
+      LONG w = LONG(std::lround(sw * scale)), h = LONG(std::lround(sh * scale));
+      d = {(ww - w) / 2, (wh - h) / 2, (ww - w) / 2 + w, (wh - h) / 2 + h};
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    } else {
+      d = {0, 0, ww, wh};
+    }
+    bool stretch = (d.right - d.left) != (s.right - s.left) || (d.bottom - d.top) != (s.bottom - s.top);
+    // The back buffer is stored top row first; the window's rows count from the bottom.
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
+                      GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (g_KeepPresented) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glReadBuffer(GL_BACK);
+      std::vector<uint32_t> rows(size_t(ww) * wh);
+      glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+      presented.resize(rows.size());
+      for (int y = 0; y < wh; ++y)
+        memcpy(&presented[size_t(y) * ww], &rows[size_t(wh - 1 - y) * ww], size_t(ww) * 4);
+      presentedW = ww;
+      presentedH = wh;
+    }
+    SDL_GL_SwapWindow(m_Window);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
+    return D3D_OK;
+  }
+
+  void BackendGamma(const D3DGAMMARAMP& ramp) override {
+    if (!m_Present.Windowed && m_Window) SDL_SetWindowGammaRamp(m_Window, ramp.red, ramp.green, ramp.blue);
+  }
+
+ private:
+  SDL_Window* m_Window = nullptr;
+  bool m_OwnWindow = false;
+  SDL_GLContext m_Context = nullptr;
+  GLuint m_DrawFbo = 0, m_ReadFbo = 0, m_Vao = 0, m_StreamVbo = 0, m_StreamIbo = 0;
+  GLuint m_AttachedColor = 0, m_AttachedDepth = 0;
+  GLenum m_AttachedTarget = 0;
+  GLint m_AttachedLevel = 0;
+  UINT m_TargetW = 0, m_TargetH = 0;
+  ProgramCache m_Programs;
+  std::map<SamplerKey, GLuint> m_Samplers;
+  std::vector<BYTE> m_Scratch;
+};
+
+}  // namespace
+
+DeviceImpl* CreateGlDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags) {
+  return new GlDevice(d3d, adapter, type, focus, flags);
+}
+
+}  // namespace qv::d3d
+
+bool qv::ReadPresentedImage(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height) {
+  auto* d = dynamic_cast<qv::d3d::GlDevice*>(device);
+  if (!d || d->presented.empty()) return false;
+  *pixels = d->presented;
+  *width = d->presentedW;
+  *height = d->presentedH;
+  return true;
+}

@@ -1,0 +1,208 @@
+#include "d3d8/impl/gl_programs.h"
+
+#include <cstdio>
+
+#include "d3d8/d3d8types.h"
+
+namespace qv::d3d::gl {
+
+namespace {
+
+std::string Arg(uint8_t arg, int stage, bool alpha) {
+  std::string base;
+  switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: base = "vDiffuse"; break;
+    case D3DTA_CURRENT: base = "cur"; break;
+    case D3DTA_TEXTURE: base = "t" + std::to_string(stage); break;
+    case D3DTA_TFACTOR: base = "uTextureFactor"; break;
+    case D3DTA_SPECULAR: base = "vSpecular"; break;
+    case D3DTA_TEMP: base = "tmp"; break;
+    default: base = "cur"; break;
+  }
+  if (arg & D3DTA_ALPHAREPLICATE) base = "vec4(" + base + ".a)";
+  if (arg & D3DTA_COMPLEMENT) base = "(vec4(1.0) - " + base + ")";
+  return base + (alpha ? ".a" : ".rgb");
+}
+
+// The expression of one texture operation on the colour (rgb) or alpha (a) channels.
+std::string Op(uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2, int stage,
+               bool alpha) {
+  const char* sw = alpha ? ".a" : ".rgb";
+  std::string t = "t" + std::to_string(stage);
+  std::string one = alpha ? "1.0" : "vec3(1.0)";
+  switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return a1 + " * " + a2;
+    case D3DTOP_MODULATE2X: return "2.0 * " + a1 + " * " + a2;
+    case D3DTOP_MODULATE4X: return "4.0 * " + a1 + " * " + a2;
+    case D3DTOP_ADD: return a1 + " + " + a2;
+    case D3DTOP_ADDSIGNED: return a1 + " + " + a2 + " - 0.5";
+    case D3DTOP_ADDSIGNED2X: return "2.0 * (" + a1 + " + " + a2 + " - 0.5)";
+    case D3DTOP_SUBTRACT: return a1 + " - " + a2;
+    case D3DTOP_ADDSMOOTH: return a1 + " + " + a2 + " * (" + one + " - " + a1 + ")";
+    case D3DTOP_BLENDDIFFUSEALPHA: return "mix(" + a2 + ", " + a1 + ", vDiffuse.a)";
+    case D3DTOP_BLENDTEXTUREALPHA: return "mix(" + a2 + ", " + a1 + ", " + t + ".a)";
+    case D3DTOP_BLENDFACTORALPHA: return "mix(" + a2 + ", " + a1 + ", uTextureFactor.a)";
+    case D3DTOP_BLENDTEXTUREALPHAPM: return a1 + " + " + a2 + " * (1.0 - " + t + ".a)";
+    case D3DTOP_BLENDCURRENTALPHA: return "mix(" + a2 + ", " + a1 + ", cur.a)";
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+      return alpha ? a1 : a1 + " + " + a1.substr(0, a1.size() - 4) + ".a * " + a2;
+    case D3DTOP_MODULATECOLOR_ADDALPHA: return alpha ? a1 : a1 + " * " + a2 + " + " + a1.substr(0, a1.size() - 4) + ".a";
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+      return alpha ? a1 : "(1.0 - " + a1.substr(0, a1.size() - 4) + ".a) * " + a2 + " + " + a1;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+      return alpha ? a1 : "(vec3(1.0) - " + a1 + ") * " + a2 + " + " + a1.substr(0, a1.size() - 4) + ".a";
+    case D3DTOP_DOTPRODUCT3: {
+      std::string c1 = a1.substr(0, a1.size() - (alpha ? 2 : 4)), c2 = a2.substr(0, a2.size() - (alpha ? 2 : 4));
+      std::string d = "clamp(4.0 * dot(" + c1 + ".rgb - 0.5, " + c2 + ".rgb - 0.5), 0.0, 1.0)";
+      return alpha ? d : "vec3(" + d + ")";
+    }
+    case D3DTOP_MULTIPLYADD: return a0 + " + " + a1 + " * " + a2;
+    case D3DTOP_LERP: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default: return std::string("cur") + sw;
+  }
+  (void)sw;
+}
+
+GLuint Compile(GLenum type, const std::string& src) {
+  GLuint s = glCreateShader(type);
+  const char* p = src.c_str();
+  glShaderSource(s, 1, &p, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    fprintf(stderr, "d3d8: shader failed to compile: %s\n%s\n", log, src.c_str());
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string ProgramCache::VertexSource(const ProgramKey& k) {
+  std::string s = "#version 330\n";
+  const char* interp = k.flat ? "flat " : "";
+  s += "layout(location = 0) in vec4 aPosition;\n";
+  s += "layout(location = 2) in vec4 aDiffuse;\n";
+  s += "layout(location = 3) in vec4 aSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i)
+    s += "layout(location = " + std::to_string(kAttribTex0 + i) + ") in vec4 aTex" + std::to_string(i) + ";\n";
+  s += "uniform mat4 uWorldView;\nuniform mat4 uProjection;\nuniform vec2 uScreen;\nuniform vec2 uPixelOffset;\n";
+  s += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
+  s += "void main() {\n";
+  if (k.rhw) {
+    // Screen pixels, centres on integers; depth reversed; w from the reciprocal for
+    // perspective-correct interpolation.
+    s += "  float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;\n";
+    // GL breaks ties on edges bottom-left first in the rows we draw top first: shift rows a
+    // little less than half a pixel so that Direct3D's top edge owns its pixel centres.
+    s += "  vec2 ndc = vec2((aPosition.x + 0.5) * uScreen.x - 1.0, 1.0 - (aPosition.y + 0.4921875) * uScreen.y);\n";
+    s += "  gl_Position = vec4(ndc * w, (1.0 - aPosition.z) * w, w);\n";
+  } else {
+    s += "  vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);\n";
+    s += "  vec4 clip = uProjection * eye;\n";
+    s += "  clip.xy += uPixelOffset * clip.w;\n";
+    s += "  gl_Position = clip;\n";
+  }
+  s += k.hasDiffuse ? "  vDiffuse = aDiffuse;\n" : "  vDiffuse = vec4(1.0);\n";
+  s += k.hasSpecular ? "  vSpecular = aSpecular;\n" : "  vSpecular = vec4(0.0);\n";
+  for (int i = 0; i < k.texCount; ++i) s += "  vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
+  s += "}\n";
+  return s;
+}
+
+std::string ProgramCache::FragmentSource(const ProgramKey& k) {
+  std::string s = "#version 330\n";
+  const char* interp = k.flat ? "flat " : "";
+  s += std::string(interp) + "in vec4 vDiffuse;\n" + interp + "in vec4 vSpecular;\n";
+  for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
+  for (int i = 0; i < k.stageCount; ++i) {
+    if (k.stages[i].texKind == kTex2D) s += "uniform sampler2D uTex" + std::to_string(i) + ";\n";
+    if (k.stages[i].texKind == kTexCube) s += "uniform samplerCube uTex" + std::to_string(i) + ";\n";
+  }
+  s += "uniform vec4 uTextureFactor;\nuniform float uAlphaRef;\nout vec4 fragColor;\n";
+  s += "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n";
+  for (int i = 0; i < k.stageCount; ++i) {
+    const StageKey& st = k.stages[i];
+    std::string n = std::to_string(i);
+    std::string coord = st.texCoord < k.texCount ? "vTex" + std::to_string(st.texCoord) : "vec4(0.0)";
+    if (st.texKind == kTex2D)
+      s += "  vec4 t" + n + " = texture(uTex" + n + ", " + coord + ".xy);\n";
+    else if (st.texKind == kTexCube)
+      s += "  vec4 t" + n + " = texture(uTex" + n + ", " + coord + ".xyz);\n";
+    else
+      s += "  vec4 t" + n + " = vec4(1.0);\n";  // no texture: opaque white
+    std::string dst = st.resultTemp ? "tmp" : "cur";
+    std::string rgb = Op(st.colorOp, Arg(st.colorArg0, i, false), Arg(st.colorArg1, i, false),
+                         Arg(st.colorArg2, i, false), i, false);
+    std::string a = st.alphaOp == D3DTOP_DISABLE
+                        ? std::string("cur.a")
+                        : Op(st.alphaOp, Arg(st.alphaArg0, i, true), Arg(st.alphaArg1, i, true),
+                             Arg(st.alphaArg2, i, true), i, true);
+    s += "  { vec3 c = " + rgb + "; float al = " + a + "; " + dst + " = clamp(vec4(c, al), 0.0, 1.0); }\n";
+  }
+  if (k.specularAdd) s += "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.alphaFunc && k.alphaFunc != D3DCMP_ALWAYS) {
+    static const char* kCmp[] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
+    std::string a = "floor(cur.a * 255.0 + 0.5)";
+    if (k.alphaFunc == D3DCMP_NEVER)
+      s += "  discard;\n";
+    else if (k.alphaFunc <= D3DCMP_ALWAYS)
+      s += "  if (!(" + a + " " + kCmp[k.alphaFunc] + " uAlphaRef)) discard;\n";
+  }
+  s += "  fragColor = cur;\n}\n";
+  return s;
+}
+
+const Program& ProgramCache::Get(const ProgramKey& key) {
+  auto it = m_Programs.find(key);
+  if (it != m_Programs.end()) return it->second;
+  Program p;
+  GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(key));
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key));
+  if (vs && fs) {
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
+    GLint ok = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048];
+      glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+      fprintf(stderr, "d3d8: program failed to link: %s\n", log);
+      glDeleteProgram(p.id);
+      p.id = 0;
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  if (p.id) {
+    p.worldView = glGetUniformLocation(p.id, "uWorldView");
+    p.projection = glGetUniformLocation(p.id, "uProjection");
+    p.screen = glGetUniformLocation(p.id, "uScreen");
+    p.pixelOffset = glGetUniformLocation(p.id, "uPixelOffset");
+    p.textureFactor = glGetUniformLocation(p.id, "uTextureFactor");
+    p.alphaRef = glGetUniformLocation(p.id, "uAlphaRef");
+    glUseProgram(p.id);
+    for (int i = 0; i < 8; ++i) {
+      p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());
+      if (p.samplers[i] >= 0) glUniform1i(p.samplers[i], i);
+    }
+  }
+  return m_Programs.emplace(key, p).first->second;
+}
+
+void ProgramCache::Clear() {
+  for (auto& [k, p] : m_Programs)
+    if (p.id) glDeleteProgram(p.id);
+  m_Programs.clear();
+}
+
+}  // namespace qv::d3d::gl

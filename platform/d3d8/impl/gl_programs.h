@@ -1,0 +1,80 @@
+// GLSL programs generated from the effective fixed-function state, cached by a key of that state.
+// The key holds only what changes the generated text; values (matrices, colours, reference
+// values) are uniforms.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace qv::d3d::gl {
+
+enum TexKind : uint8_t { kTexNone = 0, kTex2D = 1, kTexCube = 2 };
+
+struct StageKey {
+  uint8_t colorOp, colorArg0, colorArg1, colorArg2;
+  uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
+  uint8_t texCoord;  // texture coordinate set
+  uint8_t texKind;   // TexKind of the bound texture
+  uint8_t resultTemp;
+  uint8_t pad;
+};
+
+struct ProgramKey {
+  uint8_t rhw;          // pre-transformed vertices
+  uint8_t hasDiffuse;
+  uint8_t hasSpecular;
+  uint8_t texCount;
+  uint8_t texSize[8];
+  uint8_t flat;         // D3DSHADE_FLAT
+  uint8_t alphaFunc;    // D3DCMPFUNC, 0 when the alpha test is off
+  uint8_t specularAdd;  // D3DRS_SPECULARENABLE
+  uint8_t stageCount;   // stages before the first disabled one
+  StageKey stages[8];
+
+  ProgramKey() { memset(this, 0, sizeof *this); }
+  bool operator==(const ProgramKey& o) const { return memcmp(this, &o, sizeof *this) == 0; }
+};
+
+struct ProgramKeyHash {
+  size_t operator()(const ProgramKey& k) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&k);
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < sizeof k; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return size_t(h);
+  }
+};
+
+struct Program {
+  GLuint id = 0;
+  GLint worldView = -1, projection = -1, screen = -1, pixelOffset = -1;
+  GLint textureFactor = -1, alphaRef = -1;
+  GLint samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// Attribute locations shared by every generated program.
+enum Attrib : GLuint {
+  kAttribPosition = 0,
+  kAttribNormal = 1,
+  kAttribDiffuse = 2,
+  kAttribSpecular = 3,
+  kAttribTex0 = 4,  // 4..11
+  kAttribWeights = 12,
+};
+
+class ProgramCache {
+ public:
+  // The program for a key, built on first use; null id when it failed to build (logged).
+  const Program& Get(const ProgramKey& key);
+  void Clear();
+
+  static std::string VertexSource(const ProgramKey& key);
+  static std::string FragmentSource(const ProgramKey& key);
+
+ private:
+  std::unordered_map<ProgramKey, Program, ProgramKeyHash> m_Programs;
+};
+
+}  // namespace qv::d3d::gl
