@@ -880,6 +880,11 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
 
   HANDLE m_ThreadHandle = nullptr;
   DWORD m_ThreadId = 0;
+  // Stops a worker the program left running when the engine object goes away.
+  struct WorkerGuard {
+    QUORVEX* engine;
+    ~WorkerGuard();
+  } m_WorkerGuard{this};
 
   void GetWindowsName();
   OS_TYPE GetOsType();

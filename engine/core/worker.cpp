@@ -49,6 +49,10 @@ class WorkerThread : public qv::KernelObject {
 
 }  // namespace
 
+QUORVEX::WorkerGuard::~WorkerGuard() {
+  if (engine && engine->m_ThreadHandle) engine->CloseThread();
+}
+
 void QUORVEX::InitThread() {
   if (m_ThreadHandle) CloseThread();  // one worker at a time
   {
