@@ -38,6 +38,7 @@ class WorkerThread : public qv::KernelObject {
     // Below normal: a little nicer than the user-interface thread (per thread on Linux).
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 2);
     QUORVEX::RunThread3(engine);
+    qv::EndThreadGraphics();
   }) {}
   ~WorkerThread() override {
     if (thread_.joinable()) thread_.join();
@@ -89,6 +90,9 @@ void QUORVEX::CloseThread() {
 
 void QUORVEX::SetThread(int mode) {
   std::unique_lock<std::mutex> lock(g_passLock);
+  // The worker draws with the device's GL context: this thread lets go of it, and the device
+  // takes it back on its next call here once the worker has let go at the end of its pass.
+  if (m_ThreadHandle) qv::ReleaseCurrentGLContext();
   g_ThreadMode = mode;
   g_ThreadStarted = 0.0f;
   g_wake.notify_all();
@@ -128,7 +132,9 @@ DWORD QUORVEX::RunThread3(void* object) {
       g_ThreadStep = 0;
       g_wake.notify_all();
     }
-    // Between passes the lock is free for SetThread and CloseThread.
+    // Between passes the lock is free for SetThread and CloseThread, and the GL context for the
+    // user-interface thread.
+    qv::ReleaseCurrentGLContext();
     lock.unlock();
     std::this_thread::yield();
     lock.lock();

@@ -381,6 +381,15 @@ HWND WindowFromSdlId(uint32_t id) {
   return nullptr;
 }
 
+void ReleaseCurrentGLContext() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
+void EndThreadGraphics() {
+  ReleaseCurrentGLContext();
+  SDL_TLSCleanup();
+}
+
 uint32_t SdlWindowId(HWND window) {
   std::lock_guard<std::recursive_mutex> lock(S().mu);
   WindowRec* r = Find(window);

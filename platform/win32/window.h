@@ -300,6 +300,12 @@ HWND WindowFromSdlId(uint32_t sdlWindowId);
 int VirtualKeyFromScancode(int sdlScancode);
 // Starts SDL's video subsystem once for the process (false when no video driver works).
 bool EnsureVideo();
+// Lets go of the GL context current on the calling thread, if any, so that another thread can make
+// it current (the loading transition draws from a second thread while the first one loads).
+void ReleaseCurrentGLContext();
+// A thread not started by SDL that used graphics calls this before it ends: it lets go of its GL
+// context and frees what SDL kept for the thread.
+void EndThreadGraphics();
 // The SDL window id of a live top-level window (0 otherwise).
 uint32_t SdlWindowId(HWND window);
 
