@@ -208,8 +208,8 @@ enum ALPHA_TYPE : int32_t {
 // One model vertex, 40 bytes: position, normal, texture coordinates, the subset number the vertex
 // belongs to, ARGB colour.
 struct MODEL_VERTEX {
-  D3DVECTOR pos;
-  D3DVECTOR normal;
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 normal;
   float u, v;
   int32_t subset;
   DWORD color;
@@ -232,8 +232,8 @@ struct CHILD_V20 {
   int32_t lodCount;          // (124)
   int32_t subsetCount;       // S (128)
   float radius;              // (132)
-  D3DVECTOR boxMax;          // (136)
-  D3DVECTOR boxMin;          // (148)
+  D3DXVECTOR3 boxMax;          // (136)
+  D3DXVECTOR3 boxMin;          // (148)
   int32_t neverCulled;       // (160)
   int32_t matrixMode;        // (164) 0 one matrix, 1 per key, 2 per key plus morph positions
   int32_t morphFrames;       // (168)
@@ -250,9 +250,9 @@ struct CHILD_V20 {
   int32_t shadowProxy;       // (232)
   int32_t* subsets;          // S material indices
   int32_t* subsetAux;        // not in the file
-  D3DMATRIX* matrices;       // one, or keyCount
+  D3DXMATRIX* matrices;       // one, or keyCount
   MODEL_VERTEX* vertices;    // V or V'
-  D3DVECTOR* morph;          // morphFrames frames of V' positions
+  D3DXVECTOR3* morph;          // morphFrames frames of V' positions
   WORD (*faces)[3];          // faceCount faces
   WORD* lodMap;              // lodCount entries
 };
@@ -264,7 +264,7 @@ struct LIGHT_V20 {
   int32_t type;                     // carried: 1 point, 2 directional, 3 spot
   int32_t keyCount;                 // carried
   float (*params)[QVE_LIGHT_PARAMS];  // keyCount records of 31 floats
-  D3DMATRIX* matrices;              // keyCount matrices
+  D3DXMATRIX* matrices;              // keyCount matrices
 };
 
 // One camera of a model.
@@ -272,7 +272,7 @@ struct CAMERA_V20 {
   char name[50];
   char target[50];  // the child it looks at
   int32_t words[2];  // carried
-  D3DMATRIX* matrices;  // keyCount matrices
+  D3DXMATRIX* matrices;  // keyCount matrices
 };
 
 // One material of a model. Offsets are those of the file's material block.
@@ -314,8 +314,8 @@ struct QUORVEXOBJ_V20 {
   int32_t materialCount;       // M (182)
   int32_t word186;             // carried (186)
   float extent;                // (190)
-  D3DVECTOR boxMax;            // (194)
-  D3DVECTOR boxMin;            // (206)
+  D3DXVECTOR3 boxMax;            // (194)
+  D3DXVECTOR3 boxMin;            // (206)
   int32_t words218[4];         // carried (218)
   int32_t curKey;              // (238: stored after the next word)
   int32_t word234;             // carried (234)
@@ -346,9 +346,9 @@ struct QUORVEXANI_V20 {
   float stepTime;
   WORD actionStart;
   WORD actionEnd;
-  D3DVECTOR prevPos;
-  D3DVECTOR pos;
-  D3DVECTOR target;
+  D3DXVECTOR3 prevPos;
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 target;
   float speed;
   int32_t gameWords[2];   // kept by the game
   int32_t gameWord;       // kept by the game

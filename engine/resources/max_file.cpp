@@ -50,7 +50,7 @@ bool ParseMax(qv::LeReader& r, QUORVEXOBJ_V20& m, int normalMode) {
     VisitMaxChild(io, c);
     if (r.Failed() || c.faceCount < 0 || c.vertexCount < 0) return false;
     if (!r.Has(uint64_t(matrixCount), QVE_MATRIX_SIZE)) return false;
-    c.matrices = new D3DMATRIX[matrixCount]();
+    c.matrices = new D3DXMATRIX[matrixCount]();
     for (int64_t k = 0; k < matrixCount; ++k) VisitMatrix(io, c.matrices[k]);
     if (!r.Has(uint64_t(c.vertexCount), QVE_VERTEX_SIZE)) return false;
     if (c.vertexCount > 0) {
@@ -73,7 +73,7 @@ bool ParseMax(qv::LeReader& r, QUORVEXOBJ_V20& m, int normalMode) {
       MODEL_VERTEX& vx = c.vertices[v];
       if (normalMode == 2) {
         const float len = std::sqrt(vx.pos.x * vx.pos.x + vx.pos.y * vx.pos.y + vx.pos.z * vx.pos.z);
-        vx.normal = len != 0.0f ? D3DVECTOR{vx.pos.x / len, vx.pos.y / len, vx.pos.z / len} : vx.pos;
+        vx.normal = len != 0.0f ? D3DXVECTOR3(vx.pos.x / len, vx.pos.y / len, vx.pos.z / len) : vx.pos;
       }
       Grow(c.boxMax, c.boxMin, vx.pos);
       Grow(m.boxMax, m.boxMin, c.boxMax);

@@ -41,8 +41,8 @@ enum class Style {
 
 // The key window of the action the third ReadAct form starts on.
 struct ActionWindow {
-  int start = 0;  // first key of the action in the model's key range
-  int keys = 0;   // the action's key count
+  int64_t start = 0;  // first key of the action in the model's key range
+  int64_t keys = 0;   // the action's key count
   bool morphLoaded = false;
 };
 
@@ -140,11 +140,11 @@ class BodyParser {
   }
 
   // Allocates `alloc` matrices (zero-filled) and reads `read` of them.
-  bool ReadMatrices(D3DMATRIX*& out, int64_t read, int64_t alloc) {
+  bool ReadMatrices(D3DXMATRIX*& out, int64_t read, int64_t alloc) {
     if (read < 0 || alloc < read || !r_.Has(uint64_t(read), QVE_MATRIX_SIZE)) return false;
     if (!Budget(uint64_t(alloc - read) * QVE_MATRIX_SIZE)) return false;
     if (alloc == 0) return true;
-    out = new D3DMATRIX[alloc]();
+    out = new D3DXMATRIX[alloc]();
     ReadIo io{r_};
     for (int64_t i = 0; i < read; ++i) VisitMatrix(io, out[i]);
     return r_.Ok();
@@ -159,7 +159,7 @@ class BodyParser {
     return r_.Ok();
   }
 
-  bool ReadPositions(D3DVECTOR* out, uint64_t n) {
+  bool ReadPositions(D3DXVECTOR3* out, uint64_t n) {
     ReadIo io{r_};
     for (uint64_t i = 0; i < n; ++i) io.Vec(out[i]);
     return r_.Ok();
@@ -190,13 +190,13 @@ class BodyParser {
       if (c.matrixMode == 2 && c.morphFrames >= 1) {
         if (!ReadMorph(m, c)) return false;
       } else if (HasPlaceholders(style_)) {
-        c.morph = new D3DVECTOR[1]();
+        c.morph = new D3DXVECTOR3[1]();
       }
     } else {
       if (HasPlaceholders(style_)) {
         c.subsets = new int32_t[1]{-1};
         c.subsetAux = new int32_t[1]{-1};
-        c.morph = new D3DVECTOR[1]();
+        c.morph = new D3DXVECTOR3[1]();
       }
       const int32_t V = c.vertexCount;
       if (!ReadVertices(c.vertices, V)) return false;
@@ -256,7 +256,7 @@ class BodyParser {
     if (!r_.Has(frames * row, 12)) return false;
     if (style_ != Style::AniAction) {
       if (frames * row > 0) {
-        c.morph = new D3DVECTOR[frames * row]();
+        c.morph = new D3DXVECTOR3[frames * row]();
         return ReadPositions(c.morph, frames * row);
       }
       return true;
@@ -266,11 +266,11 @@ class BodyParser {
     const uint64_t blockStart = r_.Tell();
     const int32_t F = m.keyCount;
     const int32_t perFrame = F > c.morphFrames ? std::max(F / c.morphFrames, 1) : 1;
-    const uint64_t first = uint64_t(action_->start / perFrame);
+    const uint64_t first = uint64_t(action_->start) / uint64_t(perFrame);
     const uint64_t want = uint64_t(action_->keys);
     const uint64_t have = first < frames ? std::min(want, frames - first) : 0;
     if (!Budget((want - have) * row * 12)) return false;
-    c.morph = want * row > 0 ? new D3DVECTOR[want * row]() : nullptr;
+    c.morph = want * row > 0 ? new D3DXVECTOR3[want * row]() : nullptr;
     c.morphFrames = static_cast<int32_t>(want);  // frames held in morph
     if (have * row > 0) {
       if (!r_.Seek(blockStart + first * row * 12) || !ReadPositions(c.morph, have * row)) return false;

@@ -180,7 +180,7 @@ TEST_F(AnimationTest, KeyMatrixBlendsTranslationsOfEveryThirdKey) {
   AniFixture f({12});
   std::vector<CHILD_V20> children(1);
   std::memset(static_cast<void*>(children.data()), 0, sizeof(CHILD_V20));
-  std::vector<D3DMATRIX> matrices(12);
+  std::vector<D3DXMATRIX> matrices(12);
   for (int k = 0; k < 12; ++k) {
     D3DXMATRIX m;
     D3DXMatrixIdentity(&m);

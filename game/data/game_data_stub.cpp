@@ -1,1 +1,0 @@
-// The program library; see the folders.

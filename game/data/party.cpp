@@ -1,0 +1,140 @@
+#include "data/party.h"
+
+#include <climits>
+#include <cstring>
+
+bool SlotEmpty(const GAME_DATA& gd, int slot) {
+  return gd.inventoryIds[slot] == 0 && gd.inventoryQty[slot] == 0;
+}
+
+bool SlotUsed(const GAME_DATA& gd, int slot) {
+  return gd.inventoryIds[slot] > 0 && gd.inventoryQty[slot] >= 1;
+}
+
+int RecountInventory(GAME_DATA& gd) {
+  int n = 0;
+  for (int i = 0; i < kInventorySlots; ++i) n += SlotUsed(gd, i) ? 1 : 0;
+  gd.inventoryCount = n;
+  return n;
+}
+
+bool AddItem(GAME_DATA& gd, uint16_t id, uint32_t quantity) {
+  if (id == 0 || id >= kItemCount || quantity == 0 || quantity > static_cast<uint32_t>(INT_MAX)) {
+    return false;
+  }
+  if (RecountInventory(gd) >= kInventorySlots) return false;
+  for (int i = 0; i < kInventorySlots; ++i) {
+    if (SlotEmpty(gd, i)) {
+      gd.inventoryIds[i] = id;
+      gd.inventoryQty[i] = static_cast<int32_t>(quantity);
+      gd.inventoryCount += 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool RemoveItem(GAME_DATA& gd, uint32_t id, int32_t quantity) {
+  bool found = false;
+  for (int i = 0; i < kInventorySlots; ++i) {
+    if (gd.inventoryIds[i] == id && gd.inventoryQty[i] >= quantity) {
+      gd.inventoryQty[i] -= quantity;
+      if (gd.inventoryQty[i] < 1) {
+        gd.inventoryIds[i] = 0;
+        gd.inventoryQty[i] = 0;
+      }
+      found = true;
+      break;
+    }
+  }
+  RecountInventory(gd);
+  return found;
+}
+
+void MergeItemStacks(GAME_DATA& gd) {
+  for (int i = 0; i < kInventorySlots - 1; ++i) {
+    if (!SlotUsed(gd, i)) continue;
+    const uint16_t id = gd.inventoryIds[i];
+    for (int j = i + 1; j < kInventorySlots; ++j) {
+      if (gd.inventoryQty[j] <= 0 || gd.inventoryIds[j] != id) continue;
+      int64_t sum = static_cast<int64_t>(gd.inventoryQty[i]) + gd.inventoryQty[j];
+      if (sum < 100) {
+        gd.inventoryQty[i] = static_cast<int32_t>(sum);
+        gd.inventoryIds[j] = 0;
+        gd.inventoryQty[j] = 0;
+      } else {
+        gd.inventoryQty[j] = static_cast<int32_t>(sum - 99 > INT_MAX ? INT_MAX : sum - 99);
+        gd.inventoryQty[i] = 99;
+      }
+    }
+  }
+}
+
+void CompactInventory(GAME_DATA& gd) {
+  bool moved = true;
+  while (moved) {
+    moved = false;
+    for (int i = 0; i < kInventorySlots - 1; ++i) {
+      if (!SlotEmpty(gd, i)) continue;
+      for (int j = i + 1; j < kInventorySlots; ++j) {
+        if (!SlotUsed(gd, j)) continue;
+        gd.inventoryIds[i] = gd.inventoryIds[j];
+        gd.inventoryQty[i] = gd.inventoryQty[j];
+        gd.inventoryIds[j] = 0;
+        gd.inventoryQty[j] = 0;
+        moved = true;
+        break;
+      }
+    }
+  }
+  RecountInventory(gd);
+}
+
+int LastUsedSlot(const GAME_DATA& gd) {
+  for (int i = kInventorySlots - 1; i >= 0; --i) {
+    if (SlotUsed(gd, i)) return i;
+  }
+  return kInventorySlots;
+}
+
+bool LearnMagic(GAME_DATA& gd, int record, int magic) {
+  if (record < 0 || record >= kPartyRecords || magic < 0 || magic >= kMagicCount) return false;
+  uint16_t* list = gd.party[record].magicList;
+  for (int i = 0; i < kMagicListSize; ++i) {
+    if (list[i] == magic) return true;
+  }
+  for (int i = 0; i < kMagicListSize; ++i) {
+    if (list[i] == 0) {
+      list[i] = static_cast<uint16_t>(magic);
+      return true;
+    }
+  }
+  return false;
+}
+
+int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) {
+  switch (slot) {
+    case 0:
+      if (gd.party[0].form == 1) return 4;
+      if (gd.party[0].form == 2) return 5;
+      return 0;
+    case 1:
+      return gd.party[1].form == 1 ? 8 : 1;
+    case 2:
+      return 2;
+    case 3:
+      return gd.party[3].form != 0 ? 7 : 6;
+    default:
+      return static_cast<int>(slot);
+  }
+}
+
+void CopyCharacterToParty(GAME_DATA& gd, int record, int tmpl) {
+  if (record < 0 || record >= kPartyRecords || tmpl < 0 || tmpl >= kCharacterCount) return;
+  const int32_t keepNext = gd.party[record].nextExp;
+  gd.party[record] = gd.characters[tmpl];  // every buffer is part of the record
+  gd.party[record].nextExp = keepNext;
+  const uint8_t growth = gd.party[record].growth;
+  gd.party[record].nextExp =
+      growth < kLevels ? static_cast<int32_t>(gd.levelUps[record].expTable[growth]) : 0;
+}

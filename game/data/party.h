@@ -1,0 +1,36 @@
+// Inventory and party helpers: the slot rules of the inventory (first free slot, stacks of at
+// most 99 after merging, compaction, the used-slot count) and the party's record layout.
+//
+// Inventory slot i is inventoryIds[i] / inventoryQty[i]. A slot is empty when both are 0 and used
+// when the id is above 0 and the quantity at least 1; any other combination is neither.
+#pragma once
+#include <cstdint>
+#include "data/game_data.h"
+
+bool SlotEmpty(const GAME_DATA& gd, int slot);
+bool SlotUsed(const GAME_DATA& gd, int slot);
+// Recounts inventoryCount and returns it.
+int RecountInventory(GAME_DATA& gd);
+
+// Puts the item into the first empty slot (no merge, no cap). False when the inventory is full,
+// and for an id outside 1..199 or a quantity outside 1..2^31-1 (nothing changes then).
+bool AddItem(GAME_DATA& gd, uint16_t id, uint32_t quantity);
+// Takes `quantity` from the first slot holding the id with at least that many; never a partial
+// take. Recounts in either case.
+bool RemoveItem(GAME_DATA& gd, uint32_t id, int32_t quantity);
+// Merges slots of one item into stacks of at most 99. Does not recount.
+void MergeItemStacks(GAME_DATA& gd);
+// Moves used slots to the front in their order, then recounts.
+void CompactInventory(GAME_DATA& gd);
+// Highest used slot, 100 when none.
+int LastUsedSlot(const GAME_DATA& gd);
+
+// Adds a magic to a party record's list (true when it is there afterwards; false when the list is
+// full, the record index is outside 0..8 or the magic outside 0..219).
+bool LearnMagic(GAME_DATA& gd, int record, int magic);
+// The party record that acts for a party slot (0..3); other values are returned unchanged.
+int PartyFormIndex(const GAME_DATA& gd, uint32_t slot);
+// Copies template `tmpl` into party record `record` field by field; nextExp becomes entry `growth`
+// of level-up table `record`'s experience table (0 when the entry lies outside the table). Does
+// nothing for a record outside 0..8 or a template outside 0..299.
+void CopyCharacterToParty(GAME_DATA& gd, int record, int tmpl);

@@ -1,0 +1,63 @@
+// Save games "%sSave\VT%d.sav" with their thumbnails "%sSave\VT%d.dds".
+//
+// A save is read whole and checked (exact size, scene, selections, party and item indexes) before
+// the database is read again or anything else changes. A save is written to a temporary file and
+// renamed over the old one; the thumbnail is copied only after the save succeeded.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/file_host.h"
+#include "data/game_data.h"
+
+constexpr size_t kSaveHeaderSize = 48;
+constexpr size_t kSaveStateEnd = 916;
+constexpr size_t kSavePartyOffset = 916;
+constexpr size_t kSaveStoryOffset = 3148;
+constexpr size_t kSaveActorOffset = 4948;
+constexpr size_t kSaveActorSize = 48;
+constexpr size_t kSaveChestSize = kSceneCount * kBoxesPerScene * 2;
+constexpr size_t kSaveBaseSize = kSaveActorOffset + kSaveChestSize;
+static_assert(kSaveBaseSize == 124948);
+
+// The 48 header bytes, as the save and load screens show them.
+struct SAVE_HEADER {
+  int32_t saveCount;
+  int32_t playTime[3];
+  int32_t saveTime[3];
+  int32_t money;
+  uint16_t partyIds[4];
+  uint8_t levels[4];
+  int32_t curScene;
+};
+
+std::string SavePath(const GAME_DATA& gd, int slot);
+std::string SaveThumbnailPath(const GAME_DATA& gd, int slot);
+std::string SaveCapturePath(const GAME_DATA& gd);  // "%sSave\temp.dds"
+
+// The header of a slot; all zero when the file is missing, unreadable or shorter than a header.
+SAVE_HEADER ReadSaveHeader(const GAME_DATA& gd, int slot);
+
+enum SAVE_RESULT {
+  SAVE_WRITTEN,   // the slot was written (and the thumbnail copied when there is a capture)
+  SAVE_ASKED,     // the slot is used: the overwrite question was opened (choice kind 4)
+  SAVE_DECLINED,  // the question was answered with anything but 1: nothing written
+  SAVE_FAILED,    // the file could not be written: the old save and thumbnail are as they were
+};
+SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr);
+
+// Loads a slot. False, with nothing changed, when the file is missing or fails its checks.
+bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr);
+
+// The image layer (tests, fuzz targets).
+std::vector<uint8_t> BuildSaveImage(const GAME_DATA& gd, GameFileHost& host);
+// Checks a save image whole; true when LoadSaveImage would accept it.
+bool ValidateSaveImage(const GAME_DATA& gd, const uint8_t* data, size_t size, std::string* error);
+// Validates, then applies the image as a load does (the database is read again first when
+// playing). False with nothing changed when the image fails its checks.
+bool LoadSaveImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFileHost& host,
+                   std::string* error);
+// Carries the milliseconds since playTick into playTime (hours, minutes, seconds).
+void UpdatePlayTime(GAME_DATA& gd, uint32_t now);

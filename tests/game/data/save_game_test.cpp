@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "data/db_files.h"
+#include "data/save_game.h"
+#include "fixtures/db_bytes.h"
+#include "fixtures/game_data_fixture.h"
+#include "win32/clock.h"
+#include "win32/paths.h"
+
+namespace {
+
+using fixture::GetF32;
+using fixture::GetU16;
+using fixture::GetU32;
+
+struct FakeHost : GameFileHost {
+  void GetEngineCamera(VEC3* at, VEC3* eye, VEC3* up) override {
+    *at = VEC3{1, 2, 3};
+    *eye = VEC3{4, 5, 6};
+    *up = VEC3{0, 1, 0};
+  }
+  void SetEngineCamera(const VEC3& at, const VEC3& eye, const VEC3& up) override {
+    cameraSet = true;
+    camEye = eye;
+  }
+  void GetActor(int slot, ACTOR_STATE* out) override {
+    *out = ACTOR_STATE{};
+    out->position = VEC3{10.0f * slot, 0, 1};
+    out->shownHeading = 0.5f + slot;
+  }
+  void SetActor(int slot, const ACTOR_STATE& s) override { actorsSet.push_back({slot, s}); }
+  void EnterSavedScene(int scene) override { enteredScene = scene; }
+  void PlaySound(const char* name) override { sound = name; }
+  void RebuildCompanion(bool second) override { companion = second ? 2 : 1; }
+  void CursorPoint(int32_t* x, int32_t* y) override { *x = 33, *y = 44; }
+  TIME_OF_DAY LocalTimeOfDay() override { return TIME_OF_DAY{13, 14, 15}; }
+  bool cameraSet = false;
+  VEC3 camEye{};
+  std::vector<std::pair<int, ACTOR_STATE>> actorsSet;
+  int enteredScene = -1;
+  std::string sound;
+  int companion = 0;
+};
+
+std::vector<uint8_t> RawBlock(const GAME_DATA& gd) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&gd);
+  return std::vector<uint8_t>(p, p + sizeof(GAME_DATA));
+}
+
+class SaveGames : public ::testing::Test {
+ protected:
+  SaveGames() : env_(dir_), clock_(1000000), scoped_(&clock_) {
+    SetRecordText(gd_->dataPath, (dir_.Path() + "/").c_str());
+  }
+  void Play(GAME_DATA& gd) {
+    gd.partyIds[0] = 1;
+    gd.partyIds[2] = 9;
+    gd.party[0].level = 12;
+    gd.party[4].level = 40;  // slot 0's second form
+    gd.party[0].form = 1;
+    gd.party[2].level = 7;
+    gd.money = 12345;
+    gd.saveCount = 3;
+    gd.inventoryIds[99] = 199;
+    gd.inventoryQty[99] = 98;
+    gd.inventoryCount = 1;
+    gd.curScene() = 120;
+    gd.curBox() = 199;
+    gd.scenes[120].boxCount = 8;
+    gd.scenes[120].boxes[7].boxType = BOX_CHEST;
+    gd.scenes[120].boxes[7].targetArg = 1;
+    gd.mainEvents[5].state = 2;
+    gd.mainEvents[5].hintFlag = 1;
+    gd.eventReturn.box = 17;
+    gd.triggerLock = 1;
+    gd.playTick = clock_.Milliseconds() > 0 ? static_cast<uint32_t>(clock_.Milliseconds()) : 0;
+  }
+  std::vector<uint8_t> SaveBytes(int slot) {
+    std::vector<uint8_t> b;
+    qv::ReadWholeFile(SavePath(*gd_, slot), &b);
+    return b;
+  }
+  fixture::TempDir dir_;
+  fixture::ScopedDataEnv env_;
+  qv::FakeClock clock_;
+  qv::ScopedClock scoped_;
+  fixture::ScopedGameData gd_;
+  FakeHost host_;
+};
+
+TEST_F(SaveGames, PlayTimeCarries) {
+  gd_->playTime[0] = 1;
+  gd_->playTime[1] = 59;
+  gd_->playTime[2] = 50;
+  gd_->playTick = 5000;
+  UpdatePlayTime(*gd_, 5000 + 15999);
+  EXPECT_EQ(gd_->playTime[0], 2);
+  EXPECT_EQ(gd_->playTime[1], 0);
+  EXPECT_EQ(gd_->playTime[2], 5);
+  EXPECT_EQ(gd_->playTick, 20999u);
+  UpdatePlayTime(*gd_, 20999 + 999);  // under a second: nothing moves
+  EXPECT_EQ(gd_->playTick, 20999u);
+}
+
+TEST_F(SaveGames, HeaderAndStateOffsets) {
+  Play(*gd_);
+  gd_->playTime[1] = 0x21;
+  gd_->saveTime[2] = 0x31;
+  for (int i = 4; i < 9; ++i) gd_->partyIds[i] = static_cast<uint16_t>(0x100 + i);
+  gd_->timerStart[0] = 0xA1A2A3A4u;
+  gd_->timerPeriod[5] = 3000;
+  gd_->tickFlags[5] = 1;
+  gd_->minimapRange = 400.0f;
+  gd_->lowDetailModels = 1;
+  gd_->showFps = 1;
+  gd_->encounterDistance = 2.5f;
+  gd_->encounterStart = VEC3{0, 0, 9};
+  gd_->eventReturn.angles[0] = 1.25f;
+  gd_->eventReturn.zoom = 3.0f;
+  gd_->eventReturn.boxAction = 6;
+  gd_->eventReturn.boxFacing = 0.75f;
+  std::vector<uint8_t> img = BuildSaveImage(*gd_, host_);
+  ASSERT_EQ(img.size(), 124948u + 96u);
+  EXPECT_EQ(GetU32(img, 0), 3u);
+  EXPECT_EQ(GetU32(img, 8), 0x21u);
+  EXPECT_EQ(GetU32(img, 24), 0x31u);
+  EXPECT_EQ(GetU32(img, 28), 12345u);
+  EXPECT_EQ(GetU16(img, 32), 1);
+  EXPECT_EQ(GetU16(img, 36), 9);
+  EXPECT_EQ(img[40], 40);  // the acting record of slot 0 (form 1: record 4)
+  EXPECT_EQ(img[41], 0);
+  EXPECT_EQ(img[42], 7);
+  EXPECT_EQ(GetU32(img, 44), 120u);
+  EXPECT_EQ(GetU32(img, 48), 1u);
+  EXPECT_EQ(GetU16(img, 52 + 198), 199);
+  EXPECT_EQ(GetU32(img, 252 + 396), 98u);
+  EXPECT_EQ(GetU16(img, 652), 0x104);
+  EXPECT_EQ(GetU16(img, 660), 0x108);
+  EXPECT_EQ(GetU16(img, 662), 0);
+  EXPECT_EQ(GetU32(img, 664), 12345u);
+  EXPECT_EQ(GetU32(img, 668), 0xA1A2A3A4u);
+  EXPECT_EQ(GetU32(img, 692 + 20), 3000u);
+  EXPECT_EQ(img[716 + 5], 1);
+  EXPECT_EQ(GetF32(img, 722), 400.0f);
+  EXPECT_EQ(img[726], 1);
+  EXPECT_EQ(img[727], 1);
+  EXPECT_EQ(GetF32(img, 728), 2.5f);
+  EXPECT_EQ(GetF32(img, 732 + 8), 9.0f);
+  EXPECT_EQ(GetU32(img, 744 + 8), 120u);
+  EXPECT_EQ(GetU32(img, 744 + 32), 199u);
+  EXPECT_EQ(GetF32(img, 808), 1.25f);
+  EXPECT_EQ(GetF32(img, 856), 3.0f);
+  EXPECT_EQ(GetU16(img, 860), 17);
+  EXPECT_EQ(img[874], 6);
+  EXPECT_EQ(GetF32(img, 875), 0.75f);
+  EXPECT_EQ(GetF32(img, 879), 1.0f);
+  EXPECT_EQ(GetF32(img, 891 + 8), 6.0f);
+  EXPECT_EQ(GetF32(img, 903 + 4), 1.0f);
+  EXPECT_EQ(img[915], 1);
+  EXPECT_EQ(img[916 + 54], 12);                       // party record 0's level
+  EXPECT_EQ(img[3148 + 5 * 6], 2);                    // main event 5 state
+  EXPECT_EQ(img[3148 + 5 * 6 + 5], 1);                // and its hint flag
+  EXPECT_EQ(GetF32(img, 4948 + 48 + 24), 20.0f);      // slot 2's position x
+  EXPECT_EQ(GetF32(img, 4948 + 48 + 44), 2.5f);       // its shown heading
+  EXPECT_EQ(GetU16(img, 5044 + (120 * 200 + 7) * 2), 1);  // the chest
+}
+
+// Every table pointer of the block and of the scenes.
+std::vector<const void*> Pointers(const GAME_DATA& gd) {
+  std::vector<const void*> p = {gd.characters, gd.magics, gd.levelUps, gd.items,   gd.shops,
+                                gd.battles,    gd.scenes, gd.mainEvents, gd.histories, gd.hints,
+                                gd.party,      gd.inventoryIds, gd.inventoryQty, gd.sceneNpcs,
+                                gd.boxFilterList};
+  for (int i = 0; i < kSceneCount; ++i) {
+    p.push_back(gd.scenes[i].boxes);
+    p.push_back(gd.scenes[i].talks);
+    p.push_back(gd.scenes[i].commandStorage);
+    p.push_back(gd.scenes[i].boxes[199].commands);
+  }
+  for (const UI_LAYOUT& l : gd.layouts) p.push_back(l.buttons);
+  return p;
+}
+
+TEST_F(SaveGames, SaveAndLoadRoundTrip) {
+  // The database the load reads again: the chest in scene 120 is closed there.
+  Play(*gd_);
+  gd_->scenes[120].boxes[7].targetArg = 0;
+  ASSERT_TRUE(WriteDatabase(*gd_, DatabasePath(*gd_).c_str()));
+  gd_->scenes[120].boxes[7].targetArg = 1;
+  ASSERT_FALSE(qv::DirectoryExists(dir_.File("Save")));
+  clock_.Advance(15000);
+  ASSERT_EQ(SaveGame(*gd_, 4, &host_), SAVE_WRITTEN);
+  EXPECT_TRUE(qv::DirectoryExists(dir_.File("Save")));  // the folder was created
+  EXPECT_EQ(SaveBytes(4).size(), 124948u + 96u);
+  EXPECT_EQ(gd_->saveCount, 4);
+  EXPECT_EQ(gd_->saveTime[0], 13);
+  EXPECT_EQ(gd_->playTime[2], 15);
+
+  SAVE_HEADER h = ReadSaveHeader(*gd_, 4);
+  EXPECT_EQ(h.saveCount, 4);
+  EXPECT_EQ(h.curScene, 120);
+  EXPECT_EQ(h.levels[2], 7);
+  SAVE_HEADER none = ReadSaveHeader(*gd_, 5);
+  EXPECT_EQ(none.saveCount, 0);
+  EXPECT_EQ(none.curScene, 0);
+
+  fixture::ScopedGameData other;
+  SetRecordText(other->dataPath, (dir_.Path() + "/").c_str());
+  other->battle.battleState = 3;
+  other->screen = 9;
+  other->layouts[4].selected = 2;
+  other->layouts[9].selected = 5;
+  other->mainEvents[6].state = 2;
+  FakeHost host2;
+  const std::vector<const void*> pointers = Pointers(*other);
+  ASSERT_TRUE(LoadGame(*other, 4, &host2));
+  EXPECT_EQ(Pointers(*other), pointers);  // the database was read again in place
+  EXPECT_EQ(other->scenes[120].boxes[7].targetArg, 1);  // chest restored over the database
+  EXPECT_EQ(other->inventoryQty[99], 98);
+  EXPECT_EQ(other->inventoryIds[99], 199);
+  EXPECT_EQ(other->money, 12345);
+  EXPECT_EQ(other->partyIds[2], 9);
+  EXPECT_EQ(other->party[4].level, 40);
+  EXPECT_EQ(other->mainEvents[5].state, 2);
+  EXPECT_EQ(other->mainEvents[6].state, 0);
+  EXPECT_EQ(other->curBox(), 199);
+  EXPECT_EQ(other->eventReturn.box, 17);
+  EXPECT_EQ(other->triggerLock, 0);
+  EXPECT_EQ(other->battle.battleState, 0);
+  EXPECT_EQ(other->screen, 2);
+  EXPECT_EQ(other->layouts[4].selected, 0);
+  EXPECT_EQ(other->layouts[9].selected, 5);
+  EXPECT_EQ(host2.enteredScene, 120);
+  EXPECT_EQ(host2.sound, "ok.mp3");
+  EXPECT_EQ(host2.companion, 1);
+  EXPECT_TRUE(host2.cameraSet);
+  EXPECT_EQ(host2.camEye.y, 5.0f);
+  ASSERT_EQ(host2.actorsSet.size(), 2u);
+  EXPECT_EQ(host2.actorsSet[0].first, 0);
+  EXPECT_EQ(host2.actorsSet[1].first, 2);
+  EXPECT_EQ(host2.actorsSet[1].second.position.x, 20.0f);
+}
+
+TEST_F(SaveGames, BadSaveFilesChangeNothing) {
+  Play(*gd_);
+  const std::vector<uint8_t> good = BuildSaveImage(*gd_, host_);
+  auto patch32 = [&](size_t off, uint32_t v) {
+    std::vector<uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+  };
+  auto patch16 = [&](size_t off, uint16_t v) {
+    std::vector<uint8_t> b = good;
+    b[off] = v & 0xFF;
+    b[off + 1] = v >> 8;
+    return b;
+  };
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 48)},
+      {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"one byte long", longer},
+      {"party slot without actor bytes", patch16(34, 5)},
+      {"scene 300", patch32(44, 300)},
+      {"selected scene 300", patch32(744 + 8, 300)},
+      {"selected BOX 200", patch32(744 + 32, 200)},
+      {"item id 200", patch16(52 + 10, 200)},
+      {"inventory count 101", patch32(48, 101)},
+      {"party id 300", patch16(652, 300)},
+      {"weapon 200", patch16(916 + 151, 200)},
+      {"event BOX 200", patch16(860, 200)},
+  };
+  const std::vector<uint8_t> block = RawBlock(*gd_);
+  const std::vector<uint8_t> db = BuildDatabaseImage(*gd_);
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadSaveImage(*gd_, c.bytes.data(), c.bytes.size(), host_, &error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_EQ(RawBlock(*gd_), block) << c.name;
+    EXPECT_EQ(BuildDatabaseImage(*gd_), db) << c.name;
+  }
+  EXPECT_EQ(host_.enteredScene, -1);
+  // Through the file: a log line.
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(qv::ResolvePath(SavePath(*gd_, 1)), std::string(good.begin(), good.end() - 1));
+  EXPECT_FALSE(LoadGame(*gd_, 1, &host_));
+  EXPECT_EQ(RawBlock(*gd_), block);
+  EXPECT_NE(fixture::ReadText(env_.LogPath()).find("Save file not loaded"), std::string::npos);
+  EXPECT_FALSE(LoadGame(*gd_, 2, &host_));  // missing
+  EXPECT_TRUE(LoadSaveImage(*gd_, good.data(), good.size(), host_, nullptr));
+}
+
+TEST_F(SaveGames, OverwriteAsksFirstAndDeclineKeepsTheOldFiles) {
+  Play(*gd_);
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "first");
+  ASSERT_EQ(SaveGame(*gd_, 1, &host_), SAVE_WRITTEN);
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT1.dds")), "first");
+  const std::vector<uint8_t> old = SaveBytes(1);
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "second");
+  gd_->money = 1;
+
+  EXPECT_EQ(SaveGame(*gd_, 1, &host_), SAVE_ASKED);
+  EXPECT_EQ(gd_->choiceKind, 4);
+  EXPECT_EQ(gd_->choiceArg, 1);
+  EXPECT_EQ(gd_->choicePos[0], 33);
+  gd_->choiceAnswer = 2;  // "no"
+  EXPECT_EQ(SaveGame(*gd_, 1, &host_), SAVE_DECLINED);
+  EXPECT_EQ(gd_->choiceKind, 0);
+  EXPECT_EQ(SaveBytes(1), old);
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT1.dds")), "first");
+
+  EXPECT_EQ(SaveGame(*gd_, 1, &host_), SAVE_ASKED);
+  gd_->choiceAnswer = 1;
+  EXPECT_EQ(SaveGame(*gd_, 1, &host_), SAVE_WRITTEN);
+  EXPECT_EQ(GetU32(SaveBytes(1), 28), 1u);
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT1.dds")), "second");
+}
+
+DataFileWriter g_real = nullptr;
+bool FailingWriter(std::string_view, const void*, size_t) { return false; }
+
+TEST_F(SaveGames, FailedWriteKeepsOldSaveAndThumbnail) {
+  Play(*gd_);
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "old thumb");
+  ASSERT_EQ(SaveGame(*gd_, 3, &host_), SAVE_WRITTEN);
+  const std::vector<uint8_t> old = SaveBytes(3);
+  const int32_t count = gd_->saveCount;
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "new thumb");
+  gd_->money = 5;
+  g_real = SetDataFileWriterForTest(FailingWriter);
+  gd_->choiceKind = 4;
+  gd_->choiceAnswer = 1;  // the overwrite was confirmed
+  EXPECT_EQ(SaveGame(*gd_, 3, &host_), SAVE_FAILED);
+  SetDataFileWriterForTest(g_real);
+  EXPECT_EQ(SaveBytes(3), old);
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT3.dds")), "old thumb");
+  EXPECT_EQ(gd_->saveCount, count);
+}
+
+TEST_F(SaveGames, SaveCountStopsAtItsLimit) {
+  Play(*gd_);
+  gd_->saveCount = 9999999;
+  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  EXPECT_EQ(gd_->saveCount, 9999999);
+}
+
+}  // namespace
