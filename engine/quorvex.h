@@ -386,6 +386,60 @@ constexpr int ABS_CHANNEL_COUNT = 3;
 // End of the model and archive records
 // ===================================================================================================
 
+// ===================================================================================================
+// Texture pool records
+// ===================================================================================================
+constexpr int TEXTURE_POOL_SIZE = 2000;
+constexpr int TEXTURE_SEARCH_PATHS = 20;
+constexpr int TEXTURE_SEARCH_PATH_SIZE = 100;
+
+struct AVI_TEXTURE;  // video state of a video texture (164-byte block)
+
+// One record of the texture pool.
+struct QUORVEXMESH_TEXTURE {
+  int32_t kind = 0;        // 0 free, 1 image, 2 video, 3 bump
+  char fileName[100] = {}; // the sharing key: base name plus extension, no folder
+  int32_t used = 0;        // scene mark
+  int32_t slot = -1;       // texture slot of the colour texture
+  int32_t dot3Slot = -1;   // texture slot of the DOT3 normal map
+  AVI_TEXTURE* video = nullptr;
+};
+// ===================================================================================================
+// End of texture pool records
+// ===================================================================================================
+
+// ------------------------------------------------------------------------------------------------
+// ---- Maths, camera, frustum, picking, curves: records
+// ------------------------------------------------------------------------------------------------
+
+// A plane a x + b y + c z + d = 0.
+struct ABCD {
+  float a, b, c, d;
+};
+static_assert(sizeof(ABCD) == 16, "ABCD is four floats");
+
+// Control and output vertex of the curve evaluator (also the input of the DOT3 vertex builder).
+struct VERTEX_T1 {
+  float x, y, z;
+  float nx, ny, nz;
+  float tu, tv;
+  float extra[2];  // carried, never read
+};
+static_assert(sizeof(VERTEX_T1) == 40, "VERTEX_T1 is ten floats");
+
+// Frustum corners and planes (near, far, left, right, top, bottom) filled by MakeCullInfo.
+struct CULLINFO {
+  D3DXVECTOR3 corners[8];
+  ABCD planes[6];
+};
+
+// Entries of the sine table (one turn).
+constexpr int SIN_TABLE_SIZE = 4096;
+
+// ------------------------------------------------------------------------------------------------
+// ---- End of maths, camera, frustum, picking, curves: records
+// ------------------------------------------------------------------------------------------------
+
 // ------------------------------------------------------------------------------------------------
 // The Direct3D application framework
 // ------------------------------------------------------------------------------------------------
@@ -725,6 +779,221 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // End of model files, archives and the height map
   // -------------------------------------------------------------------------------------------------
 
+  // ---- Maths, camera, frustum, picking, curves ------------------------------------------------
+  // Points are row vectors (p' = p x M), translation in row 4. The engine's RotateX/Y/Z and
+  // RotateMatrix give the transposes of the D3DX rotations for the same angle; RotateMatrixByX/Y/Z
+  // multiply by the D3DX orientation. Angles in radians, one turn 6.2831855.
+
+  // Vectors.
+  D3DXVECTOR3 CROSS_PRODUCT(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  float DOT_PRODUCT(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  float SquareMagnitude(D3DXVECTOR3 v);
+  float Magnitude(D3DXVECTOR3 v);
+  float GetDistance(D3DXVECTOR3 v);
+  // v / |v|; a zero vector comes back unchanged.
+  D3DXVECTOR3 Quorvex_Normalize(D3DXVECTOR3 v);
+  D3DXVECTOR3 GetDotNormal(D3DXVECTOR3 v);
+  float GetAngle(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  void GetLineNormal(D3DXVECTOR3& a, D3DXVECTOR3& b, D3DXVECTOR3& out);
+  D3DXVECTOR3 GetFaceNormal(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  D3DXVECTOR3 GetFaceNormal2(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  D3DXVECTOR3 GetEquation(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float& d);
+
+  // Angles.
+  float DegreeToRAD(float x);
+  float RADToDegree(int n);
+  float GetRadius(float a, float b);
+  float GetDegree(D3DXVECTOR3 v);
+  float AtanY(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  D3DXMATRIX GetRot(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  D3DXMATRIX GetRotY(D3DXVECTOR3 a, D3DXVECTOR3 b);
+  void Rot2Vector(D3DXVECTOR3& angles, D3DXVECTOR3& out1, D3DXVECTOR3& out2, D3DXVECTOR3& out3);
+
+  // Planes.
+  float GetX(ABCD p, float y, float z);
+  float GetY(ABCD p, float x, float z);
+  float GetZ(ABCD p, float x, float y);
+  float GetLengthXLength(ABCD p, float x, float y, float z);
+  float GetLengthYLength(ABCD p, float x, float y, float z);
+  float GetLengthZLength(ABCD p, float x, float y, float z);
+  float GetLengthXYZLength(ABCD p, float x, float y, float z);
+
+  // Containment and overlap.
+  bool Pos_In_TriangleXY(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleXZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleYZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool Pos_In_TriangleXYZ(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool VertexInTriangle(D3DXVECTOR3 p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool PosInFaceY(D3DXVECTOR3& p, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool BoxInBox(D3DXVECTOR3 maxA, D3DXVECTOR3 minA, D3DXVECTOR3 maxB, D3DXVECTOR3 minB);
+  bool LineInBox(D3DXVECTOR3 boxMax, D3DXVECTOR3 boxMin, D3DXVECTOR3 p0, D3DXVECTOR3 p1);
+  bool SphereInSphere(D3DXVECTOR3 c1, float r1, D3DXVECTOR3 c2, float r2);
+
+  // Matrices. The M& forms change M in place and also return the new M.
+  D3DXMATRIX Matrix();
+  D3DXMATRIX Matrix(float x, float y, float z);
+  D3DXMATRIX ZeroMatrix();
+  D3DXMATRIX Zoom(float sx, float sy, float sz);
+  D3DXMATRIX RotateX(float angle);
+  D3DXMATRIX RotateY(float angle);
+  D3DXMATRIX RotateZ(float angle);
+  D3DXMATRIX RotateMatrix(D3DXMATRIX& m, D3DXVECTOR3& axis, float angle);
+  D3DXMATRIX RotateMatrix(D3DXVECTOR3 axis, float angle);
+  D3DXVECTOR3 Rotate(D3DXVECTOR3 p, D3DXVECTOR3 axis, float angle);
+  D3DXMATRIX RotateMatrixByX(D3DXMATRIX& m, float angle);
+  D3DXMATRIX RotateMatrixByY(D3DXMATRIX& m, float angle);
+  D3DXMATRIX RotateMatrixByZ(D3DXMATRIX& m, float angle);
+  D3DXMATRIX TranslateMatrix(D3DXMATRIX& m, D3DXVECTOR3& v);
+  D3DXMATRIX ScaleMatrix(D3DXMATRIX& m, float sx, float sy, float sz);
+  void MovMatrix(D3DXMATRIX* m, float x, float y, float z);
+  // Inverse of an affine matrix (column 4 = 0, 0, 0, 1), in place.
+  D3DXMATRIX MatrixInvert(D3DXMATRIX& m);
+  int CheckAngleNeg(D3DXMATRIX& m);
+
+  // Point transforms.
+  void MulMatrixByVector(D3DXMATRIX& m, D3DXVECTOR3& v, D3DXVECTOR3& out);
+  D3DXVECTOR3 MulMatrixByVector(D3DXMATRIX& m, D3DXVECTOR3& v);
+  D3DXVECTOR3 MulMatrixByVector(D3DXMATRIX& m);
+  D3DXVECTOR3 MulMatrixByPos(D3DXMATRIX m, float x, float y, float z);
+  D3DXVECTOR3 MulVector(D3DXVECTOR3 v, D3DXMATRIX& m);
+
+  // Sine table. FastSin/FastCos build the table on first use when Init has not.
+  void InitSinTable();
+  void CloseSinTable();
+  void RoundToInt(int* out, float f);
+  float FastSin(float angle);
+  float FastCos(float angle);
+
+  // Camera.
+  void UpdateCamera();
+  void QuakeCamera();
+  void SetCamera(int mode, int axis, float step);
+  void ZoomCamera(float delta, float min, float max);
+  void GoCamera(int mode, float d);
+  void ShiftCamera(int mode, float d);
+  D3DXVECTOR3 GoCamera(float d);
+  D3DXVECTOR3 ShiftCamera(float d);
+  D3DXVECTOR3 ShiftObj(D3DXVECTOR3 pos, int mode, float d);
+  void ScriptCamera(D3DXMATRIX eye, D3DXMATRIX target);
+  void SetCamerFarNear(float nearPlane, float farPlane);
+  void View(int mode, float x, float y, float z);
+  void SetView(D3DXVECTOR3& eye, D3DXVECTOR3& at, D3DXVECTOR3& up);
+  void SetAniCamera(QUORVEXOBJ_V20* model, int index);
+  // The camera rotation RotateZ(z) x RotateY(y) x RotateX(x) of the current angles.
+  D3DXMATRIX CameraRotation();
+
+  // View frustum.
+  void GetCameraPlane(float farPlane);
+  // The planes of GetCameraPlane from given view and projection matrices.
+  void MakeFrustumPlanes(const D3DXMATRIX& view, const D3DXMATRIX& projection, float farPlane);
+  bool PosInPlanes(D3DXVECTOR3 p);
+  bool PointInPlanes(float x, float y, float z);
+  bool SphereInPlanes(float x, float y, float z, float r);
+  bool SphereInPlanes(D3DXVECTOR3 c, float r);
+  float SphereInPlanesToLen(float x, float y, float z, float r);
+  bool BoxInPlanes(float x, float y, float z, float h);
+  bool BoxInPlanes(D3DXVECTOR3 c, float h);
+  bool InCamera(D3DXVECTOR3 a, D3DXVECTOR3 b, float radius, float range);
+  bool InCamera(D3DXVECTOR3 a, D3DXVECTOR3 b, float range, QUORVEXOBJ_V20* model, int child);
+  bool InCameraRange(D3DXVECTOR3 max, D3DXVECTOR3 min, float range);
+  bool InCameraRange(float x, float y, float z, float r);
+  bool InCameraCenter(float x, float y, float z, float r);
+  bool InCameraFront(D3DXVECTOR3 p);
+  bool InCameraFront(float x, float y, float z);
+  bool InCameraRightTop(float x, float y, float z);
+  bool SphereTest(D3DXVECTOR3 c1, D3DXVECTOR3 c2, float r1, float r2);
+  bool InSphere(D3DXVECTOR3 c1, D3DXVECTOR3 c2, float r1, float r2);
+  bool PosInBox(D3DXVECTOR3 max, D3DXVECTOR3 min, D3DXVECTOR3 p);
+  bool LineTestBox(D3DXVECTOR3 max, D3DXVECTOR3 min, D3DXVECTOR3 pos, D3DXVECTOR3 dir);
+  bool LineIsFace(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0, D3DXVECTOR3 l1);
+  float GetSideOfPlane(D3DXVECTOR3 n, D3DXVECTOR3 p0, D3DXVECTOR3 p);
+  ABCD GetABCD(D3DXVECTOR3 n);
+  void GetClip();
+  bool InClip(D3DXVECTOR3 p);
+  bool InClip(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  bool InClipRange(D3DXVECTOR3 max, D3DXVECTOR3 min, float r);
+  void MakeViewInfo();
+  void MakeCullInfo(CULLINFO* info);
+  D3DXMATRIX GetInCameraMatrix(int mode, D3DXMATRIX w);
+  bool GetMenuPos(D3DXVECTOR3 pos, D3DXVECTOR3& a, D3DXVECTOR3& b);
+  float InSideXY(float x1, float y1, float x2, float y2, float px, float py);
+  bool InFaceXY(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float px, float py);
+  bool InFaceYZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float py, float pz);
+  bool InFaceXZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float px, float pz);
+
+  // Picking. InitPick needs the device's view and projection; MakePickRay takes them given.
+  void InitPick(int x, int y);
+  void MakePickRay(const D3DXMATRIX& view, const D3DXMATRIX& projection, int x, int y,
+                   D3DXVECTOR3& origin, D3DXVECTOR3& dir);
+  bool PickPos(QUORVEXOBJ_V20* model, int child);
+  bool PickPos(QUORVEXOBJ_V20* model, int unused1, int unused2);
+  int PickObj(QUORVEXOBJ_V20* model, int unused1, int unused2);
+  int Pick(QUORVEXOBJ_V20* model, int x, int y);
+  // Pick's child search along a given world ray (the ray of the screen point).
+  int PickRay(QUORVEXOBJ_V20* model, const D3DXVECTOR3& origin, const D3DXVECTOR3& dir);
+  bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m);
+  bool PickMan(QUORVEXOBJ_V20* model, D3DXMATRIX m, float scale);
+  bool Pick(D3DXVECTOR3 c, float r);
+  bool PickBox(D3DXVECTOR3 c, float unused, D3DXVECTOR3 e);
+  bool PickBox(D3DXVECTOR3 c, float unused, D3DXVECTOR3 e, D3DXVECTOR3 p0, D3DXVECTOR3 p1);
+  D3DXVECTOR3 PosTo2d(D3DXVECTOR3 p);
+  int IntersectTriangle(D3DXVECTOR3& orig, D3DXVECTOR3& dir, D3DXVECTOR3& a, D3DXVECTOR3& b,
+                        D3DXVECTOR3& c, float* t, float* u, float* v);
+  bool IntersectedPlane(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0,
+                        D3DXVECTOR3 l1, D3DXVECTOR3& n, float& d);
+  D3DXVECTOR3 IntersectionPoint(D3DXVECTOR3 n, D3DXVECTOR3 l0, D3DXVECTOR3 l1, double d);
+  D3DXVECTOR3 IntersectedPolygon(D3DXVECTOR3 p0, D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 l0,
+                                 D3DXVECTOR3 l1);
+
+  // Curves and height field. Bezier's array is the caller's (delete[]); null when count < 1.
+  VERTEX_T1* Bezier(VERTEX_T1* control, int count);
+  void evaluateBezier(VERTEX_T1* control, int count, VERTEX_T1* out);
+  VERTEX_T1 ScaleVertexT1(VERTEX_T1 v, float s);
+  VERTEX_T1 AddVertexT1(VERTEX_T1 a, VERTEX_T1 b);
+  int MarkSplineLine(int mode, int x0, int y0, int x1, int y1, int x2, int y2, int* xs, int* ys);
+  float HeightField(float x, float z);
+
+  // Sine table: 4096 floats, entry i = sin(i x 2 pi / 4096).
+  float* m_SinTable = nullptr;
+  // Camera state beside the public camera members.
+  float m_CameraAngleLast[3] = {0.0f, 0.0f, 0.0f};
+  D3DXMATRIX m_ViewMatrix = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  int m_AniCamera = -1;
+  int m_AniCameraChild = -1;
+  // Frustum planes (near, far, left, right, top, bottom); inside when a x + b y + c z + d >= 0.
+  ABCD m_FrustumPlanes[6] = {};
+  // Older plane systems and the matrices of MakeViewInfo (zero until their builders run).
+  ABCD m_ClipPlanes[4] = {};
+  float m_ClipSigns[4] = {};
+  ABCD m_ViewPlanes[5] = {};
+  float m_ViewSigns[5] = {};
+  D3DXMATRIX m_BillboardMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  D3DXMATRIX m_BillboardZMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  D3DXMATRIX m_ViewWorldMatrix = D3DXMATRIX(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  // Pick ray: origin, direction (not unit length), far point.
+  D3DXVECTOR3 m_PickOrigin = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 m_PickDir = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  D3DXVECTOR3 m_PickFar = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+
+ private:
+  // Owns the sine table so that an object never closed does not leak it.
+  struct SinTableStore {
+    float* data = nullptr;
+    SinTableStore() = default;
+    SinTableStore(const SinTableStore&) = delete;
+    SinTableStore& operator=(const SinTableStore&) = delete;
+    ~SinTableStore() { delete[] data; }
+  };
+  SinTableStore m_SinTableStore;
+  void ViewUpdate();
+  void OrbitRebuild(const D3DXMATRIX& r);
+  D3DXVECTOR3 FacePoint(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
+                        const D3DXVECTOR3& origin, const D3DXVECTOR3& dir, float distance);
+  bool PickFaces(QUORVEXOBJ_V20* model, int child, int& count, float& best, D3DXVECTOR3* list);
+
+ public:
+  // ---- End of maths, camera, frustum, picking, curves -----------------------------------------
+
   // ============================================================================================
   // Public data members the program reads and writes (declaration order is the interface).
   // ============================================================================================
@@ -917,6 +1186,114 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // ===============================================================================================
   // End of input, worker thread and system information
   // ===============================================================================================
+
+  // -------------------------------------------------------------------------------------------------
+  // Textures: the pool, texture settings, scene and user-interface textures, screenshots
+  // -------------------------------------------------------------------------------------------------
+
+  // Texture pool and texture loading.
+  int CreateTexture(const char* file);
+  int CreateTexture(const char* archive, const char* entry, const char* folder);
+  int IsTexture(const char* file);
+  bool IsTexture(int index, const char* file);
+  int GetFreeTexture();
+  bool FreeTexture(int index);
+  void CloseTexture(int index);
+  void CreateDOT3Texture(IDirect3DTexture8* source, IDirect3DTexture8** out);
+  HRESULT QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* file, IDirect3DTexture8** texture,
+                                D3DFORMAT format, D3DCOLOR colorKey);
+  HRESULT QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* archive, const char* entry,
+                                const char* folder, IDirect3DTexture8** texture, D3DFORMAT format,
+                                D3DCOLOR colorKey);
+  void SetGamePath(const char* path);
+  void SetTexturePath(const char* path);
+  void AddTexturePath(int index, const char* path);
+  bool FindTextureFile(char* out, const char* file, const char* texturePath,
+                       char folders[][TEXTURE_SEARCH_PATH_SIZE], int count);
+
+  // Scene and user-interface textures.
+  void CheckSceneTexture(QUORVEXOBJ_V20* model);
+  void ReleaseSceneTexture(QUORVEXOBJ_V20* model);
+  void ReleaseSceneTexture();
+  int CreateTextureMenu(const char* file);
+  int CreateTextureMenu(const char* file, const char* folder);
+  int CreateTextureMenu(int channel, const char* archive, const char* entry, const char* folder);
+  void CloseTextureMenu(int slot);
+
+  // Screenshots and texture files.
+  bool SaveDDS(const char* path, int width, int height);
+  void SaveJPEG(const char* path, int quality);
+  bool SaveTexture(int kind, const char* path, IDirect3DTexture8* texture);
+  void ChangTexture(const char* source, const char* target, int width, int height);
+  void ChangTexture(const char* source, const char* target, float scale);
+  void ChangTexture(const char* source, const char* target, int mode);
+  // Encodes packed rows (3 channels R, G, B, or grey) into a new[] block holding a JPEG file.
+  static BYTE* WriteJPEGFile(const BYTE* pixels, int width, int height, int channels, DWORD* size, int quality);
+  // Back-buffer pixels to packed R, G, B rows (top row first); formats without a rule stay black.
+  static void FrameToRGB(D3DFORMAT format, const BYTE* bits, int pitch, int width, int height, BYTE* rgb);
+
+  // Texture settings.
+  void SetTextureFormat(int index);
+  void SetColorKey(int index);
+
+  // Lights, materials, fog, texture binding, fades and single states.
+  void SetLight(int type, int index, float f1, float f2, float f3, float f4, float f5, float f6, float f7, float f8,
+                float f9, float f10, float f11, float f12, bool on);
+  void SetLight(bool on);
+  void SetLight(QUORVEXOBJ_V20* model, int on);
+  void SetLight(LIGHT_V20* light, int index, float x, float y, float z, float tx, float ty, float tz, bool on);
+  void SetLight(LIGHT_V20* light, int index, D3DXVECTOR3 v, D3DXMATRIX m1, D3DXMATRIX m2, int on);
+  void SetLightColor(int index, float r, float g, float b, bool on);
+  void SetMaterial(TEXTURE_V20* material, int key);
+  void SetMaterial(float r, float g, float b, float a);
+  void SetFog(int mode, float start, float end, float density, DWORD color);
+  DWORD compute_fog(float distance);
+  void make_liner_fog(D3DXVECTOR3 v);
+  void SetTexture(int record);
+  void SetTexture(int record, int key);
+  void SetTexture(int record0, int record1, int key);
+  void SetTextureLinear(bool linear);
+  float SetTextureInOutAlpha(QUORVEXOBJ_V20* model, int child, int subset);
+  float SetTextureInOutColor(QUORVEXOBJ_V20* model, int child, int subset);
+  float SetTextureInOutAlpha2(QUORVEXOBJ_V20* model, int child, int subset);
+  void SetFill(int mode);
+  void SetEnv(bool on);
+  void SetZBuffer(int mode);
+  void SetAntialias(bool on);
+  void SetDithe(bool on);
+  void SetSpecular(bool on);
+  void SetLand(bool on);
+  BYTE m_Land = 0;
+
+  IDirect3DTexture8* m_Textures[TEXTURE_POOL_SIZE] = {};
+  QUORVEXMESH_TEXTURE m_TextureRecords[TEXTURE_POOL_SIZE];
+  int m_TextureRecordCount = 0;
+  char m_TextureSearchPath[TEXTURE_SEARCH_PATHS][TEXTURE_SEARCH_PATH_SIZE] = {};
+  int m_TextureSearchCount = 0;
+  int m_TextureFormat = D3DFMT_A8R8G8B8;
+  D3DCOLOR m_ColorKey = 0xFF000000;
+  BYTE m_SavingJPEG = 0;
+
+ private:
+  struct TextureSource {
+    const char* name;
+    const char* archive;  // null: a loose file
+    const char* folder;
+  };
+  int CreateTextureRecord(const TextureSource& src);
+  int NewTextureRecord();
+  void CommitTextureRecord(int index, const std::string& key, int kind);
+  void ReleaseSlot(int slot);
+  D3DFORMAT TextureLoadFormat() const;
+  bool EntryExists(const char* archive, const char* entry, const char* folder);
+  HRESULT CreateTextureFromChannel(int channel, IDirect3DDevice8* device, const char* archive, const char* entry,
+                                   const char* folder, IDirect3DTexture8** texture, D3DFORMAT format,
+                                   D3DCOLOR colorKey);
+
+ public:
+  // -------------------------------------------------------------------------------------------------
+  // End of textures
+  // -------------------------------------------------------------------------------------------------
 
  private:
   void FreeRenderLists();

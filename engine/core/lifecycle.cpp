@@ -144,6 +144,8 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
 
   m_AviRecording = 0;
 
+  InitSinTable();
+
   delete[] m_FaceIndex;
   m_FaceIndex = new WORD[65535]();
 
@@ -228,10 +230,13 @@ void QUORVEX::Close() {
   CloseAmorphous();
   ReleaseSavedTarget();
   for (ABSORB& channel : m_Absorb) CloseABS(channel);
+  // Bare slots no record owns (user-interface images) are given back before the device goes.
+  for (int i = 0; i < TEXTURE_POOL_SIZE; ++i) ReleaseSlot(i);
   WriteEngineLog("------- 關閉 暫時性記錄需要 Render 場景 --------");
   FreeRenderLists();
   delete[] m_FaceIndex;
   m_FaceIndex = nullptr;
+  CloseSinTable();
   WriteEngineLog("------- 關閉 m_Run --------");
   m_Run = 0;
   CleanupEnvironment();
@@ -252,6 +257,7 @@ void QUORVEX::Close() {
 void QUORVEX::ReleaseMesh() {
   if (!m_Device) return;
   WriteEngineLog("Close Texture");
+  for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
   WriteEngineLog("Release VertexBuffer");
   CloseWater();
   if (m_BlurTexture) {
@@ -266,9 +272,13 @@ void QUORVEX::ReleaseMesh() {
     m_BackSurface->Release();
     m_BackSurface = nullptr;
   }
+  m_TextureRecordCount = 0;
 }
 
-void QUORVEX::ReleaseMeshTexture() {}
+void QUORVEX::ReleaseMeshTexture() {
+  for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
+  m_TextureRecordCount = 0;
+}
 
 char* QUORVEX::GetVer() {
   static char version[] = "Engine 2003.05.22";

@@ -246,6 +246,7 @@ bool QUORVEX::CreateLoadingMesh(QUORVEXOBJ_V20* model, int mode) {
     CHILD_V20& child = model->children[c];
     child.meshIndex = -1;
     if ((child.vertexCount > 0 || child.renderVertexCount > 0) && child.faceCount > 0) {
+      SetTextureFormat(21);  // A8R8G8B8, outside the 0 to 6 table: textures load as A8R8G8B8
       child.meshIndex = CreateLoadingVertex(model, c, mode);
     }
   }

@@ -348,9 +348,7 @@ void WriteBody(qv::LeWriter& w, QUORVEXOBJ_V20& m) {
 }
 
 // The engine's application time for the animated readers' step stamp.
-float ApplicationTime() {
-  return static_cast<float>(static_cast<double>(qv::CurrentClock().Milliseconds()) * 0.001);
-}
+float ApplicationTime() { return ControlTimer(TIMER_GETAPPTIME); }
 
 void CloseChildArrays(CHILD_V20& c) {
   delete[] c.morph;

@@ -57,25 +57,29 @@ namespace {
 
 using namespace qv::d3d::gl;
 
-struct GlTexture : BackendData {
+// GL names die with their context; they are deleted early only while that context is current.
+struct GlObject : BackendData {
   GLuint id = 0;
+  SDL_GLContext context = SDL_GL_GetCurrentContext();
+  bool Current() const { return id && context && SDL_GL_GetCurrentContext() == context; }
+};
+
+struct GlTexture : GlObject {
   GLenum target = GL_TEXTURE_2D;
   ~GlTexture() override {
-    if (id) glDeleteTextures(1, &id);
+    if (Current()) glDeleteTextures(1, &id);
   }
 };
 
-struct GlRenderbuffer : BackendData {
-  GLuint id = 0;
+struct GlRenderbuffer : GlObject {
   ~GlRenderbuffer() override {
-    if (id) glDeleteRenderbuffers(1, &id);
+    if (Current()) glDeleteRenderbuffers(1, &id);
   }
 };
 
-struct GlBuffer : BackendData {
-  GLuint id = 0;
+struct GlBuffer : GlObject {
   ~GlBuffer() override {
-    if (id) glDeleteBuffers(1, &id);
+    if (Current()) glDeleteBuffers(1, &id);
   }
 };
 
@@ -162,9 +166,6 @@ struct SamplerKey {
   bool operator<(const SamplerKey& o) const { return memcmp(this, &o, sizeof *this) < 0; }
 };
 
-class GlDevice;
-GlDevice* g_PresentedOwner = nullptr;
-
 class GlDevice final : public DeviceImpl {
  public:
   GlDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD flags)
@@ -196,6 +197,11 @@ class GlDevice final : public DeviceImpl {
   }
 
   HRESULT BackendInit() override {
+    // The window's own buffers only receive Present's blit: no depth or stencil there.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     HWND target = m_Present.hDeviceWindow ? m_Present.hDeviceWindow : m_Focus;
     m_Window = Resolve(target);
     if (!m_Window) {
@@ -209,10 +215,6 @@ class GlDevice final : public DeviceImpl {
       }
       m_OwnWindow = true;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     m_Context = SDL_GL_CreateContext(m_Window);
     if (!m_Context) {
       fprintf(stderr, "d3d8: cannot create a GL context: %s\n", SDL_GetError());
@@ -235,8 +237,7 @@ class GlDevice final : public DeviceImpl {
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glDisable(GL_PROGRAM_POINT_SIZE);
+    glDisable(GL_PROGRAM_POINT_SIZE);  // point size comes from D3DRS_POINTSIZE
     if (!m_Present.Windowed && !m_OwnWindow) SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     return D3D_OK;
   }
@@ -246,25 +247,27 @@ class GlDevice final : public DeviceImpl {
       if (m_OwnWindow && m_Window) SDL_DestroyWindow(m_Window);
       return;
     }
-    MakeCurrent();
-    m_Programs.Clear();
-    for (auto& [k, s] : m_Samplers) glDeleteSamplers(1, &s);
+    if (MakeCurrent()) {
+      m_Programs.Clear();
+      for (auto& [k, s] : m_Samplers) glDeleteSamplers(1, &s);
+      glDeleteFramebuffers(1, &m_DrawFbo);
+      glDeleteFramebuffers(1, &m_ReadFbo);
+      glDeleteBuffers(1, &m_StreamVbo);
+      glDeleteBuffers(1, &m_StreamIbo);
+      glDeleteVertexArrays(1, &m_Vao);
+      SDL_GL_MakeCurrent(m_Window, nullptr);
+    } else {
+      fprintf(stderr, "d3d8: device released away from its GL thread\n");
+    }
     m_Samplers.clear();
-    glDeleteFramebuffers(1, &m_DrawFbo);
-    glDeleteFramebuffers(1, &m_ReadFbo);
-    glDeleteBuffers(1, &m_StreamVbo);
-    glDeleteBuffers(1, &m_StreamIbo);
-    glDeleteVertexArrays(1, &m_Vao);
-    SDL_GL_MakeCurrent(m_Window, nullptr);
     SDL_GL_DeleteContext(m_Context);
     m_Context = nullptr;
     if (m_OwnWindow) SDL_DestroyWindow(m_Window);
     m_Window = nullptr;
-    if (g_PresentedOwner == this) g_PresentedOwner = nullptr;
   }
 
   HRESULT BackendReset() override {
-    MakeCurrent();
+    if (!MakeCurrent()) return D3DERR_DEVICELOST;
     m_AttachedColor = m_AttachedDepth = 0;
     if (!m_OwnWindow && m_Window)
       SDL_SetWindowFullscreen(m_Window, m_Present.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -273,14 +276,19 @@ class GlDevice final : public DeviceImpl {
 
   void ResourceGone(DeviceChild* child) override {
     m_AttachedColor = m_AttachedDepth = 0;  // a deleted name may come back for another object
-    if (child->backend && m_Context) {
+    // Without the context the names stay with it and go when it is deleted.
+    if (child->backend) {
       MakeCurrent();
       child->backend.reset();
     }
   }
 
-  void MakeCurrent() {
-    if (m_Context && SDL_GL_GetCurrentContext() != m_Context) SDL_GL_MakeCurrent(m_Window, m_Context);
+  // GL runs on the thread that holds the context. A call from another thread while the context
+  // is held elsewhere does no GL work (handing the context over is the device mutex's job).
+  bool MakeCurrent() {
+    if (!m_Context) return false;
+    if (SDL_GL_GetCurrentContext() == m_Context) return true;
+    return SDL_GL_MakeCurrent(m_Window, m_Context) == 0;
   }
 
   // ---- GPU copies of surfaces and textures ------------------------------------------------
@@ -364,8 +372,7 @@ class GlDevice final : public DeviceImpl {
   }
 
   void ReadBack(SurfaceImpl* s) override {
-    if (s->bits.empty() || !m_Context) return;
-    MakeCurrent();
+    if (s->bits.empty() || !MakeCurrent()) return;
     GLenum target;
     GLint level;
     GlTexture* t = TextureOf(s, &target, &level);
@@ -417,8 +424,7 @@ class GlDevice final : public DeviceImpl {
 
   void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                     DWORD stencil) override {
-    MakeCurrent();
-    if (!BindTarget()) return;
+    if (!MakeCurrent() || !BindTarget()) return;
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       mask |= GL_COLOR_BUFFER_BIT;
@@ -520,7 +526,7 @@ class GlDevice final : public DeviceImpl {
     return k;
   }
 
-  static void Transposed(const D3DMATRIX& m, float out[16]) {
+  static void ToGlsl(const D3DMATRIX& m, float out[16]) {
     // Direct3D's row-vector matrix, read by GLSL as the column-major matrix it already is.
     memcpy(out, &m, 64);
   }
@@ -611,9 +617,7 @@ class GlDevice final : public DeviceImpl {
   void BackendDraw(const DrawCall& d) override {
     if (!d.fvf) return;  // programmable vertex shaders are drawn by the shader translator
     FvfLayout l = GetFvfLayout(d.fvf);
-    if (!l.valid) return;
-    MakeCurrent();
-    if (!BindTarget()) return;
+    if (!l.valid || !MakeCurrent() || !BindTarget()) return;
     glBindVertexArray(m_Vao);
 
     // Textures first: uploading binds textures on the active unit.
@@ -670,10 +674,10 @@ class GlDevice final : public DeviceImpl {
           for (int k = 0; k < 4; ++k) s += double(world.m[i][k]) * view.m[k][j];
           m.m[i][j] = float(s);
         }
-      Transposed(m, wv);
+      ToGlsl(m, wv);
       D3DMATRIX pr = proj;
       for (int i = 0; i < 4; ++i) pr.m[i][2] = float(double(proj.m[i][3]) - double(proj.m[i][2]));
-      Transposed(pr, p);
+      ToGlsl(pr, p);
       glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
@@ -728,7 +732,7 @@ class GlDevice final : public DeviceImpl {
   // ---- presentation --------------------------------------------------------------------------
 
   HRESULT BackendPresent(const RECT* src, const RECT* dst, HWND) override {
-    MakeCurrent();
+    if (!MakeCurrent()) return D3D_OK;
     SurfaceImpl* bb = m_BackBuffer;
     if (!bb) return D3DERR_INVALIDCALL;
     Upload(bb);

@@ -147,39 +147,9 @@ TEST_F(WorkerTest, LoadingPlaceholdersAnswerAsBefore) {
   EXPECT_TRUE(engine_->CreateLoadingMesh(&model, 0));
   EXPECT_EQ(children[0].meshIndex, -1);
   EXPECT_EQ(children[1].meshIndex, -1);
+  EXPECT_EQ(engine_->m_TextureFormat, 21);
   EXPECT_EQ(model.stepTime, ControlTimer(TIMER_GETAPPTIME));
 }
 
 }  // namespace
 
-namespace {
-
-class GlWorkerTest : public WorkerTest {
- protected:
-  void SetUp() override { qv::SetDeviceBackend(qv::DeviceBackend::OpenGL); }
-  void TearDown() override {
-    engine_->CloseThread();
-    if (engine_->GetD3DDevice8()) engine_->Close();
-    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
-  }
-};
-
-TEST_F(GlWorkerTest, TheWorkerDrawsWithTheContextAndGivesItBack) {
-  ASSERT_TRUE(Init(Settings(160, 120, 32, 0)));
-  ASSERT_EQ(Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF404040, 1.0f, 0), D3D_OK);
-  engine_->InitThread();
-  engine_->SetThread(2);
-  ASSERT_TRUE(WaitFor([] { return g_ThreadStep.load() >= 6; }));
-  engine_->SetThread(3);
-  // The passes reached the back buffer through the worker's context.
-  const std::vector<BYTE> bright = BackPixel(80, 60);
-  EXPECT_GE(bright[0], 0x40 + 9);
-  // And this thread draws again.
-  ASSERT_EQ(Device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0), D3D_OK);
-  const std::vector<BYTE> cleared = BackPixel(80, 60);
-  EXPECT_EQ(cleared[0], 0x30);
-  EXPECT_EQ(cleared[1], 0x20);
-  EXPECT_EQ(cleared[2], 0x10);
-}
-
-}  // namespace

@@ -798,3 +798,179 @@ TEST(GlPresent, StretchesTheBackBufferIntoTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GlPresent, FullScreenLetterboxesWithoutChangingTheMode) {
+  qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+  qv::SetHeadlessWindowSize(1280, 768);  // a wider "desktop" than the 4:3 back buffer
+  qv::KeepPresentedImages(true);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) GTEST_SKIP() << "no video driver";
+  D3DDISPLAYMODE desktop;
+  d3d->GetAdapterDisplayMode(0, &desktop);
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 640;
+  pp.BackBufferHeight = 480;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = FALSE;
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  ASSERT_EQ(w, 1280);
+  auto at = [&](int x, int y) { return px[size_t(y) * w + x] | 0xFF000000; };
+  // 640 x 480 scaled by 1.6 is 1024 x 768, centred: black bars of 128 on each side.
+  EXPECT_TRUE(Near(at(60, 384), 0xFF000000, 0));
+  EXPECT_TRUE(Near(at(1220, 384), 0xFF000000, 0));
+  EXPECT_TRUE(Near(at(140, 384), 0xFFFFFFFF, 0));
+  EXPECT_TRUE(Near(at(1140, 10), 0xFFFFFFFF, 0));
+  D3DDISPLAYMODE after;
+  d3d->GetAdapterDisplayMode(0, &after);
+  EXPECT_EQ(after.Width, desktop.Width);
+  EXPECT_EQ(after.Height, desktop.Height);
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  qv::KeepPresentedImages(false);
+  qv::SetHeadlessWindowSize(0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlDevice, PrimitiveTypesAndVertexFormats) {
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  struct Case {
+    const char* name;
+    D3DPRIMITIVETYPE type;
+    UINT count;
+    std::vector<float> xy;  // screen positions
+    int px, py;             // a pixel that must be lit
+  } cases[] = {
+      {"POINTLIST", D3DPT_POINTLIST, 2, {10, 10, 30, 30}, 30, 30},
+      {"LINELIST", D3DPT_LINELIST, 1, {4, 20.5f, 60, 20.5f}, 32, 20},
+      {"LINESTRIP", D3DPT_LINESTRIP, 2, {4, 4.5f, 60, 4.5f, 60, 60}, 32, 4},
+      {"TRIANGLEFAN", D3DPT_TRIANGLEFAN, 2, {32, 32, 8, 8, 56, 8, 56, 56}, 40, 16},
+      {"TRIANGLELIST", D3DPT_TRIANGLELIST, 1, {8, 40, 56, 40, 8, 60}, 12, 44},
+  };
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    std::vector<V> v;
+    for (size_t i = 0; i < c.xy.size(); i += 2) v.push_back({c.xy[i], c.xy[i + 1], 0.5f, 1, 0xFFFFFFFF});
+    ASSERT_EQ(dev->DrawPrimitiveUP(c.type, c.count, v.data(), sizeof(V)), D3D_OK);
+    auto px = Read();
+    EXPECT_TRUE(Near(At(px, c.px, c.py), 0xFFFFFFFF, 0)) << Hex(At(px, c.px, c.py));
+  }
+  // The engine's untransformed formats, each with its own stride, drawn through identity
+  // transforms: position and diffuse must be found at their offsets.
+  struct F {
+    DWORD fvf;
+    UINT stride;
+    int diffuse;  // byte offset of the colour, -1 without
+  } formats[] = {{0x002, 12, -1}, {0x142, 24, 12}, {0x152, 36, 24}, {0x156, 40, 28}, {0x252, 44, 24}, {0x112, 32, -1}};
+  for (const F& f : formats) {
+    SCOPED_TRACE(testing::Message() << std::hex << f.fvf);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    std::vector<BYTE> buf(4 * f.stride, 0);
+    const float pos[4][2] = {{-1, 1}, {0, 1}, {-1, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+      float p[3] = {pos[i][0], pos[i][1], 0.5f};
+      memcpy(&buf[i * f.stride], p, 12);
+      DWORD col = 0xFF00FF00;
+      if (f.diffuse >= 0) memcpy(&buf[i * f.stride + f.diffuse], &col, 4);
+    }
+    dev->SetVertexShader(f.fvf);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, buf.data(), f.stride), D3D_OK);
+    auto px = Read();
+    EXPECT_TRUE(Near(At(px, 16, 16), f.diffuse >= 0 ? 0xFF00FF00 : 0xFFFFFFFF, 0)) << Hex(At(px, 16, 16));
+    EXPECT_TRUE(Near(At(px, 48, 48), 0xFF000000, 0));
+  }
+}
+
+TEST_F(GlDevice, TwoStagesAndTheTextureFactor) {
+  BYTE red[4] = {0, 0, 255, 255}, grey[4] = {128, 128, 128, 255};
+  IDirect3DTexture8* base = SolidTexture(dev, D3DFMT_A8R8G8B8, red, 4, 4);
+  IDirect3DTexture8* light = SolidTexture(dev, D3DFMT_X8R8G8B8, grey, 4, 4);
+  ASSERT_TRUE(base && light);
+  struct V2 {
+    float x, y, z, rhw;
+    DWORD c;
+    float u0, v0, u1, v1;
+  };
+  V2 v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0, 0}, {32, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0, 1, 0},
+             {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0, 1}, {32, 32, 0.5f, 1, 0xFFFFFFFF, 1, 1, 1, 1}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+  dev->SetTexture(0, base);
+  dev->SetTexture(1, light);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V2));
+  // Stage 2 adds the texture factor.
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF002000);
+  dev->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_ADD);
+  dev->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  dev->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  for (auto& p : v) p.x += 32;
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V2));
+  dev->SetTexture(0, nullptr);
+  dev->SetTexture(1, nullptr);
+  base->Release();
+  light->Release();
+  auto px = Read();
+  EXPECT_TRUE(Near(At(px, 16, 16), 0xFF800000, 2)) << Hex(At(px, 16, 16));
+  EXPECT_TRUE(Near(At(px, 48, 16), 0xFF802000, 2)) << Hex(At(px, 48, 16));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GlDevice, ResetResizesTheBackBufferAndDrawsAgain) {
+  IDirect3DTexture8* managed = nullptr;
+  BYTE blue[4] = {255, 0, 0, 255};
+  managed = SolidTexture(dev, D3DFMT_X8R8G8B8, blue, 4, 4);
+  ASSERT_NE(managed, nullptr);
+  dev->SetTexture(0, managed);
+  Quad(0, 0, 8, 8, 0xFFFFFFFF);  // the managed texture now has its GL copy
+  D3DPRESENT_PARAMETERS pp{};
+  pp.BackBufferWidth = 32;
+  pp.BackBufferHeight = 16;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+  IDirect3DBaseTexture8* bound = nullptr;
+  dev->GetTexture(0, &bound);
+  EXPECT_EQ(bound, nullptr);  // a reset unbinds everything
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->SetTexture(0, managed);  // managed resources survive the reset
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  Quad(16, 0, 32, 16, 0xFFFFFFFF);
+  dev->SetTexture(0, nullptr);
+  managed->Release();
+  auto px = Read();
+  EXPECT_EQ(readW, 32u);
+  EXPECT_TRUE(Near(At(px, 24, 8), 0xFF0000FF, 0)) << Hex(At(px, 24, 8));
+  EXPECT_TRUE(Near(At(px, 8, 8), 0xFF000000, 0));
+}
+
+}  // namespace

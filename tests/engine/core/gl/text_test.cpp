@@ -2,7 +2,7 @@
 // says, and nowhere else.
 #include <cstring>
 
-#include "engine_fixture.h"
+#include "engine/core/engine_fixture.h"
 
 namespace enginetest {
 namespace {
