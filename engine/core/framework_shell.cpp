@@ -28,13 +28,6 @@ constexpr int kIdFullScreen = 1018;
 DWORD g_statFrames = 0;
 float g_statLastTime = 0.0f;
 
-// The table cosine of the engine's maths: the nearest of 4096 steps a turn.
-float TableCos(float angle) {
-  const int i = static_cast<int>(std::lround(angle * 651.8986f));
-  const int index = i >= 0 ? (i + 1024) & 4095 : (1024 - i) & 4095;
-  return std::sin(static_cast<float>(index) * 0.0015339808305725455f);
-}
-
 const char* DepthText(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_D16: return " (D16)";
@@ -394,12 +387,12 @@ HRESULT RENDER_FRAMEWORK::RenderEnvironmentFrame() {
 
 HRESULT QUORVEX::FrameMove() {
   const float t = m_Time * 0.5f;
-  const D3DXVECTOR3 eye(500.0f * std::sin(t), 250.0f, 600.0f * TableCos(t));
+  const D3DXVECTOR3 eye(500.0f * std::sin(t), 250.0f, 600.0f * FastCos(t));
   const D3DXVECTOR3 at(0.0f, 4.0f, 0.0f);
   const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
   D3DXMATRIX view;
   D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-  m_ViewCamera.m_ViewMatrix = view;
+  m_ViewMatrix = view;
   if (m_Device) m_Device->SetTransform(D3DTS_VIEW, &view);
   return S_OK;
 }

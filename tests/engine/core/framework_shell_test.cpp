@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "engine_fixture.h"
@@ -158,6 +159,21 @@ TEST(ShellApp, CreateAppRunsTheLoopUntilExit) {
     EXPECT_EQ(app.m_Device, nullptr);
   }
   qv::rec::ResetAll();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellTest, TheDefaultFrameMoveOrbitsTheOrigin) {
+  engine_->m_Time = 2.0f;  // t = 1
+  ASSERT_EQ(engine_->FrameMove(), S_OK);
+  D3DXMATRIX want;
+  const D3DXVECTOR3 eye(500.0f * std::sin(1.0f), 250.0f, 600.0f * engine_->FastCos(1.0f));
+  const D3DXVECTOR3 at(0.0f, 4.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+  D3DXMatrixLookAtLH(&want, &eye, &at, &up);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(engine_->m_ViewMatrix.m[r][c], want.m[r][c]);
 }
 
 }  // namespace
