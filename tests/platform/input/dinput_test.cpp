@@ -34,7 +34,9 @@ TEST(KeyCodeTable, CommonKeysMapToSetOneCodes) {
 TEST(KeyCodeTable, EveryKeyCodeComesBackFromItsScancode) {
   for (int k = 1; k < 256; ++k) {
     const int sc = qv::ScancodeFromDik(static_cast<BYTE>(k));
-    if (sc) EXPECT_EQ(qv::DikFromScancode(sc), k);
+    if (sc) {
+      EXPECT_EQ(qv::DikFromScancode(sc), k);
+    }
   }
 }
 
