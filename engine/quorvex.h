@@ -3,12 +3,16 @@
 // The program reads and writes a fixed list of QUORVEX's public data members directly, so the
 // order of those members below is part of the library's interface.
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "win32/le_io.h"
 #include "win32/types.h"
 #include "win32/gdi.h"
+#include "win32/window.h"
+#include "input/dinput.h"
+#include "win32/sysinfo.h"
 #include "d3d8/d3d8.h"
 #include "d3dx8/d3dx8math.h"
 #include "d3dx8/d3dx8font.h"
@@ -562,6 +566,18 @@ class QUORVEX_API RENDER_FRAMEWORK {
   int m_ShowCursorWhenFullscreen;
   int m_ClipCursorWhenFullscreen;
 
+  // ===============================================================================================
+  // The framework's own shell: window, message loop, frame statistics, device dialog
+  // ===============================================================================================
+  static LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  HRESULT RenderEnvironmentFrame();
+  HRESULT ChooseNewDevice();
+  // The device-selection dialog's procedure (the framework object is the init parameter).
+  static INT_PTR DeviceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // ===============================================================================================
+  // End of the framework's own shell
+  // ===============================================================================================
+
 };
 
 // The one framework object (the last constructed wins) and the pause nesting count.
@@ -573,6 +589,36 @@ extern QUORVEX_API int g_FrameworkCloseRequested;
 // ------------------------------------------------------------------------------------------------
 // The engine object
 // ------------------------------------------------------------------------------------------------
+
+// ===============================================================================================
+// Input, worker thread and system information: process-wide state and types
+// ===============================================================================================
+// The operating-system family.
+enum OS_TYPE : int32_t {
+  OS_UNKNOWN = 0,
+  OS_WIN95 = 1,
+  OS_WIN95_OSR2 = 2,
+  OS_WIN98 = 3,
+  OS_NT3 = 4,
+  OS_NT4 = 5,
+  OS_NT5 = 6,
+  OS_WIN32S = 7,
+};
+// The family of a version record (platform id, major, minor and build number).
+QUORVEX_API OS_TYPE OsTypeOf(const OSVERSIONINFOA& version);
+
+extern QUORVEX_API LPDIRECTINPUT8 g_DirectInput;
+extern QUORVEX_API LPDIRECTINPUTDEVICE8 g_Keyboard;
+extern QUORVEX_API LPDIRECTINPUTDEVICE8 g_Joystick;
+
+// The worker's state. Written under the worker's lock; atomics so that either thread may read.
+extern QUORVEX_API std::atomic<BYTE> g_ThreadRun;
+extern QUORVEX_API std::atomic<int> g_ThreadMode;
+extern QUORVEX_API std::atomic<int> g_ThreadStep;
+extern QUORVEX_API std::atomic<float> g_ThreadStarted;
+// ===============================================================================================
+// End of input, worker thread and system information: process-wide state and types
+// ===============================================================================================
 
 #define TEXT_FONT_COUNT 3
 #define DX_FONT_COUNT 4
@@ -1092,6 +1138,95 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   WATER_ENTRY* m_WaterTable;
   WATER_ENTRY m_WaterStorage[256];
   DWORD m_Dot3Shader;
+
+  // ===============================================================================================
+  // Keyboard, joystick and keyboard hook; worker thread and loading transition; system information
+  // ===============================================================================================
+  long DirectX_Input_Create(HWND window);
+  void DirectX_Input_Close();
+  // `keys` must hold at least 256 bytes. Returns the lowest key code held, or 0.
+  int DirectX_Input_GetKey(BYTE* keys);
+  long InitKey(HWND window);
+  void CloseKey();
+  int GetKeyState(BYTE* keys);
+  int ReadKeyState();
+  long InitJoy(HWND window);
+  bool GetJoyState();
+  void CloseJoy();
+  static BOOL EnumJoysticksCallback(LPCDIDEVICEINSTANCEA instance, void* context);
+  static BOOL EnumJoystickAxesCallback(LPCDIDEVICEOBJECTINSTANCEA object, void* context);
+  void InitHook(HWND window);
+  void CloseHook();
+  static LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+  int m_KeyExclusive = 0;
+  int m_KeyForeground = 0;
+  int m_KeyImmediate = 1;
+  int m_KeyNoWinKey = 1;
+  DWORD m_KeyCoopFlags = 0;
+  HHOOK m_KeyHook = nullptr;
+
+  void InitThread();
+  void CloseThread();
+  void SetThread(int mode);
+  bool CreateRenderToTexture();
+  void CloseRenderToTexture();
+  void RenderToTexture(int step);
+  static DWORD RunThread3(void* engine);
+  static DWORD RunThread2(void* engine);
+  static DWORD RunThread(void* engine);
+  // Deferred-loading placeholders.
+  int IsLoadingTexture(char* name);
+  int CreateLoadingTexture(char* name);
+  int CreateLoadingTexture(char* name, char* folder, char* file);
+  int GetFreeLoadingIndex();
+  int GetFreeLoadingMesh();
+  int GetFreeLoadingTexture();
+  int GetFreeLoadingVB();
+  int CreateLoadingVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  void CloseLoadingTexture(int slot);
+  void SetLoadingTexture(int a, int b);
+  bool CreateLoadingMesh(QUORVEXOBJ_V20* model, int mode);
+
+  HANDLE m_ThreadHandle = nullptr;
+  DWORD m_ThreadId = 0;
+  // Stops a worker the program left running when the engine object goes away.
+  struct WorkerGuard {
+    QUORVEX* engine;
+    ~WorkerGuard();
+  } m_WorkerGuard{this};
+
+  void GetWindowsName();
+  OS_TYPE GetOsType();
+  // The text arguments of these are the caller's buffers of at least 260 bytes; the texts are cut
+  // to fit them.
+  void GetWindowInfo(char* text);
+  void GetUser(char* text);
+  void GetDirectXVer(char* text);
+  void ExecuteCPUID(DWORD function, DWORD* eax, DWORD* ebx, DWORD* ecx, DWORD* edx);
+  void GetRDTSC(int64_t& ticks);
+  int GetCPUSpeed2();
+  float GetCPUSpeed();
+  DWORD GetCPUCount();
+  bool IsMMX();
+  bool CheckCPU();
+  void GetCPUType(char* text);
+  // `list` holds at least 128 bytes.
+  DWORD GetDiskCount(char* list);
+  bool GetDiskSize(char* root, char* text);
+  void GetDiskSize();
+  void GetVGACardName(char* text);
+  void GetDisplayMode(DWORD& width, DWORD& height, DWORD& bits, DWORD& bytes);
+  void GetVGAMemory(DWORD& total, DWORD& textureFree, DWORD& videoFree);
+  float GetSystemMemory(int kind, bool total);
+  float GetTextureMemory();
+  DWORD GetTextureMemoryByte();
+  void SetCamma(int red, int green, int blue);
+  void SetCamma_GDI(HDC dc, int red, int green, int blue);
+  void GetVGAInfo();
+  // ===============================================================================================
+  // End of input, worker thread and system information
+  // ===============================================================================================
 
   // -------------------------------------------------------------------------------------------------
   // Textures: the pool, texture settings, scene and user-interface textures, screenshots
