@@ -11,6 +11,7 @@
 #include "win32/clock.h"
 #include "win32/text.h"
 #include "media/modal.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -18,7 +19,26 @@ constexpr DWORD kPlayCheckMs = 3000;  // how often the playback loop asks whethe
 
 // Keeps the window's events flowing while a movie or a sound blocks the game loop. True when
 // the player asks to stop (Esc down, or the program is closing).
-bool PumpAndAskStop() { return qv::media::PumpModalLoop(); }
+bool PumpAndAskStop() {
+  if (qv::media::HasModalPump()) return qv::media::PumpModalLoop();
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // left for the game loop
+      return true;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+}
+
+void ToClient(HWND window, POINT* point) {
+  if (qv::media::HasScreenToClient())
+    qv::media::ScreenToClientPoint(window, point);
+  else
+    ScreenToClient(window, point);
+}
 
 // The channel's name as wide text (the name's BIG5 bytes decoded).
 void StoreWideName(wchar_t* out, size_t capacity, const char* name) {
@@ -143,8 +163,8 @@ void QUORVEX::InstallMoviePresenter() {
     RECT dst = blit.destRect;
     POINT topLeft{dst.left, dst.top}, bottomRight{dst.right, dst.bottom};
     if (blit.window) {
-      qv::media::ScreenToClientPoint(blit.window, &topLeft);
-      qv::media::ScreenToClientPoint(blit.window, &bottomRight);
+      ToClient(blit.window, &topLeft);
+      ToClient(blit.window, &bottomRight);
       dst = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
     }
     RECT src{0, 0, w, h};

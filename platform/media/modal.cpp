@@ -20,6 +20,9 @@ void SetModalHooks(ModalHooks hooks) {
   g_hooks = std::move(hooks);
 }
 
+bool HasModalPump() { return static_cast<bool>(Current().pumpAndAskStop); }
+bool HasScreenToClient() { return static_cast<bool>(Current().screenToClient); }
+
 bool PumpModalLoop() {
   ModalHooks h = Current();
   return h.pumpAndAskStop ? h.pumpAndAskStop() : false;

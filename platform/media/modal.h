@@ -1,8 +1,8 @@
-// What a modal movie or sound loop needs from the window layer while it blocks the game loop:
-// a pump that keeps the window's events flowing and says whether the player asked to stop (Esc
-// held, or the program closing), and the mapping of screen points into a window's client area.
-// The window layer installs them; without them the loops run to the end and screen points are
-// taken as client points.
+// Overrides for what a modal movie or sound loop asks of the window layer while it blocks the
+// game loop: the pump that keeps the window's events flowing and says whether the player asked
+// to stop (Esc held, or the program closing), and the mapping of screen points into a window's
+// client area. The engine uses the window layer itself unless an override is installed (tests
+// script the player's Esc with it).
 #pragma once
 #include <functional>
 
@@ -15,6 +15,8 @@ struct ModalHooks {
   std::function<bool(HWND, POINT*)> screenToClient;
 };
 void SetModalHooks(ModalHooks hooks);
+bool HasModalPump();
+bool HasScreenToClient();
 // True when the loop should end.
 bool PumpModalLoop();
 // Leaves the point as it is when no mapping is installed or the mapping fails.
