@@ -453,6 +453,14 @@ class DeviceImpl : public IDirect3DDevice8 {
   void ReleaseImplicitSurfaces();
   HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* pp);
   void ClearMemory(SurfaceImpl* target, DWORD count, const D3DRECT* rects, D3DCOLOR color);
+  // State blocks (state_blocks.cpp). While a block is being recorded the setters write into it
+  // and leave the device's own state alone.
+  DeviceState& Target() { return m_RecordingBlock ? m_RecordingBlock->values : m_State; }
+  void CopyBlockState(const StateBlock& which, const DeviceState& from, DeviceState& to, bool capture);
+  void CaptureInto(StateBlock& block);
+  void ReleaseBlock(StateBlock& block);
+  void ReleaseStateBlocks();
+  bool ValidVertexShader(DWORD handle) const;
 
   std::recursive_mutex m_Mutex;
   std::atomic<ULONG> m_Refs{1};
@@ -476,6 +484,9 @@ class DeviceImpl : public IDirect3DDevice8 {
   std::set<DeviceChild*> m_Children;
   std::unique_ptr<std::vector<qv::rec::Call>> m_Log;
   std::vector<VertexShaderRecord*> m_VertexShaders;
+  std::map<DWORD, std::unique_ptr<StateBlock>> m_StateBlocks;
+  std::unique_ptr<StateBlock> m_RecordingBlock;
+  DWORD m_NextStateBlock = 1;
   bool m_Destroying = false;
 };
 
