@@ -1,4 +1,5 @@
-// State blocks on the recording backend: what a block records, captures and applies, what it
+// Stored state on the recording backend: lights and the material; state blocks: what a block
+// records, captures and applies, what it
 // leaves alone, its errors and the references it holds.
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-class StateBlocks : public ::testing::Test {
+class DeviceStates : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::SetDeviceBackend(qv::DeviceBackend::Recording);
@@ -69,7 +70,7 @@ class StateBlocks : public ::testing::Test {
   IDirect3DDevice8* dev = nullptr;
 };
 
-TEST_F(StateBlocks, RecordingLeavesTheDeviceAloneAndApplyingSetsOnlyWhatWasRecorded) {
+TEST_F(DeviceStates, RecordingLeavesTheDeviceAloneAndApplyingSetsOnlyWhatWasRecorded) {
   IDirect3DTexture8* tex = nullptr;
   ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
   dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -122,7 +123,7 @@ TEST_F(StateBlocks, RecordingLeavesTheDeviceAloneAndApplyingSetsOnlyWhatWasRecor
 
 // The text drawing pattern: a "saved" block and a "draw" block recorded with the same states;
 // capture the saved one, apply the draw one, draw, apply the saved one.
-TEST_F(StateBlocks, CaptureThenApplyRestoresExactlyTheRecordedStates) {
+TEST_F(DeviceStates, CaptureThenApplyRestoresExactlyTheRecordedStates) {
   IDirect3DTexture8* fontTex = nullptr;
   IDirect3DTexture8* sceneTex = nullptr;
   ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &fontTex), D3D_OK);
@@ -186,7 +187,7 @@ TEST_F(StateBlocks, CaptureThenApplyRestoresExactlyTheRecordedStates) {
   sceneTex->Release();
 }
 
-TEST_F(StateBlocks, CreatedBlocksHoldTheirKindOfState) {
+TEST_F(DeviceStates, CreatedBlocksHoldTheirKindOfState) {
   D3DLIGHT8 light{};
   light.Type = D3DLIGHT_POINT;
   light.Range = 10;
@@ -290,7 +291,7 @@ TEST_F(StateBlocks, CreatedBlocksHoldTheirKindOfState) {
   EXPECT_EQ(Rs(D3DRS_LIGHTING), DWORD(FALSE));
 }
 
-TEST_F(StateBlocks, MisuseIsRefused) {
+TEST_F(DeviceStates, MisuseIsRefused) {
   DWORD token = 0;
   EXPECT_EQ(dev->EndStateBlock(&token), D3DERR_INVALIDCALL);
   EXPECT_EQ(dev->ApplyStateBlock(1), D3DERR_INVALIDCALL);
@@ -312,7 +313,7 @@ TEST_F(StateBlocks, MisuseIsRefused) {
   EXPECT_EQ(dev->DeleteStateBlock(token), D3DERR_INVALIDCALL);
 }
 
-TEST_F(StateBlocks, BlocksKeepTheirResourcesAliveUntilDeleted) {
+TEST_F(DeviceStates, BlocksKeepTheirResourcesAliveUntilDeleted) {
   IDirect3DTexture8* tex = nullptr;
   IDirect3DVertexBuffer8* vb = nullptr;
   ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
