@@ -506,6 +506,40 @@ class GlDevice final : public DeviceImpl {
     k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     k.alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? uint8_t(rs[D3DRS_ALPHAFUNC]) : 0;
     k.specularAdd = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    k.hasNormal = l.normal >= 0;
+    k.lighting = rs[D3DRS_LIGHTING] && !l.rhw;
+    if (k.lighting) {
+      k.normalize = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+      k.localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
+      for (const auto& [index, slot] : m_State.lights) {
+        if (!slot.enabled || k.lightCount == 8) continue;
+        k.lightTypes[k.lightCount++] = uint8_t(slot.light.Type);
+      }
+      // A colour source the vertices lack falls back to the material.
+      auto source = [&](DWORD src) -> uint8_t {
+        if (!rs[D3DRS_COLORVERTEX]) return kSrcMaterial;
+        if (src == D3DMCS_COLOR1 && l.diffuse >= 0) return kSrcDiffuse;
+        if (src == D3DMCS_COLOR2 && l.specular >= 0) return kSrcSpecular;
+        return kSrcMaterial;
+      };
+      k.diffuseSrc = source(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
+      k.ambientSrc = source(rs[D3DRS_AMBIENTMATERIALSOURCE]);
+      k.specularSrc = source(rs[D3DRS_SPECULARMATERIALSOURCE]);
+      k.emissiveSrc = source(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
+    }
+    if (rs[D3DRS_FOGENABLE]) {
+      DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
+      if (table >= D3DFOG_EXP && table <= D3DFOG_LINEAR) {
+        k.fogKind = rs[D3DRS_ZENABLE] == D3DZB_USEW ? kFogTableW : kFogTableZ;
+        k.fogFunc = uint8_t(table);
+      } else if (vertex >= D3DFOG_EXP && vertex <= D3DFOG_LINEAR && !l.rhw) {
+        k.fogKind = kFogVertex;
+        k.fogFunc = uint8_t(vertex);
+        k.rangeFog = rs[D3DRS_RANGEFOGENABLE] ? 1 : 0;
+      } else {
+        k.fogKind = kFogSpecularAlpha;
+      }
+    }
     for (UINT i = 0; i < kMaxStages; ++i) {
       const auto& t = m_State.stageStates[i];
       if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] > D3DTOP_LERP) break;
@@ -524,6 +558,70 @@ class GlDevice final : public DeviceImpl {
       k.stageCount = uint8_t(i + 1);
     }
     return k;
+  }
+
+  static void ColorToFloats(DWORD c, float out[4]) {
+    out[0] = float((c >> 16) & 255) / 255.f;
+    out[1] = float((c >> 8) & 255) / 255.f;
+    out[2] = float(c & 255) / 255.f;
+    out[3] = float(c >> 24) / 255.f;
+  }
+
+  // Lights go to camera space through the view matrix (row vectors), in the key's order.
+  void SetLightingUniforms(const Program& prog, const ProgramKey& key) {
+    const D3DMATRIX& v = m_State.transforms[D3DTS_VIEW];
+    float diffuse[32] = {}, specular[32] = {}, ambient[32] = {}, atten[32] = {};
+    float position[24] = {}, direction[24] = {}, spot[24] = {};
+    int n = 0;
+    for (const auto& [index, slot] : m_State.lights) {
+      if (!slot.enabled || n == key.lightCount) continue;
+      const D3DLIGHT8& L = slot.light;
+      auto color = [&](float* dst, const D3DCOLORVALUE& c) {
+        dst[4 * n] = c.r;
+        dst[4 * n + 1] = c.g;
+        dst[4 * n + 2] = c.b;
+        dst[4 * n + 3] = c.a;
+      };
+      color(diffuse, L.Diffuse);
+      color(specular, L.Specular);
+      color(ambient, L.Ambient);
+      const float p[3] = {L.Position.x, L.Position.y, L.Position.z};
+      float d[3] = {L.Direction.x, L.Direction.y, L.Direction.z};
+      for (int j = 0; j < 3; ++j) {
+        position[3 * n + j] = p[0] * v.m[0][j] + p[1] * v.m[1][j] + p[2] * v.m[2][j] + v.m[3][j];
+        direction[3 * n + j] = d[0] * v.m[0][j] + d[1] * v.m[1][j] + d[2] * v.m[2][j];
+      }
+      float len = std::sqrt(direction[3 * n] * direction[3 * n] + direction[3 * n + 1] * direction[3 * n + 1] +
+                            direction[3 * n + 2] * direction[3 * n + 2]);
+      if (len > 0)
+        for (int j = 0; j < 3; ++j) direction[3 * n + j] /= len;
+      atten[4 * n] = L.Attenuation0;
+      atten[4 * n + 1] = L.Attenuation1;
+      atten[4 * n + 2] = L.Attenuation2;
+      atten[4 * n + 3] = L.Range;
+      spot[3 * n] = std::cos(L.Theta * 0.5f);
+      spot[3 * n + 1] = std::cos(L.Phi * 0.5f);
+      spot[3 * n + 2] = L.Falloff;
+      ++n;
+    }
+    if (n) {
+      glUniform4fv(prog.lightDiffuse, n, diffuse);
+      glUniform4fv(prog.lightSpecular, n, specular);
+      glUniform4fv(prog.lightAmbient, n, ambient);
+      glUniform3fv(prog.lightPosition, n, position);
+      glUniform3fv(prog.lightDirection, n, direction);
+      glUniform4fv(prog.lightAtten, n, atten);
+      glUniform3fv(prog.lightSpot, n, spot);
+    }
+    const D3DMATERIAL8& m = m_State.material;
+    const float mat[16] = {m.Diffuse.r,  m.Diffuse.g,  m.Diffuse.b,  m.Diffuse.a,  m.Ambient.r,  m.Ambient.g,
+                           m.Ambient.b,  m.Ambient.a,  m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a,
+                           m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
+    glUniform4fv(prog.material, 4, mat);
+    glUniform1f(prog.power, m.Power);
+    float amb[4];
+    ColorToFloats(m_State.renderStates[D3DRS_AMBIENT], amb);
+    glUniform4fv(prog.ambient, 1, amb);
   }
 
   static void ToGlsl(const D3DMATRIX& m, float out[16]) {
@@ -682,6 +780,14 @@ class GlDevice final : public DeviceImpl {
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
     }
+    if (key.lighting) SetLightingUniforms(prog, key);
+    if (key.fogKind != kFogNone) {
+      glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
+                  BitsFloat(rs[D3DRS_FOGDENSITY]));
+      float fc[4];
+      ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
+      glUniform4fv(prog.fogColor, 1, fc);
+    }
     DWORD tf = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
                 float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
@@ -705,6 +811,7 @@ class GlDevice final : public DeviceImpl {
     };
     for (GLuint i = 0; i < 13; ++i) glDisableVertexAttribArray(i);
     attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
+    if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
     if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
     if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
     for (UINT i = 0; i < l.texCount; ++i) attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);

@@ -65,6 +65,25 @@ std::string Op(uint8_t op, const std::string& a0, const std::string& a1, const s
   (void)sw;
 }
 
+// The fog factor (1: no fog) of distance `d` for a D3DFOGMODE; uFogParams = (start, end, density).
+std::string FogFactor(uint8_t func, const std::string& d) {
+  switch (func) {
+    case D3DFOG_LINEAR:
+      return "clamp((uFogParams.y - " + d + ") / (uFogParams.y - uFogParams.x), 0.0, 1.0)";
+    case D3DFOG_EXP: return "clamp(exp(-uFogParams.z * " + d + "), 0.0, 1.0)";
+    case D3DFOG_EXP2:
+      return "clamp(exp(-(uFogParams.z * " + d + ") * (uFogParams.z * " + d + ")), 0.0, 1.0)";
+    default: return "1.0";
+  }
+}
+
+const char* SourceExpr(uint8_t src, int which) {
+  if (src == kSrcDiffuse) return "aDiffuse";
+  if (src == kSrcSpecular) return "aSpecular";
+  static const char* kMaterial[] = {"uMaterial[0]", "uMaterial[1]", "uMaterial[2]", "uMaterial[3]"};
+  return kMaterial[which];
+}
+
 GLuint Compile(GLenum type, const std::string& src) {
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
@@ -88,12 +107,17 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   std::string s = "#version 330\n";
   const char* interp = k.flat ? "flat " : "";
   s += "layout(location = 0) in vec4 aPosition;\n";
+  s += "layout(location = 1) in vec3 aNormal;\n";
   s += "layout(location = 2) in vec4 aDiffuse;\n";
   s += "layout(location = 3) in vec4 aSpecular;\n";
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(kAttribTex0 + i) + ") in vec4 aTex" + std::to_string(i) + ";\n";
   s += "uniform mat4 uWorldView;\nuniform mat4 uProjection;\nuniform vec2 uScreen;\nuniform vec2 uPixelOffset;\n";
-  s += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\n";
+  s += "uniform vec4 uLightDiffuse[8];\nuniform vec4 uLightSpecular[8];\nuniform vec4 uLightAmbient[8];\n";
+  s += "uniform vec3 uLightPosition[8];\nuniform vec3 uLightDirection[8];\nuniform vec4 uLightAtten[8];\n";
+  s += "uniform vec3 uLightSpot[8];\nuniform vec4 uMaterial[4];\nuniform float uPower;\nuniform vec4 uAmbient;\n";
+  s += "uniform vec3 uFogParams;\n";
+  s += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\nout float vFog;\n";
   for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
   s += "void main() {\n";
   if (k.rhw) {
@@ -112,6 +136,54 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   }
   s += k.hasDiffuse ? "  vDiffuse = aDiffuse;\n" : "  vDiffuse = vec4(1.0);\n";
   s += k.hasSpecular ? "  vSpecular = aSpecular;\n" : "  vSpecular = vec4(0.0);\n";
+  if (k.lighting && !k.rhw) {
+    // Camera-space lighting with Direct3D's formulas: emissive + ambient * (global ambient + sum of
+    // the lights' ambient) + diffuse * sum of N.L terms; specular by the half vector.
+    s += "  vec3 P = eye.xyz;\n";
+    s += k.hasNormal ? "  vec3 N = transpose(inverse(mat3(uWorldView))) * aNormal;\n" : "  vec3 N = vec3(0.0);\n";
+    if (k.normalize) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
+    s += std::string("  vec3 V = ") + (k.localViewer ? "-normalize(P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
+    s += std::string("  vec4 md = ") + SourceExpr(k.diffuseSrc, 0) + ";\n";
+    s += std::string("  vec4 ma = ") + SourceExpr(k.ambientSrc, 1) + ";\n";
+    s += std::string("  vec4 ms = ") + SourceExpr(k.specularSrc, 2) + ";\n";
+    s += std::string("  vec4 me = ") + SourceExpr(k.emissiveSrc, 3) + ";\n";
+    s += "  vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
+    for (int i = 0; i < k.lightCount; ++i) {
+      std::string n = "[" + std::to_string(i) + "]";
+      s += "  {\n    vec3 L; float att = 1.0;\n";
+      if (k.lightTypes[i] == D3DLIGHT_DIRECTIONAL) {
+        s += "    L = -uLightDirection" + n + ";\n";
+      } else {
+        s += "    vec3 toLight = uLightPosition" + n + " - P;\n    float dist = length(toLight);\n";
+        s += "    L = dist > 0.0 ? toLight / dist : vec3(0.0);\n";
+        s += "    float den = uLightAtten" + n + ".x + uLightAtten" + n + ".y * dist + uLightAtten" + n +
+             ".z * dist * dist;\n";
+        s += "    att = dist > uLightAtten" + n + ".w ? 0.0 : (den > 0.0 ? 1.0 / den : 1.0);\n";
+        if (k.lightTypes[i] == D3DLIGHT_SPOT) {
+          s += "    float rho = dot(-L, uLightDirection" + n + ");\n";
+          s += "    vec3 sp = uLightSpot" + n + ";\n";
+          s += "    if (rho <= sp.y) att = 0.0;\n";
+          s += "    else if (rho <= sp.x) att *= pow((rho - sp.y) / (sp.x - sp.y), sp.z);\n";
+        }
+      }
+      s += "    amb += uLightAmbient" + n + ".rgb * att;\n";
+      s += "    float nl = dot(N, L);\n    if (nl > 0.0) {\n";
+      s += "      dif += uLightDiffuse" + n + ".rgb * nl * att;\n";
+      if (k.specularAdd) {
+        s += "      float nh = dot(N, normalize(L + V));\n";
+        s += "      if (nh > 0.0) spe += uLightSpecular" + n + ".rgb * pow(nh, uPower) * att;\n";
+      }
+      s += "    }\n  }\n";
+    }
+    s += "  vDiffuse = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n";
+    s += "  vSpecular = clamp(vec4(ms.rgb * spe, ms.a), 0.0, 1.0);\n";
+  }
+  if (k.fogKind == kFogVertex && !k.rhw)
+    s += "  vFog = " + FogFactor(k.fogFunc, k.rangeFog ? "length(eye.xyz)" : "eye.z") + ";\n";
+  else if (k.fogKind == kFogSpecularAlpha || k.fogKind == kFogVertex)
+    s += "  vFog = vSpecular.a;\n";
+  else
+    s += "  vFog = 1.0;\n";
   for (int i = 0; i < k.texCount; ++i) s += "  vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
   s += "}\n";
   return s;
@@ -120,7 +192,8 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
 std::string ProgramCache::FragmentSource(const ProgramKey& k) {
   std::string s = "#version 330\n";
   const char* interp = k.flat ? "flat " : "";
-  s += std::string(interp) + "in vec4 vDiffuse;\n" + interp + "in vec4 vSpecular;\n";
+  s += std::string(interp) + "in vec4 vDiffuse;\n" + interp + "in vec4 vSpecular;\nin float vFog;\n";
+  s += "uniform vec3 uFogParams;\nuniform vec4 uFogColor;\n";
   for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
   for (int i = 0; i < k.stageCount; ++i) {
     if (k.stages[i].texKind == kTex2D) s += "uniform sampler2D uTex" + std::to_string(i) + ";\n";
@@ -148,6 +221,12 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
     s += "  { vec3 c = " + rgb + "; float al = " + a + "; " + dst + " = clamp(vec4(c, al), 0.0, 1.0); }\n";
   }
   if (k.specularAdd) s += "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (k.fogKind == kFogTableZ)
+    s += "  cur.rgb = mix(uFogColor.rgb, cur.rgb, " + FogFactor(k.fogFunc, "(1.0 - gl_FragCoord.z)") + ");\n";
+  else if (k.fogKind == kFogTableW)
+    s += "  cur.rgb = mix(uFogColor.rgb, cur.rgb, " + FogFactor(k.fogFunc, "(1.0 / gl_FragCoord.w)") + ");\n";
+  else if (k.fogKind != kFogNone)
+    s += "  cur.rgb = mix(uFogColor.rgb, cur.rgb, clamp(vFog, 0.0, 1.0));\n";
   if (k.alphaFunc && k.alphaFunc != D3DCMP_ALWAYS) {
     static const char* kCmp[] = {"", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
     std::string a = "floor(cur.a * 255.0 + 0.5)";
@@ -190,6 +269,18 @@ const Program& ProgramCache::Get(const ProgramKey& key) {
     p.pixelOffset = glGetUniformLocation(p.id, "uPixelOffset");
     p.textureFactor = glGetUniformLocation(p.id, "uTextureFactor");
     p.alphaRef = glGetUniformLocation(p.id, "uAlphaRef");
+    p.lightDiffuse = glGetUniformLocation(p.id, "uLightDiffuse");
+    p.lightSpecular = glGetUniformLocation(p.id, "uLightSpecular");
+    p.lightAmbient = glGetUniformLocation(p.id, "uLightAmbient");
+    p.lightPosition = glGetUniformLocation(p.id, "uLightPosition");
+    p.lightDirection = glGetUniformLocation(p.id, "uLightDirection");
+    p.lightAtten = glGetUniformLocation(p.id, "uLightAtten");
+    p.lightSpot = glGetUniformLocation(p.id, "uLightSpot");
+    p.material = glGetUniformLocation(p.id, "uMaterial");
+    p.power = glGetUniformLocation(p.id, "uPower");
+    p.ambient = glGetUniformLocation(p.id, "uAmbient");
+    p.fogParams = glGetUniformLocation(p.id, "uFogParams");
+    p.fogColor = glGetUniformLocation(p.id, "uFogColor");
     glUseProgram(p.id);
     for (int i = 0; i < 8; ++i) {
       p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());

@@ -12,6 +12,14 @@
 namespace qv::d3d::gl {
 
 enum TexKind : uint8_t { kTexNone = 0, kTex2D = 1, kTexCube = 2 };
+enum MaterialSource : uint8_t { kSrcMaterial = 0, kSrcDiffuse = 1, kSrcSpecular = 2 };
+enum FogKind : uint8_t {
+  kFogNone = 0,
+  kFogTableZ = 1,          // per pixel from the device depth
+  kFogTableW = 2,          // per pixel from w (D3DZB_USEW)
+  kFogVertex = 3,          // per vertex from the camera-space depth or distance
+  kFogSpecularAlpha = 4,   // the factor the vertices carry in their specular alpha
+};
 
 struct StageKey {
   uint8_t colorOp, colorArg0, colorArg1, colorArg2;
@@ -33,6 +41,18 @@ struct ProgramKey {
   uint8_t specularAdd;  // D3DRS_SPECULARENABLE
   uint8_t stageCount;   // stages before the first disabled one
   StageKey stages[8];
+  // Vertex lighting (transformed vertices with D3DRS_LIGHTING).
+  uint8_t lighting;
+  uint8_t hasNormal;
+  uint8_t normalize;     // D3DRS_NORMALIZENORMALS
+  uint8_t localViewer;   // D3DRS_LOCALVIEWER
+  uint8_t lightCount;    // enabled lights, lowest index first, at most 8
+  uint8_t lightTypes[8]; // D3DLIGHTTYPE
+  // Material colour sources after COLORVERTEX and the vertex format: MaterialSource.
+  uint8_t diffuseSrc, ambientSrc, specularSrc, emissiveSrc;
+  uint8_t fogKind;       // FogKind
+  uint8_t fogFunc;       // D3DFOGMODE of the fog in use
+  uint8_t rangeFog;      // vertex fog by distance instead of depth
 
   ProgramKey() { memset(this, 0, sizeof *this); }
   bool operator==(const ProgramKey& o) const { return memcmp(this, &o, sizeof *this) == 0; }
@@ -51,6 +71,9 @@ struct Program {
   GLuint id = 0;
   GLint worldView = -1, projection = -1, screen = -1, pixelOffset = -1;
   GLint textureFactor = -1, alphaRef = -1;
+  GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
+  GLint lightAtten = -1, lightSpot = -1, material = -1, power = -1, ambient = -1;
+  GLint fogParams = -1, fogColor = -1;
   GLint samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
