@@ -555,6 +555,9 @@ class GlDevice final : public DeviceImpl {
       s.texCoord = uint8_t(t[D3DTSS_TEXCOORDINDEX] & 7);
       s.resultTemp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
       s.texKind = bound[i] ? (bound[i]->type == D3DRTYPE_CUBETEXTURE ? kTexCube : kTex2D) : kTexNone;
+      s.texGen = uint8_t(std::min<DWORD>(t[D3DTSS_TEXCOORDINDEX] >> 16, 3));
+      DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+      s.transform = uint8_t(std::min<DWORD>(ttff & 0xFF, 4) | ((ttff & D3DTTFF_PROJECTED) ? 0x80 : 0));
       k.stageCount = uint8_t(i + 1);
     }
     return k;
@@ -779,6 +782,11 @@ class GlDevice final : public DeviceImpl {
       glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    }
+    if (!l.rhw && prog.texMatrix >= 0) {
+      float tm[8 * 16];
+      for (UINT i = 0; i < 8; ++i) ToGlsl(m_State.transforms[D3DTS_TEXTURE0 + i], tm + 16 * i);
+      glUniformMatrix4fv(prog.texMatrix, 8, GL_FALSE, tm);
     }
     if (key.lighting) SetLightingUniforms(prog, key);
     if (key.fogKind != kFogNone) {

@@ -84,6 +84,20 @@ const char* SourceExpr(uint8_t src, int which) {
   return kMaterial[which];
 }
 
+// Whether an operation reads the stage's texture through the arguments it uses or by itself.
+bool ReadsTexture(uint8_t op, uint8_t a0, uint8_t a1, uint8_t a2) {
+  auto tex = [](uint8_t a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+  switch (op) {
+    case D3DTOP_SELECTARG1: return tex(a1);
+    case D3DTOP_SELECTARG2: return tex(a2);
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM: return true;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return tex(a0) || tex(a1) || tex(a2);
+    default: return tex(a1) || tex(a2);
+  }
+}
+
 GLuint Compile(GLenum type, const std::string& src) {
   GLuint s = glCreateShader(type);
   const char* p = src.c_str();
@@ -116,7 +130,9 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   s += "uniform vec4 uLightDiffuse[8];\nuniform vec4 uLightSpecular[8];\nuniform vec4 uLightAmbient[8];\n";
   s += "uniform vec3 uLightPosition[8];\nuniform vec3 uLightDirection[8];\nuniform vec4 uLightAtten[8];\n";
   s += "uniform vec3 uLightSpot[8];\nuniform vec4 uMaterial[4];\nuniform float uPower;\nuniform vec4 uAmbient;\n";
-  s += "uniform vec3 uFogParams;\n";
+  s += "uniform vec3 uFogParams;\nuniform mat4 uTexMatrix[8];\n";
+  for (int i = 0; i < k.stageCount; ++i)
+    if (k.stages[i].texKind != kTexNone) s += "out vec4 vCoord" + std::to_string(i) + ";\n";
   s += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\nout float vFog;\n";
   for (int i = 0; i < k.texCount; ++i) s += "out vec4 vTex" + std::to_string(i) + ";\n";
   s += "void main() {\n";
@@ -178,6 +194,51 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
     s += "  vDiffuse = clamp(vec4(me.rgb + ma.rgb * (uAmbient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n";
     s += "  vSpecular = clamp(vec4(ms.rgb * spe, ms.a), 0.0, 1.0);\n";
   }
+  // Each textured stage's coordinates: the set it names (missing components as Direct3D fills
+  // them: the first 1, the rest 0) or one generated in camera space, then its texture transform.
+  bool cameraNormal = false;
+  for (int i = 0; i < k.stageCount; ++i) cameraNormal |= k.stages[i].texKind != kTexNone && k.stages[i].texGen != 0;
+  if (cameraNormal && !k.rhw) {
+    s += k.hasNormal ? "  vec3 Nc = transpose(inverse(mat3(uWorldView))) * aNormal;\n" : "  vec3 Nc = vec3(0.0);\n";
+    if (k.normalize) s += "  if (dot(Nc, Nc) > 0.0) Nc = normalize(Nc);\n";
+  }
+  for (int i = 0; i < k.stageCount; ++i) {
+    const StageKey& st = k.stages[i];
+    if (st.texKind == kTexNone) continue;
+    std::string n = std::to_string(i), c;
+    if (st.texGen == 1 && !k.rhw) {
+      c = "vec4(Nc, 1.0)";
+    } else if (st.texGen == 2 && !k.rhw) {
+      c = "vec4(eye.xyz, 1.0)";
+    } else if (st.texGen == 3 && !k.rhw) {
+      c = "vec4(reflect(normalize(eye.xyz), Nc), 1.0)";
+    } else if (st.texCoord < k.texCount) {
+      std::string a = "aTex" + std::to_string(st.texCoord);
+      switch (k.texSize[st.texCoord]) {
+        case 1: c = "vec4(" + a + ".x, 1.0, 0.0, 0.0)"; break;
+        case 3: c = "vec4(" + a + ".xyz, 1.0)"; break;
+        case 4: c = a; break;
+        default: c = "vec4(" + a + ".xy, 1.0, 0.0)"; break;
+      }
+    } else {
+      c = "vec4(0.0, 0.0, 0.0, 1.0)";
+    }
+    s += "  vCoord" + n + " = " + c + ";\n";
+    int count = st.transform & 7;
+    if (count && !k.rhw) {
+      s += "  vCoord" + n + " = uTexMatrix[" + n + "] * vCoord" + n + ";\n";
+      if (st.transform & 0x80) {
+        static const char* kDivide[] = {"", "", ".x /= vCoord#.y", ".xy /= vCoord#.z", ".xyz /= vCoord#.w"};
+        std::string d = kDivide[count];
+        if (!d.empty()) {
+          d.replace(d.find('#'), 1, n);
+          // The division happens per pixel in Direct3D; dividing here is exact for the
+          // affine cases the engine uses.
+          s += "  vCoord" + n + d + ";\n";
+        }
+      }
+    }
+  }
   if (k.fogKind == kFogVertex && !k.rhw)
     s += "  vFog = " + FogFactor(k.fogFunc, k.rangeFog ? "length(eye.xyz)" : "eye.z") + ";\n";
   else if (k.fogKind == kFogSpecularAlpha || k.fogKind == kFogVertex)
@@ -194,6 +255,8 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
   const char* interp = k.flat ? "flat " : "";
   s += std::string(interp) + "in vec4 vDiffuse;\n" + interp + "in vec4 vSpecular;\nin float vFog;\n";
   s += "uniform vec3 uFogParams;\nuniform vec4 uFogColor;\n";
+  for (int i = 0; i < k.stageCount; ++i)
+    if (k.stages[i].texKind != kTexNone) s += "in vec4 vCoord" + std::to_string(i) + ";\n";
   for (int i = 0; i < k.texCount; ++i) s += "in vec4 vTex" + std::to_string(i) + ";\n";
   for (int i = 0; i < k.stageCount; ++i) {
     if (k.stages[i].texKind == kTex2D) s += "uniform sampler2D uTex" + std::to_string(i) + ";\n";
@@ -204,7 +267,7 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
   for (int i = 0; i < k.stageCount; ++i) {
     const StageKey& st = k.stages[i];
     std::string n = std::to_string(i);
-    std::string coord = st.texCoord < k.texCount ? "vTex" + std::to_string(st.texCoord) : "vec4(0.0)";
+    std::string coord = "vCoord" + n;
     if (st.texKind == kTex2D)
       s += "  vec4 t" + n + " = texture(uTex" + n + ", " + coord + ".xy);\n";
     else if (st.texKind == kTexCube)
@@ -212,9 +275,14 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
     else
       s += "  vec4 t" + n + " = vec4(1.0);\n";  // no texture: opaque white
     std::string dst = st.resultTemp ? "tmp" : "cur";
-    std::string rgb = Op(st.colorOp, Arg(st.colorArg0, i, false), Arg(st.colorArg1, i, false),
-                         Arg(st.colorArg2, i, false), i, false);
-    std::string a = st.alphaOp == D3DTOP_DISABLE
+    // A stage that reads a texture while none is bound passes what comes into it.
+    bool none = st.texKind == kTexNone;
+    std::string rgb = none && ReadsTexture(st.colorOp, st.colorArg0, st.colorArg1, st.colorArg2)
+                          ? std::string("cur.rgb")
+                          : Op(st.colorOp, Arg(st.colorArg0, i, false), Arg(st.colorArg1, i, false),
+                               Arg(st.colorArg2, i, false), i, false);
+    std::string a = st.alphaOp == D3DTOP_DISABLE ||
+                            (none && ReadsTexture(st.alphaOp, st.alphaArg0, st.alphaArg1, st.alphaArg2))
                         ? std::string("cur.a")
                         : Op(st.alphaOp, Arg(st.alphaArg0, i, true), Arg(st.alphaArg1, i, true),
                              Arg(st.alphaArg2, i, true), i, true);
@@ -281,6 +349,7 @@ const Program& ProgramCache::Get(const ProgramKey& key) {
     p.ambient = glGetUniformLocation(p.id, "uAmbient");
     p.fogParams = glGetUniformLocation(p.id, "uFogParams");
     p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+    p.texMatrix = glGetUniformLocation(p.id, "uTexMatrix");
     glUseProgram(p.id);
     for (int i = 0; i < 8; ++i) {
       p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());

@@ -27,7 +27,9 @@ struct StageKey {
   uint8_t texCoord;  // texture coordinate set
   uint8_t texKind;   // TexKind of the bound texture
   uint8_t resultTemp;
-  uint8_t pad;
+  uint8_t texGen;    // D3DTSS_TCI_* >> 16: 0 pass-through, 1 normal, 2 position, 3 reflection vector
+  uint8_t transform; // D3DTTFF count (0: none), 0x80 when projected
+  uint8_t pad[3];
 };
 
 struct ProgramKey {
@@ -74,6 +76,7 @@ struct Program {
   GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
   GLint lightAtten = -1, lightSpot = -1, material = -1, power = -1, ambient = -1;
   GLint fogParams = -1, fogColor = -1;
+  GLint texMatrix = -1;
   GLint samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
