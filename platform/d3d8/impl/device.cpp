@@ -1069,23 +1069,40 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
 HRESULT DeviceImpl::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) {
   QV_DEVICE_LOCK();
   if (!declaration || !handle) return D3DERR_INVALIDCALL;
-  auto* r = new VertexShaderRecord;
+  auto r = std::make_unique<VertexShaderRecord>();
   // The declaration ends with D3DVSD_END (0xFFFFFFFF); the function with the end token 0x0000FFFF.
-  for (const DWORD* p = declaration;; ++p) {
+  for (const DWORD* p = declaration; r->declaration.size() < 4096; ++p) {
     r->declaration.push_back(*p);
-    if (*p == 0xFFFFFFFF || r->declaration.size() > 4096) break;
+    if (*p == 0xFFFFFFFF) break;
+  }
+  std::string error;
+  if (!qv::vs::ParseDeclaration(r->declaration.data(), r->declaration.size(), &r->layout, &error)) {
+    fprintf(stderr, "d3d8: vertex shader declaration refused: %s\n", error.c_str());
+    return D3DERR_INVALIDCALL;
   }
   if (function) {
-    for (const DWORD* p = function;; ++p) {
+    for (const DWORD* p = function; r->function.size() < 65536; ++p) {
       r->function.push_back(*p);
-      if (*p == 0x0000FFFF || r->function.size() > 65536) break;
+      if (*p == 0x0000FFFF) break;
     }
+    if (!qv::vs::Parse(r->function.data(), r->function.size(), &r->program, &error)) {
+      fprintf(stderr, "d3d8: vertex shader refused: %s\n", error.c_str());
+      return D3DERR_INVALIDCALL;
+    }
+    r->hasFunction = true;
   }
   r->usage = usage;
-  m_VertexShaders.push_back(r);
+  r->serial = ++m_ShaderSerial;
+  m_VertexShaders.push_back(r.release());
   *handle = DWORD(m_VertexShaders.size() << 1) | 1;
   QV_RECORD(MakeCall("CreateVertexShader", {*handle}));
   return D3D_OK;
+}
+
+const VertexShaderRecord* DeviceImpl::VertexShader(DWORD handle) const {
+  size_t i = handle >> 1;
+  if (!IsShaderHandle(handle) || i == 0 || i > m_VertexShaders.size()) return nullptr;
+  return m_VertexShaders[i - 1];
 }
 
 HRESULT DeviceImpl::SetVertexShader(DWORD handle) {

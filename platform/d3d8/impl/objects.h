@@ -18,6 +18,7 @@
 #include "d3d8/impl/formats.h"
 #include "d3d8/impl/state.h"
 #include "d3d8/recording.h"
+#include "d3d8/vshader.h"
 
 namespace qv::d3d {
 
@@ -300,6 +301,10 @@ struct VertexShaderRecord {
   std::vector<DWORD> declaration;
   std::vector<DWORD> function;
   DWORD usage = 0;
+  qv::vs::Declaration layout;  // the parsed declaration
+  qv::vs::Program program;     // the parsed function (empty without one)
+  bool hasFunction = false;
+  uint64_t serial = 0;         // unique per device, for program caches
 };
 
 class DeviceImpl : public IDirect3DDevice8 {
@@ -420,6 +425,8 @@ class DeviceImpl : public IDirect3DDevice8 {
   std::vector<qv::rec::Call>* Log() { return m_Log.get(); }
   void SetCooperative(HRESULT level) { m_Cooperative = level; }
   const DeviceState& State() const { return m_State; }
+  // The shader record of a handle from CreateVertexShader, or null.
+  const VertexShaderRecord* VertexShader(DWORD handle) const;
   const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_Present; }
   SurfaceImpl* CurrentRenderTarget() const { return m_RenderTarget; }
   SurfaceImpl* CurrentDepthStencil() const { return m_DepthStencil; }
@@ -484,6 +491,7 @@ class DeviceImpl : public IDirect3DDevice8 {
   std::set<DeviceChild*> m_Children;
   std::unique_ptr<std::vector<qv::rec::Call>> m_Log;
   std::vector<VertexShaderRecord*> m_VertexShaders;
+  uint64_t m_ShaderSerial = 0;
   std::map<DWORD, std::unique_ptr<StateBlock>> m_StateBlocks;
   std::unique_ptr<StateBlock> m_RecordingBlock;
   DWORD m_NextStateBlock = 1;
