@@ -716,41 +716,22 @@ class GlDevice final : public DeviceImpl {
   }
 
   void BackendDraw(const DrawCall& d) override {
-    if (!d.fvf) return;  // programmable vertex shaders are drawn by the shader translator
+    if (!d.fvf) {
+      DrawWithShader(d);
+      return;
+    }
     FvfLayout l = GetFvfLayout(d.fvf);
     if (!l.valid || !MakeCurrent() || !BindTarget()) return;
     glBindVertexArray(m_Vao);
 
     // Textures first: uploading binds textures on the active unit.
     TextureBaseImpl* bound[8] = {};
-    for (UINT i = 0; i < kMaxStages; ++i) {
-      if (m_State.stageStates[i][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-      if (m_State.textures[i]) {
-        bound[i] = AsTexture(m_State.textures[i]);
-        if (bound[i] == nullptr) continue;
-        // Drawing into a texture while sampling it is undefined; sample nothing instead.
-        if (m_RenderTarget->m_Container == bound[i]) {
-          bound[i] = nullptr;
-          continue;
-        }
-        UploadTexture(bound[i]);
-      }
-    }
+    CollectTextures(bound);  // drawing into a texture while sampling it is undefined: not sampled
     ProgramKey key = BuildKey(l, bound);
     const Program& prog = m_Programs.Get(key);
     if (!prog.id) return;
     glUseProgram(prog.id);
-    for (UINT i = 0; i < kMaxStages; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
-      if (i < key.stageCount && bound[i]) {
-        GlTexture* t = EnsureTexture(bound[i]);
-        glBindTexture(t->target, t->id);
-        glBindSampler(i, Sampler(i));
-      } else {
-        glBindSampler(i, 0);
-      }
-    }
-    glActiveTexture(GL_TEXTURE0);
+    BindTextures(key, bound);
 
     // Uniforms.
     const auto& rs = m_State.renderStates;
@@ -803,7 +784,25 @@ class GlDevice final : public DeviceImpl {
     ScissorToViewport();
     ApplyRasterState();
 
-    // Vertices.
+    Submit(d, [&](GLsizei stride, GLintptr base) {
+      auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+      };
+      attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
+      if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
+      if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
+      if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
+      for (UINT i = 0; i < l.texCount; ++i)
+        attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);
+    });
+    Drawn();
+  }
+
+  // Uploads the vertices (and indices) of a draw, lets `attribs(stride, base)` point the
+  // attributes at them, and draws.
+  template <typename Attribs>
+  void Submit(const DrawCall& d, Attribs attribs) {
     GLintptr base = 0;
     if (d.vertexBuffer) {
       BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
@@ -812,18 +811,8 @@ class GlDevice final : public DeviceImpl {
       glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), d.vertexData, GL_STREAM_DRAW);
     }
-    GLsizei stride = GLsizei(d.stride);
-    auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
-    };
-    for (GLuint i = 0; i < 13; ++i) glDisableVertexAttribArray(i);
-    attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
-    if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
-    if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
-    if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
-    for (UINT i = 0; i < l.texCount; ++i) attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);
-
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    attribs(GLsizei(d.stride), base);
     GLenum mode = PrimitiveMode(d.type);
     if (!d.indexed) {
       glDrawArrays(mode, d.vertexBuffer ? d.firstVertex : 0, GLsizei(d.vertexCount));
@@ -841,6 +830,105 @@ class GlDevice final : public DeviceImpl {
       }
       glDrawElementsBaseVertex(mode, GLsizei(d.vertexCount), itype, offset, d.vertexBuffer ? d.firstVertex : 0);
     }
+  }
+
+  // Textures of the enabled stages, uploaded; null where none is bound or the stage's texture is
+  // the render target.
+  void CollectTextures(TextureBaseImpl* bound[8]) {
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      if (m_State.stageStates[i][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+      if (!m_State.textures[i]) continue;
+      bound[i] = AsTexture(m_State.textures[i]);
+      if (bound[i] == nullptr) continue;
+      if (m_RenderTarget->m_Container == bound[i]) {
+        bound[i] = nullptr;
+        continue;
+      }
+      UploadTexture(bound[i]);
+    }
+  }
+
+  void BindTextures(const ProgramKey& key, TextureBaseImpl* bound[8]) {
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      if (i < key.stageCount && bound[i]) {
+        GlTexture* t = EnsureTexture(bound[i]);
+        glBindTexture(t->target, t->id);
+        glBindSampler(i, Sampler(i));
+      } else {
+        glBindSampler(i, 0);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
+  // texture stages. Fog and the texture coordinate generation belong to the fixed vertex
+  // pipeline and do not apply.
+  void DrawWithShader(const DrawCall& d) {
+    const VertexShaderRecord* vs = VertexShader(m_State.vertexShader);
+    if (!vs || !vs->hasFunction || !MakeCurrent() || !BindTarget()) return;
+    glBindVertexArray(m_Vao);
+    TextureBaseImpl* bound[8] = {};
+    CollectTextures(bound);
+    FvfLayout l;
+    l.valid = true;
+    l.diffuse = 0;
+    l.specular = 0;
+    ProgramKey key = BuildKey(l, bound);
+    key.lighting = key.hasNormal = key.normalize = key.localViewer = key.lightCount = 0;
+    memset(key.lightTypes, 0, sizeof key.lightTypes);
+    key.diffuseSrc = key.ambientSrc = key.specularSrc = key.emissiveSrc = 0;
+    key.fogKind = kFogNone;
+    key.fogFunc = key.rangeFog = 0;
+    for (StageKey& st : key.stages) st.texGen = st.transform = 0;
+    uint32_t declared = 0;
+    for (const qv::vs::DeclElement& e : vs->layout.elements) declared |= 1u << e.reg;
+    const Program& prog = m_Programs.GetShader(vs->serial, key, [&] {
+      std::string src = "#version 330\n";
+      const char* interp = key.flat ? "flat " : "";
+      for (int r = 0; r < 16; ++r)
+        if (declared & (1u << r))
+          src += "layout(location = " + std::to_string(r) + ") in vec4 aV" + std::to_string(r) + ";\n";
+      src += "uniform vec4 uC[96];\nuniform vec2 uPixelOffset;\n";
+      src += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\nout float vFog;\n";
+      for (int i = 0; i < key.stageCount; ++i)
+        if (key.stages[i].texKind != kTexNone) src += "out vec4 vCoord" + std::to_string(i) + ";\n";
+      src += "void main() {\n" + qv::vs::ToGlsl(vs->program, declared);
+      // Direct3D clip space to ours: reversed depth, pixel centres on integers.
+      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
+      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n  vFog = 1.0;\n";
+      for (int i = 0; i < key.stageCount; ++i)
+        if (key.stages[i].texKind != kTexNone)
+          src += "  vCoord" + std::to_string(i) + " = oT[" + std::to_string(key.stages[i].texCoord) + "];\n";
+      src += "}\n";
+      return src;
+    });
+    if (!prog.id) return;
+    glUseProgram(prog.id);
+    BindTextures(key, bound);
+    const auto& rs = m_State.renderStates;
+    const D3DVIEWPORT8& vp = m_State.viewport;
+    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
+    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
+    float tf[4];
+    ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
+    glUniform4fv(prog.textureFactor, 1, tf);
+    glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    ScissorToViewport();
+    ApplyRasterState();
+    Submit(d, [&](GLsizei stride, GLintptr base) {
+      for (const qv::vs::DeclElement& e : vs->layout.elements) {
+        glEnableVertexAttribArray(e.reg);
+        const void* at = reinterpret_cast<const void*>(base + GLintptr(e.offset));
+        if (e.type == qv::vs::kColor)
+          glVertexAttribPointer(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+        else
+          glVertexAttribPointer(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
+      }
+    });
     Drawn();
   }
 

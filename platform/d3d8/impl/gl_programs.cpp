@@ -310,9 +310,13 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
 const Program& ProgramCache::Get(const ProgramKey& key) {
   auto it = m_Programs.find(key);
   if (it != m_Programs.end()) return it->second;
+  return m_Programs.emplace(key, Link(VertexSource(key), FragmentSource(key))).first->second;
+}
+
+Program ProgramCache::Link(const std::string& vertexSource, const std::string& fragmentSource) {
   Program p;
-  GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(key));
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key));
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
   if (vs && fs) {
     p.id = glCreateProgram();
     glAttachShader(p.id, vs);
@@ -350,19 +354,23 @@ const Program& ProgramCache::Get(const ProgramKey& key) {
     p.fogParams = glGetUniformLocation(p.id, "uFogParams");
     p.fogColor = glGetUniformLocation(p.id, "uFogColor");
     p.texMatrix = glGetUniformLocation(p.id, "uTexMatrix");
+    p.constants = glGetUniformLocation(p.id, "uC");
     glUseProgram(p.id);
     for (int i = 0; i < 8; ++i) {
       p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());
       if (p.samplers[i] >= 0) glUniform1i(p.samplers[i], i);
     }
   }
-  return m_Programs.emplace(key, p).first->second;
+  return p;
 }
 
 void ProgramCache::Clear() {
   for (auto& [k, p] : m_Programs)
     if (p.id) glDeleteProgram(p.id);
   m_Programs.clear();
+  for (auto& [k, p] : m_Shaders)
+    if (p.id) glDeleteProgram(p.id);
+  m_Shaders.clear();
 }
 
 }  // namespace qv::d3d::gl

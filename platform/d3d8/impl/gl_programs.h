@@ -77,6 +77,7 @@ struct Program {
   GLint lightAtten = -1, lightSpot = -1, material = -1, power = -1, ambient = -1;
   GLint fogParams = -1, fogColor = -1;
   GLint texMatrix = -1;
+  GLint constants = -1;  // programmable vertex shaders: uC[96]
   GLint samplers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };
 
@@ -95,12 +96,31 @@ class ProgramCache {
   // The program for a key, built on first use; null id when it failed to build (logged).
   const Program& Get(const ProgramKey& key);
   void Clear();
+  // A programmable vertex shader (identified by `serial`, its GLSL text made by the caller on a
+  // miss) with the fixed-function fragment stages of `key`.
+  template <typename MakeVertexSource>
+  const Program& GetShader(uint64_t serial, const ProgramKey& key, MakeVertexSource make) {
+    ShaderKey k{serial, key};
+    auto it = m_Shaders.find(k);
+    if (it != m_Shaders.end()) return it->second;
+    return m_Shaders.emplace(k, Link(make(), FragmentSource(key))).first->second;
+  }
 
   static std::string VertexSource(const ProgramKey& key);
   static std::string FragmentSource(const ProgramKey& key);
 
  private:
+  struct ShaderKey {
+    uint64_t serial;
+    ProgramKey key;
+    bool operator==(const ShaderKey& o) const { return serial == o.serial && key == o.key; }
+  };
+  struct ShaderKeyHash {
+    size_t operator()(const ShaderKey& k) const { return ProgramKeyHash()(k.key) ^ size_t(k.serial * 0x9E3779B97F4A7C15ull); }
+  };
+  static Program Link(const std::string& vertexSource, const std::string& fragmentSource);
   std::unordered_map<ProgramKey, Program, ProgramKeyHash> m_Programs;
+  std::unordered_map<ShaderKey, Program, ShaderKeyHash> m_Shaders;
 };
 
 }  // namespace qv::d3d::gl
