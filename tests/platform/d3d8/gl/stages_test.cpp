@@ -2,6 +2,7 @@
 // orientation on the OpenGL backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -233,6 +234,47 @@ TEST_F(GlStages, TextureTransformMovesTwoDimensionalCoordinatesByItsThirdRow) {
   m._31 = 0;
   dev->SetTransform(D3DTS_TEXTURE0, &m);
   ExpectRgb(draw(0.375f), texels[3], 1, "scaled by two");
+  dev->SetTexture(0, nullptr);
+  tex->Release();
+}
+
+TEST_F(GlStages, DotProduct3OfANormalMapTexelAndTheDiffuseLightVector) {
+  IDirect3DTexture8* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+  dev->SetTexture(0, tex);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  // Stage 1 multiplies by a light colour in the texture factor.
+  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFC080);
+  struct Case {
+    DWORD texel, diffuse;
+  } cases[] = {{0xFF8080FF, 0xFF8080FF}, {0xFFDA80DA, 0xFF8080FF}, {0xFFFF8080, 0xFF8080FF}, {0xFF80FF80, 0xFF80C0C0}};
+  for (const Case& c : cases) {
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    memcpy(lr.pBits, &c.texel, 4);
+    tex->UnlockRect(0);
+    struct V {
+      float x, y, z, rhw;
+      DWORD color;
+      float u, v;
+    } v[4] = {{0, 0, 0.5f, 1, c.diffuse, 0, 0}, {64, 0, 0.5f, 1, c.diffuse, 1, 0},
+              {0, 64, 0.5f, 1, c.diffuse, 0, 1}, {64, 64, 0.5f, 1, c.diffuse, 1, 1}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+    // 4 * ((t - 0.5) . (d - 0.5)), clamped, in every channel; then times the light colour.
+    double dot = 0;
+    for (int sh : {16, 8, 0}) dot += (Channel(c.texel, sh) / 255.0 - 0.5) * (Channel(c.diffuse, sh) / 255.0 - 0.5);
+    double d = std::clamp(4 * dot, 0.0, 1.0);
+    DWORD expect = 0;
+    for (int sh : {16, 8, 0}) expect |= DWORD(std::lround(d * Channel(0xFFFFC080, sh))) << sh;
+    ExpectRgb(Pixel(32, 32), expect, 3, "texel " + std::to_string(c.texel));
+  }
   dev->SetTexture(0, nullptr);
   tex->Release();
 }
