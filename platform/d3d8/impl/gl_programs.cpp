@@ -242,7 +242,8 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   if (k.fogKind == kFogVertex && !k.rhw)
     s += "  vFog = " + FogFactor(k.fogFunc, k.rangeFog ? "length(eye.xyz)" : "eye.z") + ";\n";
   else if (k.fogKind == kFogSpecularAlpha || k.fogKind == kFogVertex)
-    s += "  vFog = vSpecular.a;\n";
+    // The factor the vertices carry; vertices without a specular colour carry no fog.
+    s += k.hasSpecular ? "  vFog = aSpecular.a;\n" : "  vFog = 1.0;\n";
   else
     s += "  vFog = 1.0;\n";
   for (int i = 0; i < k.texCount; ++i) s += "  vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";

@@ -299,4 +299,31 @@ TEST_F(GlLighting, LinearFogByVertexDepthTableDepthAndW) {
   expectFog(bigQuadAt(10), std::exp(-0.5), "exp fog at 10");
 }
 
+TEST_F(GlLighting, PretransformedVerticesCarryTheirFogInTheSpecularAlpha) {
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+  dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  struct S {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+  };
+  S v[4] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0x40000000}, {64, 0, 0.5f, 1, 0xFFFF0000, 0x40000000},
+            {0, 64, 0.5f, 1, 0xFFFF0000, 0x40000000}, {64, 64, 0.5f, 1, 0xFFFF0000, 0x40000000}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(S)), D3D_OK);
+  double f = 0x40 / 255.0;
+  ExpectRgb(Pixel(32, 32), ToByte(f), 0, ToByte(1 - f), 2, "fog from the specular alpha");
+  // Without a specular colour there is no fog factor: the colour stays.
+  struct P {
+    float x, y, z, rhw;
+    DWORD diffuse;
+  } p[4] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {64, 0, 0.5f, 1, 0xFFFF0000}, {0, 64, 0.5f, 1, 0xFFFF0000},
+            {64, 64, 0.5f, 1, 0xFFFF0000}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, p, sizeof(P)), D3D_OK);
+  ExpectRgb(Pixel(32, 32), 255, 0, 0, 2, "no specular, no fog");
+}
+
 }  // namespace
