@@ -3,16 +3,24 @@
 // The program reads and writes a fixed list of QUORVEX's public data members directly, so the
 // order of those members below is part of the library's interface.
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "win32/le_io.h"
 #include "win32/types.h"
 #include "win32/gdi.h"
+#include "win32/window.h"
+#include "input/dinput.h"
+#include "win32/sysinfo.h"
 #include "d3d8/d3d8.h"
 #include "d3dx8/d3dx8math.h"
 #include "d3dx8/d3dx8font.h"
 #include "mfc/afx.h"
+#include "media/ddraw.h"
+#include "media/dshow.h"
+#include "media/mmstream.h"
+#include "media/vfw.h"
 
 #define QUORVEX_API __attribute__((visibility("default")))
 
@@ -558,6 +566,18 @@ class QUORVEX_API RENDER_FRAMEWORK {
   int m_ShowCursorWhenFullscreen;
   int m_ClipCursorWhenFullscreen;
 
+  // ===============================================================================================
+  // The framework's own shell: window, message loop, frame statistics, device dialog
+  // ===============================================================================================
+  static LRESULT StaticWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  HRESULT RenderEnvironmentFrame();
+  HRESULT ChooseNewDevice();
+  // The device-selection dialog's procedure (the framework object is the init parameter).
+  static INT_PTR DeviceDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  // ===============================================================================================
+  // End of the framework's own shell
+  // ===============================================================================================
+
 };
 
 // The one framework object (the last constructed wins) and the pause nesting count.
@@ -570,11 +590,78 @@ extern QUORVEX_API int g_FrameworkCloseRequested;
 // The engine object
 // ------------------------------------------------------------------------------------------------
 
+// ===============================================================================================
+// Input, worker thread and system information: process-wide state and types
+// ===============================================================================================
+// The operating-system family.
+enum OS_TYPE : int32_t {
+  OS_UNKNOWN = 0,
+  OS_WIN95 = 1,
+  OS_WIN95_OSR2 = 2,
+  OS_WIN98 = 3,
+  OS_NT3 = 4,
+  OS_NT4 = 5,
+  OS_NT5 = 6,
+  OS_WIN32S = 7,
+};
+// The family of a version record (platform id, major, minor and build number).
+QUORVEX_API OS_TYPE OsTypeOf(const OSVERSIONINFOA& version);
+
+extern QUORVEX_API LPDIRECTINPUT8 g_DirectInput;
+extern QUORVEX_API LPDIRECTINPUTDEVICE8 g_Keyboard;
+extern QUORVEX_API LPDIRECTINPUTDEVICE8 g_Joystick;
+
+// The worker's state. Written under the worker's lock; atomics so that either thread may read.
+extern QUORVEX_API std::atomic<BYTE> g_ThreadRun;
+extern QUORVEX_API std::atomic<int> g_ThreadMode;
+extern QUORVEX_API std::atomic<int> g_ThreadStep;
+extern QUORVEX_API std::atomic<float> g_ThreadStarted;
+// ===============================================================================================
+// End of input, worker thread and system information: process-wide state and types
+// ===============================================================================================
+
 #define TEXT_FONT_COUNT 3
 #define DX_FONT_COUNT 4
 #define PRESET0_STATES 4
 #define PRESET1_STATES 12
 #define PRESET2_STATES 16
+
+// ============================================================================================
+// Movie, music and video-texture records (begin)
+// ============================================================================================
+// One music or sound channel: its filter graph, media control and event queue, and the name
+// last given to it.
+struct MP3_GRAPH {
+  IGraphBuilder* graph;
+  IMediaControl* control;
+  IMediaEventEx* eventEx;
+  wchar_t name[260];
+};
+
+// The video state of a texture record of the video kind: the AVI stream, its frame reader and
+// information, the frame last decoded into the texture (-1 none) and the texture slot (-1 none).
+struct AVI_TEXTURE {
+  PAVISTREAM stream;
+  PGETFRAME frameReader;
+  AVISTREAMINFO info;
+  int lastFrame;
+  int slot;
+};
+
+// One screen movie of a model (a model's table holds 10; the program provides it).
+struct ATT_AVI {
+  int active;        // 1: drawn by the model renderer
+  int textureIndex;  // texture-pool record of the movie, -1 none
+  char fileName[52];
+  int x, y;               // screen position of the top-left corner
+  int firstKey, lastKey;  // the model keys (both included) between which it is shown
+  int blend;              // 0 opaque, 1 ONE/ONE, 2 SRCCOLOR/INVSRCCOLOR
+};
+static_assert(sizeof(ATT_AVI) == 80, "ATT_AVI image");
+constexpr int ATT_AVI_COUNT = 10;
+// ============================================================================================
+// Movie, music and video-texture records (end)
+// ============================================================================================
 
 struct WATER_ENTRY {
   float a;
@@ -1052,6 +1139,95 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   WATER_ENTRY m_WaterStorage[256];
   DWORD m_Dot3Shader;
 
+  // ===============================================================================================
+  // Keyboard, joystick and keyboard hook; worker thread and loading transition; system information
+  // ===============================================================================================
+  long DirectX_Input_Create(HWND window);
+  void DirectX_Input_Close();
+  // `keys` must hold at least 256 bytes. Returns the lowest key code held, or 0.
+  int DirectX_Input_GetKey(BYTE* keys);
+  long InitKey(HWND window);
+  void CloseKey();
+  int GetKeyState(BYTE* keys);
+  int ReadKeyState();
+  long InitJoy(HWND window);
+  bool GetJoyState();
+  void CloseJoy();
+  static BOOL EnumJoysticksCallback(LPCDIDEVICEINSTANCEA instance, void* context);
+  static BOOL EnumJoystickAxesCallback(LPCDIDEVICEOBJECTINSTANCEA object, void* context);
+  void InitHook(HWND window);
+  void CloseHook();
+  static LRESULT KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+  int m_KeyExclusive = 0;
+  int m_KeyForeground = 0;
+  int m_KeyImmediate = 1;
+  int m_KeyNoWinKey = 1;
+  DWORD m_KeyCoopFlags = 0;
+  HHOOK m_KeyHook = nullptr;
+
+  void InitThread();
+  void CloseThread();
+  void SetThread(int mode);
+  bool CreateRenderToTexture();
+  void CloseRenderToTexture();
+  void RenderToTexture(int step);
+  static DWORD RunThread3(void* engine);
+  static DWORD RunThread2(void* engine);
+  static DWORD RunThread(void* engine);
+  // Deferred-loading placeholders.
+  int IsLoadingTexture(char* name);
+  int CreateLoadingTexture(char* name);
+  int CreateLoadingTexture(char* name, char* folder, char* file);
+  int GetFreeLoadingIndex();
+  int GetFreeLoadingMesh();
+  int GetFreeLoadingTexture();
+  int GetFreeLoadingVB();
+  int CreateLoadingVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  void CloseLoadingTexture(int slot);
+  void SetLoadingTexture(int a, int b);
+  bool CreateLoadingMesh(QUORVEXOBJ_V20* model, int mode);
+
+  HANDLE m_ThreadHandle = nullptr;
+  DWORD m_ThreadId = 0;
+  // Stops a worker the program left running when the engine object goes away.
+  struct WorkerGuard {
+    QUORVEX* engine;
+    ~WorkerGuard();
+  } m_WorkerGuard{this};
+
+  void GetWindowsName();
+  OS_TYPE GetOsType();
+  // The text arguments of these are the caller's buffers of at least 260 bytes; the texts are cut
+  // to fit them.
+  void GetWindowInfo(char* text);
+  void GetUser(char* text);
+  void GetDirectXVer(char* text);
+  void ExecuteCPUID(DWORD function, DWORD* eax, DWORD* ebx, DWORD* ecx, DWORD* edx);
+  void GetRDTSC(int64_t& ticks);
+  int GetCPUSpeed2();
+  float GetCPUSpeed();
+  DWORD GetCPUCount();
+  bool IsMMX();
+  bool CheckCPU();
+  void GetCPUType(char* text);
+  // `list` holds at least 128 bytes.
+  DWORD GetDiskCount(char* list);
+  bool GetDiskSize(char* root, char* text);
+  void GetDiskSize();
+  void GetVGACardName(char* text);
+  void GetDisplayMode(DWORD& width, DWORD& height, DWORD& bits, DWORD& bytes);
+  void GetVGAMemory(DWORD& total, DWORD& textureFree, DWORD& videoFree);
+  float GetSystemMemory(int kind, bool total);
+  float GetTextureMemory();
+  DWORD GetTextureMemoryByte();
+  void SetCamma(int red, int green, int blue);
+  void SetCamma_GDI(HDC dc, int red, int green, int blue);
+  void GetVGAInfo();
+  // ===============================================================================================
+  // End of input, worker thread and system information
+  // ===============================================================================================
+
   // -------------------------------------------------------------------------------------------------
   // Textures: the pool, texture settings, scene and user-interface textures, screenshots
   // -------------------------------------------------------------------------------------------------
@@ -1159,6 +1335,103 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // -------------------------------------------------------------------------------------------------
   // End of textures
   // -------------------------------------------------------------------------------------------------
+
+  // ============================================================================================
+  // Movies, music and AVI capture (begin)
+  // ============================================================================================
+  // Movies, played modally. The rectangle forms set m_MovieWidth/m_MovieHeight from the rectangle.
+  void RenderAVI(char* file, HWND window, RECT rect, bool toBackBuffer);
+  void RenderAVI(char* file, char* music, HWND window, RECT rect, bool toBackBuffer);
+  bool RenderAVI(char* archive, char* entry, char* folder, HWND window, RECT rect, bool toBackBuffer);
+  bool RenderAVI(char* file, int x, int y, int w, int h);
+  int PlayAVI(char* file, HWND window);
+  bool RenderAVI_Init(HWND window, bool toBackBuffer);
+  bool RenderAVI_Open(const char* file, bool toBackBuffer);
+  void RenderAVI_Play();
+  void RenderAVI_Stop();
+  bool RenderAVI_IsPlay();
+  void RenderAVI_Render(IDirectDrawSurface* primary, RECT rect, bool toBackBuffer);
+  void RenderAVI_Close(bool toBackBuffer);
+  bool UpdateAVITexture(IDirectDrawSurface* surface, int width, int height);
+  bool UpdateAVITexture2(IDirectDrawSurface* surface, int width, int height);
+
+  // Music (channel 0) and sound effects (channel 1). Channels above 1 are taken as 1; negative
+  // channels are refused (false, nothing done).
+  bool PlayMP3(int channel, char* file, bool loop);
+  bool PlayMP3(int channel, char* archive, char* entry, char* folder, bool loop);
+  int PlayMP3(char* file);
+  void StopMP3(int channel);
+  void CloseMP3(int channel);
+  bool PlayingMP3(int channel);
+
+  // AVI capture of the rendered frames.
+  int CreateAVIFile(char* file, int frameLimit, int width, int height, int framesPerSecond);
+  int WriteAVIFrame();
+  void CloseAVIFile();
+
+  IDirectDraw* m_DirectDraw = nullptr;
+  IDirectDrawSurface* m_PrimarySurface = nullptr;
+  IDirectDrawSurface* m_MovieSurface = nullptr;
+  IDirectDrawClipper* m_MovieClipper = nullptr;
+  IAMMultiMediaStream* m_MovieStream = nullptr;
+  IMediaStream* m_MovieVideoStream = nullptr;
+  IDirectDrawMediaStream* m_MovieDDStream = nullptr;
+  IDirectDrawStreamSample* m_MovieSample = nullptr;
+  int m_MovieWidth = 0;
+  int m_MovieHeight = 0;
+  MP3_GRAPH m_Mp3[2] = {};
+
+  PAVIFILE m_AviFile = nullptr;
+  PAVISTREAM m_AviStream = nullptr;
+  PAVISTREAM m_AviCompressed = nullptr;
+  AVISTREAMINFO m_AviStreamInfo = {};
+  IDirect3DSurface8* m_AviBackBuffer = nullptr;
+  IDirect3DSurface8* m_AviSurface = nullptr;
+  int m_AviWidth = 0;
+  int m_AviHeight = 0;
+  int m_AviRate = 0;
+  int m_AviBits = 0;
+  int m_AviBytes = 0;
+  int m_AviFrame = 0;
+  BYTE* m_AviBuffer = nullptr;
+
+  // Video textures: the parts of CreateAVITexture, RenderAVITexture and CloseAVITexture that do
+  // not depend on the texture pool's slots.
+  // Opens the file's video stream, its information and frame reader on the block (the log lines
+  // of the opening steps); E_FAIL when any cannot be had, with nothing left open.
+  HRESULT OpenAVIStream(AVI_TEXTURE* video, const char* path);
+  // Decodes frame 0 to learn the size and makes a texture of width x |height|, one level, in
+  // `format`, managed. 1 (the stream closed) when the frame or the texture cannot be made.
+  HRESULT CreateAVIFrameTexture(AVI_TEXTURE* video, D3DFORMAT format, IDirect3DTexture8** texture);
+  // Decodes frame (frame modulo the stream's length) into level 0 of the texture, upright. 0
+  // also when nothing can be decoded (the texture keeps its picture).
+  HRESULT DecodeAVIFrame(AVI_TEXTURE* video, IDirect3DTexture8* texture, int frame);
+  // Closes the frame reader and the stream (the texture and slot are the pool's).
+  void CloseAVIStream(AVI_TEXTURE* video);
+
+  // Video textures on pool records (the record carries the AVI_TEXTURE block).
+  HRESULT CreateAVITexture(QUORVEXMESH_TEXTURE* record, char* file, D3DFORMAT format);
+  void CloseAVITexture(QUORVEXMESH_TEXTURE* record);
+  HRESULT RenderAVITexture(QUORVEXMESH_TEXTURE* record, int frame);
+  void OpenAttAVI(QUORVEXOBJ_V20* model, int entry);
+
+  // Building blocks of the movie forms.
+  bool OpenMovieStream(const char* file, const std::vector<uint8_t>* bytes);
+  void RunMovieLoop(RECT rect, bool toBackBuffer);
+  void InstallMoviePresenter();
+  // The texture form's screen rectangle: the texture drawn from (x, y) to (x + w, y + h).
+  void DrawMovieRectangle(IDirect3DTexture8* texture, int x, int y, int w, int h);
+
+  // Lets go of the music and sound channels and completes an open recording file when the
+  // engine object goes away (declared last, so the members above are still there).
+  struct MediaCleanup {
+    QUORVEX* engine;
+    ~MediaCleanup();
+  };
+  MediaCleanup m_MediaCleanup{this};
+  // ============================================================================================
+  // Movies, music and AVI capture (end)
+  // ============================================================================================
 
  private:
   void FreeRenderLists();

@@ -301,9 +301,16 @@ void QUORVEX::SetTexture(int record) {
 
 void QUORVEX::SetTexture(int record, int key) {
   if (!m_Device || record < 0 || record >= TEXTURE_POOL_SIZE) return;
-  const QUORVEXMESH_TEXTURE& r = m_TextureRecords[record];
-  if (r.kind == 2) return;  // a video record without its video block: nothing to bind
-  IDirect3DTexture8* t = m_Textures[SlotOrZero(r.slot)];
+  QUORVEXMESH_TEXTURE& r = m_TextureRecords[record];
+  if (r.kind == 2) {
+    // A video record: the key's frame is decoded when it differs from the last one.
+    if (!r.video || r.video->slot < 0) return;
+    if (r.video->lastFrame != key) {
+      r.video->lastFrame = key;
+      RenderAVITexture(&r, key);
+    }
+  }
+  IDirect3DTexture8* t = m_Textures[SlotOrZero(r.kind == 2 ? r.video->slot : r.slot)];
   if (!t) return;
   m_Device->SetTexture(0, t);
   D3DSURFACE_DESC d;

@@ -255,6 +255,11 @@ void QUORVEX::ReleaseSlot(int slot) {
 void QUORVEX::CloseTexture(int index) {
   if (index < 0 || index >= TEXTURE_POOL_SIZE) return;
   QUORVEXMESH_TEXTURE& r = m_TextureRecords[index];
+  if (r.video) {  // a video record: its stream and texture, then the block
+    CloseAVITexture(&r);
+    delete r.video;
+    r.video = nullptr;
+  }
   ReleaseSlot(r.slot);
   ReleaseSlot(r.dot3Slot);
   r.fileName[0] = '\0';
@@ -293,7 +298,22 @@ int QUORVEX::CreateTextureRecord(const TextureSource& src) {
   const D3DCOLOR colorKey = m_ColorKey;
 
   if (EqualNoCase(s.ext.c_str(), ".avi")) {
-    // Video streams are opened by the video-texture layer; until it is present they fail here.
+    // A video record: its frames are decoded on demand into a slot of its own. Movies inside
+    // archives are not opened as textures.
+    delete r.video;
+    r.video = nullptr;
+    if (!src.archive) {
+      r.video = new AVI_TEXTURE{nullptr, nullptr, {}, -1, -1};
+      std::string name(src.name);
+      if (CreateAVITexture(&r, name.data(), format) == S_OK) {
+        r.slot = r.video->slot;
+        r.dot3Slot = -1;
+        CommitTextureRecord(index, key, 2);
+        return index;
+      }
+      delete r.video;
+      r.video = nullptr;
+    }
     WriteEngineLog(((src.archive ? "Read avi Err:(" : "Read CreateTexture() - avi Err:(") + std::string(src.name) + ")").c_str());
     return -1;
   }

@@ -1,0 +1,264 @@
+#include "media/avi_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "media/ff_input.h"
+#include "win32/paths.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace qv::media {
+
+using detail::AvErrorText;
+
+namespace {
+
+std::mutex g_chooserMutex;
+CaptureCodecChooser g_chooser;
+
+}  // namespace
+
+void SetCaptureCodecChooser(CaptureCodecChooser chooser) {
+  std::lock_guard<std::mutex> lock(g_chooserMutex);
+  g_chooser = std::move(chooser);
+}
+
+bool ChooseCaptureCodec(HWND owner, CaptureCodec* codec) {
+  CaptureCodecChooser chooser;
+  {
+    std::lock_guard<std::mutex> lock(g_chooserMutex);
+    chooser = g_chooser;
+  }
+  if (chooser) return chooser(owner, codec);
+  const char* env = std::getenv("QV_AVI_CODEC");
+  *codec = (env && std::strcmp(env, "mjpeg") == 0) ? CaptureCodec::kMjpeg : CaptureCodec::kUncompressed;
+  return true;
+}
+
+struct AviWriter::Impl {
+  AVFormatContext* fmt = nullptr;
+  AVStream* stream = nullptr;
+  AVCodecContext* enc = nullptr;  // MJPEG only
+  SwsContext* sws = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  std::string path;
+  int width = 0, height = 0;
+  AVRational frameTime{1, 15};  // seconds per frame
+  int64_t frames = 0;
+  bool headerWritten = false;
+
+  ~Impl() { Free(); }
+  void Free() {
+    if (fmt) {
+      if (fmt->pb) avio_closep(&fmt->pb);
+      avformat_free_context(fmt);
+      fmt = nullptr;
+    }
+    avcodec_free_context(&enc);
+    sws_freeContext(sws);
+    sws = nullptr;
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    stream = nullptr;
+  }
+  bool Send(AVFrame* in, std::string* error) {
+    int err = avcodec_send_frame(enc, in);
+    while (err >= 0) {
+      err = avcodec_receive_packet(enc, packet);
+      if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+      if (err < 0) break;
+      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      err = av_interleaved_write_frame(fmt, packet);
+    }
+    if (error) *error = "cannot write frame: " + AvErrorText(err);
+    return false;
+  }
+};
+
+AviWriter::AviWriter() = default;
+AviWriter::~AviWriter() { Close(); }
+
+bool AviWriter::IsOpen() const { return impl_ != nullptr; }
+int64_t AviWriter::FramesWritten() const { return impl_ ? impl_->frames : 0; }
+
+bool AviWriter::Open(std::string_view windowsPath, int width, int height, uint32_t rate, uint32_t scale,
+                     CaptureCodec codec) {
+  Close();
+  error_.clear();
+  detail::InitFfmpeg();
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rate == 0 || scale == 0 ||
+      rate > 0x7FFFFFFF || scale > 0x7FFFFFFF) {
+    error_ = "bad recording size or rate";
+    return false;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->path = ResolvePath(windowsPath);
+  impl->width = width;
+  impl->height = height;
+  impl->frameTime = AVRational{static_cast<int>(scale), static_cast<int>(rate)};
+  int err = avformat_alloc_output_context2(&impl->fmt, nullptr, "avi", impl->path.c_str());
+  if (err < 0 || !impl->fmt) {
+    impl->fmt = nullptr;
+    error_ = "no AVI muxer: " + AvErrorText(err);
+    return false;
+  }
+  impl->stream = avformat_new_stream(impl->fmt, nullptr);
+  impl->packet = av_packet_alloc();
+  if (!impl->stream || !impl->packet) {
+    error_ = "out of memory";
+    return false;
+  }
+  AVCodecParameters* par = impl->stream->codecpar;
+  par->codec_type = AVMEDIA_TYPE_VIDEO;
+  par->width = width;
+  par->height = height;
+  impl->stream->time_base = impl->frameTime;
+  impl->stream->avg_frame_rate = av_inv_q(impl->frameTime);
+  if (codec == CaptureCodec::kUncompressed) {
+    // BI_RGB, 24 bits, positive height (rows bottom-up), and a 44-byte format block: the
+    // 40-byte header followed by four zero bytes.
+    par->codec_id = AV_CODEC_ID_RAWVIDEO;
+    par->codec_tag = 0;
+    par->format = AV_PIX_FMT_BGR24;
+    par->bits_per_coded_sample = 24;
+    par->extradata = static_cast<uint8_t*>(av_mallocz(4 + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!par->extradata) {
+      error_ = "out of memory";
+      return false;
+    }
+    par->extradata_size = 4;
+  } else {
+    const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    impl->enc = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+    impl->frame = av_frame_alloc();
+    if (!impl->enc || !impl->frame) {
+      error_ = mjpeg ? "out of memory" : "no MJPEG encoder";
+      return false;
+    }
+    impl->enc->width = width;
+    impl->enc->height = height;
+    impl->enc->time_base = impl->frameTime;
+    impl->enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    impl->enc->flags |= AV_CODEC_FLAG_QSCALE;
+    impl->enc->global_quality = FF_QP2LAMBDA * 2;
+    impl->enc->thread_count = 1;
+    err = avcodec_open2(impl->enc, mjpeg, nullptr);
+    if (err < 0) {
+      error_ = "cannot open MJPEG encoder: " + AvErrorText(err);
+      return false;
+    }
+    avcodec_parameters_from_context(par, impl->enc);
+    impl->frame->format = AV_PIX_FMT_YUVJ420P;
+    impl->frame->width = width;
+    impl->frame->height = height;
+    if (av_frame_get_buffer(impl->frame, 0) < 0) {
+      error_ = "out of memory";
+      return false;
+    }
+    impl->sws = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUVJ420P,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!impl->sws) {
+      error_ = "no colour conversion";
+      return false;
+    }
+  }
+  err = avio_open(&impl->fmt->pb, ("file:" + impl->path).c_str(), AVIO_FLAG_WRITE);
+  if (err < 0) {
+    impl->fmt->pb = nullptr;
+    error_ = "cannot create " + impl->path + ": " + AvErrorText(err);
+    return false;
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+  err = avformat_write_header(impl->fmt, &options);
+  av_dict_free(&options);
+  if (err < 0) {
+    error_ = "cannot write AVI header: " + AvErrorText(err);
+    impl->Free();
+    std::remove(impl->path.c_str());
+    return false;
+  }
+  impl->headerWritten = true;
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool AviWriter::WriteFrame(const uint8_t* bgrBottomUp, size_t size) {
+  if (!impl_) {
+    error_ = "no open recording";
+    return false;
+  }
+  Impl& m = *impl_;
+  const size_t need = static_cast<size_t>(m.width) * m.height * 3;
+  if (!bgrBottomUp || size < need) {
+    error_ = "short frame";
+    return false;
+  }
+  if (!m.enc) {
+    AVPacket* pkt = m.packet;
+    if (av_new_packet(pkt, static_cast<int>(need)) < 0) {
+      error_ = "out of memory";
+      return false;
+    }
+    std::memcpy(pkt->data, bgrBottomUp, need);
+    pkt->stream_index = m.stream->index;
+    pkt->pts = pkt->dts = av_rescale_q(m.frames, m.frameTime, m.stream->time_base);
+    pkt->duration = 0;
+    pkt->flags |= AV_PKT_FLAG_KEY;
+    int err = av_interleaved_write_frame(m.fmt, pkt);
+    av_packet_unref(pkt);
+    if (err < 0 || (m.fmt->pb && m.fmt->pb->error < 0)) {
+      error_ = "cannot write frame: " + AvErrorText(err < 0 ? err : m.fmt->pb->error);
+      return false;
+    }
+  } else {
+    if (av_frame_make_writable(m.frame) < 0) {
+      error_ = "out of memory";
+      return false;
+    }
+    // The picture arrives bottom row first: start at the last row and step backwards.
+    const int stride = m.width * 3;
+    const uint8_t* src[1] = {bgrBottomUp + static_cast<size_t>(m.height - 1) * stride};
+    const int srcStride[1] = {-stride};
+    sws_scale(m.sws, src, srcStride, 0, m.height, m.frame->data, m.frame->linesize);
+    m.frame->pts = m.frames;
+    if (!m.Send(m.frame, &error_)) return false;
+    if (m.fmt->pb && m.fmt->pb->error < 0) {
+      error_ = "cannot write frame: " + AvErrorText(m.fmt->pb->error);
+      return false;
+    }
+  }
+  ++m.frames;
+  return true;
+}
+
+bool AviWriter::Close() {
+  if (!impl_) return false;
+  Impl& m = *impl_;
+  bool ok = true;
+  if (m.enc) ok = m.Send(nullptr, &error_) && ok;
+  if (m.headerWritten) {
+    int err = av_write_trailer(m.fmt);
+    if (err < 0) {
+      error_ = "cannot complete AVI file: " + AvErrorText(err);
+      ok = false;
+    }
+  }
+  if (m.fmt && m.fmt->pb) {
+    avio_flush(m.fmt->pb);
+    if (m.fmt->pb->error < 0) ok = false;
+    if (avio_closep(&m.fmt->pb) < 0) ok = false;
+  }
+  impl_.reset();
+  return ok;
+}
+
+}  // namespace qv::media

@@ -1,0 +1,961 @@
+// Windows and messages on SDL2.
+#include "win32/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "input/dik.h"
+#include "win32/clock.h"
+#include "win32/sysinfo.h"
+#include "win32/text.h"
+
+namespace qv {
+namespace {
+
+struct ClassRec {
+  WNDCLASSA wc;
+  std::string name;
+};
+
+struct WindowRec {
+  HWND handle = nullptr;
+  HWND parent = nullptr;
+  SDL_Window* sdl = nullptr;  // null for child windows (they draw on their top-level window)
+  WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  intptr_t userData = 0;
+  int x = 0, y = 0;  // relative to the parent for child windows
+  int width = 0, height = 0;
+  bool minimized = false;
+  bool destroying = false;
+};
+
+struct State {
+  std::recursive_mutex mu;
+  std::map<std::string, ClassRec> classes;  // by lower-case name
+  std::map<HWND, WindowRec> windows;
+  uintptr_t nextHandle = 0x10000;
+  UINT nextAtom = 0xC000;
+  std::deque<MSG> queue;
+  std::condition_variable_any queueCv;
+  BYTE keys[256] = {};
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  int cursorCount = 0;
+  struct Hook {
+    HHOOK id;
+    HOOKPROC proc;
+  };
+  std::vector<Hook> hooks;  // newest first
+  uintptr_t nextHook = 0x100;
+};
+
+State& S() {
+  static State* state = new State;  // lives for the process: windows may be destroyed at exit
+  return *state;
+}
+
+std::string Lower(const char* s) {
+  std::string out = s ? s : "";
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+WindowRec* Find(HWND h) {
+  auto it = S().windows.find(h);
+  return it == S().windows.end() ? nullptr : &it->second;
+}
+
+SDL_Window* TopSdl(HWND h) {
+  for (int depth = 0; depth < 64 && h; ++depth) {
+    WindowRec* r = Find(h);
+    if (!r) return nullptr;
+    if (r->sdl) return r->sdl;
+    h = r->parent;
+  }
+  return nullptr;
+}
+
+struct VkPair {
+  SDL_Scancode sdl;
+  int vk;
+};
+constexpr VkPair kVk[] = {
+    {SDL_SCANCODE_BACKSPACE, VK_BACK}, {SDL_SCANCODE_TAB, VK_TAB},
+    {SDL_SCANCODE_RETURN, VK_RETURN}, {SDL_SCANCODE_KP_ENTER, VK_RETURN},
+    {SDL_SCANCODE_LSHIFT, VK_SHIFT}, {SDL_SCANCODE_RSHIFT, VK_SHIFT},
+    {SDL_SCANCODE_LCTRL, VK_CONTROL}, {SDL_SCANCODE_RCTRL, VK_CONTROL},
+    {SDL_SCANCODE_LALT, VK_MENU}, {SDL_SCANCODE_RALT, VK_MENU},
+    {SDL_SCANCODE_PAUSE, VK_PAUSE}, {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_ESCAPE, VK_ESCAPE}, {SDL_SCANCODE_SPACE, VK_SPACE},
+    {SDL_SCANCODE_PAGEUP, VK_PRIOR}, {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_END, VK_END}, {SDL_SCANCODE_HOME, VK_HOME},
+    {SDL_SCANCODE_LEFT, VK_LEFT}, {SDL_SCANCODE_UP, VK_UP},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT}, {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT}, {SDL_SCANCODE_INSERT, VK_INSERT},
+    {SDL_SCANCODE_DELETE, VK_DELETE}, {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+    {SDL_SCANCODE_KP_PLUS, VK_ADD}, {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL}, {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL},
+};
+
+int VkOf(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+  if (sc == SDL_SCANCODE_0) return '0';
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return VK_F1 + (sc - SDL_SCANCODE_F1);
+  if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return VK_NUMPAD0 + 1 + (sc - SDL_SCANCODE_KP_1);
+  if (sc == SDL_SCANCODE_KP_0) return VK_NUMPAD0;
+  for (const VkPair& p : kVk) {
+    if (p.sdl == sc) return p.vk;
+  }
+  return 0;
+}
+
+// The left/right twins kept in the key state beside the generic key.
+int SidedVk(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
+    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
+    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
+    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
+    case SDL_SCANCODE_LALT: return VK_LMENU;
+    case SDL_SCANCODE_RALT: return VK_RMENU;
+    default: return 0;
+  }
+}
+
+void Post(HWND h, UINT message, WPARAM w, LPARAM l) {
+  MSG m{};
+  m.hwnd = h;
+  m.message = message;
+  m.wParam = w;
+  m.lParam = l;
+  m.time = GetTickCount();
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    S().queue.push_back(m);
+  }
+  S().queueCv.notify_all();
+}
+
+// Runs the keyboard hooks on a key event; true when one discarded it.
+bool RunKeyboardHooks(WPARAM vk, LPARAM lParam) {
+  HOOKPROC first = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    if (S().hooks.empty()) return false;
+    first = S().hooks.front().proc;
+  }
+  return first(HC_ACTION, vk, lParam) != 0;
+}
+
+LPARAM KeyLParam(BYTE dik, bool up, bool repeat) {
+  DWORD l = 1;
+  l |= static_cast<DWORD>(dik & 0x7F) << 16;
+  if (dik & 0x80) l |= 1u << 24;
+  if (up || repeat) l |= 1u << 30;
+  if (up) l |= 1u << 31;
+  return static_cast<LPARAM>(static_cast<int32_t>(l));
+}
+
+void SetKeyBits(int vk, bool down) {
+  if (vk <= 0 || vk > 255) return;
+  BYTE& k = S().keys[vk];
+  if (down) {
+    if (!(k & 0x80)) k ^= 0x01;
+    k |= 0x80;
+  } else {
+    k &= static_cast<BYTE>(~0x80);
+  }
+}
+
+void Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: {
+      HWND h = WindowFromSdlId(e.window.windowID);
+      if (!h) return;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: Post(h, WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          bool changed = false;
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            WindowRec* r = Find(h);
+            if (r && (r->width != e.window.data1 || r->height != e.window.data2)) {
+              r->width = e.window.data1;
+              r->height = e.window.data2;
+              changed = true;
+            }
+          }
+          // A size the user dragged: framed like a Windows sizing loop, so windows that reset
+          // their device when the sizing ends see it.
+          if (changed) {
+            Post(h, WM_ENTERSIZEMOVE, 0, 0);
+            Post(h, WM_SIZE, SIZE_RESTORED, MAKELONG(e.window.data1, e.window.data2));
+            Post(h, WM_EXITSIZEMOVE, 0, 0);
+          }
+          break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED: {
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            if (WindowRec* r = Find(h)) r->minimized = true;
+          }
+          Post(h, WM_SIZE, SIZE_MINIMIZED, 0);
+          break;
+        }
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: {
+          int w = 0, hh = 0;
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            if (WindowRec* r = Find(h)) {
+              r->minimized = false;
+              w = r->width;
+              hh = r->height;
+            }
+          }
+          Post(h, WM_SIZE, e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
+               MAKELONG(w, hh));
+          break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            S().active = h;
+            S().focus = h;
+          }
+          Post(h, WM_ACTIVATEAPP, 1, 0);
+          Post(h, WM_SETFOCUS, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          Post(h, WM_ACTIVATEAPP, 0, 0);
+          Post(h, WM_KILLFOCUS, 0, 0);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED: Post(h, WM_PAINT, 0, 0); break;
+        case SDL_WINDOWEVENT_MOVED: {
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            if (WindowRec* r = Find(h)) {
+              r->x = e.window.data1;
+              r->y = e.window.data2;
+            }
+          }
+          Post(h, WM_MOVE, 0, MAKELONG(e.window.data1, e.window.data2));
+          break;
+        }
+        default: break;
+      }
+      return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      HWND h = WindowFromSdlId(e.key.windowID);
+      if (!h && e.key.windowID == 0) {  // no window had the focus: the focused one of ours, if any
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        h = S().focus;
+        if (h && !Find(h)) h = nullptr;
+      }
+      if (!h) return;  // not for one of our windows
+      const SDL_Scancode sc = e.key.keysym.scancode;
+      const int vk = VkOf(sc);
+      const bool up = e.type == SDL_KEYUP;
+      const LPARAM l = KeyLParam(DikFromScancode(sc), up, e.key.repeat != 0);
+      if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) return;
+      {
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        SetKeyBits(vk, !up);
+        SetKeyBits(SidedVk(sc), !up);
+      }
+      const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+      UINT msg = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+      Post(h, msg, static_cast<WPARAM>(vk), l);
+      return;
+    }
+    case SDL_MOUSEMOTION: {
+      HWND h = WindowFromSdlId(e.motion.windowID);
+      if (!h) return;
+      WPARAM flags = 0;
+      if (e.motion.state & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+      if (e.motion.state & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+      if (e.motion.state & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+      Post(h, WM_MOUSEMOVE, flags, MAKELONG(e.motion.x, e.motion.y));
+      return;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      HWND h = WindowFromSdlId(e.button.windowID);
+      if (!h) return;
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      UINT msg;
+      int vk;
+      switch (e.button.button) {
+        case SDL_BUTTON_LEFT: msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; vk = VK_LBUTTON; break;
+        case SDL_BUTTON_RIGHT: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; vk = VK_RBUTTON; break;
+        case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; vk = VK_MBUTTON; break;
+        default: return;
+      }
+      {
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        SetKeyBits(vk, down);
+      }
+      Post(h, msg, 0, MAKELONG(e.button.x, e.button.y));
+      return;
+    }
+    case SDL_MOUSEWHEEL: {
+      HWND h = WindowFromSdlId(e.wheel.windowID);
+      if (!h) return;
+      int x = 0, y = 0;
+      SDL_GetGlobalMouseState(&x, &y);
+      const int delta = e.wheel.y * 120;
+      Post(h, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(delta) << 16), MAKELONG(x, y));
+      return;
+    }
+    default: return;
+  }
+}
+
+void Pump() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_PumpEvents();
+  SDL_Event events[64];
+  for (;;) {
+    const int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (n <= 0) break;
+    for (int i = 0; i < n; ++i) Translate(events[i]);
+  }
+}
+
+bool Matches(const MSG& m, HWND window, UINT lo, UINT hi) {
+  if (window && m.hwnd != window) return false;
+  if (lo == 0 && hi == 0) return true;
+  return m.message >= lo && m.message <= hi;
+}
+
+bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  auto& q = S().queue;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (it->message == WM_QUIT || Matches(*it, window, lo, hi)) {
+      if (msg) *msg = *it;
+      if (remove) q.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EnsureVideo() {
+  static std::once_flag glOnce;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  // The GL library stays loaded for the process: windows come and go with their contexts, and
+  // reloading the driver for each one is slow and leaves the driver's own allocations behind.
+  std::call_once(glOnce, [] { SDL_GL_LoadLibrary(nullptr); });
+  return true;
+}
+
+void* SdlWindowOf(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  return TopSdl(window);
+}
+
+HWND WindowFromSdlId(uint32_t id) {
+  if (id == 0) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  for (auto& [h, r] : S().windows) {
+    if (r.sdl && SDL_GetWindowID(r.sdl) == id && !r.destroying) return h;
+  }
+  return nullptr;
+}
+
+void ReleaseCurrentGLContext() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext()) SDL_GL_MakeCurrent(nullptr, nullptr);
+}
+
+void EndThreadGraphics() {
+  ReleaseCurrentGLContext();
+  SDL_TLSCleanup();
+}
+
+uint32_t SdlWindowId(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  WindowRec* r = Find(window);
+  return r && r->sdl ? SDL_GetWindowID(r->sdl) : 0;
+}
+
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = sdlWindowId;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = sdlWindowId;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool SimulateWindowClose(HWND window) {
+  const uint32_t id = SdlWindowId(window);
+  if (!id) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = id;
+  return SDL_PushEvent(&e) == 1;
+}
+
+int VirtualKeyFromScancode(int sdlScancode) {
+  if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+  return VkOf(static_cast<SDL_Scancode>(sdlScancode));
+}
+
+}  // namespace qv
+
+using qv::S;
+
+UINT RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  std::string key = qv::Lower(wc->lpszClassName);
+  if (S().classes.count(key)) return 0;
+  qv::ClassRec rec{*wc, wc->lpszClassName};
+  rec.wc.lpszClassName = nullptr;
+  rec.wc.lpszMenuName = nullptr;
+  S().classes.emplace(key, rec);
+  return S().nextAtom++;
+}
+
+BOOL UnregisterClassA(const char* className, HINSTANCE) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  return S().classes.erase(qv::Lower(className)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
+  WNDPROC proc = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    auto it = S().classes.find(qv::Lower(className));
+    if (it == S().classes.end()) return nullptr;
+    proc = it->second.wc.lpfnWndProc;
+    if (parent && !qv::Find(parent)) return nullptr;
+  }
+  if (width == CW_USEDEFAULT || width <= 0) width = 640;
+  if (height == CW_USEDEFAULT || height <= 0) height = 480;
+  const bool child = (style & WS_CHILD) != 0 && parent;
+  SDL_Window* sdl = nullptr;
+  if (!child) {
+    if (!qv::EnsureVideo()) return nullptr;
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+    if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+    const int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
+    const int py = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? SDL_WINDOWPOS_UNDEFINED : y;
+    sdl = SDL_CreateWindow(qv::Big5ToUtf8(title ? title : "").c_str(), px, py, width, height, flags);
+    if (!sdl) return nullptr;
+  }
+  HWND h;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    h = reinterpret_cast<HWND>(S().nextHandle);
+    S().nextHandle += 0x10;
+    qv::WindowRec r;
+    r.handle = h;
+    r.parent = child ? parent : nullptr;
+    r.sdl = sdl;
+    r.proc = proc;
+    r.style = style;
+    r.exStyle = exStyle;
+    r.x = x == CW_USEDEFAULT ? 0 : x;
+    r.y = y == CW_USEDEFAULT ? 0 : y;
+    r.width = width;
+    r.height = height;
+    if (sdl) SDL_GetWindowPosition(sdl, &r.x, &r.y);
+    S().windows.emplace(h, r);
+    if (style & WS_VISIBLE && !child) {
+      S().active = h;
+      S().focus = h;
+    }
+  }
+  if (!proc(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(param)) ||
+      proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
+    DestroyWindow(h);
+    return nullptr;
+  }
+  return h;
+}
+
+HWND CreateWindowA(const char* className, const char* title, DWORD style, int x, int y, int width,
+                   int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+  return CreateWindowExA(0, className, title, style, x, y, width, height, parent, menu, instance,
+                         param);
+}
+
+BOOL DestroyWindow(HWND window) {
+  std::vector<HWND> children;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    qv::WindowRec* r = qv::Find(window);
+    if (!r || r->destroying) return FALSE;
+    r->destroying = true;
+    for (auto& [h, c] : S().windows) {
+      if (c.parent == window) children.push_back(h);
+    }
+  }
+  for (HWND c : children) DestroyWindow(c);
+  qv::RestoreGamma(window);
+  SendMessageA(window, WM_DESTROY, 0, 0);
+  SendMessageA(window, WM_NCDESTROY, 0, 0);
+  SDL_Window* sdl = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    qv::WindowRec* r = qv::Find(window);
+    if (r) sdl = r->sdl;
+    S().windows.erase(window);
+    if (S().active == window) S().active = nullptr;
+    if (S().focus == window) S().focus = nullptr;
+    auto& q = S().queue;
+    q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == window; }),
+            q.end());
+  }
+  if (sdl) SDL_DestroyWindow(sdl);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  return r && !r->destroying;
+}
+
+BOOL ShowWindow(HWND window, int command) {
+  SDL_Window* sdl;
+  bool wasVisible;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    qv::WindowRec* r = qv::Find(window);
+    if (!r) return FALSE;
+    wasVisible = (r->style & WS_VISIBLE) != 0;
+    if (command == SW_HIDE) r->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    else r->style |= WS_VISIBLE;
+    sdl = r->sdl;
+    if (command != SW_HIDE && sdl) {
+      S().active = window;
+      S().focus = window;
+    }
+  }
+  if (sdl) {
+    switch (command) {
+      case SW_HIDE: SDL_HideWindow(sdl); break;
+      case SW_SHOWMINIMIZED:
+      case SW_MINIMIZE: SDL_ShowWindow(sdl); SDL_MinimizeWindow(sdl); break;
+      case SW_SHOWMAXIMIZED: SDL_ShowWindow(sdl); SDL_MaximizeWindow(sdl); break;
+      case SW_RESTORE: SDL_ShowWindow(sdl); SDL_RestoreWindow(sdl); break;
+      default: SDL_ShowWindow(sdl); break;
+    }
+  }
+  return wasVisible ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND window) {
+  if (!IsWindow(window)) return FALSE;
+  SendMessageA(window, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+BOOL SetWindowTextA(HWND window, const char* text) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  if (!r) return FALSE;
+  if (r->sdl) SDL_SetWindowTitle(r->sdl, qv::Big5ToUtf8(text ? text : "").c_str());
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  if (!r || !rect) return FALSE;
+  *rect = {0, 0, r->width, r->height};
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND window, RECT* rect) {
+  if (!rect) return FALSE;
+  POINT p{0, 0};
+  if (!ClientToScreen(window, &p)) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  if (!r) return FALSE;
+  *rect = {p.x, p.y, p.x + r->width, p.y + r->height};
+  return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
+BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
+
+BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  bool resized = false;
+  int w = 0, h = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    qv::WindowRec* r = qv::Find(window);
+    if (!r) return FALSE;
+    if (!(flags & SWP_NOMOVE)) {
+      r->x = x;
+      r->y = y;
+      if (r->sdl) SDL_SetWindowPosition(r->sdl, x, y);
+    }
+    if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0 && (cx != r->width || cy != r->height)) {
+      r->width = cx;
+      r->height = cy;
+      if (r->sdl) SDL_SetWindowSize(r->sdl, cx, cy);
+      resized = true;
+    }
+    w = r->width;
+    h = r->height;
+    if (r->sdl && (after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
+      SDL_SetWindowAlwaysOnTop(r->sdl, after == HWND_TOPMOST ? SDL_TRUE : SDL_FALSE);
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(window, SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(window, SW_HIDE);
+  if (resized) SendMessageA(window, WM_SIZE, SIZE_RESTORED, MAKELONG(w, h));
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+LONG GetWindowLongA(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtrA(window, index)); }
+LONG SetWindowLongA(HWND window, int index, LONG value) {
+  return static_cast<LONG>(SetWindowLongPtrA(window, index, index == GWL_STYLE || index == GWL_EXSTYLE
+                                                                 ? static_cast<intptr_t>(static_cast<DWORD>(value))
+                                                                 : value));
+}
+
+intptr_t GetWindowLongPtrA(HWND window, int index) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  if (!r) return 0;
+  switch (index) {
+    case GWL_STYLE: return static_cast<intptr_t>(static_cast<int32_t>(r->style));
+    case GWL_EXSTYLE: return static_cast<intptr_t>(static_cast<int32_t>(r->exStyle));
+    case GWLP_USERDATA: return r->userData;
+    default: return 0;
+  }
+}
+
+intptr_t SetWindowLongPtrA(HWND window, int index, intptr_t value) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  if (!r) return 0;
+  intptr_t old = 0;
+  switch (index) {
+    case GWL_STYLE: {
+      old = static_cast<int32_t>(r->style);
+      r->style = static_cast<DWORD>(value);
+      if (r->sdl) {
+        SDL_SetWindowResizable(r->sdl, (r->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowBordered(r->sdl, (r->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+      }
+      break;
+    }
+    case GWL_EXSTYLE:
+      old = static_cast<int32_t>(r->exStyle);
+      r->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWLP_USERDATA:
+      old = r->userData;
+      r->userData = value;
+      break;
+    default: break;
+  }
+  return old;
+}
+
+BOOL IsIconic(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  qv::WindowRec* r = qv::Find(window);
+  return r && r->minimized;
+}
+
+HWND GetActiveWindow() {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  return S().active;
+}
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetFocus(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  HWND old = S().focus;
+  if (window && !qv::Find(window)) return nullptr;
+  S().focus = window;
+  return old;
+}
+
+HWND GetFocus() {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  return S().focus;
+}
+
+BOOL ClientToScreen(HWND window, POINT* point) {
+  if (!point) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  HWND h = window;
+  for (int depth = 0; depth < 64; ++depth) {
+    qv::WindowRec* r = qv::Find(h);
+    if (!r) return FALSE;
+    point->x += r->x;
+    point->y += r->y;
+    if (!r->parent) return TRUE;
+    h = r->parent;
+  }
+  return FALSE;
+}
+
+BOOL ScreenToClient(HWND window, POINT* point) {
+  if (!point) return FALSE;
+  POINT origin{0, 0};
+  if (!ClientToScreen(window, &origin)) return FALSE;
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  int x = 0, y = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
+  point->x = x;
+  point->y = y;
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* rect) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  for (auto& [h, r] : S().windows) {
+    if (!r.sdl) continue;
+    const bool grab = rect != nullptr && h == S().active;
+    SDL_SetWindowGrab(r.sdl, grab ? SDL_TRUE : SDL_FALSE);
+  }
+  return TRUE;
+}
+
+int ShowCursor(BOOL show) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  S().cursorCount += show ? 1 : -1;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(S().cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return S().cursorCount;
+}
+
+BOOL InvalidateRect(HWND window, const RECT*, BOOL) {
+  if (!IsWindow(window)) return FALSE;
+  PostMessageA(window, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HMENU GetMenu(HWND) { return nullptr; }
+BOOL SetMenu(HWND window, HMENU) { return IsWindow(window); }
+BOOL DestroyMenu(HMENU menu) { return menu ? TRUE : FALSE; }
+HMENU LoadMenuA(HINSTANCE, const char*) { return nullptr; }
+HICON LoadIconA(HINSTANCE, const char*) { return nullptr; }
+HCURSOR LoadCursorA(HINSTANCE, const char*) { return nullptr; }
+HCURSOR SetCursor(HCURSOR) { return nullptr; }
+HACCEL LoadAcceleratorsA(HINSTANCE, const char*) { return nullptr; }
+int TranslateAcceleratorA(HWND, HACCEL, MSG*) { return 0; }
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_NCHITTEST: return HTCLIENT;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
+        default: break;
+      }
+      return 0;
+    default: return 0;
+  }
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return proc ? proc(window, message, wParam, lParam) : 0;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    qv::WindowRec* r = qv::Find(window);
+    if (!r) return 0;
+    proc = r->proc;
+  }
+  return proc(window, message, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window && !IsWindow(window)) return FALSE;
+  qv::Post(window, message, wParam, lParam);
+  return TRUE;
+}
+
+void PostQuitMessage(int exitCode) { qv::Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT remove) {
+  if (qv::TakeMessage(msg, window, lo, hi, (remove & PM_REMOVE) != 0)) return TRUE;
+  qv::Pump();
+  return qv::TakeMessage(msg, window, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi) {
+  MSG m{};
+  for (;;) {
+    if (PeekMessageA(&m, window, lo, hi, PM_REMOVE)) break;
+    std::unique_lock<std::recursive_mutex> lock(S().mu);
+    S().queueCv.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  if (msg) *msg = m;
+  return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WaitMessage() {
+  MSG m;
+  while (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+    std::unique_lock<std::recursive_mutex> lock(S().mu);
+    S().queueCv.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+  const int vk = static_cast<int>(msg->wParam);
+  int ch = 0;
+  bool shift;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    shift = (S().keys[VK_SHIFT] & 0x80) != 0;
+  }
+  if (vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk - 'A' + 'a';
+  else if (vk >= '0' && vk <= '9' && !shift) ch = vk;
+  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_ESCAPE || vk == VK_TAB)
+    ch = vk;
+  if (!ch) return FALSE;
+  MSG c = *msg;
+  c.message = WM_CHAR;
+  c.wParam = static_cast<WPARAM>(ch);
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  S().queue.push_front(c);
+  return TRUE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL GetKeyboardState(BYTE* keys) {
+  if (!keys) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  std::memcpy(keys, S().keys, 256);
+  return TRUE;
+}
+
+BOOL SetKeyboardState(const BYTE* keys) {
+  if (!keys) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  std::memcpy(S().keys, keys, 256);
+  return TRUE;
+}
+
+SHORT GetKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  const BYTE k = S().keys[vk];
+  return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+  if (vk <= 0 || vk > 255) return 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_PumpEvents();
+    int n = 0;
+    const Uint8* state = SDL_GetKeyboardState(&n);
+    for (int sc = 1; state && sc < n; ++sc) {
+      if (state[sc] && (qv::VkOf(static_cast<SDL_Scancode>(sc)) == vk ||
+                        qv::SidedVk(static_cast<SDL_Scancode>(sc)) == vk)) {
+        return static_cast<SHORT>(0x8000);
+      }
+    }
+  }
+  return static_cast<SHORT>(GetKeyState(vk) & 0x8000);
+}
+
+HHOOK SetWindowsHookExA(int kind, HOOKPROC proc, HINSTANCE, DWORD) {
+  if (kind != WH_KEYBOARD || !proc) return nullptr;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  HHOOK id = reinterpret_cast<HHOOK>(S().nextHook);
+  S().nextHook += 0x10;
+  S().hooks.insert(S().hooks.begin(), {id, proc});
+  return id;
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  auto& hooks = S().hooks;
+  auto it = std::find_if(hooks.begin(), hooks.end(), [&](const qv::State::Hook& h) { return h.id == hook; });
+  if (it == hooks.end()) return FALSE;
+  hooks.erase(it);
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
+  HOOKPROC next = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    auto& hooks = S().hooks;
+    for (size_t i = 0; i < hooks.size(); ++i) {
+      if (hooks[i].id == hook) {
+        if (i + 1 < hooks.size()) next = hooks[i + 1].proc;
+        break;
+      }
+    }
+  }
+  return next ? next(code, wParam, lParam) : 0;
+}
+
+HINSTANCE GetModuleHandleA(const char*) {
+  static char module;
+  return reinterpret_cast<HINSTANCE>(&module);
+}

@@ -1,0 +1,64 @@
+// Movies on the OpenGL device: a full-screen movie is stretched over the whole screen.
+#include <vector>
+
+#include "d3d8/backend.h"
+#include "engine/core/engine_fixture.h"
+#include "fixtures/media_builders.h"
+#include "media/audio.h"
+
+namespace enginetest {
+namespace {
+
+class GlMovieTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    qv::media::SetMixerDrive(qv::media::MixerDrive::kManual);
+    qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+    qv::SetHeadlessWindowSize(1024, 768);
+    qv::KeepPresentedImages(true);
+  }
+  void TearDown() override {
+    engine_->Close();
+    qv::KeepPresentedImages(false);
+    qv::SetHeadlessWindowSize(0, 0);
+    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
+  }
+};
+
+// A 640 x 480 movie of four coloured quarters, played full screen on a 1024 x 768 back buffer:
+// each quarter fills its quarter of the screen.
+TEST_F(GlMovieTest, StretchedOverTheWholeScreen) {
+  ASSERT_TRUE(Init(Settings(1024, 768, 32, 1))) << ::testing::PrintToString(LogLines());
+  qvtest::AviContent content;
+  content.width = 640;
+  content.height = 480;
+  content.rate = 15;
+  std::vector<uint8_t> frame(640 * 480 * 3);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      uint8_t* p = frame.data() + (479 - y) * 640 * 3 + x * 3;  // bottom row first
+      const bool right = x >= 320, bottom = y >= 240;
+      p[0] = bottom ? 0xFF : 0;                        // blue below
+      p[1] = right ? 0xFF : 0;                         // green on the right
+      p[2] = (!right && !bottom) || (right && bottom) ? 0xFF : 0;  // red top left and bottom right
+    }
+  content.frames = {frame};
+  qvtest::WriteBytes(dir_.Sub("start.avi"), qvtest::BuildAvi(content));
+  engine_->RenderAVI(const_cast<char*>("start.avi"), nullptr, RECT{0, 0, 640, 480}, true);
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(qv::ReadPresentedImage(engine_->m_Device, &pixels, &w, &h));
+  ASSERT_EQ(w, 1024);
+  ASSERT_EQ(h, 768);
+  auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF; };
+  EXPECT_EQ(at(100, 100), 0xFF0000u);   // top left: red
+  EXPECT_EQ(at(900, 100), 0x00FF00u);   // top right: green
+  EXPECT_EQ(at(100, 700), 0x0000FFu);   // bottom left: blue
+  EXPECT_EQ(at(900, 700), 0xFFFFFFu);   // bottom right: white
+  EXPECT_EQ(at(1010, 760), 0xFFFFFFu);  // the movie reaches the corner
+  EXPECT_EQ(at(480, 360), 0xFF0000u);   // just inside the stretched top-left quarter
+  EXPECT_EQ(at(540, 420), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,179 @@
+#include "win32/window.h"
+
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Seen> g_seen;
+
+LRESULT RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  g_seen.push_back({m, wp, lp});
+  return DefWindowProcA(w, m, wp, lp);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "Test Window";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA("test window", "t", WS_OVERLAPPED | WS_CAPTION, 0, 0, 320, 200, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window_, nullptr);
+    Drain();
+    g_seen.clear();
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    UnregisterClassA("Test Window", nullptr);
+  }
+  // Dispatches every waiting message.
+  void Drain() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+  void PushKey(bool down, SDL_Scancode sc, uint32_t windowId) {
+    ASSERT_TRUE(qv::SimulateKey(windowId, sc, down));
+  }
+  uint32_t SdlId() { return qv::SdlWindowId(window_); }
+  int Count(UINT message) {
+    int n = 0;
+    for (const Seen& s : g_seen) n += s.message == message;
+    return n;
+  }
+  HWND window_ = nullptr;
+};
+
+TEST_F(WindowTest, CreationSizingAndIdempotentDestroy) {
+  RECT r;
+  ASSERT_TRUE(GetClientRect(window_, &r));
+  EXPECT_EQ(r.right, 320);
+  EXPECT_EQ(r.bottom, 200);
+  EXPECT_TRUE(SetWindowPos(window_, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER));
+  ASSERT_GE(Count(WM_SIZE), 1);
+  EXPECT_EQ(g_seen.back().message, UINT(WM_SIZE));
+  EXPECT_EQ(LOWORD(g_seen.back().lParam), 400);
+  EXPECT_EQ(HIWORD(g_seen.back().lParam), 300);
+  SetWindowLongA(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  EXPECT_EQ(DWORD(GetWindowLongA(window_, GWL_STYLE)), DWORD(WS_POPUP | WS_VISIBLE));
+
+  g_seen.clear();
+  EXPECT_TRUE(DestroyWindow(window_));
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].message, UINT(WM_DESTROY));
+  EXPECT_EQ(g_seen[1].message, UINT(WM_NCDESTROY));
+  EXPECT_FALSE(IsWindow(window_));
+  EXPECT_FALSE(DestroyWindow(window_));
+  EXPECT_FALSE(GetClientRect(window_, &r));
+  EXPECT_EQ(SendMessageA(window_, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, CreateSendsNcCreateThenCreate) {
+  g_seen.clear();
+  HWND w = CreateWindowA("Test Window", "x", WS_OVERLAPPED, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].message, UINT(WM_NCCREATE));
+  EXPECT_EQ(g_seen[1].message, UINT(WM_CREATE));
+  EXPECT_EQ(CreateWindowA("no such class", "x", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr), nullptr);
+  DestroyWindow(w);
+}
+
+TEST_F(WindowTest, PostedMessagesAndQuit) {
+  EXPECT_TRUE(PostMessageA(window_, WM_USER + 7, 3, 4));
+  PostQuitMessage(9);
+  MSG m;
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT(WM_USER + 7));
+  DispatchMessageA(&m);
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].wParam, 3u);
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_EQ(m.wParam, 9u);
+}
+
+TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {
+  PushKey(true, SDL_SCANCODE_A, SdlId());
+  Drain();
+  ASSERT_EQ(Count(WM_KEYDOWN), 1);
+  EXPECT_EQ(Count(WM_CHAR), 1);
+  const Seen& down = g_seen[0];
+  EXPECT_EQ(down.message, UINT(WM_KEYDOWN));
+  EXPECT_EQ(down.wParam, WPARAM('A'));
+  EXPECT_EQ((down.lParam >> 16) & 0xFF, 0x1E);
+  EXPECT_TRUE(GetKeyState('A') & 0x8000);
+  PushKey(false, SDL_SCANCODE_UP, SdlId());
+  Drain();
+  ASSERT_EQ(Count(WM_KEYUP), 1);
+  EXPECT_EQ(g_seen.back().wParam, WPARAM(VK_UP));
+  EXPECT_TRUE(g_seen.back().lParam & (1 << 24));  // extended key
+}
+
+int g_hookCalls = 0;
+LRESULT SwallowingHook(int, WPARAM, LPARAM) {
+  ++g_hookCalls;
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  std::memset(keys, 0, sizeof(keys));
+  SetKeyboardState(keys);
+  return 1;
+}
+
+TEST_F(WindowTest, KeyboardHookSwallowsKeysOfOurWindowOnly) {
+  g_hookCalls = 0;
+  HHOOK hook = SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  PushKey(true, SDL_SCANCODE_ESCAPE, SdlId());
+  PushKey(true, SDL_SCANCODE_RETURN, 0xFFFF);  // a window that is not ours
+  ASSERT_TRUE(qv::SimulateMouseButton(SdlId(), 1, true, 5, 6));
+  Drain();
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(Count(WM_KEYDOWN), 0);
+  EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);  // other input is untouched
+  EXPECT_FALSE(GetKeyState(VK_ESCAPE) & 0x8000);
+
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_FALSE(UnhookWindowsHookEx(hook));
+  PushKey(true, SDL_SCANCODE_ESCAPE, SdlId());
+  Drain();
+  EXPECT_EQ(g_hookCalls, 1);
+  EXPECT_EQ(Count(WM_KEYDOWN), 1);
+}
+
+TEST_F(WindowTest, WindowCloseBecomesWmCloseAndDefaultDestroys) {
+  ASSERT_TRUE(qv::SimulateWindowClose(window_));
+  Drain();
+  EXPECT_EQ(Count(WM_CLOSE), 1);
+  EXPECT_FALSE(IsWindow(window_));
+}
+
+TEST_F(WindowTest, ChildWindowsShareTheirParentsSurfaceAndDieWithIt) {
+  HWND child = CreateWindowA("Test Window", "", WS_CHILD | WS_VISIBLE, 10, 20, 100, 50, window_,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(qv::SdlWindowOf(child), qv::SdlWindowOf(window_));
+  POINT p{0, 0}, q{0, 0};
+  ClientToScreen(window_, &p);
+  ClientToScreen(child, &q);
+  EXPECT_EQ(q.x - p.x, 10);
+  EXPECT_EQ(q.y - p.y, 20);
+  DestroyWindow(window_);
+  EXPECT_FALSE(IsWindow(child));
+}
+
+}  // namespace
