@@ -714,3 +714,13 @@ typedef enum _D3DSTATEBLOCKTYPE {
 static_assert(sizeof(D3DLIGHT8) == 104, "D3DLIGHT8 image");
 static_assert(sizeof(D3DMATERIAL8) == 68, "D3DMATERIAL8 image");
 static_assert(sizeof(D3DGAMMARAMP) == 1536, "D3DGAMMARAMP image");
+
+// Vertex shader declarations (CreateVertexShader).
+#define D3DVSD_STREAM(stream) (0x20000000u | DWORD(stream))
+#define D3DVSD_REG(reg, type) (0x40000000u | (DWORD(type) << 16) | DWORD(reg))
+#define D3DVSD_END() 0xFFFFFFFFu
+#define D3DVSDT_FLOAT1 0x00
+#define D3DVSDT_FLOAT2 0x01
+#define D3DVSDT_FLOAT3 0x02
+#define D3DVSDT_FLOAT4 0x03
+#define D3DVSDT_D3DCOLOR 0x04

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d3d8/d3d8.h"
+#include "d3d8/vshader.h"
 
 namespace qv::rec {
 
@@ -33,6 +34,9 @@ struct Call {
 
 // The calls recorded on a device of the recording backend, oldest first.
 const std::vector<Call>& Calls(IDirect3DDevice8* device);
+// State block calls are logged as "BeginStateBlock", "EndStateBlock" (args: token),
+// "CreateStateBlock" (type, token), "CaptureStateBlock", "ApplyStateBlock", "DeleteStateBlock"
+// (token); setters called while a block is recorded are logged as usual.
 // Names only; with `withStates` false the state setters (SetRenderState, SetTextureStageState,
 // SetTransform, SetTexture, SetStreamSource, SetIndices, SetVertexShader, SetPixelShader,
 // SetViewport, SetMaterial, SetLight, LightEnable) are left out.
@@ -87,6 +91,11 @@ size_t LiveDeviceCount();
 size_t LiveResourceCount();
 // The reference count of any object (AddRef then Release).
 ULONG RefCount(IUnknown* object);
+
+// Runs the device's current vertex shader (a handle from CreateVertexShader with a function) on
+// one vertex laid out as its declaration says, with the device's constants, on the CPU
+// interpreter. False when no such shader is set. Either backend.
+bool ShadeVertex(IDirect3DDevice8* device, const void* vertex, qv::vs::Outputs* out);
 
 // Clears failures and restores the default adapter.
 void ResetAll();

@@ -198,6 +198,7 @@ ULONG DeviceImpl::Release() {
     {
       QV_DEVICE_LOCK();
       m_Destroying = true;
+      ReleaseStateBlocks();
       ReleaseBindings();
       ReleaseImplicitSurfaces();
       // Whatever is left is only held by containers that are gone; free it with the device.
@@ -710,7 +711,8 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
 HRESULT DeviceImpl::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   QV_DEVICE_LOCK();
   if (!matrix || DWORD(state) >= kMaxTransforms) return D3DERR_INVALIDCALL;
-  m_State.transforms[state] = *matrix;
+  Target().transforms[state] = *matrix;
+  if (m_RecordingBlock) m_RecordingBlock->transforms.set(state);
   if (m_Log) {
     qv::rec::Call c = MakeCall("SetTransform", {DWORD(state)});
     c.matrix = *matrix;
@@ -729,7 +731,11 @@ HRESULT DeviceImpl::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix)
 HRESULT DeviceImpl::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   QV_DEVICE_LOCK();
   if (!matrix || DWORD(state) >= kMaxTransforms) return D3DERR_INVALIDCALL;
-  m_State.transforms[state] = Multiply(*matrix, m_State.transforms[state]);
+  const D3DMATRIX& current = m_RecordingBlock && m_RecordingBlock->transforms.test(state)
+                                 ? m_RecordingBlock->values.transforms[state]
+                                 : m_State.transforms[state];
+  Target().transforms[state] = Multiply(*matrix, current);
+  if (m_RecordingBlock) m_RecordingBlock->transforms.set(state);
   if (m_Log) {
     qv::rec::Call c = MakeCall("MultiplyTransform", {DWORD(state)});
     c.matrix = *matrix;
@@ -744,7 +750,8 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT8* vp) {
   if (vp->Width == 0 || vp->Height == 0 || size_t(vp->X) + vp->Width > m_RenderTarget->width ||
       size_t(vp->Y) + vp->Height > m_RenderTarget->height || !(vp->MinZ >= 0.f && vp->MaxZ <= 1.f))
     return D3DERR_INVALIDCALL;
-  m_State.viewport = *vp;
+  Target().viewport = *vp;
+  if (m_RecordingBlock) m_RecordingBlock->viewport = true;
   QV_RECORD(MakeCall("SetViewport", {vp->X, vp->Y, vp->Width, vp->Height, FloatBits(vp->MinZ), FloatBits(vp->MaxZ)}));
   return D3D_OK;
 }
@@ -759,7 +766,8 @@ HRESULT DeviceImpl::GetViewport(D3DVIEWPORT8* vp) {
 HRESULT DeviceImpl::SetMaterial(const D3DMATERIAL8* material) {
   QV_DEVICE_LOCK();
   if (!material) return D3DERR_INVALIDCALL;
-  m_State.material = *material;
+  Target().material = *material;
+  if (m_RecordingBlock) m_RecordingBlock->material = true;
   QV_RECORD(MakeCall("SetMaterial", {}));
   return D3D_OK;
 }
@@ -774,7 +782,8 @@ HRESULT DeviceImpl::GetMaterial(D3DMATERIAL8* material) {
 HRESULT DeviceImpl::SetLight(DWORD index, const D3DLIGHT8* light) {
   QV_DEVICE_LOCK();
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-  m_State.lights[index].light = *light;
+  Target().lights[index].light = *light;
+  if (m_RecordingBlock) m_RecordingBlock->lights.insert(index);
   QV_RECORD(MakeCall("SetLight", {index, DWORD(light->Type)}));
   return D3D_OK;
 }
@@ -789,6 +798,12 @@ HRESULT DeviceImpl::GetLight(DWORD index, D3DLIGHT8* light) {
 
 HRESULT DeviceImpl::LightEnable(DWORD index, BOOL enable) {
   QV_DEVICE_LOCK();
+  if (m_RecordingBlock) {  // the block keeps the flag; applying it makes the light as below
+    m_RecordingBlock->values.lights[index].enabled = enable ? TRUE : FALSE;
+    m_RecordingBlock->lightEnables.insert(index);
+    QV_RECORD(MakeCall("LightEnable", {index, DWORD(enable)}));
+    return D3D_OK;
+  }
   auto it = m_State.lights.find(index);
   if (it == m_State.lights.end()) {  // an unset light becomes the default white directional light
     LightSlot slot;
@@ -813,7 +828,8 @@ HRESULT DeviceImpl::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT DeviceImpl::SetClipPlane(DWORD index, const float* plane) {
   QV_DEVICE_LOCK();
   if (!plane || index >= kMaxClipPlanes) return D3DERR_INVALIDCALL;
-  for (int i = 0; i < 4; ++i) m_State.clipPlanes[index][i] = plane[i];
+  for (int i = 0; i < 4; ++i) Target().clipPlanes[index][i] = plane[i];
+  if (m_RecordingBlock) m_RecordingBlock->clipPlanes.set(index);
   return D3D_OK;
 }
 
@@ -827,7 +843,8 @@ HRESULT DeviceImpl::GetClipPlane(DWORD index, float* plane) {
 HRESULT DeviceImpl::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   QV_DEVICE_LOCK();
   if (DWORD(state) >= D3DRS_MAX_STATE) return D3DERR_INVALIDCALL;
-  m_State.renderStates[state] = value;
+  Target().renderStates[state] = value;
+  if (m_RecordingBlock) m_RecordingBlock->renderStates.set(state);
   QV_RECORD(MakeCall("SetRenderState", {DWORD(state), value}));
   return D3D_OK;
 }
@@ -839,19 +856,7 @@ HRESULT DeviceImpl::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   return D3D_OK;
 }
 
-// State blocks arrive with the fixed-function pipeline; until then they are refused.
-HRESULT DeviceImpl::BeginStateBlock() { return D3DERR_INVALIDCALL; }
-HRESULT DeviceImpl::EndStateBlock(DWORD* token) {
-  if (token) *token = 0;
-  return D3DERR_INVALIDCALL;
-}
-HRESULT DeviceImpl::ApplyStateBlock(DWORD) { return D3DERR_INVALIDCALL; }
-HRESULT DeviceImpl::CaptureStateBlock(DWORD) { return D3DERR_INVALIDCALL; }
-HRESULT DeviceImpl::DeleteStateBlock(DWORD) { return D3DERR_INVALIDCALL; }
-HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE, DWORD* token) {
-  if (token) *token = 0;
-  return D3DERR_INVALIDCALL;
-}
+// State blocks: state_blocks.cpp.
 
 HRESULT DeviceImpl::SetClipStatus(const D3DCLIPSTATUS8* s) { return s ? D3D_OK : D3DERR_INVALIDCALL; }
 HRESULT DeviceImpl::GetClipStatus(D3DCLIPSTATUS8* s) {
@@ -874,8 +879,10 @@ HRESULT DeviceImpl::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   TextureBaseImpl* t = texture ? AsTexture(texture) : nullptr;
   if (texture && (!t || t->Device() != this)) return D3DERR_INVALIDCALL;
   if (t) t->InternalAddRef();
-  if (m_State.textures[stage]) AsTexture(m_State.textures[stage])->InternalRelease();
-  m_State.textures[stage] = texture;
+  DeviceState& target = Target();
+  if (target.textures[stage]) AsTexture(target.textures[stage])->InternalRelease();
+  target.textures[stage] = texture;
+  if (m_RecordingBlock) m_RecordingBlock->textures.set(stage);
   QV_RECORD(MakeCall("SetTexture", {stage}, texture));
   return D3D_OK;
 }
@@ -890,7 +897,8 @@ HRESULT DeviceImpl::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 HRESULT DeviceImpl::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   QV_DEVICE_LOCK();
   if (stage >= kMaxStages || DWORD(type) >= D3DTSS_MAX_STATE) return D3DERR_INVALIDCALL;
-  m_State.stageStates[stage][type] = value;
+  Target().stageStates[stage][type] = value;
+  if (m_RecordingBlock) m_RecordingBlock->stageStates[stage].set(type);
   QV_RECORD(MakeCall("SetTextureStageState", {stage, DWORD(type), value}));
   return D3D_OK;
 }
@@ -1061,23 +1069,40 @@ HRESULT DeviceImpl::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertex
 HRESULT DeviceImpl::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) {
   QV_DEVICE_LOCK();
   if (!declaration || !handle) return D3DERR_INVALIDCALL;
-  auto* r = new VertexShaderRecord;
+  auto r = std::make_unique<VertexShaderRecord>();
   // The declaration ends with D3DVSD_END (0xFFFFFFFF); the function with the end token 0x0000FFFF.
-  for (const DWORD* p = declaration;; ++p) {
+  for (const DWORD* p = declaration; r->declaration.size() < 4096; ++p) {
     r->declaration.push_back(*p);
-    if (*p == 0xFFFFFFFF || r->declaration.size() > 4096) break;
+    if (*p == 0xFFFFFFFF) break;
+  }
+  std::string error;
+  if (!qv::vs::ParseDeclaration(r->declaration.data(), r->declaration.size(), &r->layout, &error)) {
+    fprintf(stderr, "d3d8: vertex shader declaration refused: %s\n", error.c_str());
+    return D3DERR_INVALIDCALL;
   }
   if (function) {
-    for (const DWORD* p = function;; ++p) {
+    for (const DWORD* p = function; r->function.size() < 65536; ++p) {
       r->function.push_back(*p);
-      if (*p == 0x0000FFFF || r->function.size() > 65536) break;
+      if (*p == 0x0000FFFF) break;
     }
+    if (!qv::vs::Parse(r->function.data(), r->function.size(), &r->program, &error)) {
+      fprintf(stderr, "d3d8: vertex shader refused: %s\n", error.c_str());
+      return D3DERR_INVALIDCALL;
+    }
+    r->hasFunction = true;
   }
   r->usage = usage;
-  m_VertexShaders.push_back(r);
+  r->serial = ++m_ShaderSerial;
+  m_VertexShaders.push_back(r.release());
   *handle = DWORD(m_VertexShaders.size() << 1) | 1;
   QV_RECORD(MakeCall("CreateVertexShader", {*handle}));
   return D3D_OK;
+}
+
+const VertexShaderRecord* DeviceImpl::VertexShader(DWORD handle) const {
+  size_t i = handle >> 1;
+  if (!IsShaderHandle(handle) || i == 0 || i > m_VertexShaders.size()) return nullptr;
+  return m_VertexShaders[i - 1];
 }
 
 HRESULT DeviceImpl::SetVertexShader(DWORD handle) {
@@ -1086,7 +1111,8 @@ HRESULT DeviceImpl::SetVertexShader(DWORD handle) {
     size_t i = (handle >> 1);
     if (i == 0 || i > m_VertexShaders.size() || !m_VertexShaders[i - 1]) return D3DERR_INVALIDCALL;
   }
-  m_State.vertexShader = handle;
+  Target().vertexShader = handle;
+  if (m_RecordingBlock) m_RecordingBlock->vertexShader = true;
   QV_RECORD(MakeCall("SetVertexShader", {handle}));
   return D3D_OK;
 }
@@ -1112,7 +1138,9 @@ HRESULT DeviceImpl::DeleteVertexShader(DWORD handle) {
 HRESULT DeviceImpl::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
   QV_DEVICE_LOCK();
   if (!data || size_t(reg) + count > kMaxVsConstants) return D3DERR_INVALIDCALL;
-  memcpy(&m_State.vsConstants[reg], data, size_t(count) * 16);
+  if (count) memcpy(&Target().vsConstants[reg], data, size_t(count) * 16);
+  if (m_RecordingBlock)
+    for (DWORD i = 0; i < count; ++i) m_RecordingBlock->vsConstants.set(reg + i);
   return D3D_OK;
 }
 
@@ -1129,8 +1157,10 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer,
   VertexBufferImpl* b = buffer ? AsVertexBuffer(buffer) : nullptr;
   if (buffer && (!b || b->Device() != this)) return D3DERR_INVALIDCALL;
   if (b) b->InternalAddRef();
-  if (m_State.streams[stream].buffer) AsVertexBuffer(m_State.streams[stream].buffer)->InternalRelease();
-  m_State.streams[stream] = {buffer, stride};
+  DeviceState& target = Target();
+  if (target.streams[stream].buffer) AsVertexBuffer(target.streams[stream].buffer)->InternalRelease();
+  target.streams[stream] = {buffer, stride};
+  if (m_RecordingBlock) m_RecordingBlock->streams.set(stream);
   QV_RECORD(MakeCall("SetStreamSource", {stream, stride}, buffer));
   return D3D_OK;
 }
@@ -1149,9 +1179,11 @@ HRESULT DeviceImpl::SetIndices(IDirect3DIndexBuffer8* indexData, UINT baseVertex
   IndexBufferImpl* b = indexData ? AsIndexBuffer(indexData) : nullptr;
   if (indexData && (!b || b->Device() != this)) return D3DERR_INVALIDCALL;
   if (b) b->InternalAddRef();
-  if (m_State.indices) AsIndexBuffer(m_State.indices)->InternalRelease();
-  m_State.indices = indexData;
-  m_State.baseVertexIndex = baseVertexIndex;
+  DeviceState& target = Target();
+  if (target.indices) AsIndexBuffer(target.indices)->InternalRelease();
+  target.indices = indexData;
+  target.baseVertexIndex = baseVertexIndex;
+  if (m_RecordingBlock) m_RecordingBlock->indices = true;
   QV_RECORD(MakeCall("SetIndices", {baseVertexIndex}, indexData));
   return D3D_OK;
 }
@@ -1174,7 +1206,8 @@ HRESULT DeviceImpl::CreatePixelShader(const DWORD*, DWORD* handle) {
 HRESULT DeviceImpl::SetPixelShader(DWORD handle) {
   QV_DEVICE_LOCK();
   if (handle != 0) return D3DERR_INVALIDCALL;
-  m_State.pixelShader = 0;
+  Target().pixelShader = 0;
+  if (m_RecordingBlock) m_RecordingBlock->pixelShader = true;
   QV_RECORD(MakeCall("SetPixelShader", {handle}));
   return D3D_OK;
 }

@@ -506,6 +506,40 @@ class GlDevice final : public DeviceImpl {
     k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     k.alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? uint8_t(rs[D3DRS_ALPHAFUNC]) : 0;
     k.specularAdd = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    k.hasNormal = l.normal >= 0;
+    k.lighting = rs[D3DRS_LIGHTING] && !l.rhw;
+    if (k.lighting) {
+      k.normalize = rs[D3DRS_NORMALIZENORMALS] ? 1 : 0;
+      k.localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
+      for (const auto& [index, slot] : m_State.lights) {
+        if (!slot.enabled || k.lightCount == 8) continue;
+        k.lightTypes[k.lightCount++] = uint8_t(slot.light.Type);
+      }
+      // A colour source the vertices lack falls back to the material.
+      auto source = [&](DWORD src) -> uint8_t {
+        if (!rs[D3DRS_COLORVERTEX]) return kSrcMaterial;
+        if (src == D3DMCS_COLOR1 && l.diffuse >= 0) return kSrcDiffuse;
+        if (src == D3DMCS_COLOR2 && l.specular >= 0) return kSrcSpecular;
+        return kSrcMaterial;
+      };
+      k.diffuseSrc = source(rs[D3DRS_DIFFUSEMATERIALSOURCE]);
+      k.ambientSrc = source(rs[D3DRS_AMBIENTMATERIALSOURCE]);
+      k.specularSrc = source(rs[D3DRS_SPECULARMATERIALSOURCE]);
+      k.emissiveSrc = source(rs[D3DRS_EMISSIVEMATERIALSOURCE]);
+    }
+    if (rs[D3DRS_FOGENABLE]) {
+      DWORD table = rs[D3DRS_FOGTABLEMODE], vertex = rs[D3DRS_FOGVERTEXMODE];
+      if (table >= D3DFOG_EXP && table <= D3DFOG_LINEAR) {
+        k.fogKind = rs[D3DRS_ZENABLE] == D3DZB_USEW ? kFogTableW : kFogTableZ;
+        k.fogFunc = uint8_t(table);
+      } else if (vertex >= D3DFOG_EXP && vertex <= D3DFOG_LINEAR && !l.rhw) {
+        k.fogKind = kFogVertex;
+        k.fogFunc = uint8_t(vertex);
+        k.rangeFog = rs[D3DRS_RANGEFOGENABLE] ? 1 : 0;
+      } else {
+        k.fogKind = kFogSpecularAlpha;
+      }
+    }
     for (UINT i = 0; i < kMaxStages; ++i) {
       const auto& t = m_State.stageStates[i];
       if (t[D3DTSS_COLOROP] == D3DTOP_DISABLE || t[D3DTSS_COLOROP] > D3DTOP_LERP) break;
@@ -521,9 +555,76 @@ class GlDevice final : public DeviceImpl {
       s.texCoord = uint8_t(t[D3DTSS_TEXCOORDINDEX] & 7);
       s.resultTemp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
       s.texKind = bound[i] ? (bound[i]->type == D3DRTYPE_CUBETEXTURE ? kTexCube : kTex2D) : kTexNone;
+      s.texGen = uint8_t(std::min<DWORD>(t[D3DTSS_TEXCOORDINDEX] >> 16, 3));
+      DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+      s.transform = uint8_t(std::min<DWORD>(ttff & 0xFF, 4) | ((ttff & D3DTTFF_PROJECTED) ? 0x80 : 0));
       k.stageCount = uint8_t(i + 1);
     }
     return k;
+  }
+
+  static void ColorToFloats(DWORD c, float out[4]) {
+    out[0] = float((c >> 16) & 255) / 255.f;
+    out[1] = float((c >> 8) & 255) / 255.f;
+    out[2] = float(c & 255) / 255.f;
+    out[3] = float(c >> 24) / 255.f;
+  }
+
+  // Lights go to camera space through the view matrix (row vectors), in the key's order.
+  void SetLightingUniforms(const Program& prog, const ProgramKey& key) {
+    const D3DMATRIX& v = m_State.transforms[D3DTS_VIEW];
+    float diffuse[32] = {}, specular[32] = {}, ambient[32] = {}, atten[32] = {};
+    float position[24] = {}, direction[24] = {}, spot[24] = {};
+    int n = 0;
+    for (const auto& [index, slot] : m_State.lights) {
+      if (!slot.enabled || n == key.lightCount) continue;
+      const D3DLIGHT8& L = slot.light;
+      auto color = [&](float* dst, const D3DCOLORVALUE& c) {
+        dst[4 * n] = c.r;
+        dst[4 * n + 1] = c.g;
+        dst[4 * n + 2] = c.b;
+        dst[4 * n + 3] = c.a;
+      };
+      color(diffuse, L.Diffuse);
+      color(specular, L.Specular);
+      color(ambient, L.Ambient);
+      const float p[3] = {L.Position.x, L.Position.y, L.Position.z};
+      float d[3] = {L.Direction.x, L.Direction.y, L.Direction.z};
+      for (int j = 0; j < 3; ++j) {
+        position[3 * n + j] = p[0] * v.m[0][j] + p[1] * v.m[1][j] + p[2] * v.m[2][j] + v.m[3][j];
+        direction[3 * n + j] = d[0] * v.m[0][j] + d[1] * v.m[1][j] + d[2] * v.m[2][j];
+      }
+      float len = std::sqrt(direction[3 * n] * direction[3 * n] + direction[3 * n + 1] * direction[3 * n + 1] +
+                            direction[3 * n + 2] * direction[3 * n + 2]);
+      if (len > 0)
+        for (int j = 0; j < 3; ++j) direction[3 * n + j] /= len;
+      atten[4 * n] = L.Attenuation0;
+      atten[4 * n + 1] = L.Attenuation1;
+      atten[4 * n + 2] = L.Attenuation2;
+      atten[4 * n + 3] = L.Range;
+      spot[3 * n] = std::cos(L.Theta * 0.5f);
+      spot[3 * n + 1] = std::cos(L.Phi * 0.5f);
+      spot[3 * n + 2] = L.Falloff;
+      ++n;
+    }
+    if (n) {
+      glUniform4fv(prog.lightDiffuse, n, diffuse);
+      glUniform4fv(prog.lightSpecular, n, specular);
+      glUniform4fv(prog.lightAmbient, n, ambient);
+      glUniform3fv(prog.lightPosition, n, position);
+      glUniform3fv(prog.lightDirection, n, direction);
+      glUniform4fv(prog.lightAtten, n, atten);
+      glUniform3fv(prog.lightSpot, n, spot);
+    }
+    const D3DMATERIAL8& m = m_State.material;
+    const float mat[16] = {m.Diffuse.r,  m.Diffuse.g,  m.Diffuse.b,  m.Diffuse.a,  m.Ambient.r,  m.Ambient.g,
+                           m.Ambient.b,  m.Ambient.a,  m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a,
+                           m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
+    glUniform4fv(prog.material, 4, mat);
+    glUniform1f(prog.power, m.Power);
+    float amb[4];
+    ColorToFloats(m_State.renderStates[D3DRS_AMBIENT], amb);
+    glUniform4fv(prog.ambient, 1, amb);
   }
 
   static void ToGlsl(const D3DMATRIX& m, float out[16]) {
@@ -615,41 +716,22 @@ class GlDevice final : public DeviceImpl {
   }
 
   void BackendDraw(const DrawCall& d) override {
-    if (!d.fvf) return;  // programmable vertex shaders are drawn by the shader translator
+    if (!d.fvf) {
+      DrawWithShader(d);
+      return;
+    }
     FvfLayout l = GetFvfLayout(d.fvf);
     if (!l.valid || !MakeCurrent() || !BindTarget()) return;
     glBindVertexArray(m_Vao);
 
     // Textures first: uploading binds textures on the active unit.
     TextureBaseImpl* bound[8] = {};
-    for (UINT i = 0; i < kMaxStages; ++i) {
-      if (m_State.stageStates[i][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
-      if (m_State.textures[i]) {
-        bound[i] = AsTexture(m_State.textures[i]);
-        if (bound[i] == nullptr) continue;
-        // Drawing into a texture while sampling it is undefined; sample nothing instead.
-        if (m_RenderTarget->m_Container == bound[i]) {
-          bound[i] = nullptr;
-          continue;
-        }
-        UploadTexture(bound[i]);
-      }
-    }
+    CollectTextures(bound);  // drawing into a texture while sampling it is undefined: not sampled
     ProgramKey key = BuildKey(l, bound);
     const Program& prog = m_Programs.Get(key);
     if (!prog.id) return;
     glUseProgram(prog.id);
-    for (UINT i = 0; i < kMaxStages; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
-      if (i < key.stageCount && bound[i]) {
-        GlTexture* t = EnsureTexture(bound[i]);
-        glBindTexture(t->target, t->id);
-        glBindSampler(i, Sampler(i));
-      } else {
-        glBindSampler(i, 0);
-      }
-    }
-    glActiveTexture(GL_TEXTURE0);
+    BindTextures(key, bound);
 
     // Uniforms.
     const auto& rs = m_State.renderStates;
@@ -682,6 +764,19 @@ class GlDevice final : public DeviceImpl {
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
     }
+    if (!l.rhw && prog.texMatrix >= 0) {
+      float tm[8 * 16];
+      for (UINT i = 0; i < 8; ++i) ToGlsl(m_State.transforms[D3DTS_TEXTURE0 + i], tm + 16 * i);
+      glUniformMatrix4fv(prog.texMatrix, 8, GL_FALSE, tm);
+    }
+    if (key.lighting) SetLightingUniforms(prog, key);
+    if (key.fogKind != kFogNone) {
+      glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
+                  BitsFloat(rs[D3DRS_FOGDENSITY]));
+      float fc[4];
+      ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
+      glUniform4fv(prog.fogColor, 1, fc);
+    }
     DWORD tf = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
                 float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
@@ -689,7 +784,25 @@ class GlDevice final : public DeviceImpl {
     ScissorToViewport();
     ApplyRasterState();
 
-    // Vertices.
+    Submit(d, [&](GLsizei stride, GLintptr base) {
+      auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+      };
+      attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
+      if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
+      if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
+      if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
+      for (UINT i = 0; i < l.texCount; ++i)
+        attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);
+    });
+    Drawn();
+  }
+
+  // Uploads the vertices (and indices) of a draw, lets `attribs(stride, base)` point the
+  // attributes at them, and draws.
+  template <typename Attribs>
+  void Submit(const DrawCall& d, Attribs attribs) {
     GLintptr base = 0;
     if (d.vertexBuffer) {
       BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
@@ -698,17 +811,8 @@ class GlDevice final : public DeviceImpl {
       glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), d.vertexData, GL_STREAM_DRAW);
     }
-    GLsizei stride = GLsizei(d.stride);
-    auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
-      glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
-    };
-    for (GLuint i = 0; i < 13; ++i) glDisableVertexAttribArray(i);
-    attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
-    if (l.diffuse >= 0) attrib(kAttribDiffuse, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.diffuse);
-    if (l.specular >= 0) attrib(kAttribSpecular, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, l.specular);
-    for (UINT i = 0; i < l.texCount; ++i) attrib(kAttribTex0 + i, GLint(l.texSize[i]), GL_FLOAT, GL_FALSE, l.tex[i]);
-
+    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    attribs(GLsizei(d.stride), base);
     GLenum mode = PrimitiveMode(d.type);
     if (!d.indexed) {
       glDrawArrays(mode, d.vertexBuffer ? d.firstVertex : 0, GLsizei(d.vertexCount));
@@ -726,6 +830,105 @@ class GlDevice final : public DeviceImpl {
       }
       glDrawElementsBaseVertex(mode, GLsizei(d.vertexCount), itype, offset, d.vertexBuffer ? d.firstVertex : 0);
     }
+  }
+
+  // Textures of the enabled stages, uploaded; null where none is bound or the stage's texture is
+  // the render target.
+  void CollectTextures(TextureBaseImpl* bound[8]) {
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      if (m_State.stageStates[i][D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+      if (!m_State.textures[i]) continue;
+      bound[i] = AsTexture(m_State.textures[i]);
+      if (bound[i] == nullptr) continue;
+      if (m_RenderTarget->m_Container == bound[i]) {
+        bound[i] = nullptr;
+        continue;
+      }
+      UploadTexture(bound[i]);
+    }
+  }
+
+  void BindTextures(const ProgramKey& key, TextureBaseImpl* bound[8]) {
+    for (UINT i = 0; i < kMaxStages; ++i) {
+      glActiveTexture(GL_TEXTURE0 + i);
+      if (i < key.stageCount && bound[i]) {
+        GlTexture* t = EnsureTexture(bound[i]);
+        glBindTexture(t->target, t->id);
+        glBindSampler(i, Sampler(i));
+      } else {
+        glBindSampler(i, 0);
+      }
+    }
+    glActiveTexture(GL_TEXTURE0);
+  }
+
+  // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
+  // texture stages. Fog and the texture coordinate generation belong to the fixed vertex
+  // pipeline and do not apply.
+  void DrawWithShader(const DrawCall& d) {
+    const VertexShaderRecord* vs = VertexShader(m_State.vertexShader);
+    if (!vs || !vs->hasFunction || !MakeCurrent() || !BindTarget()) return;
+    glBindVertexArray(m_Vao);
+    TextureBaseImpl* bound[8] = {};
+    CollectTextures(bound);
+    FvfLayout l;
+    l.valid = true;
+    l.diffuse = 0;
+    l.specular = 0;
+    ProgramKey key = BuildKey(l, bound);
+    key.lighting = key.hasNormal = key.normalize = key.localViewer = key.lightCount = 0;
+    memset(key.lightTypes, 0, sizeof key.lightTypes);
+    key.diffuseSrc = key.ambientSrc = key.specularSrc = key.emissiveSrc = 0;
+    key.fogKind = kFogNone;
+    key.fogFunc = key.rangeFog = 0;
+    for (StageKey& st : key.stages) st.texGen = st.transform = 0;
+    uint32_t declared = 0;
+    for (const qv::vs::DeclElement& e : vs->layout.elements) declared |= 1u << e.reg;
+    const Program& prog = m_Programs.GetShader(vs->serial, key, [&] {
+      std::string src = "#version 330\n";
+      const char* interp = key.flat ? "flat " : "";
+      for (int r = 0; r < 16; ++r)
+        if (declared & (1u << r))
+          src += "layout(location = " + std::to_string(r) + ") in vec4 aV" + std::to_string(r) + ";\n";
+      src += "uniform vec4 uC[96];\nuniform vec2 uPixelOffset;\n";
+      src += std::string(interp) + "out vec4 vDiffuse;\n" + interp + "out vec4 vSpecular;\nout float vFog;\n";
+      for (int i = 0; i < key.stageCount; ++i)
+        if (key.stages[i].texKind != kTexNone) src += "out vec4 vCoord" + std::to_string(i) + ";\n";
+      src += "void main() {\n" + qv::vs::ToGlsl(vs->program, declared);
+      // Direct3D clip space to ours: reversed depth, pixel centres on integers.
+      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
+      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n  vFog = 1.0;\n";
+      for (int i = 0; i < key.stageCount; ++i)
+        if (key.stages[i].texKind != kTexNone)
+          src += "  vCoord" + std::to_string(i) + " = oT[" + std::to_string(key.stages[i].texCoord) + "];\n";
+      src += "}\n";
+      return src;
+    });
+    if (!prog.id) return;
+    glUseProgram(prog.id);
+    BindTextures(key, bound);
+    const auto& rs = m_State.renderStates;
+    const D3DVIEWPORT8& vp = m_State.viewport;
+    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
+    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
+    float tf[4];
+    ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
+    glUniform4fv(prog.textureFactor, 1, tf);
+    glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    ScissorToViewport();
+    ApplyRasterState();
+    Submit(d, [&](GLsizei stride, GLintptr base) {
+      for (const qv::vs::DeclElement& e : vs->layout.elements) {
+        glEnableVertexAttribArray(e.reg);
+        const void* at = reinterpret_cast<const void*>(base + GLintptr(e.offset));
+        if (e.type == qv::vs::kColor)
+          glVertexAttribPointer(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+        else
+          glVertexAttribPointer(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
+      }
+    });
     Drawn();
   }
 

@@ -18,6 +18,7 @@
 #include "d3d8/impl/formats.h"
 #include "d3d8/impl/state.h"
 #include "d3d8/recording.h"
+#include "d3d8/vshader.h"
 
 namespace qv::d3d {
 
@@ -300,6 +301,10 @@ struct VertexShaderRecord {
   std::vector<DWORD> declaration;
   std::vector<DWORD> function;
   DWORD usage = 0;
+  qv::vs::Declaration layout;  // the parsed declaration
+  qv::vs::Program program;     // the parsed function (empty without one)
+  bool hasFunction = false;
+  uint64_t serial = 0;         // unique per device, for program caches
 };
 
 class DeviceImpl : public IDirect3DDevice8 {
@@ -420,6 +425,8 @@ class DeviceImpl : public IDirect3DDevice8 {
   std::vector<qv::rec::Call>* Log() { return m_Log.get(); }
   void SetCooperative(HRESULT level) { m_Cooperative = level; }
   const DeviceState& State() const { return m_State; }
+  // The shader record of a handle from CreateVertexShader, or null.
+  const VertexShaderRecord* VertexShader(DWORD handle) const;
   const D3DPRESENT_PARAMETERS& PresentParameters() const { return m_Present; }
   SurfaceImpl* CurrentRenderTarget() const { return m_RenderTarget; }
   SurfaceImpl* CurrentDepthStencil() const { return m_DepthStencil; }
@@ -453,6 +460,14 @@ class DeviceImpl : public IDirect3DDevice8 {
   void ReleaseImplicitSurfaces();
   HRESULT CheckPresentParameters(D3DPRESENT_PARAMETERS* pp);
   void ClearMemory(SurfaceImpl* target, DWORD count, const D3DRECT* rects, D3DCOLOR color);
+  // State blocks (state_blocks.cpp). While a block is being recorded the setters write into it
+  // and leave the device's own state alone.
+  DeviceState& Target() { return m_RecordingBlock ? m_RecordingBlock->values : m_State; }
+  void CopyBlockState(const StateBlock& which, const DeviceState& from, DeviceState& to, bool capture);
+  void CaptureInto(StateBlock& block);
+  void ReleaseBlock(StateBlock& block);
+  void ReleaseStateBlocks();
+  bool ValidVertexShader(DWORD handle) const;
 
   std::recursive_mutex m_Mutex;
   std::atomic<ULONG> m_Refs{1};
@@ -476,6 +491,10 @@ class DeviceImpl : public IDirect3DDevice8 {
   std::set<DeviceChild*> m_Children;
   std::unique_ptr<std::vector<qv::rec::Call>> m_Log;
   std::vector<VertexShaderRecord*> m_VertexShaders;
+  uint64_t m_ShaderSerial = 0;
+  std::map<DWORD, std::unique_ptr<StateBlock>> m_StateBlocks;
+  std::unique_ptr<StateBlock> m_RecordingBlock;
+  DWORD m_NextStateBlock = 1;
   bool m_Destroying = false;
 };
 

@@ -32,6 +32,18 @@ DeviceImpl* CreateRecordingDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE ty
 namespace qv::rec {
 
 
+bool ShadeVertex(IDirect3DDevice8* device, const void* vertex, qv::vs::Outputs* out) {
+  qv::d3d::DeviceImpl* d = qv::d3d::AsDevice(device);
+  if (!d || !vertex || !out) return false;
+  std::lock_guard<std::recursive_mutex> lock(d->Mutex());
+  const qv::d3d::VertexShaderRecord* r = d->VertexShader(d->State().vertexShader);
+  if (!r || !r->hasFunction) return false;
+  float inputs[16][4];
+  qv::vs::ReadInputs(r->layout, static_cast<const BYTE*>(vertex), inputs);
+  qv::vs::Run(r->program, inputs, reinterpret_cast<const float(*)[4]>(d->State().vsConstants.data()), out);
+  return true;
+}
+
 const std::vector<Call>& Calls(IDirect3DDevice8* device) {
   static const std::vector<Call> kEmpty;
   qv::d3d::DeviceImpl* d = qv::d3d::AsDevice(device);

@@ -2,7 +2,9 @@
 // state blocks can capture and apply copies of it.
 #pragma once
 #include <array>
+#include <bitset>
 #include <map>
+#include <set>
 
 #include "d3d8/d3d8.h"
 
@@ -39,6 +41,23 @@ struct DeviceState {
   DWORD vertexShader = 0;  // an FVF, or a handle from CreateVertexShader
   DWORD pixelShader = 0;
   std::array<std::array<float, 4>, kMaxVsConstants> vsConstants{};
+};
+
+// A state block: the values it holds and which of them it holds. Bindings in `values`
+// (textures, streams, indices) carry internal references owned by the block.
+struct StateBlock {
+  DeviceState values;
+  std::bitset<D3DRS_MAX_STATE> renderStates;
+  std::array<std::bitset<D3DTSS_MAX_STATE>, kMaxStages> stageStates;
+  std::bitset<kMaxTransforms> transforms;
+  std::bitset<kMaxClipPlanes> clipPlanes;
+  std::bitset<kMaxStages> textures;
+  std::bitset<kMaxStreams> streams;
+  std::bitset<kMaxVsConstants> vsConstants;
+  std::set<DWORD> lights;        // light parameters held
+  std::set<DWORD> lightEnables;  // light enable flags held
+  bool allLights = false;        // capturing takes every light the device has
+  bool viewport = false, material = false, indices = false, vertexShader = false, pixelShader = false;
 };
 
 // Sets the render, stage and transform states and the material to Direct3D 8's defaults

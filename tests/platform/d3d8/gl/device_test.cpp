@@ -973,4 +973,34 @@ TEST_F(GlDevice, ResetResizesTheBackBufferAndDrawsAgain) {
   EXPECT_TRUE(Near(At(px, 8, 8), 0xFF000000, 0));
 }
 
+// A recorded block changes what is drawn only once applied, and its captured twin restores the
+// drawing state afterwards.
+TEST_F(GlDevice, StateBlocksSwitchAndRestoreTheStageSetup) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  DWORD blocks[2] = {};
+  for (DWORD& b : blocks) {
+    ASSERT_EQ(dev->BeginStateBlock(), D3D_OK);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF00FF00);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+    ASSERT_EQ(dev->EndStateBlock(&b), D3D_OK);
+  }
+  dev->BeginScene();
+  Quad(0, 0, 16, 64, 0xFF0000FF);  // drawn with the device's own state: blue
+  ASSERT_EQ(dev->CaptureStateBlock(blocks[0]), D3D_OK);
+  ASSERT_EQ(dev->ApplyStateBlock(blocks[1]), D3D_OK);
+  Quad(16, 0, 32, 64, 0xFFFF0000);  // the texture factor
+  ASSERT_EQ(dev->ApplyStateBlock(blocks[0]), D3D_OK);
+  Quad(32, 0, 64, 64, 0xFFFF0000);  // the diffuse colour again
+  dev->EndScene();
+  auto px = Read();
+  EXPECT_TRUE(Near(At(px, 8, 30), 0xFF0000FF, 2)) << Hex(At(px, 8, 30));
+  EXPECT_TRUE(Near(At(px, 24, 30), 0xFF00FF00, 2)) << Hex(At(px, 24, 30));
+  EXPECT_TRUE(Near(At(px, 48, 30), 0xFFFF0000, 2)) << Hex(At(px, 48, 30));
+  EXPECT_EQ(dev->DeleteStateBlock(blocks[0]), D3D_OK);
+  EXPECT_EQ(dev->DeleteStateBlock(blocks[1]), D3D_OK);
+}
+
 }  // namespace
