@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/core/engine_fixture.h"
+#include "d3dx8/image.h"
 #include "fixtures/image_files.h"
+#include "fixtures/model_bytes.h"
 
 namespace {
 
@@ -604,6 +606,39 @@ TEST_F(MeshPool, RestoreTextureStoresTheRecordsOfAKeptModel) {
   child.meshIndex = 2000;
   q.RestoreTexture(&kept.model);
   q.RestoreTexture(nullptr);
+}
+
+TEST_F(MeshPool, RestoreTextureInReleaseModeReadsTheTextureArchive) {
+  QUORVEX& q = *engine_;
+  const qvtest::ImgBytes bmp = qvtest::BmpFile24(2, 2, std::vector<uint32_t>(4, 0xFF102030));
+  const std::vector<uint8_t> abs = qvtest::BuildAbs({{"stone.bmp", std::vector<uint8_t>(bmp.begin(), bmp.end())}});
+  dir_.Write("data/texture.abs", std::string(abs.begin(), abs.end()));
+  dir_.Write("stone.bmp", Bmp(0xFFFFFFFF));  // a loose file of the same name is not taken
+  q.SetTexturePath("data\\");
+  q.SetReleaseVer(true);
+  TEXTURE_V20 material = {};
+  std::snprintf(material.file, sizeof material.file, "stone.bmp");
+  int32_t subset = 0;
+  HandModel model(1);
+  model.model.materials = &material;
+  model.model.materialCount = 1;
+  CHILD_V20& child = model.children[0];
+  child.subsets = &subset;
+  child.subsetCount = 1;
+  child.renderVertexCount = 3;
+  child.faceCount = 1;
+  Build(child, 1);
+  q.RestoreTexture(&model.model);
+  const int record = q.m_Meshes[child.meshIndex].meshSubsets[0].textureRecord;
+  ASSERT_GE(record, 0);
+  IDirect3DTexture8* texture = q.m_Textures[q.m_TextureRecords[record].slot];
+  ASSERT_NE(texture, nullptr);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(texture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  D3DSURFACE_DESC d;
+  texture->GetLevelDesc(0, &d);
+  EXPECT_EQ(qv::img::PixelToArgb(d.Format, static_cast<const uint8_t*>(lr.pBits)), 0xFF102030u);
+  texture->UnlockRect(0);
 }
 
 }  // namespace
