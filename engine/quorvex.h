@@ -412,6 +412,101 @@ struct QUORVEXMESH_TEXTURE {
 // End of texture pool records
 // ===================================================================================================
 
+// ===================================================================================================
+// Mesh, vertex-buffer and index-buffer pools; the engine's vertex formats
+// ===================================================================================================
+constexpr int MESH_POOL_SIZE = 2000;
+
+// Lit, textured model vertex of every main buffer: 36 bytes.
+struct RENDER_VERTEX {
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 normal;
+  D3DCOLOR color;
+  float u, v;
+};
+#define D3DFVF_RENDER_VERTEX (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+static_assert(sizeof(RENDER_VERTEX) == 36, "RENDER_VERTEX image");
+
+// Light-mapped vertex: the render vertex with a second texture-coordinate pair, 44 bytes.
+struct LIGHTMAP_VERTEX {
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 normal;
+  D3DCOLOR color;
+  float u, v;
+  float u2, v2;
+};
+#define D3DFVF_LIGHTMAP_VERTEX (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX2)
+static_assert(sizeof(LIGHTMAP_VERTEX) == 44, "LIGHTMAP_VERTEX image");
+
+// Bump-mapped vertex, drawn through the DOT3 vertex shader: 44 bytes.
+struct DOT3_VERTEX {
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 normal;
+  float u, v;
+  D3DXVECTOR3 tangent;
+};
+// The buffers are created with this code; the shader declaration decides how they are read.
+#define D3DFVF_DOT3_VERTEX 0x113
+static_assert(sizeof(DOT3_VERTEX) == 44, "DOT3_VERTEX image");
+
+// Skinned vertex with one blend weight: 40 bytes.
+struct SKIN_VERTEX {
+  D3DXVECTOR3 pos;
+  float weight;
+  D3DXVECTOR3 normal;
+  D3DCOLOR color;
+  float u, v;
+};
+#define D3DFVF_SKIN_VERTEX (D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+static_assert(sizeof(SKIN_VERTEX) == 40, "SKIN_VERTEX image");
+
+// Morph-key vertex (also the land quad): 32 bytes.
+struct MORPH_VERTEX {
+  D3DXVECTOR3 pos;
+  D3DXVECTOR3 normal;
+  float u, v;
+};
+#define D3DFVF_MORPH_VERTEX (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1)
+static_assert(sizeof(MORPH_VERTEX) == 32, "MORPH_VERTEX image");
+
+// Pre-transformed coloured vertex of fills, lines and the shadow quad: 20 bytes.
+struct SCREEN_VERTEX {
+  float x, y, z, rhw;
+  D3DCOLOR color;
+};
+#define D3DFVF_SCREEN_VERTEX (D3DFVF_XYZRHW | D3DFVF_DIFFUSE)
+static_assert(sizeof(SCREEN_VERTEX) == 20, "SCREEN_VERTEX image");
+
+// One subset (material group) of a mesh record.
+struct MESH_SUBSET {
+  int32_t ibSlot = -1;          // index-buffer slot holding the subset's faces; -1 none
+  int32_t textureRecord = -1;   // texture-pool record; -1 none
+  int32_t lightMapRecord = -1;  // texture-pool record of the light map; -1 none
+  int32_t subsetFaces = 0;      // faces in the index buffer
+};
+
+// The drawing data of one model child. Free when it has no subset array.
+struct MESH_RECORD {
+  int32_t vbIndex = -1;                 // its VB_RECORD; -1 empty
+  MESH_SUBSET* meshSubsets = nullptr;   // owned (new[]); one per subset of the child
+  int32_t meshSubsetCount = 0;
+  D3DXVECTOR3* shadowVolume = nullptr;  // owned (new[]); the stencil shadow volume
+  int32_t shadowVolumeCount = 0;
+};
+
+// The vertex buffers of one model child. Free when it has no main buffer.
+struct VB_RECORD {
+  IDirect3DVertexBuffer8* keyVB = nullptr;       // one morph key
+  IDirect3DVertexBuffer8* mainVB = nullptr;      // RENDER_VERTEX
+  IDirect3DVertexBuffer8* lightMapVB = nullptr;  // LIGHTMAP_VERTEX
+  IDirect3DVertexBuffer8* skinVB = nullptr;      // SKIN_VERTEX
+  IDirect3DVertexBuffer8* dot3VB = nullptr;      // DOT3_VERTEX
+  float* waterData = nullptr;                    // owned (new[]); two floats per render vertex
+};
+// ===================================================================================================
+// End of the mesh pools
+// ===================================================================================================
+
 // ------------------------------------------------------------------------------------------------
 // ---- Maths, camera, frustum, picking, curves: records
 // ------------------------------------------------------------------------------------------------
@@ -1256,6 +1351,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void CheckSceneTexture(QUORVEXOBJ_V20* model);
   void ReleaseSceneTexture(QUORVEXOBJ_V20* model);
   void ReleaseSceneTexture();
+  // Finds or re-creates the texture of every textured subset of a kept model and stores the record
+  // in the child's mesh record.
+  void RestoreTexture(QUORVEXOBJ_V20* model);
   int CreateTextureMenu(const char* file);
   int CreateTextureMenu(const char* file, const char* folder);
   int CreateTextureMenu(int channel, const char* archive, const char* entry, const char* folder);
@@ -1334,6 +1432,59 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
  public:
   // -------------------------------------------------------------------------------------------------
   // End of textures
+  // -------------------------------------------------------------------------------------------------
+
+  // -------------------------------------------------------------------------------------------------
+  // Mesh, vertex-buffer and index-buffer pools; vertex colour rewrites
+  // -------------------------------------------------------------------------------------------------
+  // Lowest free entry of each pool (nothing is reserved: the caller fills it before the next
+  // search); -1 when the pool is full, with a log line for the buffer pools.
+  int GetFreeMesh();
+  int GetFreeVB();
+  int GetFreeIndex();
+  void FreeMesh(int index);
+  // Gives back every pool entry the model's children hold; their meshIndex values stay.
+  void ReleaseSceneVB(QUORVEXOBJ_V20* model);
+  // Moves live mesh records down into empty ones (children are not updated).
+  void ReleaseSceneVB();
+  // Creates the shared overlay, line, face, land, LOD-index and shadow-quad buffers.
+  void InitMesh();
+
+  // Diffuse rewrites of a child's main buffer from its model vertices. Shadow-only children and
+  // children named '!...' are left alone; nothing is written when vertex 0 already holds its value.
+  void SetVertexColor(CHILD_V20* child, float r, float g, float b, float a);
+  // Factor 1.0 copies the model colours; any other factor scales red, green and blue and makes
+  // the vertices opaque.
+  void SetVertexColor(CHILD_V20* child, float factor);
+  void SetVertexAlpha(CHILD_V20* child, float factor);
+  void SetVertexWater(CHILD_V20* child, float factor);
+
+  MESH_RECORD m_Meshes[MESH_POOL_SIZE];
+  VB_RECORD m_VertexBuffers[MESH_POOL_SIZE];
+  IDirect3DIndexBuffer8* m_IndexBuffers[MESH_POOL_SIZE] = {};
+
+  // Shared buffers of InitMesh.
+  IDirect3DVertexBuffer8* m_ScreenColorVB = nullptr;  // 32 SCREEN_VERTEX
+  IDirect3DVertexBuffer8* m_LandVB = nullptr;         // 4 MORPH_VERTEX
+  IDirect3DVertexBuffer8* m_LineVB = nullptr;         // 24 lit vertices
+  IDirect3DVertexBuffer8* m_FaceVB = nullptr;         // 3000 lit vertices
+  IDirect3DVertexBuffer8* m_ScreenTexVB = nullptr;    // 6 SCREEN_TEX_VERTEX
+  IDirect3DIndexBuffer8* m_LODIndexBuffer = nullptr;  // 10000 16-bit indices
+  IDirect3DVertexBuffer8* m_ShadowQuadVB = nullptr;   // 4 SCREEN_VERTEX over the back buffer
+
+ private:
+  // The mesh-record loop of ReleaseMesh: every pool entry given back, every record empty.
+  void ReleaseMeshRecords();
+  void ReleaseSharedMeshBuffers();
+  // The child's main buffer and the number of vertices a rewrite may touch; null when the child
+  // is left alone or has no buffer.
+  IDirect3DVertexBuffer8* RewriteTarget(CHILD_V20* child, int* count);
+  // Gives back everything the pools and the shared buffers hold (Init and the destructor).
+  void FreeMeshPools();
+
+ public:
+  // -------------------------------------------------------------------------------------------------
+  // End of the mesh pools
   // -------------------------------------------------------------------------------------------------
 
   // ============================================================================================

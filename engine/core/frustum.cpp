@@ -154,7 +154,7 @@ bool QUORVEX::InCamera(D3DXVECTOR3 a, D3DXVECTOR3 b, float range, QUORVEXOBJ_V20
     fade = 1;
     alpha = q > 1.0f ? 1.0f : q;
   }
-  // The child's vertex alpha follows the same value once the vertex tools provide it.
+  SetVertexAlpha(&ch, alpha);
   if (ch.subsets && model->materials) {
     for (int s = 0; s < ch.subsetCount; ++s) {
       const int mi = ch.subsets[s];

@@ -114,6 +114,7 @@ QUORVEX::~QUORVEX() {
   FreeRenderLists();
   delete[] m_FaceIndex;
   m_FaceIndex = nullptr;
+  FreeMeshPools();
 }
 
 void QUORVEX::FreeRenderLists() {
@@ -178,6 +179,9 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
     }
   }
 
+  // The mesh pools and the shared buffers start empty.
+  FreeMeshPools();
+
   m_ShadowChild = -1;
   m_CollisionChild = -1;
   m_GameSettings = settings;
@@ -217,6 +221,7 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
   if (!InitDirectX(m_GameSettings, instance)) return false;
   InitRenderState();
 
+  for (MESH_RECORD& m : m_Meshes) m.vbIndex = -1;
   WriteEngineLog("[ Init Font ]");
   return true;
 }
@@ -259,6 +264,7 @@ void QUORVEX::ReleaseMesh() {
   WriteEngineLog("Close Texture");
   for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
   WriteEngineLog("Release VertexBuffer");
+  ReleaseMeshRecords();
   CloseWater();
   if (m_BlurTexture) {
     m_BlurTexture->Release();
@@ -272,10 +278,12 @@ void QUORVEX::ReleaseMesh() {
     m_BackSurface->Release();
     m_BackSurface = nullptr;
   }
+  ReleaseSharedMeshBuffers();
   m_TextureRecordCount = 0;
 }
 
 void QUORVEX::ReleaseMeshTexture() {
+  ReleaseMeshRecords();
   for (int i = 0; i < m_TextureRecordCount && i < TEXTURE_POOL_SIZE; ++i) CloseTexture(i);
   m_TextureRecordCount = 0;
 }

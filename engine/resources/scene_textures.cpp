@@ -54,6 +54,26 @@ void QUORVEX::ReleaseSceneTexture() {
   }
 }
 
+void QUORVEX::RestoreTexture(QUORVEXOBJ_V20* model) {
+  if (!model || !model->children || model->childCount <= 0) return;
+  for (int c = 0; c < model->childCount; ++c) {
+    const CHILD_V20& child = model->children[c];
+    if (child.meshIndex < 0 || child.meshIndex >= MESH_POOL_SIZE) continue;
+    if (child.renderVertexCount <= 0 || child.faceCount <= 0 || child.subsetCount <= 0 || !child.subsets) continue;
+    MESH_RECORD& mesh = m_Meshes[child.meshIndex];
+    for (int s = 0; s < child.subsetCount; ++s) {
+      const int m = child.subsets[s];
+      if (m < 0 || m >= model->materialCount || !model->materials) continue;
+      const TEXTURE_V20& material = model->materials[m];
+      if (material.untextured != 0) continue;
+      const std::string path = FieldText(material.folder, sizeof material.folder) + FieldText(material.file, sizeof material.file);
+      const int record = m_ReleaseVer ? CreateTexture("texture.abs", path.c_str(), m_TexturePath)
+                                      : CreateTexture(path.c_str());
+      if (mesh.meshSubsets && s < mesh.meshSubsetCount) mesh.meshSubsets[s].textureRecord = record;
+    }
+  }
+}
+
 int QUORVEX::CreateTextureMenu(const char* file) {
   if (!file || !m_Device) return -1;
   const int slot = GetFreeTexture();
