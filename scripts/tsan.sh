@@ -9,4 +9,9 @@ targets=$(find tests -path '*tsan*' -name '*_test.cpp' -printf '%h\n' | sort -u 
 for t in $targets; do cmake --build build-tsan -j"$jobs" --target "$t"; done
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-for t in $targets; do (cd build-tsan && "bin/$t" --gtest_brief=1); done
+# ThreadSanitizer cannot map its shadow memory under some kernels' address randomisation: run
+# without it where the machine allows that.
+norandom=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+for t in $targets; do (cd build-tsan && "${norandom[@]}" "bin/$t" --gtest_brief=1); done
+echo "thread tests clean under ThreadSanitizer: $(echo $targets | wc -w) programs"

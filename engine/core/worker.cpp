@@ -27,6 +27,33 @@ namespace {
 
 std::mutex g_passLock;
 std::condition_variable g_wake;
+
+// Calls of the user-interface thread that wait for g_passLock. The worker runs its passes back to
+// back and a mutex promises no fairness, so between passes it stands aside until every waiting call
+// has had the lock; otherwise SetThread could wait behind any number of passes.
+std::mutex g_gateLock;
+std::condition_variable g_gate;
+int g_waiting = 0;  // guarded by g_gateLock
+
+// Takes g_passLock for a user-interface call, ahead of the worker's next pass.
+std::unique_lock<std::mutex> LockAheadOfWorker() {
+  {
+    std::lock_guard<std::mutex> gate(g_gateLock);
+    ++g_waiting;
+  }
+  std::unique_lock<std::mutex> lock(g_passLock);
+  {
+    std::lock_guard<std::mutex> gate(g_gateLock);
+    --g_waiting;
+  }
+  g_gate.notify_all();
+  return lock;
+}
+
+void StandAsideForWaitingCalls() {
+  std::unique_lock<std::mutex> gate(g_gateLock);
+  g_gate.wait(gate, [] { return g_waiting == 0; });
+}
 bool g_captureHeld = false;  // the capture members were made by the worker (guarded by g_passLock)
 std::atomic<DWORD> g_nextThreadId{1};
 
@@ -57,7 +84,7 @@ QUORVEX::WorkerGuard::~WorkerGuard() {
 void QUORVEX::InitThread() {
   if (m_ThreadHandle) CloseThread();  // one worker at a time
   {
-    std::lock_guard<std::mutex> lock(g_passLock);
+    std::unique_lock<std::mutex> lock = LockAheadOfWorker();
     g_ThreadRun = 1;
     g_ThreadStarted = 0.0f;
     g_ThreadStep = 0;
@@ -70,7 +97,7 @@ void QUORVEX::InitThread() {
 void QUORVEX::CloseThread() {
   m_ThreadId = 0;
   {
-    std::lock_guard<std::mutex> lock(g_passLock);
+    std::unique_lock<std::mutex> lock = LockAheadOfWorker();
     g_ThreadRun = 0;
     g_ThreadStarted = 0.0f;
     g_ThreadMode = 0;
@@ -89,7 +116,7 @@ void QUORVEX::CloseThread() {
 }
 
 void QUORVEX::SetThread(int mode) {
-  std::unique_lock<std::mutex> lock(g_passLock);
+  std::unique_lock<std::mutex> lock = LockAheadOfWorker();
   // The worker draws with the device's GL context: this thread lets go of it, and the device
   // takes it back on its next call here once the worker has let go at the end of its pass.
   if (m_ThreadHandle) qv::ReleaseCurrentGLContext();
@@ -136,7 +163,7 @@ DWORD QUORVEX::RunThread3(void* object) {
     // user-interface thread.
     qv::ReleaseCurrentGLContext();
     lock.unlock();
-    std::this_thread::yield();
+    StandAsideForWaitingCalls();
     lock.lock();
   }
   return 0;
