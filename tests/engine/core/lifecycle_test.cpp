@@ -169,7 +169,9 @@ TEST_F(EngineTest, InitStartsTheFontAndEmptiesWalkHistoryAndChannels) {
   e.m_FindCount = 6;
   e.m_FindHistory[7] = D3DXVECTOR3(1, 2, 3);
   std::wcscpy(e.m_Mp3[1].name, L"old.mp3");
+  const int aviUsers = AVIFileInitCount();
   ASSERT_TRUE(Init());
+  EXPECT_EQ(AVIFileInitCount(), aviUsers + 1);
   EXPECT_EQ(e.m_FindCount, 0);
   for (const D3DXVECTOR3& p : e.m_FindHistory) EXPECT_EQ(p, D3DXVECTOR3(0, 0, 0));
   EXPECT_EQ(e.m_Mp3[1].name[0], L'\0');
@@ -199,6 +201,7 @@ TEST_F(EngineTest, InitStartsTheFontAndEmptiesWalkHistoryAndChannels) {
   model.children = children;
   ASSERT_TRUE(e.CreateBSP(&model));
   e.Close();
+  EXPECT_EQ(AVIFileInitCount(), aviUsers);
   EXPECT_EQ(e.m_BSPRoot, nullptr);
   EXPECT_EQ(e.m_Big5Count, 0);
   for (int i = 0; i < BIG5_FONT_SIZES; ++i) {
