@@ -73,6 +73,15 @@ struct SCREEN_TEX_VERTEX {
 #define D3DFVF_SCREEN_TEX_VERTEX (D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1)
 static_assert(sizeof(SCREEN_TEX_VERTEX) == 28, "SCREEN_TEX_VERTEX image");
 
+// The engine's own lit vertex (position, colour, one texture coordinate pair): 24 bytes.
+struct D3DLVERTEX {
+  float x, y, z;
+  D3DCOLOR color;
+  float u, v;
+};
+#define D3DFVF_D3DLVERTEX (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1)
+static_assert(sizeof(D3DLVERTEX) == 24, "D3DLVERTEX image");
+
 // Text-font flags.
 #define TEXTURE_FONT_BOLD 0x0001
 #define TEXTURE_FONT_ITALIC 0x0002
@@ -758,6 +767,38 @@ constexpr int ATT_AVI_COUNT = 10;
 // Movie, music and video-texture records (end)
 // ============================================================================================
 
+// ============================================================================================
+// BIG5 glyph cache, BSP node, path-finder history (begin)
+// ============================================================================================
+constexpr int BIG5_CACHE_SIZE = 100;
+constexpr int BIG5_FONT_SIZES = 6;
+// Pixel sizes of the font files, in file order.
+constexpr int BIG5_PIXEL_SIZES[BIG5_FONT_SIZES] = {12, 13, 16, 19, 24, 32};
+
+// One slot of the glyph cache: a 32 x 32 texture holding one coloured glyph, its key (all three
+// 0: empty) and the two state blocks of its draw (the caller's state saved, the glyph's state).
+struct BIG5_SLOT {
+  IDirect3DTexture8* texture;
+  WORD code;
+  DWORD color;
+  WORD size;
+  DWORD savedBlock;
+  DWORD drawBlock;
+};
+
+// A node of the child-mesh BSP: the children found in front of and behind the camera plane when
+// they were inserted, and this node's child index.
+struct treenode {
+  treenode* front;
+  treenode* back;
+  int32_t child;
+};
+
+constexpr int FIND_HISTORY_SIZE = 10;
+// ============================================================================================
+// BIG5 glyph cache, BSP node, path-finder history (end)
+// ============================================================================================
+
 struct WATER_ENTRY {
   float a;
   float b;
@@ -867,6 +908,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void CloseWater();
   void SetDOT3Data(D3DXVECTOR3& light, float bx, float by, float bz, D3DXMATRIX* world,
                    D3DXMATRIX* view, D3DXMATRIX* projection);
+  // Assembles the DOT3 vertex shader and creates it on the device (handle in m_Dot3Shader; 0
+  // when assembly or creation failed, with a log line).
+  void SetDot3Render();
 
   // -------------------------------------------------------------------------------------------------
   // Model files, archives and the height map
@@ -1233,6 +1277,87 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   WATER_ENTRY* m_WaterTable;
   WATER_ENTRY m_WaterStorage[256];
   DWORD m_Dot3Shader;
+
+  // ===============================================================================================
+  // BIG5 bitmap font, child-mesh BSP, environment cube and minimap, path-finder history
+  // ===============================================================================================
+  // BIG5 glyphs: the twelve font files, the 100-texture glyph cache, one glyph per draw.
+  bool InitFont();
+  void CloseFont();
+  // 0 no glyph (glyph 0), 1 stdfont (glyph = code - 0xA440), 2 spcfont (glyph = code - 0xA140).
+  int GetBig5Off(WORD code, int& glyph);
+  int GetBig5ID(WORD code, DWORD color, WORD size);
+  // A slot to fill: the first empty one, else the next in rotation; -1 when the cache is empty.
+  int GetFreeBig5ID();
+  // `bits` holds `size` rows of R bytes (R = 2 for sizes 12..16, 3 for 19 and 24, else 4).
+  int MarkBIG5(char* bits, int size, DWORD color);
+  void ShowBIG5(int x, int y, WORD code, int size, DWORD color, DWORD color2, BYTE style);
+  void ShowBIG5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, WORD code, float scale, DWORD color);
+  void BIG5toTex(int x, int y, int slot, int size, DWORD color);
+  void BIG5toTex(int slot, D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, float scale, DWORD color);
+  // The cache textures go with their device (DeleteDeviceObjects) and are made again, empty,
+  // for the next device (InitDeviceObjects); the slot count is kept.
+  void ReleaseBig5Cache();
+  void RestoreBig5Cache();
+  // The file pixel size for a requested size, and for a camera-facing scale.
+  static int Big5PixelSize(int size);
+  static int Big5PixelSize(float scale);
+
+  BIG5_SLOT m_Big5Cache[BIG5_CACHE_SIZE] = {};
+  BYTE m_Big5Count = 0;
+  BYTE m_Big5Next = 255;
+  BYTE m_Big5TexWidth = 32;
+  BYTE m_Big5TexHeight = 32;
+  CFile m_StdFontFile[BIG5_FONT_SIZES];
+  CFile m_SpcFontFile[BIG5_FONT_SIZES];
+  // Set once a missing or short font file has been logged (bit 0 stdfont, bit 1 spcfont).
+  BYTE m_Big5FileLogged[BIG5_FONT_SIZES] = {};
+
+  // Child-mesh BSP.
+  bool CreateBSP(QUORVEXOBJ_V20* model);
+  treenode* CreateBSP(treenode* node, QUORVEXOBJ_V20* model, int child);
+  int ClassifyPolygon(D3DXVECTOR3 normal, D3DXVECTOR3 point, D3DXVECTOR3 a, D3DXVECTOR3 b);
+  int NormalFacingViewer(D3DXVECTOR3 p);
+  // Visits the tree (back or front first by the camera plane) and draws nothing.
+  void RenderBSP(treenode* node, QUORVEXOBJ_V20* model);
+  void CloseBSP(treenode* node);
+  bool IsCollision(D3DXVECTOR3 a, D3DXVECTOR3 n, D3DXVECTOR3 p, D3DXVECTOR3 q);
+  bool IsCollision(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, D3DXVECTOR3 d, D3DXVECTOR3 e);
+  bool CollisionY(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  // A child's box corners through its first matrix.
+  void GetBSPPoints(QUORVEXOBJ_V20* model, int child, D3DXVECTOR3& boxMax, D3DXVECTOR3& boxMin);
+
+  treenode* m_BSPRoot = nullptr;
+  int m_BSPChildCount = 0;
+  int m_BSPFaceCount = 0;
+
+  // Environment cube and minimap.
+  bool CreateSkyCube(int size, int size2);
+  bool CreateSkyCubeFile(char* name, int a, int b);
+  void CloseSkyCube();
+  bool CreateMinMap(int width, int height);
+  void CloseMinMap();
+
+  IDirect3DCubeTexture8* m_SkyCube = nullptr;
+  IDirect3DSurface8* m_MinMapSurface = nullptr;
+  IDirect3DSurface8* m_MinMapOldTarget = nullptr;
+  IDirect3DSurface8* m_MinMapOldDepth = nullptr;
+  D3DXMATRIX m_MinMapOldView = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+  DWORD m_MinMapOldZWrite = 0;
+  DWORD m_MinMapOldZEnable = 0;
+
+  // Path finder: the walk history of the stuck test.
+  void ClearFind();
+
+  D3DXVECTOR3 m_FindHistory[FIND_HISTORY_SIZE] = {};
+  int m_FindCount = 0;
+
+  // Shared buffers of the 2-D and 3-D glyph quads (made by InitMesh with the mesh pools).
+  IDirect3DVertexBuffer8* m_ScreenTexVB = nullptr;
+  IDirect3DVertexBuffer8* m_FaceVB = nullptr;
+  // ===============================================================================================
+  // End of BIG5 font, BSP, environment cube, minimap and path-finder history
+  // ===============================================================================================
 
   // ===============================================================================================
   // Keyboard, joystick and keyboard hook; worker thread and loading transition; system information

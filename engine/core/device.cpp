@@ -411,6 +411,7 @@ HRESULT QUORVEX::InitDeviceObjects() {
   m_TextFont[1] = new TEXTURE_FONT("Arial", 12, TEXTURE_FONT_BOLD);
   m_TextFont[2] = new TEXTURE_FONT("Arial", 8, TEXTURE_FONT_BOLD);
   for (TEXTURE_FONT* font : m_TextFont) font->InitDeviceObjects(m_Device);
+  RestoreBig5Cache();
   for (int i = 0; i < DX_FONT_COUNT; ++i) {
     if (m_GdiFont[i]) {
       DeleteObject(m_GdiFont[i]);
@@ -460,6 +461,7 @@ HRESULT QUORVEX::DeleteDeviceObjects() {
   for (TEXTURE_FONT* font : m_TextFont) {
     if (font) font->DeleteDeviceObjects();
   }
+  ReleaseBig5Cache();
   for (int i = 0; i < DX_FONT_COUNT; ++i) {
     if (m_GdiFont[i]) {
       DeleteObject(m_GdiFont[i]);

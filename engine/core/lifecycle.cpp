@@ -144,8 +144,14 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
 
   m_AviRecording = 0;
+  // Both music channels start empty.
+  for (int channel = 0; channel < 2; ++channel) {
+    CloseMP3(channel);
+    m_Mp3[channel].name[0] = L'\0';
+  }
 
   InitSinTable();
+  ClearFind();
 
   delete[] m_FaceIndex;
   m_FaceIndex = new WORD[65535]();
@@ -187,6 +193,7 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
   m_GameSettings = settings;
   m_AviFullFrame = 1;
   m_BlurTexture = nullptr;
+  m_SkyCube = nullptr;
   m_FrameKey = 0;
   m_AniHold[0] = m_AniHold[1] = 1;
   m_FrameKeyRate = 30;
@@ -220,9 +227,11 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
 
   if (!InitDirectX(m_GameSettings, instance)) return false;
   InitRenderState();
+  AVIFileInit();
 
   for (MESH_RECORD& m : m_Meshes) m.vbIndex = -1;
   WriteEngineLog("[ Init Font ]");
+  InitFont();
   return true;
 }
 
@@ -230,7 +239,10 @@ void QUORVEX::Close() {
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, static_cast<UINT>(m_ScreenSaverActive), nullptr,
                         0);
   WriteEngineLog("------- 關閉 BSP 樹 --------");
+  CloseBSP(m_BSPRoot);
+  m_BSPRoot = nullptr;
   WriteEngineLog("------- 關閉 AVI --------");
+  AVIFileExit();
   WriteEngineLog("------- 關閉 模糊特效 --------");
   CloseAmorphous();
   ReleaseSavedTarget();
@@ -244,6 +256,8 @@ void QUORVEX::Close() {
   CloseSinTable();
   WriteEngineLog("------- 關閉 m_Run --------");
   m_Run = 0;
+  CloseFont();
+  for (int channel = 0; channel < 2; ++channel) CloseMP3(channel);
   CleanupEnvironment();
   if (m_Direct3D) {
     // Direct3D made without a device (a failed start) is released here as well.
@@ -266,6 +280,8 @@ void QUORVEX::ReleaseMesh() {
   WriteEngineLog("Release VertexBuffer");
   ReleaseMeshRecords();
   CloseWater();
+  CloseMinMap();
+  CloseSkyCube();
   if (m_BlurTexture) {
     m_BlurTexture->Release();
     m_BlurTexture = nullptr;

@@ -37,6 +37,7 @@ const std::vector<Call>& Calls(IDirect3DDevice8* device);
 // State block calls are logged as "BeginStateBlock", "EndStateBlock" (args: token),
 // "CreateStateBlock" (type, token), "CaptureStateBlock", "ApplyStateBlock", "DeleteStateBlock"
 // (token); setters called while a block is recorded are logged as usual.
+// "CreateVertexShader" is logged with args (handle, usage).
 // Names only; with `withStates` false the state setters (SetRenderState, SetTextureStageState,
 // SetTransform, SetTexture, SetStreamSource, SetIndices, SetVertexShader, SetPixelShader,
 // SetViewport, SetMaterial, SetLight, LightEnable) are left out.

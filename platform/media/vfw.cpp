@@ -46,6 +46,7 @@ void AVIFileInit() { ++g_initCount; }
 void AVIFileExit() {
   if (g_initCount > 0) --g_initCount;
 }
+int AVIFileInitCount() { return g_initCount; }
 DWORD VideoForWindowsVersion() { return 0x010A0000; }
 
 HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, const GUID*) {

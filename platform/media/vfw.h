@@ -109,6 +109,8 @@ typedef AviGetFrameObject* PGETFRAME;
 // The library: counted initialisation (nothing to set up) and the version, 1.10.
 void AVIFileInit();
 void AVIFileExit();
+// AVIFileInit calls not yet matched by AVIFileExit (tests).
+int AVIFileInitCount();
 DWORD VideoForWindowsVersion();
 
 // Writing. AVIFileOpen with OF_WRITE | OF_CREATE creates the file (a Windows-style path). The file

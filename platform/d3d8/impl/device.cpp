@@ -1095,7 +1095,7 @@ HRESULT DeviceImpl::CreateVertexShader(const DWORD* declaration, const DWORD* fu
   r->serial = ++m_ShaderSerial;
   m_VertexShaders.push_back(r.release());
   *handle = DWORD(m_VertexShaders.size() << 1) | 1;
-  QV_RECORD(MakeCall("CreateVertexShader", {*handle}));
+  QV_RECORD(MakeCall("CreateVertexShader", {*handle, usage}));
   return D3D_OK;
 }
 

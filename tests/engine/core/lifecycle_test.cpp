@@ -1,4 +1,5 @@
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,57 @@ TEST_F(EngineTest, ScreenSaverComesBackAsItWas) {
     EXPECT_EQ(after, before);
   }
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}
+
+TEST_F(EngineTest, InitStartsTheFontAndEmptiesWalkHistoryAndChannels) {
+  dir_.Write("font/stdfont.16", std::string(32, '\0'));
+  dir_.Write("font/spcfont.32", std::string(128, '\0'));
+  const std::string game = dir_.Path() + "\\";
+  std::strcpy(engine_->m_GamePath, game.c_str());
+  QUORVEX& e = *engine_;
+  e.m_FindCount = 6;
+  e.m_FindHistory[7] = D3DXVECTOR3(1, 2, 3);
+  std::wcscpy(e.m_Mp3[1].name, L"old.mp3");
+  const int aviUsers = AVIFileInitCount();
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(AVIFileInitCount(), aviUsers + 1);
+  EXPECT_EQ(e.m_FindCount, 0);
+  for (const D3DXVECTOR3& p : e.m_FindHistory) EXPECT_EQ(p, D3DXVECTOR3(0, 0, 0));
+  EXPECT_EQ(e.m_Mp3[1].name[0], L'\0');
+  EXPECT_EQ(e.m_Mp3[1].graph, nullptr);
+  EXPECT_EQ(e.m_SkyCube, nullptr);
+  EXPECT_EQ(e.m_BSPRoot, nullptr);
+  // The glyph cache and the files found.
+  EXPECT_EQ(e.m_Big5Count, BIG5_CACHE_SIZE);
+  EXPECT_EQ(e.m_Big5Next, 255);
+  EXPECT_EQ(e.m_Big5TexWidth, 32);
+  for (int i = 0; i < BIG5_FONT_SIZES; ++i) {
+    EXPECT_EQ(e.m_StdFontFile[i].IsOpen(), BIG5_PIXEL_SIZES[i] == 16) << i;
+    EXPECT_EQ(e.m_SpcFontFile[i].IsOpen(), BIG5_PIXEL_SIZES[i] == 32) << i;
+  }
+
+  // Close gives back the BSP tree, the font files and the cache before the device goes.
+  QUORVEXOBJ_V20 model;
+  std::memset(&model, 0, sizeof model);
+  CHILD_V20 children[3];
+  std::memset(children, 0, sizeof children);
+  for (CHILD_V20& c : children) {
+    c.faceCount = 1;
+    c.vertexCount = 3;
+    c.subsetCount = 1;
+  }
+  model.childCount = 3;
+  model.children = children;
+  ASSERT_TRUE(e.CreateBSP(&model));
+  e.Close();
+  EXPECT_EQ(AVIFileInitCount(), aviUsers);
+  EXPECT_EQ(e.m_BSPRoot, nullptr);
+  EXPECT_EQ(e.m_Big5Count, 0);
+  for (int i = 0; i < BIG5_FONT_SIZES; ++i) {
+    EXPECT_FALSE(e.m_StdFontFile[i].IsOpen());
+    EXPECT_FALSE(e.m_SpcFontFile[i].IsOpen());
+  }
+  EXPECT_EQ(qv::rec::LiveResourceCount(), 0u);
 }
 
 TEST_F(EngineTest, SmallSettingsAndAccessors) {
