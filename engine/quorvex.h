@@ -1352,9 +1352,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   D3DXVECTOR3 m_FindHistory[FIND_HISTORY_SIZE] = {};
   int m_FindCount = 0;
 
-  // Shared buffers of the 2-D and 3-D glyph quads (made by InitMesh with the mesh pools).
-  IDirect3DVertexBuffer8* m_ScreenTexVB = nullptr;
-  IDirect3DVertexBuffer8* m_FaceVB = nullptr;
   // ===============================================================================================
   // End of BIG5 font, BSP, environment cube, minimap and path-finder history
   // ===============================================================================================

@@ -3,13 +3,10 @@
 
 #include "quorvex.h"
 
-// The DOT3 vertex shader is created last by InitMesh.
-void SetDot3Render();
-
 namespace {
 
-constexpr UINT kLitVertexSize = 24;  // position, colour, one texture-coordinate pair
-constexpr DWORD kLitVertexFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr UINT kLitVertexSize = sizeof(D3DLVERTEX);
+constexpr DWORD kLitVertexFVF = D3DFVF_D3DLVERTEX;
 
 template <typename T>
 void ReleaseObject(T*& object) {
