@@ -172,6 +172,9 @@ struct RENDER_LIST {
 #define RENDER_LIST_COUNT 6
 extern QUORVEX_API const int g_RenderListCapacity[RENDER_LIST_COUNT];
 
+// The vs.1.1 text of the DOT3 vertex shader that SetDot3Render assembles.
+extern QUORVEX_API const char g_Dot3ShaderText[];
+
 // ------------------------------------------------------------------------------------------------
 // Engine records
 // ------------------------------------------------------------------------------------------------

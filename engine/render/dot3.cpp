@@ -5,11 +5,9 @@
 #include "d3dx8/d3dx8shader.h"
 #include "quorvex.h"
 
-namespace {
-
 // Moves the light into the tangent space of each vertex and hands it to the texture stages as
 // the diffuse colour: (|tangent-space light| + bias) x 0.5.
-const char kDot3Shader[] =
+const char g_Dot3ShaderText[] =
     "vs.1.1\n"
     "m3x3 r7, v8, c0\n"
     "m3x3 r8, v3, c0\n"
@@ -25,6 +23,8 @@ const char kDot3Shader[] =
     "m4x4 oPos, v0, c8\n"
     "mov oT0.xy, v7\n"
     "mov oT1.xy, v7\n";
+
+namespace {
 
 // Stream 0: position v0, normal v3, texture coordinates v7, tangent v8 (the 44-byte vertex).
 const DWORD kDot3Declaration[] = {
@@ -42,7 +42,7 @@ void QUORVEX::SetDot3Render() {
   if (!m_Device) return;
   ID3DXBuffer* code = nullptr;
   ID3DXBuffer* errors = nullptr;
-  const HRESULT assembled = D3DXAssembleShader(kDot3Shader, static_cast<UINT>(std::strlen(kDot3Shader)), 0,
+  const HRESULT assembled = D3DXAssembleShader(g_Dot3ShaderText, static_cast<UINT>(std::strlen(g_Dot3ShaderText)), 0,
                                                nullptr, &code, &errors);
   if (FAILED(assembled) || !code) {
     std::string text = "[ DOT3 vertex shader not assembled ] ";

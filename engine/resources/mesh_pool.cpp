@@ -153,18 +153,26 @@ void QUORVEX::InitMesh() {
   SetDot3Render();
 }
 
+namespace {
+
+// The buffers of one vertex-buffer record, in the order the shutdown gives them back.
+void ReleaseVBRecord(VB_RECORD& vb) {
+  ReleaseObject(vb.dot3VB);
+  ReleaseObject(vb.skinVB);
+  ReleaseObject(vb.lightMapVB);
+  ReleaseObject(vb.mainVB);
+  ReleaseObject(vb.keyVB);
+  delete[] vb.waterData;
+  vb.waterData = nullptr;
+}
+
+}  // namespace
+
 void QUORVEX::ReleaseMeshRecords() {
   for (int i = 0; i < MESH_POOL_SIZE; ++i) {
     MESH_RECORD& m = m_Meshes[i];
     if (m.vbIndex < 0) continue;
-    VB_RECORD& vb = m_VertexBuffers[i];
-    ReleaseObject(vb.dot3VB);
-    ReleaseObject(vb.skinVB);
-    ReleaseObject(vb.lightMapVB);
-    ReleaseObject(vb.mainVB);
-    ReleaseObject(vb.keyVB);
-    delete[] vb.waterData;
-    vb.waterData = nullptr;
+    ReleaseVBRecord(m_VertexBuffers[i]);
     if (m.meshSubsets) {
       for (int s = 0; s < m.meshSubsetCount; ++s) {
         MESH_SUBSET& sub = m.meshSubsets[s];
@@ -181,14 +189,7 @@ void QUORVEX::ReleaseMeshRecords() {
   // faces of untextured subsets, builders' records left free) is given back as well, so that
   // no buffer outlives the pools.
   for (int i = 0; i < MESH_POOL_SIZE; ++i) {
-    VB_RECORD& vb = m_VertexBuffers[i];
-    ReleaseObject(vb.dot3VB);
-    ReleaseObject(vb.skinVB);
-    ReleaseObject(vb.lightMapVB);
-    ReleaseObject(vb.mainVB);
-    ReleaseObject(vb.keyVB);
-    delete[] vb.waterData;
-    vb.waterData = nullptr;
+    ReleaseVBRecord(m_VertexBuffers[i]);
     ReleaseObject(m_IndexBuffers[i]);
     FreeArrays(m_Meshes[i]);
   }

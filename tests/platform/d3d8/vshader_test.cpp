@@ -11,26 +11,10 @@
 #include "d3d8/recording.h"
 #include "d3d8/vshader.h"
 #include "d3dx8/d3dx8shader.h"
+#include "quorvex.h"
 #include "d3dx8/d3dx8tex.h"
 
 namespace {
-
-const char kDot3Shader[] =
-    "vs.1.1\n"
-    "m3x3 r7, v8, c0\n"
-    "m3x3 r8, v3, c0\n"
-    "mul r0, r7.zxyw, -r8.yzxw\n"
-    "mad r5, r7.yzxw, -r8.zxyw, -r0\n"
-    "dp3 r6.x, r7, -c12\n"
-    "dp3 r6.y, r5, -c12\n"
-    "dp3 r6.z, r8, -c12\n"
-    "mov r1.xyz, -r6.xyz\n"
-    "max r6.xyz, r6.xyz, r1.xyz\n"
-    "add r6.xyz, r6.xyz, c32.xyz\n"
-    "mul oD0.xyz, r6.xyz, c33\n"
-    "m4x4 oPos, v0, c8\n"
-    "mov oT0.xy, v7\n"
-    "mov oT1.xy, v7\n";
 
 struct Dot3Vertex {  // 44 bytes
   float pos[3], normal[3], uv[2], tangent[3];
@@ -94,7 +78,7 @@ void Cross(const float a[3], const float b[3], float out[3]) {
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 TEST_F(VertexShaders, TheDot3ShaderGivesTheTangentSpaceLightAndThePosition) {
-  DWORD handle = Create(kDot3Shader);
+  DWORD handle = Create(g_Dot3ShaderText);
   ASSERT_NE(handle, 0u);
   ASSERT_EQ(dev->SetVertexShader(handle), D3D_OK);
   // World: a rotation of 90 degrees about y then a move; wvp: world with a scale in w.

@@ -10,25 +10,9 @@
 #include "d3d8/recording.h"
 #include "d3d8/vshader.h"
 #include "d3dx8/d3dx8shader.h"
+#include "quorvex.h"
 
 namespace {
-
-const char kDot3Shader[] =
-    "vs.1.1\n"
-    "m3x3 r7, v8, c0\n"
-    "m3x3 r8, v3, c0\n"
-    "mul r0, r7.zxyw, -r8.yzxw\n"
-    "mad r5, r7.yzxw, -r8.zxyw, -r0\n"
-    "dp3 r6.x, r7, -c12\n"
-    "dp3 r6.y, r5, -c12\n"
-    "dp3 r6.z, r8, -c12\n"
-    "mov r1.xyz, -r6.xyz\n"
-    "max r6.xyz, r6.xyz, r1.xyz\n"
-    "add r6.xyz, r6.xyz, c32.xyz\n"
-    "mul oD0.xyz, r6.xyz, c33\n"
-    "m4x4 oPos, v0, c8\n"
-    "mov oT0.xy, v7\n"
-    "mov oT1.xy, v7\n";
 
 struct Dot3Vertex {
   float pos[3], normal[3], uv[2], tangent[3];
@@ -55,7 +39,7 @@ TEST(GlVertexShader, Dot3ShaderMatchesTheInterpreter) {
   ASSERT_EQ(hr, D3D_OK);
 
   ID3DXBuffer* code = nullptr;
-  ASSERT_EQ(D3DXAssembleShader(kDot3Shader, sizeof kDot3Shader - 1, 0, nullptr, &code, nullptr), D3D_OK);
+  ASSERT_EQ(D3DXAssembleShader(g_Dot3ShaderText, static_cast<UINT>(std::strlen(g_Dot3ShaderText)), 0, nullptr, &code, nullptr), D3D_OK);
   const DWORD decl[] = {D3DVSD_STREAM(0),
                         D3DVSD_REG(0, D3DVSDT_FLOAT3),
                         D3DVSD_REG(3, D3DVSDT_FLOAT3),
