@@ -280,6 +280,7 @@ class GlDevice final : public DeviceImpl {
     if (child->backend) {
       MakeCurrent();
       child->backend.reset();
+      ForgetTextureBindings();
     }
   }
 
@@ -289,6 +290,35 @@ class GlDevice final : public DeviceImpl {
     if (!m_Context) return false;
     if (SDL_GL_GetCurrentContext() == m_Context) return true;
     return SDL_GL_MakeCurrent(m_Window, m_Context) == 0;
+  }
+
+  // ---- texture units ------------------------------------------------------------------------
+
+  void ActiveUnit(GLuint unit) {
+    if (m_ActiveUnit == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    m_ActiveUnit = unit;
+  }
+
+  // Binds a texture on the active unit.
+  void BindTexture(GLenum target, GLuint id) {
+    GLuint* bound = nullptr;
+    if (m_ActiveUnit < kMaxStages)
+      bound = target == GL_TEXTURE_CUBE_MAP ? &m_Units[m_ActiveUnit].cube : &m_Units[m_ActiveUnit].tex2d;
+    if (bound && *bound == id) return;
+    glBindTexture(target, id);
+    if (bound) *bound = id;
+  }
+
+  void BindSampler(GLuint unit, GLuint sampler) {
+    if (m_Units[unit].sampler == sampler) return;
+    glBindSampler(unit, sampler);
+    m_Units[unit].sampler = sampler;
+  }
+
+  // Deleting a texture unbinds it, and its name may come back for another texture.
+  void ForgetTextureBindings() {
+    for (UnitBinding& u : m_Units) u.tex2d = u.cube = kUnknown;
   }
 
   // ---- GPU copies of surfaces and textures ------------------------------------------------
@@ -304,7 +334,7 @@ class GlDevice final : public DeviceImpl {
     if (!s->backend) {
       auto t = std::make_unique<GlTexture>();
       glGenTextures(1, &t->id);
-      glBindTexture(GL_TEXTURE_2D, t->id);
+      BindTexture(GL_TEXTURE_2D, t->id);
       glTexImage2D(GL_TEXTURE_2D, 0, HasAlpha(s->format) ? GL_RGBA8 : GL_RGB8, GLsizei(s->width),
                    GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -321,7 +351,7 @@ class GlDevice final : public DeviceImpl {
       auto t = std::make_unique<GlTexture>();
       t->target = tex->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
       glGenTextures(1, &t->id);
-      glBindTexture(t->target, t->id);
+      BindTexture(t->target, t->id);
       GLenum internal = HasAlpha(tex->format) ? GL_RGBA8 : GL_RGB8;
       for (UINT f = 0; f < tex->faces; ++f)
         for (UINT l = 0; l < tex->levels; ++l) {
@@ -341,7 +371,7 @@ class GlDevice final : public DeviceImpl {
     GLenum target;
     GLint level;
     GlTexture* t = TextureOf(s, &target, &level);
-    glBindTexture(t->target, t->id);
+    BindTexture(t->target, t->id);
     const BYTE* data = s->bits.data();
     if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
       glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, data);
@@ -850,16 +880,18 @@ class GlDevice final : public DeviceImpl {
 
   void BindTextures(const ProgramKey& key, TextureBaseImpl* bound[8]) {
     for (UINT i = 0; i < kMaxStages; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
       if (i < key.stageCount && bound[i]) {
         GlTexture* t = EnsureTexture(bound[i]);
-        glBindTexture(t->target, t->id);
-        glBindSampler(i, Sampler(i));
+        GLuint have = t->target == GL_TEXTURE_CUBE_MAP ? m_Units[i].cube : m_Units[i].tex2d;
+        if (have != t->id) {
+          ActiveUnit(i);
+          BindTexture(t->target, t->id);
+        }
+        BindSampler(i, Sampler(i));
       } else {
-        glBindSampler(i, 0);
+        BindSampler(i, 0);
       }
     }
-    glActiveTexture(GL_TEXTURE0);
   }
 
   // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
@@ -1006,6 +1038,16 @@ class GlDevice final : public DeviceImpl {
   UINT m_TargetW = 0, m_TargetH = 0;
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;
+  // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds
+  // only what changed: switching the active unit, even back and forth, makes Mesa revalidate the
+  // texture state of every unit at the next draw, which on the software rasterizer cost more than
+  // the draws themselves.
+  static constexpr GLuint kUnknown = ~0u;
+  struct UnitBinding {
+    GLuint tex2d = kUnknown, cube = kUnknown, sampler = kUnknown;
+  };
+  UnitBinding m_Units[kMaxStages];
+  GLuint m_ActiveUnit = 0;
   std::vector<BYTE> m_Scratch;
 };
 
