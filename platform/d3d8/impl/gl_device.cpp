@@ -657,6 +657,25 @@ class GlDevice final : public DeviceImpl {
     glUniform4fv(prog.ambient, 1, amb);
   }
 
+  // Normals go to camera space through the inverse transpose of world x view's upper 3 x 3; for
+  // GLSL's column vectors that is the plain inverse, written here row by row (uploaded with
+  // transpose). Computed once per draw rather than per vertex. A singular matrix (a world scaled
+  // to nothing) has no inverse: its normals become zero, lit as vertices without a normal.
+  static void NormalMatrix(const D3DMATRIX& m, float out[9]) {
+    double a[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) a[i][j] = m.m[i][j];
+    double c[3][3];  // cofactors
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        c[i][j] = a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1];
+      }
+    double det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out[3 * i + j] = det != 0.0 && std::isfinite(det) ? float(c[j][i] / det) : 0.0f;
+  }
+
   static void ToGlsl(const D3DMATRIX& m, float out[16]) {
     // Direct3D's row-vector matrix, read by GLSL as the column-major matrix it already is.
     memcpy(out, &m, 64);
@@ -792,6 +811,11 @@ class GlDevice final : public DeviceImpl {
       ToGlsl(pr, p);
       glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
+      if (prog.normalMatrix >= 0) {
+        float nm[9];
+        NormalMatrix(m, nm);
+        glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
+      }
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
