@@ -1063,9 +1063,8 @@ class GlDevice final : public DeviceImpl {
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;
   // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds
-  // only what changed: switching the active unit, even back and forth, makes Mesa revalidate the
-  // texture state of every unit at the next draw, which on the software rasterizer cost more than
-  // the draws themselves.
+  // only what changed: a switch of the active unit, even back and forth, flags the texture state
+  // for revalidation at the next draw.
   static constexpr GLuint kUnknown = ~0u;
   struct UnitBinding {
     GLuint tex2d = kUnknown, cube = kUnknown, sampler = kUnknown;
