@@ -280,6 +280,7 @@ class GlDevice final : public DeviceImpl {
     if (child->backend) {
       MakeCurrent();
       child->backend.reset();
+      ForgetTextureBindings();
     }
   }
 
@@ -289,6 +290,35 @@ class GlDevice final : public DeviceImpl {
     if (!m_Context) return false;
     if (SDL_GL_GetCurrentContext() == m_Context) return true;
     return SDL_GL_MakeCurrent(m_Window, m_Context) == 0;
+  }
+
+  // ---- texture units ------------------------------------------------------------------------
+
+  void ActiveUnit(GLuint unit) {
+    if (m_ActiveUnit == unit) return;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    m_ActiveUnit = unit;
+  }
+
+  // Binds a texture on the active unit.
+  void BindTexture(GLenum target, GLuint id) {
+    GLuint* bound = nullptr;
+    if (m_ActiveUnit < kMaxStages)
+      bound = target == GL_TEXTURE_CUBE_MAP ? &m_Units[m_ActiveUnit].cube : &m_Units[m_ActiveUnit].tex2d;
+    if (bound && *bound == id) return;
+    glBindTexture(target, id);
+    if (bound) *bound = id;
+  }
+
+  void BindSampler(GLuint unit, GLuint sampler) {
+    if (m_Units[unit].sampler == sampler) return;
+    glBindSampler(unit, sampler);
+    m_Units[unit].sampler = sampler;
+  }
+
+  // Deleting a texture unbinds it, and its name may come back for another texture.
+  void ForgetTextureBindings() {
+    for (UnitBinding& u : m_Units) u.tex2d = u.cube = kUnknown;
   }
 
   // ---- GPU copies of surfaces and textures ------------------------------------------------
@@ -304,7 +334,7 @@ class GlDevice final : public DeviceImpl {
     if (!s->backend) {
       auto t = std::make_unique<GlTexture>();
       glGenTextures(1, &t->id);
-      glBindTexture(GL_TEXTURE_2D, t->id);
+      BindTexture(GL_TEXTURE_2D, t->id);
       glTexImage2D(GL_TEXTURE_2D, 0, HasAlpha(s->format) ? GL_RGBA8 : GL_RGB8, GLsizei(s->width),
                    GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -321,7 +351,7 @@ class GlDevice final : public DeviceImpl {
       auto t = std::make_unique<GlTexture>();
       t->target = tex->type == D3DRTYPE_CUBETEXTURE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
       glGenTextures(1, &t->id);
-      glBindTexture(t->target, t->id);
+      BindTexture(t->target, t->id);
       GLenum internal = HasAlpha(tex->format) ? GL_RGBA8 : GL_RGB8;
       for (UINT f = 0; f < tex->faces; ++f)
         for (UINT l = 0; l < tex->levels; ++l) {
@@ -341,7 +371,7 @@ class GlDevice final : public DeviceImpl {
     GLenum target;
     GLint level;
     GlTexture* t = TextureOf(s, &target, &level);
-    glBindTexture(t->target, t->id);
+    BindTexture(t->target, t->id);
     const BYTE* data = s->bits.data();
     if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
       glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, data);
@@ -627,6 +657,25 @@ class GlDevice final : public DeviceImpl {
     glUniform4fv(prog.ambient, 1, amb);
   }
 
+  // Normals go to camera space through the inverse transpose of world x view's upper 3 x 3; for
+  // GLSL's column vectors that is the plain inverse, written here row by row (uploaded with
+  // transpose). Computed once per draw rather than per vertex. A singular matrix (a world scaled
+  // to nothing) has no inverse: its normals become zero, lit as vertices without a normal.
+  static void NormalMatrix(const D3DMATRIX& m, float out[9]) {
+    double a[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) a[i][j] = m.m[i][j];
+    double c[3][3];  // cofactors
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        c[i][j] = a[i1][j1] * a[i2][j2] - a[i1][j2] * a[i2][j1];
+      }
+    double det = a[0][0] * c[0][0] + a[0][1] * c[0][1] + a[0][2] * c[0][2];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) out[3 * i + j] = det != 0.0 && std::isfinite(det) ? float(c[j][i] / det) : 0.0f;
+  }
+
   static void ToGlsl(const D3DMATRIX& m, float out[16]) {
     // Direct3D's row-vector matrix, read by GLSL as the column-major matrix it already is.
     memcpy(out, &m, 64);
@@ -762,6 +811,11 @@ class GlDevice final : public DeviceImpl {
       ToGlsl(pr, p);
       glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
       glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
+      if (prog.normalMatrix >= 0) {
+        float nm[9];
+        NormalMatrix(m, nm);
+        glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
+      }
       glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
@@ -850,16 +904,18 @@ class GlDevice final : public DeviceImpl {
 
   void BindTextures(const ProgramKey& key, TextureBaseImpl* bound[8]) {
     for (UINT i = 0; i < kMaxStages; ++i) {
-      glActiveTexture(GL_TEXTURE0 + i);
       if (i < key.stageCount && bound[i]) {
         GlTexture* t = EnsureTexture(bound[i]);
-        glBindTexture(t->target, t->id);
-        glBindSampler(i, Sampler(i));
+        GLuint have = t->target == GL_TEXTURE_CUBE_MAP ? m_Units[i].cube : m_Units[i].tex2d;
+        if (have != t->id) {
+          ActiveUnit(i);
+          BindTexture(t->target, t->id);
+        }
+        BindSampler(i, Sampler(i));
       } else {
-        glBindSampler(i, 0);
+        BindSampler(i, 0);
       }
     }
-    glActiveTexture(GL_TEXTURE0);
   }
 
   // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
@@ -1006,6 +1062,15 @@ class GlDevice final : public DeviceImpl {
   UINT m_TargetW = 0, m_TargetH = 0;
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;
+  // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds
+  // only what changed: a switch of the active unit, even back and forth, flags the texture state
+  // for revalidation at the next draw.
+  static constexpr GLuint kUnknown = ~0u;
+  struct UnitBinding {
+    GLuint tex2d = kUnknown, cube = kUnknown, sampler = kUnknown;
+  };
+  UnitBinding m_Units[kMaxStages];
+  GLuint m_ActiveUnit = 0;
   std::vector<BYTE> m_Scratch;
 };
 

@@ -126,10 +126,17 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   s += "layout(location = 3) in vec4 aSpecular;\n";
   for (int i = 0; i < k.texCount; ++i)
     s += "layout(location = " + std::to_string(kAttribTex0 + i) + ") in vec4 aTex" + std::to_string(i) + ";\n";
-  s += "uniform mat4 uWorldView;\nuniform mat4 uProjection;\nuniform vec2 uScreen;\nuniform vec2 uPixelOffset;\n";
-  s += "uniform vec4 uLightDiffuse[8];\nuniform vec4 uLightSpecular[8];\nuniform vec4 uLightAmbient[8];\n";
-  s += "uniform vec3 uLightPosition[8];\nuniform vec3 uLightDirection[8];\nuniform vec4 uLightAtten[8];\n";
-  s += "uniform vec3 uLightSpot[8];\nuniform vec4 uMaterial[4];\nuniform float uPower;\nuniform vec4 uAmbient;\n";
+  s += "uniform mat4 uWorldView;\nuniform mat4 uProjection;\nuniform mat3 uNormalMatrix;\n";
+  s += "uniform vec2 uScreen;\nuniform vec2 uPixelOffset;\n";
+  // The light arrays hold the enabled lights only: every draw that changes a uniform sends the
+  // whole set again.
+  if (k.lighting && !k.rhw && k.lightCount) {
+    std::string n = "[" + std::to_string(k.lightCount) + "];\n";
+    s += "uniform vec4 uLightDiffuse" + n + "uniform vec4 uLightSpecular" + n + "uniform vec4 uLightAmbient" + n;
+    s += "uniform vec3 uLightPosition" + n + "uniform vec3 uLightDirection" + n + "uniform vec4 uLightAtten" + n;
+    s += "uniform vec3 uLightSpot" + n;
+  }
+  s += "uniform vec4 uMaterial[4];\nuniform float uPower;\nuniform vec4 uAmbient;\n";
   s += "uniform vec3 uFogParams;\nuniform mat4 uTexMatrix[8];\n";
   for (int i = 0; i < k.stageCount; ++i)
     if (k.stages[i].texKind != kTexNone) s += "out vec4 vCoord" + std::to_string(i) + ";\n";
@@ -156,7 +163,7 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
     // Camera-space lighting with Direct3D's formulas: emissive + ambient * (global ambient + sum of
     // the lights' ambient) + diffuse * sum of N.L terms; specular by the half vector.
     s += "  vec3 P = eye.xyz;\n";
-    s += k.hasNormal ? "  vec3 N = transpose(inverse(mat3(uWorldView))) * aNormal;\n" : "  vec3 N = vec3(0.0);\n";
+    s += k.hasNormal ? "  vec3 N = uNormalMatrix * aNormal;\n" : "  vec3 N = vec3(0.0);\n";
     if (k.normalize) s += "  if (dot(N, N) > 0.0) N = normalize(N);\n";
     s += std::string("  vec3 V = ") + (k.localViewer ? "-normalize(P)" : "vec3(0.0, 0.0, -1.0)") + ";\n";
     s += std::string("  vec4 md = ") + SourceExpr(k.diffuseSrc, 0) + ";\n";
@@ -199,7 +206,7 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
   bool cameraNormal = false;
   for (int i = 0; i < k.stageCount; ++i) cameraNormal |= k.stages[i].texKind != kTexNone && k.stages[i].texGen != 0;
   if (cameraNormal && !k.rhw) {
-    s += k.hasNormal ? "  vec3 Nc = transpose(inverse(mat3(uWorldView))) * aNormal;\n" : "  vec3 Nc = vec3(0.0);\n";
+    s += k.hasNormal ? "  vec3 Nc = uNormalMatrix * aNormal;\n" : "  vec3 Nc = vec3(0.0);\n";
     if (k.normalize) s += "  if (dot(Nc, Nc) > 0.0) Nc = normalize(Nc);\n";
   }
   for (int i = 0; i < k.stageCount; ++i) {
@@ -338,6 +345,7 @@ Program ProgramCache::Link(const std::string& vertexSource, const std::string& f
   if (p.id) {
     p.worldView = glGetUniformLocation(p.id, "uWorldView");
     p.projection = glGetUniformLocation(p.id, "uProjection");
+    p.normalMatrix = glGetUniformLocation(p.id, "uNormalMatrix");
     p.screen = glGetUniformLocation(p.id, "uScreen");
     p.pixelOffset = glGetUniformLocation(p.id, "uPixelOffset");
     p.textureFactor = glGetUniformLocation(p.id, "uTextureFactor");

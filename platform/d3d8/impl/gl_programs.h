@@ -71,7 +71,7 @@ struct ProgramKeyHash {
 
 struct Program {
   GLuint id = 0;
-  GLint worldView = -1, projection = -1, screen = -1, pixelOffset = -1;
+  GLint worldView = -1, projection = -1, normalMatrix = -1, screen = -1, pixelOffset = -1;
   GLint textureFactor = -1, alphaRef = -1;
   GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
   GLint lightAtten = -1, lightSpot = -1, material = -1, power = -1, ambient = -1;

@@ -122,6 +122,44 @@ TEST_F(GlLighting, DirectionalLightFollowsTheCosineAndAddsTheGlobalAmbient) {
   }
 }
 
+// Normals follow the inverse transpose of the world matrix: under a shear or a non-uniform scale
+// they turn differently from the surface's points.
+TEST_F(GlLighting, NormalsFollowTheInverseTransposeOfTheWorldMatrix) {
+  D3DMATERIAL8 m = White();
+  dev->SetMaterial(&m);
+  dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+  dev->SetRenderState(D3DRS_AMBIENT, 0);
+  dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Direction = {-0.6f, 0, 0.8f};  // towards the light: (0.6, 0, -0.8)
+  dev->SetLight(0, &light);
+  dev->LightEnable(0, TRUE);
+  struct Case {
+    const char* what;
+    float xz, xx;  // world._13 (z grows with x), world._11 (x scale)
+    double nl;     // N.L of the transformed normal (0, 0, -1)
+  } cases[] = {
+      {"identity", 0, 1, 0.8},
+      // Surface z = 10 + x: its normal (1, 0, -1) / sqrt 2.
+      {"shear", 1, 1, (0.6 + 0.8) / std::sqrt(2.0)},
+      // x stretched 4 times, then z = 10 + x / 4 in the stretched space: normal (0.25, 0, -1).
+      {"stretch and shear", 1, 4, (0.25 * 0.6 + 0.8) / std::sqrt(1.0 + 0.0625)},
+  };
+  for (const Case& c : cases) {
+    D3DMATRIX world{};
+    world._11 = c.xx;
+    world._13 = c.xz;
+    world._22 = world._33 = world._44 = 1;
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    FacingQuad(0, 0, 10, 4);
+    int v = ToByte(c.nl);
+    ExpectRgb(Pixel(32, 32), v, v, v, 2, c.what);
+  }
+}
+
 TEST_F(GlLighting, SpotLightInsidePenumbraAndOutside) {
   D3DMATERIAL8 m = White();
   dev->SetMaterial(&m);

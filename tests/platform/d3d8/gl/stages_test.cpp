@@ -279,4 +279,65 @@ TEST_F(GlStages, DotProduct3OfANormalMapTexelAndTheDiffuseLightVector) {
   tex->Release();
 }
 
+// The device binds a texture unit only when what it holds changes: every draw must still sample
+// the textures its own stages name, across texel updates, stage changes and released textures.
+TEST_F(GlStages, EachDrawSamplesTheTexturesItsStagesName) {
+  auto solid = [&](DWORD color) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 2; ++x) memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &color, 4);
+    t->UnlockRect(0);
+    return t;
+  };
+  auto draw = [&](IDirect3DTexture8* stage0, IDirect3DTexture8* stage1) {
+    dev->SetTexture(0, stage0);
+    dev->SetTexture(1, stage1);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, stage1 ? D3DTOP_ADD : D3DTOP_DISABLE);
+    struct V {
+      float x, y, z, rhw, u, v;
+    } v[4] = {{0, 0, 0.5f, 1, 0, 0}, {64, 0, 0.5f, 1, 1, 0}, {0, 64, 0.5f, 1, 0, 1}, {64, 64, 0.5f, 1, 1, 1}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+    return Pixel(32, 32);
+  };
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+
+  IDirect3DTexture8* a = solid(0xFF400000);
+  IDirect3DTexture8* b = solid(0xFF004000);
+  ExpectRgb(draw(a, b), 0x404000, 2, "two stages");
+  // New texels for the first stage's texture while the second unit was bound last.
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(a->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      DWORD c = 0xFF000040;
+      memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &c, 4);
+    }
+  a->UnlockRect(0);
+  ExpectRgb(draw(a, b), 0x004040, 2, "updated texels");
+  ExpectRgb(draw(b, nullptr), 0x004000, 2, "the other texture on stage 0");
+  ExpectRgb(draw(a, a), 0x000080, 2, "one texture on both stages");
+  dev->SetTexture(0, nullptr);
+  dev->SetTexture(1, nullptr);
+  a->Release();
+  b->Release();
+  // Textures made after others were released (their GL names may come back).
+  IDirect3DTexture8* c = solid(0xFF202020);
+  IDirect3DTexture8* d = solid(0xFF101010);
+  ExpectRgb(draw(c, d), 0x303030, 2, "textures made after a release");
+  ExpectRgb(draw(d, nullptr), 0x101010, 2, "and swapped");
+  dev->SetTexture(0, nullptr);
+  dev->SetTexture(1, nullptr);
+  c->Release();
+  d->Release();
+}
+
 }  // namespace
