@@ -9,6 +9,7 @@
 #include "d3d8/backend.h"
 #include "d3d8/d3d8.h"
 #include "d3d8/recording.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -19,15 +20,7 @@ class DeviceStates : public ::testing::Test {
     qv::rec::ResetAll();
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 32;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
+    D3DPRESENT_PARAMETERS p = qvtest::WindowedPresent(64, 32, D3DFMT_D24S8);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include "d3d8/backend.h"
 #include "d3d8/d3d8.h"
 #include "d3d8/recording.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ class RecordingDevice : public ::testing::Test {
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
   }
   static D3DPRESENT_PARAMETERS Params() {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 32;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
-    p.EnableAutoDepthStencil = TRUE;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS p = qvtest::WindowedPresent(64, 32, D3DFMT_D24S8, true);
     return p;
   }
   IDirect3D8* d3d = nullptr;

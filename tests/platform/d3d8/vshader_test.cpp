@@ -13,6 +13,7 @@
 #include "d3dx8/d3dx8shader.h"
 #include "quorvex.h"
 #include "d3dx8/d3dx8tex.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ class VertexShaders : public ::testing::Test {
     qv::rec::ResetAll();
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 64;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = qvtest::WindowedPresent(64, 64);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "fixtures/image_files.h"
 #include "fixtures/scratch_dir.h"
 #include "win32/paths.h"
+#include "fixtures/device_params.h"
 
 using Bytes = qvtest::ImgBytes;
 
@@ -26,13 +27,7 @@ class D3DXTexture : public ::testing::Test {
     qv::rec::ResetAll();
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = 64;
-    p.BackBufferHeight = 32;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = qvtest::WindowedPresent(64, 32);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
   }
   void TearDown() override {

@@ -8,6 +8,7 @@
 
 #include "d3d8/backend.h"
 #include "d3d8/d3d8.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -43,16 +44,7 @@ class GlDevice : public ::testing::Test {
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d) GTEST_SKIP() << "no video driver";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = w;
-    pp.BackBufferHeight = h;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
-    pp.AutoDepthStencilFormat = depth;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(w, h, depth, true);
     HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
     if (hr == D3DERR_NOTAVAILABLE) GTEST_SKIP() << "no GL context";
     ASSERT_EQ(hr, D3D_OK);
@@ -762,12 +754,7 @@ TEST(GlPresent, StretchesTheBackBufferIntoTheWindow) {
   qv::KeepPresentedImages(true);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (!d3d) GTEST_SKIP() << "no video driver";
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
+  D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(640, 480);
   IDirect3DDevice8* dev = nullptr;
   ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
   D3DRECT left = {0, 0, 320, 480}, right = {320, 0, 640, 480}, corner = {0, 0, 64, 48};
@@ -947,15 +934,7 @@ TEST_F(GlDevice, ResetResizesTheBackBufferAndDrawsAgain) {
   ASSERT_NE(managed, nullptr);
   dev->SetTexture(0, managed);
   Quad(0, 0, 8, 8, 0xFFFFFFFF);  // the managed texture now has its GL copy
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 32;
-  pp.BackBufferHeight = 16;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(32, 16, D3DFMT_D24S8, true);
   ASSERT_EQ(dev->Reset(&pp), D3D_OK);
   IDirect3DBaseTexture8* bound = nullptr;
   dev->GetTexture(0, &bound);

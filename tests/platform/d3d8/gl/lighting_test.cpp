@@ -9,6 +9,7 @@
 
 #include "d3d8/backend.h"
 #include "d3d8/d3d8.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -36,16 +37,7 @@ class GlLighting : public ::testing::Test {
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d) GTEST_SKIP() << "no video driver";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(64, 64, D3DFMT_D24S8, true);
     HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
     if (hr == D3DERR_NOTAVAILABLE) GTEST_SKIP() << "no GL context";
     ASSERT_EQ(hr, D3D_OK);

@@ -11,6 +11,7 @@
 #include "d3d8/vshader.h"
 #include "d3dx8/d3dx8shader.h"
 #include "quorvex.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ TEST(GlVertexShader, Dot3ShaderMatchesTheInterpreter) {
   qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (!d3d) GTEST_SKIP() << "no video driver";
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 64;
-  pp.BackBufferHeight = 64;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+  D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(64, 64, D3DFMT_UNKNOWN, true);
   IDirect3DDevice8* dev = nullptr;
   HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev);
   if (hr == D3DERR_NOTAVAILABLE) {

@@ -10,6 +10,7 @@
 #include "d3d8/backend.h"
 #include "d3d8/d3d8.h"
 #include "win32/window.h"
+#include "fixtures/device_params.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ class DeviceThreads : public ::testing::Test {
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
     d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d_) GTEST_SKIP() << "no video driver";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 32;
-    pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(32, 32, D3DFMT_UNKNOWN, true);
     const HRESULT hr =
         d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev_);
     if (hr == D3DERR_NOTAVAILABLE) GTEST_SKIP() << "no GL context";
