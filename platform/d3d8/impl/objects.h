@@ -44,6 +44,8 @@ class DeviceChild {
   void InternalRelease();
   ULONG PublicCount() const { return m_Public; }
   void ZeroPublic() { m_Public = 0; }
+  // GetDevice of every object: the device with a reference added.
+  HRESULT HandOutDevice(IDirect3DDevice8** device);
 
   // Called when the last reference of either kind is gone.
   virtual void Destroy();
@@ -57,6 +59,31 @@ class DeviceChild {
   DeviceImpl* m_Device;
   std::atomic<ULONG> m_Public{1};
   std::atomic<ULONG> m_Internal{0};
+};
+
+// The IDirect3DResource8 members every resource answers alike: references go through the device
+// child's public count, private data is not kept and the priority is only remembered.
+template <class Interface, class Child, D3DRESOURCETYPE kType>
+class ResourceImpl : public Interface, public Child {
+ public:
+  using Child::Child;
+  ULONG AddRef() override { return this->PublicAddRef(); }
+  ULONG Release() override { return this->PublicRelease(); }
+  HRESULT GetDevice(IDirect3DDevice8** device) override { return this->HandOutDevice(device); }
+  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
+  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
+  HRESULT FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
+  DWORD SetPriority(DWORD p) override {
+    const DWORD old = m_Priority;
+    m_Priority = p;
+    return old;
+  }
+  DWORD GetPriority() override { return m_Priority; }
+  void PreLoad() override {}
+  D3DRESOURCETYPE GetType() override { return kType; }
+
+ private:
+  DWORD m_Priority = 0;
 };
 
 class SurfaceImpl final : public IDirect3DSurface8, public DeviceChild {
@@ -125,24 +152,14 @@ class TextureBaseImpl : public DeviceChild {
   qv::rec::LiveObject Describe() const override;
 };
 
-class TextureImpl final : public IDirect3DTexture8, public TextureBaseImpl {
+class TextureImpl final : public ResourceImpl<IDirect3DTexture8, TextureBaseImpl, D3DRTYPE_TEXTURE> {
  public:
   TextureImpl(DeviceImpl* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
               D3DPOOL pool)
-      : TextureBaseImpl(device, D3DRTYPE_TEXTURE, width, height, levels, usage, format, pool) {}
+      : ResourceImpl(device, D3DRTYPE_TEXTURE, width, height, levels, usage, format, pool) {}
   IDirect3DBaseTexture8* Interface() override { return this; }
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return PublicAddRef(); }
-  ULONG Release() override { return PublicRelease(); }
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
-  HRESULT FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
-  DWORD SetPriority(DWORD p) override { DWORD o = m_Priority; m_Priority = p; return o; }
-  DWORD GetPriority() override { return m_Priority; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
   DWORD SetLOD(DWORD lodNew) override;
   DWORD GetLOD() override { return lod; }
   DWORD GetLevelCount() override { return levels; }
@@ -151,28 +168,16 @@ class TextureImpl final : public IDirect3DTexture8, public TextureBaseImpl {
   HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
   HRESULT UnlockRect(UINT level) override;
   HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
- private:
-  DWORD m_Priority = 0;
 };
 
-class CubeTextureImpl final : public IDirect3DCubeTexture8, public TextureBaseImpl {
+class CubeTextureImpl final
+    : public ResourceImpl<IDirect3DCubeTexture8, TextureBaseImpl, D3DRTYPE_CUBETEXTURE> {
  public:
   CubeTextureImpl(DeviceImpl* device, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-      : TextureBaseImpl(device, D3DRTYPE_CUBETEXTURE, edge, edge, levels, usage, format, pool) {}
+      : ResourceImpl(device, D3DRTYPE_CUBETEXTURE, edge, edge, levels, usage, format, pool) {}
   IDirect3DBaseTexture8* Interface() override { return this; }
 
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return PublicAddRef(); }
-  ULONG Release() override { return PublicRelease(); }
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
-  HRESULT FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
-  DWORD SetPriority(DWORD p) override { DWORD o = m_Priority; m_Priority = p; return o; }
-  DWORD GetPriority() override { return m_Priority; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
   DWORD SetLOD(DWORD lodNew) override;
   DWORD GetLOD() override { return lod; }
   DWORD GetLevelCount() override { return levels; }
@@ -182,9 +187,6 @@ class CubeTextureImpl final : public IDirect3DCubeTexture8, public TextureBaseIm
                    DWORD flags) override;
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) override;
   HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
-
- private:
-  DWORD m_Priority = 0;
 };
 
 // Shared body of vertex and index buffers.
@@ -209,20 +211,11 @@ class BufferData {
   HRESULT Unlock();
 };
 
-class VertexBufferImpl final : public IDirect3DVertexBuffer8, public DeviceChild {
+class VertexBufferImpl final
+    : public ResourceImpl<IDirect3DVertexBuffer8, DeviceChild, D3DRTYPE_VERTEXBUFFER> {
  public:
   VertexBufferImpl(DeviceImpl* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return PublicAddRef(); }
-  ULONG Release() override { return PublicRelease(); }
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
-  HRESULT FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
-  DWORD SetPriority(DWORD p) override { DWORD o = m_Priority; m_Priority = p; return o; }
-  DWORD GetPriority() override { return m_Priority; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
   HRESULT Unlock() override;
   HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
@@ -230,25 +223,13 @@ class VertexBufferImpl final : public IDirect3DVertexBuffer8, public DeviceChild
 
   BufferData data;
   DWORD fvf;
-
- private:
-  DWORD m_Priority = 0;
 };
 
-class IndexBufferImpl final : public IDirect3DIndexBuffer8, public DeviceChild {
+class IndexBufferImpl final
+    : public ResourceImpl<IDirect3DIndexBuffer8, DeviceChild, D3DRTYPE_INDEXBUFFER> {
  public:
   IndexBufferImpl(DeviceImpl* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
   HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return PublicAddRef(); }
-  ULONG Release() override { return PublicRelease(); }
-  HRESULT GetDevice(IDirect3DDevice8** device) override;
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return D3D_OK; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return D3DERR_NOTFOUND; }
-  HRESULT FreePrivateData(REFGUID) override { return D3DERR_NOTFOUND; }
-  DWORD SetPriority(DWORD p) override { DWORD o = m_Priority; m_Priority = p; return o; }
-  DWORD GetPriority() override { return m_Priority; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
   HRESULT Unlock() override;
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
@@ -256,9 +237,6 @@ class IndexBufferImpl final : public IDirect3DIndexBuffer8, public DeviceChild {
 
   BufferData data;
   D3DFORMAT format;
-
- private:
-  DWORD m_Priority = 0;
 };
 
 // Everything a backend needs to draw one call.

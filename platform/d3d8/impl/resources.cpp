@@ -101,12 +101,14 @@ void SurfaceImpl::Destroy() {
   DeviceChild::Destroy();
 }
 
-HRESULT SurfaceImpl::GetDevice(IDirect3DDevice8** device) {
+HRESULT DeviceChild::HandOutDevice(IDirect3DDevice8** device) {
   if (!device) return D3DERR_INVALIDCALL;
   m_Device->AddRef();
   *device = m_Device;
   return D3D_OK;
 }
+
+HRESULT SurfaceImpl::GetDevice(IDirect3DDevice8** device) { return HandOutDevice(device); }
 
 HRESULT SurfaceImpl::SetPrivateData(REFGUID, const void*, DWORD, DWORD) { return D3D_OK; }
 HRESULT SurfaceImpl::GetPrivateData(REFGUID, void*, DWORD*) { return D3DERR_NOTFOUND; }
@@ -242,13 +244,6 @@ HRESULT TextureImpl::QueryInterface(REFIID riid, void** object) {
   return E_NOINTERFACE;
 }
 
-HRESULT TextureImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  m_Device->AddRef();
-  *device = m_Device;
-  return D3D_OK;
-}
-
 DWORD TextureImpl::SetLOD(DWORD lodNew) {
   DWORD old = lod;
   if (pool == D3DPOOL_MANAGED) lod = std::min<DWORD>(lodNew, levels - 1);
@@ -295,13 +290,6 @@ HRESULT CubeTextureImpl::QueryInterface(REFIID riid, void** object) {
   }
   *object = nullptr;
   return E_NOINTERFACE;
-}
-
-HRESULT CubeTextureImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  m_Device->AddRef();
-  *device = m_Device;
-  return D3D_OK;
 }
 
 DWORD CubeTextureImpl::SetLOD(DWORD lodNew) {
@@ -370,7 +358,7 @@ HRESULT BufferData::Unlock() {
 }
 
 VertexBufferImpl::VertexBufferImpl(DeviceImpl* device, UINT length, DWORD usage, DWORD f, D3DPOOL pool)
-    : DeviceChild(device), fvf(f) {
+    : ResourceImpl(device), fvf(f) {
   data.bytes.assign(length, 0);
   data.usage = usage;
   data.pool = pool;
@@ -387,13 +375,6 @@ HRESULT VertexBufferImpl::QueryInterface(REFIID riid, void** object) {
   }
   *object = nullptr;
   return E_NOINTERFACE;
-}
-
-HRESULT VertexBufferImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  m_Device->AddRef();
-  *device = m_Device;
-  return D3D_OK;
 }
 
 HRESULT VertexBufferImpl::Lock(UINT offset, UINT size, BYTE** out, DWORD flags) {
@@ -430,7 +411,7 @@ qv::rec::LiveObject VertexBufferImpl::Describe() const {
 }
 
 IndexBufferImpl::IndexBufferImpl(DeviceImpl* device, UINT length, DWORD usage, D3DFORMAT f, D3DPOOL pool)
-    : DeviceChild(device), format(f) {
+    : ResourceImpl(device), format(f) {
   data.bytes.assign(length, 0);
   data.usage = usage;
   data.pool = pool;
@@ -447,13 +428,6 @@ HRESULT IndexBufferImpl::QueryInterface(REFIID riid, void** object) {
   }
   *object = nullptr;
   return E_NOINTERFACE;
-}
-
-HRESULT IndexBufferImpl::GetDevice(IDirect3DDevice8** device) {
-  if (!device) return D3DERR_INVALIDCALL;
-  m_Device->AddRef();
-  *device = m_Device;
-  return D3D_OK;
 }
 
 HRESULT IndexBufferImpl::Lock(UINT offset, UINT size, BYTE** out, DWORD flags) {
