@@ -364,7 +364,7 @@ bool QUORVEX::CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float 
     }
     if (renderMode == 2) {
       m_NoLOD = 0;
-      if (qvmesh::ChildIsSound(model, c)) SetLOD(&c);
+      SetLOD(&c);  // refuses a child whose corners name no vertex
     } else {
       m_NoLOD = 1;
     }
