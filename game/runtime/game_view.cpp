@@ -111,7 +111,8 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_FocusWindow = window;
   if (m_SetGame.fullScreen == 1) {
     SetCursor(nullptr);
-    ShowCursor(FALSE);
+    if (!m_CursorHidden) ShowCursor(FALSE);
+    m_CursorHidden = true;
     RECT clip{6, 6, m_SetGame.width - 6, m_SetGame.height - 6};
     ClipCursor(&clip);
   }

@@ -196,6 +196,8 @@ class GameView : public GameFileHost {
   LoopInput* m_Input = &SystemLoopInput();
   // The data folder the engine was given (the working folder at start-up, with a separator).
   std::string m_DataFolder;
+  // Start-up hid the system cursor (the shutdown shows it again, once).
+  bool m_CursorHidden = false;
 
  private:
   void AllocateRecords();

@@ -109,7 +109,10 @@ void MainDialog::DestroyWindow() {
     SetCursor(m_GameData->savedCursor);
     m_GameData->gameCursor = nullptr;
   }
-  ShowCursor(TRUE);
+  if (m_GameView->m_CursorHidden) {
+    ShowCursor(TRUE);
+    m_GameView->m_CursorHidden = false;
+  }
   m_GameView->m_Engine.m_Run = 0;
   if (m_GameData) m_GameData->running = 0;
   if (m_ShutDown) return;
