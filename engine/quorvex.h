@@ -1641,6 +1641,42 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // sky and minimap drawing (begin)
   // ============================================================================================
 
+  // --- Screen-space 2-D primitives (back-buffer pixels, no half-pixel or half-texel offset) ---
+  // The destination rectangle comes first, the texel rectangle of the texture second. The level
+  // goes into all four channels of the vertex colour. A slot outside 0..1999 is read as slot 0;
+  // a slot or texture that holds nothing draws nothing.
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  // The texture bound to stage 0, whole, over (x, y)-(x + w, y + h), with the blend factors in force.
+  void RenderQuorvex2D(int x, int y, int w, int h);
+  // A filled rectangle (no texture, depth test off); the second form covers the display mode.
+  void RenderFullColor(int x, int y, int w, int h, float z, DWORD color);
+  void RenderFullColor(float z, DWORD color);
+  // The outline of the rectangle as four lines, blended with the factors in force.
+  void RenderLine(int x, int y, int w, int h, float z, DWORD color);
+
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
+                  DWORD color);
+  // A label centred on pos, outlined in black.
+  void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
+
+ private:
+  IDirect3DTexture8* SlotTexture(int slot);
+  bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
+  void DrawScreenQuadBuffer();
+  void DrawScreenColor(int x, int y, int w, int h, float z, DWORD color, bool outline);
+  SCREEN_TEX_VERTEX m_ScreenQuad[6] = {};
+
+ public:
+
   // ============================================================================================
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays, (end)
   // ============================================================================================
