@@ -10,9 +10,6 @@
 
 namespace {
 
-// The spin of the sky children named with two leading '#': grows by 0.001 per such child per
-// marking call while the 33-ms tick is set; kept within one turn.
-float g_SkySpin = 0.0f;
 constexpr float kTurn = 6.2831855f;
 
 int PoolIndex(int index) { return index >= 0 && index < MESH_POOL_SIZE ? index : 0; }
@@ -122,11 +119,13 @@ long QUORVEX::MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker) {
     if (!dofMarker && role == '#') {
       D3DXMATRIX world = FastChildMatrix(scene, c);
       if (child.name[1] == '#') {
+        // The spin grows by 0.001 per such child per call while the 33-ms tick is set.
+        float& spin = m_MarkerState.skySpin;
         if (m_TimeFlag[3] == 1) {
-          g_SkySpin += 0.001f;
-          if (g_SkySpin >= kTurn) g_SkySpin -= kTurn;
+          spin += 0.001f;
+          if (spin >= kTurn) spin -= kTurn;
         }
-        world = RotateZ(g_SkySpin) * world;
+        world = RotateZ(spin) * world;
       }
       const D3DXVECTOR3 hi = MulMatrixByVector(world, child.boxMax);
       const D3DXVECTOR3 lo = MulMatrixByVector(world, child.boxMin);
