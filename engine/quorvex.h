@@ -1631,6 +1631,82 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Model renderers: transparency modes, main and per-child renderers, characters, after-images,
   // level-of-detail and BSP drawing (begin)
   // ============================================================================================
+  // Every renderer brackets itself with PushState/PopState and each draw with its own
+  // BeginScene/EndScene. A child, subset or pool record that fails a check (no mesh record, a
+  // record beyond the pools, a material or subset number beyond its table, missing buffers) is
+  // skipped, never drawn with another record's buffers.
+
+  // Static models at the engine key: the main renderer, one child, untextured drawing.
+  long RenderQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex(QUORVEXOBJ_V20* model, int child);
+  long RenderNoTexture(QUORVEXOBJ_V20* model);
+  long RenderNoTexture(QUORVEXOBJ_V20* model, int child);
+  // Depth-of-field lists 0 to 3, light-mapped models, the older renderer and the land.
+  long RenderDoF(QUORVEXOBJ_V20* model, int list);
+  long RenderLightMapQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex_bata(QUORVEXOBJ_V20* model);
+  void RenderLand();
+
+  // Characters and placed models.
+  long RenderMan(QUORVEXANI_V20* ani, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXANI_V20* ani, D3DXMATRIX placement, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark, BYTE afterImage);
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXMATRIX placement, float heading, BYTE dark, BYTE afterImage);
+  void RenderManPhotogene(QUORVEXANI_V20* ani);
+  void RenderManAlpha(QUORVEXANI_V20* ani, float alpha);
+
+  // One model per frame by the engine's switches.
+  long Render(QUORVEXOBJ_V20* model);
+
+  // Level of detail: one subset drawn for a vertex budget, and the three model forms.
+  int Mark_LOD(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLOD(QUORVEXANI_V20* ani, BYTE dark, BYTE flag);
+  long RenderLOD(QUORVEXOBJ_V20* model);
+  long RenderLOD(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark);
+
+  // The child-mesh BSP drawn back to front, or only counted.
+  void RenderBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+  void RenderTempBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+
+  int m_ChildCount = 0;  // children drawn by the character renderers
+
+ private:
+  struct ModelDraw;
+  struct CharacterForm;
+  // The usable drawing records of a child: its mesh record with subsets and its main buffer.
+  MESH_RECORD* DrawableMesh(const CHILD_V20& child);
+  VB_RECORD* DrawableVB(const MESH_RECORD& mesh);
+  const MESH_SUBSET* DrawableSubset(const MESH_RECORD& mesh, int subset);
+  TEXTURE_V20* SubsetMaterial(QUORVEXOBJ_V20* model, const CHILD_V20& child, int subset);
+  IDirect3DIndexBuffer8* SubsetIndices(const MESH_SUBSET& subset);
+  // Indices, then one indexed triangle list inside its own scene bracket.
+  void DrawIndexed(IDirect3DIndexBuffer8* indices, UINT vertexCount, UINT faces);
+  // The states, material and vertex value of a transparency mode for one subset.
+  void ApplyModeState(const qv::alpha::ModeState& state, CHILD_V20* child, int subset,
+                      TEXTURE_V20* material, int key, D3DXMATRIX world, bool dark);
+  qv::alpha::FadeInput FadeAt(QUORVEXOBJ_V20* model, int child, int subset, int key);
+  void SetLighting(int value);
+  // The pieces of the main renderer and of the per-child renderer.
+  void DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, const MESH_SUBSET& sub,
+                          TEXTURE_V20* material, int key, int vertexCount);
+  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
+  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool morphAny);
+  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  D3DXMATRIX ChildWorld(QUORVEXOBJ_V20* model, int child);
+  // The character family (one routine for the four forms).
+  long RenderCharacter(CharacterForm& form);
+  void CharacterAfterImageA(CharacterForm& form, int child);
+  void CharacterAfterImageB(CharacterForm& form, int child);
+  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int key, bool blendedPass);
+  int LodIndices(CHILD_V20* child, int subset, int budget, IDirect3DVertexBuffer8* unused);
+  int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form, D3DXVECTOR3 pos, float heading,
+                     BYTE dark);
+
+ public:
 
   // ============================================================================================
   // Model renderers (end)
