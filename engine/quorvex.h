@@ -1817,6 +1817,93 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // sky and minimap drawing (begin)
   // ============================================================================================
 
+  // --- Screen-space 2-D primitives (back-buffer pixels, no half-pixel or half-texel offset) ---
+  // The destination rectangle comes first, the texel rectangle of the texture second. The level
+  // goes into all four channels of the vertex colour. A slot outside 0..1999 is read as slot 0;
+  // a slot or texture that holds nothing draws nothing.
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  // The texture bound to stage 0, whole, over (x, y)-(x + w, y + h), with the blend factors in force.
+  void RenderQuorvex2D(int x, int y, int w, int h);
+  // A filled rectangle (no texture, depth test off); the second form covers the display mode.
+  void RenderFullColor(int x, int y, int w, int h, float z, DWORD color);
+  void RenderFullColor(float z, DWORD color);
+  // The outline of the rectangle as four lines, blended with the factors in force.
+  void RenderLine(int x, int y, int w, int h, float z, DWORD color);
+
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
+                  DWORD color);
+  // A label centred on pos, outlined in black.
+  void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
+
+  // --- Fast-scene render lists and their renderer ---
+  // The markers rebuild the lists from the scene's children at m_FrameKey: MarkFastScene(scene)
+  // lists 0 to 5, the range form lists 0 and 1, MarkDoF lists 0 to 3. 1 (nothing touched) for a
+  // null scene or one without materials or children, else 0.
+  long MarkFastScene(QUORVEXOBJ_V20* scene);
+  long MarkFastScene(QUORVEXOBJ_V20* scene, float range);
+  long MarkDoF(QUORVEXOBJ_V20* scene);
+  // Hides the list-0 groups that stand on the ray from the look-at point to the eye (mode 0);
+  // returns how many it hid.
+  int MarkSceneAutoAlpha(QUORVEXOBJ_V20* scene, int mode);
+  // Sorts a list by texture record, ascending.
+  void SortFastScene(int list);
+  // Marks the scene and draws lists 0 and 1.
+  void RenderFast(QUORVEXOBJ_V20* scene, int unused);
+  // Draws one list: 0, 2, 4 opaque by texture; 1, 3, 5 blended far to near; any other value the
+  // hidden groups of list 0.
+  long RenderFastScene(QUORVEXOBJ_V20* scene, int list);
+  // A static model at a position, turned about Y, in one opaque pass.
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle);
+
+  int m_LastTexture = -1;  // texture record the fast-scene renderer bound last; -1 none
+  int m_NoCull = 0;        // 1: the markers and the object renderer cull nothing
+
+ private:
+  struct FastDraw {
+    CHILD_V20* child;
+    TEXTURE_V20* material;
+    IDirect3DVertexBuffer8* vb;
+    IDirect3DIndexBuffer8* ib;
+    int faces;
+  };
+  bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
+  D3DXMATRIX FastChildMatrix(QUORVEXOBJ_V20* scene, int child);
+  const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
+  bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
+                    const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
+  void ClearFastLists(int first, int last);
+  long MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker);
+  void SortFastByTexture(int list);
+  void SortFastFarToNear(int list, D3DXVECTOR3 point);
+  bool FastEntryBuffers(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, FastDraw* out);
+  void FastBindTexture(const RENDER_ITEM& e, const TEXTURE_V20& material, int key);
+  void FastDrawIndexed(const FastDraw& d);
+  void FastSetStream(const FastDraw& d);
+  void FastReflectiveLayer(const FastDraw& d);
+  void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
+  void FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset);
+  void FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world);
+
+ public:
+
+ private:
+  IDirect3DTexture8* SlotTexture(int slot);
+  bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
+  void DrawScreenQuadBuffer();
+  void DrawScreenColor(int x, int y, int w, int h, float z, DWORD color, bool outline);
+  SCREEN_TEX_VERTEX m_ScreenQuad[6] = {};
+
+ public:
+
   // ============================================================================================
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays, (end)
   // ============================================================================================
