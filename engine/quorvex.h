@@ -1746,6 +1746,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   long RenderLightMapQuorvex(QUORVEXOBJ_V20* model);
   long RenderQuorvex_bata(QUORVEXOBJ_V20* model);
   void RenderLand();
+  // Skinned meshes, untextured and unlit, at the first child's key matrix.
+  long RenderQuorvex_Skin(QUORVEXOBJ_V20* model, QuorvexSkin* skins, int count);
 
   // Characters and placed models.
   long RenderMan(QUORVEXANI_V20* ani, BYTE dark, BYTE afterImage);
@@ -1789,19 +1791,26 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
                       TEXTURE_V20* material, int key, D3DXMATRIX world, bool dark);
   qv::alpha::FadeInput FadeAt(QUORVEXOBJ_V20* model, int child, int subset, int key);
   void SetLighting(int value);
-  // The pieces of the main renderer and of the per-child renderer.
-  void DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, const MESH_SUBSET& sub,
-                          TEXTURE_V20* material, int key, int vertexCount);
-  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
-  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool morphAny);
-  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  // Stage 0 back to colour = texture, alpha off.
+  void ResetStage0();
+  // Alpha test and blending off, depth writes on, LESSEQUAL: after each blended subset.
+  void RestoreBlendedSubset();
+  // The pieces of the static-model renderers.
   D3DXMATRIX ChildWorld(QUORVEXOBJ_V20* model, int child);
+  bool ChildInView(const CHILD_V20& child, D3DXMATRIX& world);
+  bool DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, TEXTURE_V20* material, int key,
+                          int vertexCount);
+  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
+  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool anyMorph);
+  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  void RenderOverlays(QUORVEXOBJ_V20* model, int key);
   // The character family (one routine for the four forms).
   long RenderCharacter(CharacterForm& form);
   void CharacterAfterImageA(CharacterForm& form, int child);
   void CharacterAfterImageB(CharacterForm& form, int child);
   D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int key, bool blendedPass);
-  int LodIndices(CHILD_V20* child, int subset, int budget, IDirect3DVertexBuffer8* unused);
+  bool DrawCharacterSubset(CharacterForm& form, int child, int subset, TEXTURE_V20* material);
+  // Level of detail.
   int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
   long RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form, D3DXVECTOR3 pos, float heading,
                      BYTE dark);
