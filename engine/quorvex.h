@@ -1622,6 +1622,106 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Meshes: creation, vertex tools, markers and matrices, per-frame updates, level of detail,
   // ground queries, path finder (begin)
   // ============================================================================================
+  // --- mesh creation ---
+  // Builds every drawable child's mesh record (mode: MESH_MODE). False only for a null model.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int mode);
+  // The tool form: progress text in the dialog item, render-mode switches, BSP for render mode 1.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float amplitude, int channel, HWND window,
+                  int item, int vertexMode);
+  void ScaleMesh(QUORVEXOBJ_V20* model, float sx, float sy, float sz);
+  bool CreateShadowMesh(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int unused1, int unused2, float unused3,
+                        HWND window, int item);
+  long CreateSkinMesh(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skins, int count);
+  long SetAniMesh(CHILD_V20* child, int key);
+  // The builder of one child: the mesh record, or -1.
+  int CreateLVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  int CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int child);
+  int CreateSkinLVertex(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skin);
+  int CreateAniVertex(CHILD_V20* child, int key);
+  // Gathers the faces whose three corners carry subset number s into m_FaceIndex; the face count.
+  int GetQuorvexNumFace(CHILD_V20* child, int subset);
+  // --- vertex tools ---
+  void MarkCollision(QUORVEXOBJ_V20* model);
+  void MarkAllNormal(QUORVEXOBJ_V20* model);
+  int AttachAniVertex(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  int AttachAniVertex2(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  bool MarkNewAniVertex(QUORVEXOBJ_V20* model, int n);
+  int MarkNewAniVertex(QUORVEXOBJ_V20* model, BYTE* keep, int n);
+  void MarkNewAniVertex(QUORVEXANI_V20* ani, BYTE* keep, int n);
+  int CreateDot3Vertex(QUORVEXOBJ_V20* model, int child);
+  void CreateDot3Vertex(VERTEX_T1* source, int count);
+  void MarkAllUV(QUORVEXOBJ_V20* model);
+  void MarkUV(QUORVEXOBJ_V20* model, int unused);
+  // --- marker points and child matrices ---
+  D3DXVECTOR3 GetAttPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetDefPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetAttPos(QUORVEXOBJ_V20* model);
+  D3DXVECTOR3 GetDefPos(QUORVEXOBJ_V20* model);
+  void GetAttPos(QUORVEXOBJ_V20* model, D3DXVECTOR3& first, D3DXVECTOR3& second);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2, D3DXMATRIX& m3);
+  D3DXMATRIX GetAttMat(QUORVEXOBJ_V20* model);
+  int GetObjKeyPos(QUORVEXANI_V20* ani, BYTE c, int n);
+  D3DXVECTOR3 GetSceneObjPos(QUORVEXOBJ_V20* model, BYTE c0, BYTE c1, BYTE c2);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child, int key);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child, int key);
+  void SetMatrix(QUORVEXOBJ_V20* model, int child, D3DXMATRIX m);
+  // A marker's position at key k: its key matrix's translation, or a morph marker's first point
+  // through its key matrix.
+  D3DXVECTOR3 MarkerPos(QUORVEXOBJ_V20* model, int child, int key);
+  // --- per-frame vertex updates ---
+  bool MarkAniVertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniVertex(QUORVEXANI_V20* ani, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXANI_V20* ani, int child, int key);
+  void MarkUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkWaterUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkEyeUV(CHILD_V20* child, int subset, D3DXMATRIX world);
+  void MarkEyeUV(QUORVEXOBJ_V20* model);
+  // --- progressive-mesh level of detail ---
+  void SetLOD(QUORVEXOBJ_V20* model);
+  void SetLOD(CHILD_V20* child);
+  // Renumbers the corners of the first count/3 triangles by the permutation, then moves vertex i
+  // to place permutation[i].
+  void PermuteLOD(std::vector<LOD_VECTOR>& vertices, std::vector<int>& corners, std::vector<int>& permutation);
+  // --- ground and surface queries ---
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneMaxTopY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneCanY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetMapMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  float GetMapFaceMaxY(QUORVEXOBJ_V20* model, float x, float y, float z);
+  float GetMapFaceMaxXYZ(QUORVEXOBJ_V20* model, float x, float y, float z);
+  int GetFaceIndex(QUORVEXOBJ_V20* model, int child, float x, float y, float z);
+  int GetFaces(QUORVEXOBJ_V20* model);
+  int GetUVs(QUORVEXOBJ_V20* model);
+  bool PickMap(QUORVEXOBJ_V20* model, D3DXVECTOR3 a, D3DXVECTOR3 b, float& t, float& u, float& v, int& child);
+  long RenderMirror();
+  bool Is_BackFace(D3DXVECTOR3 v, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  // --- path finder (ClearFind and the history are with the BSP members) ---
+  FINDWALK FindWalk(QUORVEXOBJ_V20* scene, FINDMAN* man, D3DXVECTOR3 from, D3DXVECTOR3 to, float step);
+  bool IS_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, float& x, float& y, float& z);
+  bool Walk_Line(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk, float step);
+  void GetFastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  int FastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  void Find_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+ private:
+  // Bakes a '$' or '%' child of a scene into world space and records it, with its log line.
+  void BakeLayer(QUORVEXOBJ_V20* model, int child);
+  // Writes morph positions for frames f0, f1 at t into a buffer of the given stride.
+  void WriteMorph(CHILD_V20* child, IDirect3DVertexBuffer8* vb, UINT stride, DWORD flags, int f0, int f1, float t);
+  // A child whose counts, corners or material numbers do not hold is skipped whole, with a log line.
+  void LogBadChild(QUORVEXOBJ_V20* model, int child);
+  // The subset records of a checked child (with the light-map model's textures when given).
+  void BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& child, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap = nullptr,
+                    const CHILD_V20* lightChild = nullptr);
+  void WriteDot3(const CHILD_V20& child, IDirect3DVertexBuffer8* buffer, int n);
+  // The faces of the last gather, whole (m_FaceIndex keeps what fits of them).
+  std::vector<WORD> m_FaceGather;
+ public:
 
   // ============================================================================================
   // Meshes (end)
@@ -1631,6 +1731,91 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Model renderers: transparency modes, main and per-child renderers, characters, after-images,
   // level-of-detail and BSP drawing (begin)
   // ============================================================================================
+  // Every renderer brackets itself with PushState/PopState and each draw with its own
+  // BeginScene/EndScene. A child, subset or pool record that fails a check (no mesh record, a
+  // record beyond the pools, a material or subset number beyond its table, missing buffers) is
+  // skipped, never drawn with another record's buffers.
+
+  // Static models at the engine key: the main renderer, one child, untextured drawing.
+  long RenderQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex(QUORVEXOBJ_V20* model, int child);
+  long RenderNoTexture(QUORVEXOBJ_V20* model);
+  long RenderNoTexture(QUORVEXOBJ_V20* model, int child);
+  // Depth-of-field lists 0 to 3, light-mapped models, the older renderer and the land.
+  long RenderDoF(QUORVEXOBJ_V20* model, int list);
+  long RenderLightMapQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex_bata(QUORVEXOBJ_V20* model);
+  void RenderLand();
+  // Skinned meshes, untextured and unlit, at the first child's key matrix.
+  long RenderQuorvex_Skin(QUORVEXOBJ_V20* model, QuorvexSkin* skins, int count);
+
+  // Characters and placed models.
+  long RenderMan(QUORVEXANI_V20* ani, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXANI_V20* ani, D3DXMATRIX placement, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark, BYTE afterImage);
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXMATRIX placement, float heading, BYTE dark, BYTE afterImage);
+  void RenderManPhotogene(QUORVEXANI_V20* ani);
+  void RenderManAlpha(QUORVEXANI_V20* ani, float alpha);
+
+  // One model per frame by the engine's switches.
+  long Render(QUORVEXOBJ_V20* model);
+
+  // Level of detail: one subset drawn for a vertex budget, and the three model forms.
+  int Mark_LOD(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLOD(QUORVEXANI_V20* ani, BYTE dark, BYTE flag);
+  long RenderLOD(QUORVEXOBJ_V20* model);
+  long RenderLOD(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark);
+
+  // The child-mesh BSP drawn back to front, or only counted.
+  void RenderBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+  void RenderTempBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+
+  int m_ChildCount = 0;  // children drawn by the character renderers
+
+ private:
+  struct ModelDraw;
+  struct CharacterForm;
+  // The usable drawing records of a child: its mesh record with subsets and its main buffer.
+  MESH_RECORD* DrawableMesh(const CHILD_V20& child);
+  VB_RECORD* DrawableVB(const MESH_RECORD& mesh);
+  const MESH_SUBSET* DrawableSubset(const MESH_RECORD& mesh, int subset);
+  TEXTURE_V20* SubsetMaterial(QUORVEXOBJ_V20* model, const CHILD_V20& child, int subset);
+  IDirect3DIndexBuffer8* SubsetIndices(const MESH_SUBSET& subset);
+  // Indices, then one indexed triangle list inside its own scene bracket.
+  void DrawIndexed(IDirect3DIndexBuffer8* indices, UINT vertexCount, UINT faces);
+  // The states, material and vertex value of a transparency mode for one subset.
+  void ApplyModeState(const qv::alpha::ModeState& state, CHILD_V20* child, int subset,
+                      TEXTURE_V20* material, int key, D3DXMATRIX world, bool dark);
+  qv::alpha::FadeInput FadeAt(QUORVEXOBJ_V20* model, int child, int subset, int key);
+  void SetLighting(int value);
+  // Stage 0 back to colour = texture, alpha off.
+  void ResetStage0();
+  // Alpha test and blending off, depth writes on, LESSEQUAL: after each blended subset.
+  void RestoreBlendedSubset();
+  // The pieces of the static-model renderers.
+  D3DXMATRIX ChildWorld(QUORVEXOBJ_V20* model, int child);
+  bool ChildInView(const CHILD_V20& child, D3DXMATRIX& world);
+  bool DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, TEXTURE_V20* material, int key,
+                          int vertexCount);
+  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
+  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool anyMorph);
+  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  void RenderOverlays(QUORVEXOBJ_V20* model, int key);
+  // The character family (one routine for the four forms).
+  long RenderCharacter(CharacterForm& form);
+  void CharacterAfterImageA(CharacterForm& form, int child);
+  void CharacterAfterImageB(CharacterForm& form, int child);
+  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int key, bool blendedPass);
+  bool DrawCharacterSubset(CharacterForm& form, int child, int subset, TEXTURE_V20* material);
+  // Level of detail.
+  int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form, D3DXVECTOR3 pos, float heading,
+                     BYTE dark);
+
+ public:
 
   // ============================================================================================
   // Model renderers (end)
