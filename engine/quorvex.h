@@ -1936,6 +1936,21 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void ShowFace(D3DLVERTEX* vertices, int triangles);
   void ShowLight(D3DXVECTOR3 position, D3DXMATRIX m1, D3DXMATRIX m2);
 
+  // --- Environment cube, sky model and minimap drawing ---
+  // Redraws the six cube faces from the camera: sky lists 4 and 5 with the sun when they hold
+  // entries, else the sky model. Render target, transforms and states come back as they were.
+  void RenderSkyCube(QUORVEXOBJ_V20* scene, QUORVEXOBJ_V20* skyModel, int sunSlot, D3DXVECTOR3 centre);
+  // The sky model's textured subsets, scaled; 1 for a model without materials or children.
+  long RenderSky(QUORVEXOBJ_V20* sky, float sx, float sy, float sz);
+  // Makes the minimap the render target (depth off) and draws the scene untextured from above
+  // the camera's target; FlipMinMap draws the frame and gives the target back.
+  void GetMinMap(QUORVEXOBJ_V20* scene, D3DXVECTOR3 position, float heading, float height);
+  void RenderMinMapMan(D3DXVECTOR3 position, float heading);
+  void FlipMinMap(int uiSlot);
+  void RenderMinMap(QUORVEXOBJ_V20* scene, int uiSlot, D3DXVECTOR3 position, float heading, float height);
+
+  DWORD m_MinMapOldFog = 0;
+
  private:
   struct FastDraw {
     CHILD_V20* child;
@@ -1945,7 +1960,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
     int faces;
   };
   bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
-  D3DXMATRIX FastChildMatrix(QUORVEXOBJ_V20* scene, int child);
   const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
   bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
                     const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
@@ -1959,8 +1973,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void FastSetStream(const FastDraw& d);
   void FastReflectiveLayer(const FastDraw& d);
   void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
-  void FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset);
-  void FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world);
   D3DXMATRIX FacingFrame();
   bool WriteLitVertices(IDirect3DVertexBuffer8* vb, const D3DLVERTEX* v, int count, UINT lockBytes);
   void DrawLitVertices(IDirect3DVertexBuffer8* vb, D3DPRIMITIVETYPE type, UINT start, UINT primitives);
@@ -1975,6 +1987,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   D3DXMATRIX BoxWorld(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle);
   void OverlayLineState();
   void DrawOverlayLines(UINT lines);
+  D3DXMATRIX MinMapView(float height);
+  bool BeginMinMap(QUORVEXOBJ_V20* scene, float height, bool saveFog);
+  void EndMinMap(bool restoreFog);
+  void DrawMinMapArrow(D3DXVECTOR3 position, float heading, float shadowFront, float shadowBack);
 
  public:
 

@@ -132,7 +132,7 @@ void QUORVEX::ShowBox(QUORVEXOBJ_V20* model, int child, float r, float g, float 
   }
   if (!WriteLitVertices(m_LineVB, v, 24, 0)) return;
   // The key matrix at the engine key, clamped to the child's matrices like every key lookup.
-  const D3DXMATRIX world = FastChildMatrix(model, child);
+  const D3DXMATRIX world = GetMatrix(model, child);
   m_Device->SetTransform(D3DTS_WORLD, &world);
   m_Device->SetTexture(0, nullptr);
   DrawOverlayLines(12);
