@@ -1622,6 +1622,106 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Meshes: creation, vertex tools, markers and matrices, per-frame updates, level of detail,
   // ground queries, path finder (begin)
   // ============================================================================================
+  // --- mesh creation ---
+  // Builds every drawable child's mesh record (mode: MESH_MODE). False only for a null model.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int mode);
+  // The tool form: progress text in the dialog item, render-mode switches, BSP for render mode 1.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float amplitude, int channel, HWND window,
+                  int item, int vertexMode);
+  void ScaleMesh(QUORVEXOBJ_V20* model, float sx, float sy, float sz);
+  bool CreateShadowMesh(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int unused1, int unused2, float unused3,
+                        HWND window, int item);
+  long CreateSkinMesh(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skins, int count);
+  long SetAniMesh(CHILD_V20* child, int key);
+  // The builder of one child: the mesh record, or -1.
+  int CreateLVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  int CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int child);
+  int CreateSkinLVertex(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skin);
+  int CreateAniVertex(CHILD_V20* child, int key);
+  // Gathers the faces whose three corners carry subset number s into m_FaceIndex; the face count.
+  int GetQuorvexNumFace(CHILD_V20* child, int subset);
+  // --- vertex tools ---
+  void MarkCollision(QUORVEXOBJ_V20* model);
+  void MarkAllNormal(QUORVEXOBJ_V20* model);
+  int AttachAniVertex(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  int AttachAniVertex2(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  bool MarkNewAniVertex(QUORVEXOBJ_V20* model, int n);
+  int MarkNewAniVertex(QUORVEXOBJ_V20* model, BYTE* keep, int n);
+  void MarkNewAniVertex(QUORVEXANI_V20* ani, BYTE* keep, int n);
+  int CreateDot3Vertex(QUORVEXOBJ_V20* model, int child);
+  void CreateDot3Vertex(VERTEX_T1* source, int count);
+  void MarkAllUV(QUORVEXOBJ_V20* model);
+  void MarkUV(QUORVEXOBJ_V20* model, int unused);
+  // --- marker points and child matrices ---
+  D3DXVECTOR3 GetAttPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetDefPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetAttPos(QUORVEXOBJ_V20* model);
+  D3DXVECTOR3 GetDefPos(QUORVEXOBJ_V20* model);
+  void GetAttPos(QUORVEXOBJ_V20* model, D3DXVECTOR3& first, D3DXVECTOR3& second);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2, D3DXMATRIX& m3);
+  D3DXMATRIX GetAttMat(QUORVEXOBJ_V20* model);
+  int GetObjKeyPos(QUORVEXANI_V20* ani, BYTE c, int n);
+  D3DXVECTOR3 GetSceneObjPos(QUORVEXOBJ_V20* model, BYTE c0, BYTE c1, BYTE c2);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child, int key);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child, int key);
+  void SetMatrix(QUORVEXOBJ_V20* model, int child, D3DXMATRIX m);
+  // A marker's position at key k: its key matrix's translation, or a morph marker's first point
+  // through its key matrix.
+  D3DXVECTOR3 MarkerPos(QUORVEXOBJ_V20* model, int child, int key);
+  // --- per-frame vertex updates ---
+  bool MarkAniVertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniVertex(QUORVEXANI_V20* ani, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXANI_V20* ani, int child, int key);
+  void MarkUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkWaterUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkEyeUV(CHILD_V20* child, int subset, D3DXMATRIX world);
+  void MarkEyeUV(QUORVEXOBJ_V20* model);
+  // --- progressive-mesh level of detail ---
+  void SetLOD(QUORVEXOBJ_V20* model);
+  void SetLOD(CHILD_V20* child);
+  // Renumbers the corners of the first count/3 triangles by the permutation, then moves vertex i
+  // to place permutation[i].
+  void PermuteLOD(std::vector<LOD_VECTOR>& vertices, std::vector<int>& corners, std::vector<int>& permutation);
+  // --- ground and surface queries ---
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneMaxTopY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneCanY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetMapMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  float GetMapFaceMaxY(QUORVEXOBJ_V20* model, float x, float y, float z);
+  float GetMapFaceMaxXYZ(QUORVEXOBJ_V20* model, float x, float y, float z);
+  int GetFaceIndex(QUORVEXOBJ_V20* model, int child, float x, float y, float z);
+  int GetFaces(QUORVEXOBJ_V20* model);
+  int GetUVs(QUORVEXOBJ_V20* model);
+  bool PickMap(QUORVEXOBJ_V20* model, D3DXVECTOR3 a, D3DXVECTOR3 b, float& t, float& u, float& v, int& child);
+  long RenderMirror();
+  bool Is_BackFace(D3DXVECTOR3 v, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  // --- path finder (ClearFind and the history are with the BSP members) ---
+  FINDWALK FindWalk(QUORVEXOBJ_V20* scene, FINDMAN* man, D3DXVECTOR3 from, D3DXVECTOR3 to, float step);
+  bool IS_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, float& x, float& y, float& z);
+  bool Walk_Line(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk, float step);
+  void GetFastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  int FastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  void Find_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+ private:
+  // Bakes a '$' or '%' child of a scene into world space and records it, with its log line.
+  void BakeLayer(QUORVEXOBJ_V20* model, int child);
+  // Writes morph positions for frames f0, f1 at t into a buffer of the given stride.
+  void WriteMorph(CHILD_V20* child, IDirect3DVertexBuffer8* vb, UINT stride, DWORD flags, int f0, int f1, float t);
+  // A child whose counts, corners or material numbers do not hold is skipped whole, with a log line.
+  void LogBadChild(QUORVEXOBJ_V20* model, int child);
+  // The subset records of a checked child (with the light-map model's textures when given).
+  void BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& child, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap = nullptr,
+                    const CHILD_V20* lightChild = nullptr);
+  void WriteDot3(const CHILD_V20& child, IDirect3DVertexBuffer8* buffer, int n);
+  // The faces of the last gather, whole (m_FaceIndex keeps what fits of them).
+  std::vector<WORD> m_FaceGather;
+ public:
 
   // ============================================================================================
   // Meshes (end)
@@ -1640,6 +1740,93 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays,
   // sky and minimap drawing (begin)
   // ============================================================================================
+
+  // --- Screen-space 2-D primitives (back-buffer pixels, no half-pixel or half-texel offset) ---
+  // The destination rectangle comes first, the texel rectangle of the texture second. The level
+  // goes into all four channels of the vertex colour. A slot outside 0..1999 is read as slot 0;
+  // a slot or texture that holds nothing draws nothing.
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  // The texture bound to stage 0, whole, over (x, y)-(x + w, y + h), with the blend factors in force.
+  void RenderQuorvex2D(int x, int y, int w, int h);
+  // A filled rectangle (no texture, depth test off); the second form covers the display mode.
+  void RenderFullColor(int x, int y, int w, int h, float z, DWORD color);
+  void RenderFullColor(float z, DWORD color);
+  // The outline of the rectangle as four lines, blended with the factors in force.
+  void RenderLine(int x, int y, int w, int h, float z, DWORD color);
+
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
+                  DWORD color);
+  // A label centred on pos, outlined in black.
+  void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
+
+  // --- Fast-scene render lists and their renderer ---
+  // The markers rebuild the lists from the scene's children at m_FrameKey: MarkFastScene(scene)
+  // lists 0 to 5, the range form lists 0 and 1, MarkDoF lists 0 to 3. 1 (nothing touched) for a
+  // null scene or one without materials or children, else 0.
+  long MarkFastScene(QUORVEXOBJ_V20* scene);
+  long MarkFastScene(QUORVEXOBJ_V20* scene, float range);
+  long MarkDoF(QUORVEXOBJ_V20* scene);
+  // Hides the list-0 groups that stand on the ray from the look-at point to the eye (mode 0);
+  // returns how many it hid.
+  int MarkSceneAutoAlpha(QUORVEXOBJ_V20* scene, int mode);
+  // Sorts a list by texture record, ascending.
+  void SortFastScene(int list);
+  // Marks the scene and draws lists 0 and 1.
+  void RenderFast(QUORVEXOBJ_V20* scene, int unused);
+  // Draws one list: 0, 2, 4 opaque by texture; 1, 3, 5 blended far to near; any other value the
+  // hidden groups of list 0.
+  long RenderFastScene(QUORVEXOBJ_V20* scene, int list);
+  // A static model at a position, turned about Y, in one opaque pass.
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle);
+
+  int m_LastTexture = -1;  // texture record the fast-scene renderer bound last; -1 none
+  int m_NoCull = 0;        // 1: the markers and the object renderer cull nothing
+
+ private:
+  struct FastDraw {
+    CHILD_V20* child;
+    TEXTURE_V20* material;
+    IDirect3DVertexBuffer8* vb;
+    IDirect3DIndexBuffer8* ib;
+    int faces;
+  };
+  bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
+  D3DXMATRIX FastChildMatrix(QUORVEXOBJ_V20* scene, int child);
+  const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
+  bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
+                    const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
+  void ClearFastLists(int first, int last);
+  long MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker);
+  void SortFastByTexture(int list);
+  void SortFastFarToNear(int list, D3DXVECTOR3 point);
+  bool FastEntryBuffers(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, FastDraw* out);
+  void FastBindTexture(const RENDER_ITEM& e, const TEXTURE_V20& material, int key);
+  void FastDrawIndexed(const FastDraw& d);
+  void FastSetStream(const FastDraw& d);
+  void FastReflectiveLayer(const FastDraw& d);
+  void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
+  void FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset);
+  void FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world);
+
+ public:
+
+ private:
+  IDirect3DTexture8* SlotTexture(int slot);
+  bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
+  void DrawScreenQuadBuffer();
+  void DrawScreenColor(int x, int y, int w, int h, float z, DWORD color, bool outline);
+  SCREEN_TEX_VERTEX m_ScreenQuad[6] = {};
+
+ public:
 
   // ============================================================================================
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays, (end)
