@@ -298,7 +298,7 @@ void MainDialog::ReadKeyboardControl() {
     QUORVEXANI_V20& hero = *view.m_Party[0];
     if (hero.prevPos != hero.target) hero.prevPos = hero.pos;
     D3DXVECTOR3 candidate(hero.pos.x + forward.x + side.x, hero.pos.y, hero.pos.z + forward.z + side.z);
-    if (engine_pending::GetSceneMaxY(e, view.m_Scene, e.m_CollisionChild, candidate.x, candidate.y, candidate.z)) {
+    if (e.GetSceneMaxY(view.m_Scene, e.m_CollisionChild, candidate.x, candidate.y, candidate.z)) {
       const float d = std::clamp(view.m_Fps, 10.0f, 60.0f);
       const D3DXVECTOR3 delta = candidate - hero.prevPos;
       const float distance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);

@@ -199,27 +199,27 @@ void GameView::LoadStartupAssets() {
   m_RenderMode = 2;
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
   m_Engine.ReadAct(m_Party[0], "start.abs", "start_man.qva", folder);
-  engine_pending::CreateMesh(m_Engine, m_Party[0]->model, 1);
+  m_Engine.CreateMesh(m_Party[0]->model, 1);
   for (int i = 0; i < kAuraModels; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "%smagic\\Nesk-%d.qva", folder, i + 1);
     m_Engine.ReadAct(m_Aura[i], name);
-    engine_pending::CreateMesh(m_Engine, m_Aura[i]->model, 5);
+    m_Engine.CreateMesh(m_Aura[i]->model, 5);
   }
   m_Engine.SetTextureFormat(4);
   m_Engine.Read(m_Chest[0], "tools.abs", "tools_close.qve", folder);
   m_Engine.Read(m_Chest[1], "tools.abs", "tools_open.qve", folder);
-  engine_pending::CreateMesh(m_Engine, m_Chest[0], 5);
-  engine_pending::CreateMesh(m_Engine, m_Chest[1], 5);
+  m_Engine.CreateMesh(m_Chest[0], 5);
+  m_Engine.CreateMesh(m_Chest[1], 5);
 
   DebugLogf("Read 開頭場景.qve [ Time: %d ]", since());
   m_SkyChild = m_Engine.Read(m_Scene, "start.abs", "start_scene.qve", folder);
-  engine_pending::CreateMesh(m_Engine, m_Scene, 0);
+  m_Engine.CreateMesh(m_Scene, 0);
   DebugLogf(" 開頭場景.qve ok [ Time: %d ]", since());
   m_Engine.Read(m_TitlePath, "start.abs", "start_path.qve", folder);
-  engine_pending::ScaleMesh(m_Engine, m_Party[0]->model, 0.005f, 0.005f, 0.005f);
-  engine_pending::ScaleMesh(m_Engine, m_Scene, 0.005f, 0.005f, 0.005f);
-  engine_pending::ScaleMesh(m_Engine, m_TitlePath, 0.005f, 0.005f, 0.005f);
+  m_Engine.ScaleMesh(m_Party[0]->model, 0.005f, 0.005f, 0.005f);
+  m_Engine.ScaleMesh(m_Scene, 0.005f, 0.005f, 0.005f);
+  m_Engine.ScaleMesh(m_TitlePath, 0.005f, 0.005f, 0.005f);
   m_Engine.SetTextureFormat(0);
 
   DebugLogf("Load 介面圖 [ Time: %d ]", since());
@@ -250,7 +250,7 @@ void GameView::PlaceTitle() {
   float atY = 16.0f;
   if (e.m_CollisionChild != -1) {
     float x = e.m_CameraAt.x, y = e.m_CameraAt.y, z = e.m_CameraAt.z;
-    if (engine_pending::GetSceneMaxY(e, m_Scene, e.m_CollisionChild, x, y, z)) atY = y + 16.0f;
+    if (e.GetSceneMaxY(m_Scene, e.m_CollisionChild, x, y, z)) atY = y + 16.0f;
   }
   e.m_CameraAt.y = atY;
 

@@ -138,5 +138,5 @@ void GameView::DrawCursor() {
     if (kind == 0) kind = 1;
     else if (kind == 3) kind = 4;
   }
-  engine_pending::Render2D(m_Engine, dst, gd.cursorCells[kind], m_UiTexture[1], 0.99f, 255, true);
+  m_Engine.Render2D(m_UiTexture[1], dst, gd.cursorCells[kind], 0.99f, 255, true);
 }

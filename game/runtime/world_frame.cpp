@@ -53,7 +53,7 @@ void GameView::RenderScene() {
     return;
   }
 
-  engine_pending::MarkFastScene(e, m_Scene);
+  e.MarkFastScene(m_Scene);
   if (gd.clearFrame == 1) {
     DWORD color = 0;
     const bool skyLists = e.m_RenderLists &&
@@ -68,8 +68,8 @@ void GameView::RenderScene() {
   if (gd.skyOn) {
     e.SetFog(0, fogStart * 6.0f, fogEnd * 18.0f, 1.0f, e.m_FogColor);
     e.SetTextureUVType(1);
-    engine_pending::RenderFastScene(e, m_Scene, FAST_SKY_OPAQUE);
-    const D3DXVECTOR3 sun = engine_pending::GetSceneObjPos(e, m_Scene, '#', '#', '#');
+    e.RenderFastScene(m_Scene, FAST_SKY_OPAQUE);
+    const D3DXVECTOR3 sun = e.GetSceneObjPos(m_Scene, '#', '#', '#');
     if (!(sun.x == 0.0f && sun.y == 0.0f && sun.z == 0.0f)) {
       const D3DXVECTOR3 corner(1100.0f, 1100.0f, 1100.0f);
       if (e.InCamera(sun + corner, sun - corner, 1100.0f, 20000.0f)) {
@@ -79,17 +79,17 @@ void GameView::RenderScene() {
     }
     e.SetFog(0, fogStart * 4.0f, fogEnd * 10.0f, 1.0f, e.m_FogColor);
     e.SetTextureState(2);
-    engine_pending::RenderFastScene(e, m_Scene, FAST_SKY_ALPHA);
+    e.RenderFastScene(m_Scene, FAST_SKY_ALPHA);
     e.SetTextureState(1);
     e.SetTextureUVType(3);
   }
 
   auto sceneFog = [&] { e.SetFog(e.m_FogMode, fogStart * 0.3f, fogEnd * 1.2f, e.m_FogDensity, e.m_FogColor); };
   sceneFog();
-  engine_pending::MarkSceneAutoAlpha(e, m_Scene, 0);
+  e.MarkSceneAutoAlpha(m_Scene, 0);
   e.SetTextureState(2);
   e.UserAlpha(0);
-  engine_pending::RenderFastScene(e, m_Scene, FAST_OPAQUE);
+  e.RenderFastScene(m_Scene, FAST_OPAQUE);
 
   if (gd.lightsOn) {
     e.m_Lighting = 1;
@@ -111,15 +111,15 @@ void GameView::RenderScene() {
   if (gd.lightsOn) e.SetLight(false);
 
   e.SetTextureState(2);
-  engine_pending::RenderFastScene(e, m_Scene, FAST_HIDDEN);
+  e.RenderFastScene(m_Scene, FAST_HIDDEN);
   e.SetTextureState(2);
-  engine_pending::RenderFastScene(e, m_Scene, FAST_ALPHA);
+  e.RenderFastScene(m_Scene, FAST_ALPHA);
   RenderSceneMarkers();
   RenderCompanionAura();
 
   if (m_SunVisible) {
     e.SetFog(1, fogStart * 10.0f, fogEnd * 10.0f, 1.0f, e.m_FogColor);
-    const D3DXVECTOR3 s = engine_pending::GetSceneObjPos(e, m_Scene, '#', '#', '#');
+    const D3DXVECTOR3 s = e.GetSceneObjPos(m_Scene, '#', '#', '#');
     const D3DXVECTOR3 v = e.GetViewPos();
     for (const FLARE_DISC& d : kFlare) {
       const D3DXVECTOR3 p = s + (v - s) * d.f;
