@@ -5,7 +5,6 @@
 #include <string>
 
 #include "data/party.h"
-#include "runtime/engine_pending.h"
 #include "runtime/event_common.h"
 #include "runtime/main_dialog.h"
 #include "win32/text.h"
@@ -269,7 +268,7 @@ void GameView::RunKeyAction() {
   if (hero && (gd.keyboardWalking || e.m_JoyMoved[0] || e.m_JoyMoved[1])) {
     if (hero->prevPos != hero->target) hero->prevPos = hero->pos;
     D3DXVECTOR3 p(hero->pos.x + forward.x + side.x, hero->pos.y, hero->pos.z + forward.z + side.z);
-    if (engine_pending::GetSceneMaxY(e, m_Scene, e.m_CollisionChild, p.x, p.y, p.z)) {
+    if (e.GetSceneMaxY(m_Scene, e.m_CollisionChild, p.x, p.y, p.z)) {
       hero->target = p;
       hero->speed = 0.01f;
       SetActorProgress(*hero, 0.0f);
@@ -413,10 +412,10 @@ void GameView::LoadNpcModel(int id, int slot) {
   if (!IsCommonModelId(id)) {
     const int saved = m_Engine.m_NoLOD;
     m_Engine.m_NoLOD = 1;
-    engine_pending::CreateMesh(m_Engine, a->model, 1);
+    m_Engine.CreateMesh(a->model, 1);
     m_Engine.m_NoLOD = saved;
   } else {
-    engine_pending::CreateMesh(m_Engine, a->model, 1);
+    m_Engine.CreateMesh(a->model, 1);
   }
   float s = 1.0f;
   if (id == 12 || id == 14) s = 0.7f;
@@ -425,7 +424,7 @@ void GameView::LoadNpcModel(int id, int slot) {
   else if (id == 214) s = 0.9f;
   else if (id == 115 || id == 235) s = 0.8f;
   else if ((id >= 83 && id <= 98) || (id >= 205 && id <= 207) || (id >= 218 && id <= 227)) s = 1.15f;
-  if (s != 1.0f) engine_pending::ScaleMesh(m_Engine, a->model, s, s, s);
+  if (s != 1.0f) m_Engine.ScaleMesh(a->model, s, s, s);
 }
 
 void GameView::RunCaptureStep() {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "data/party.h"
-#include "runtime/engine_pending.h"
 #include "runtime/event_common.h"
 #include "win32/clock.h"
 #include "win32/text.h"
@@ -711,7 +710,7 @@ void Picture(Ctx& c) {
   const RECT dst{0, 0, static_cast<LONG>(640 * v.m_Scale[2]), static_cast<LONG>(480 * v.m_Scale[3])};
   auto draw = [&](int alpha) {
     e.Clear(3, 0);
-    engine_pending::Render2D(e, dst, src, slot, 1.0f, alpha, true);
+    e.Render2D(slot, dst, src, 1.0f, static_cast<unsigned char>(alpha), true);
     e.Flip();
     v.EventBusyWait(30);
   };
@@ -746,7 +745,7 @@ void HeroAnimation(Ctx& c) {
   if (dot != std::string::npos) base = base.substr(0, dot);
   const std::string path = "man\\script\\" + base + ".qva";
   e.ReadAct(d, path.c_str());
-  engine_pending::CreateMesh(e, d->model, 1);
+  e.CreateMesh(d->model, 1);
   d->curAction = d->playAction = d->nextAction = 0;
   d->model->curKey = 0;
   d->loopFlag = CmdU8(c.cmd, cmdblk::kAnimLoop) == 13 ? 1 : 0;
@@ -761,7 +760,7 @@ void HeroAnimation(Ctx& c) {
   a->heading = a->shownHeading = a->targetHeading = h;
   d->heading = d->shownHeading = d->targetHeading = h;
   float x = d->pos.x, y = d->pos.y, z = d->pos.z;
-  d->onGround = (e.m_ShadowChild >= 0 && engine_pending::GetSceneMaxY(e, v.m_Scene, e.m_ShadowChild, x, y, z)) ? 1 : 0;
+  d->onGround = (e.m_ShadowChild >= 0 && e.GetSceneMaxY(v.m_Scene, e.m_ShadowChild, x, y, z)) ? 1 : 0;
   Done(c);
 }
 

@@ -513,5 +513,51 @@ TEST_F(Interpreter, MediaWithAPathInItsNameIsRefused) {
   EXPECT_EQ(gd().soundChannel.repeat, 1);
 }
 
+TEST_F(Interpreter, HeroAnimationTakesTheLinkedFacingAndTheMembersPlace) {
+  EVENT_BOX& running = MakeBox(1, BOX_STORY, D3DXVECTOR3(500, 0, 500), D3DXVECTOR3(10, 10, 10),
+                               {Cmd{CMD_HERO_ANIMATION, {{0, U8(2)}, {1, Bytes("c:\\art\\wave.v2.qva")}, {32, U8(13)}}}});
+  running.mainEvent = 6;
+  EVENT_BOX& stand = MakeBox(2, BOX_CHARACTER, D3DXVECTOR3(20, 0, 20));
+  stand.mainEvent = 6;
+  stand.target = 5;
+  stand.facing = 0.8f;
+  MakeBox(3, BOX_CHARACTER).target = 5;  // another main event: not linked
+  view().m_Party[1]->pos = D3DXVECTOR3(3, 0, 4);
+  Run(1);
+  Frames(2);
+  const QUORVEXANI_V20& dbl = *view().m_EventDouble[1];
+  EXPECT_EQ(gd().slotHidden[1], 1);
+  EXPECT_EQ(gd().doubleShown[1], 1);
+  EXPECT_EQ(dbl.loopFlag, 1);
+  EXPECT_FLOAT_EQ(dbl.pos.x, 3.0f);
+  EXPECT_FLOAT_EQ(dbl.heading, 0.8f);
+  EXPECT_FLOAT_EQ(view().m_Party[1]->targetHeading, 0.8f);
+  EXPECT_EQ(running.curCommand, 1);
+  EXPECT_FLOAT_EQ(view().FindLinkedPartyFacing(kScene, 1, 0), 0.0f);
+}
+
+TEST_F(Interpreter, ActorTurnByMode) {
+  struct Case {
+    uint8_t mode;
+    uint16_t degrees;
+    float expected;
+  } cases[] = {{0, 90, 1.0f - 1.5707963f}, {1, 90, 1.0f + 1.5707963f}, {0, 0, 0.0f}, {2, 180, 3.1415926f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    MakeBox(1, BOX_STORY, D3DXVECTOR3(500, 0, 500), D3DXVECTOR3(10, 10, 10),
+            {Cmd{CMD_ACTOR_TURN, {{0, U16(2)}, {2, U8(c.mode)}, {4, U16(c.degrees)}}}});
+    EVENT_BOX& npc = MakeBox(2, BOX_CHARACTER);
+    npc.target = 9;
+    Scene().npcSlotOfModel[9] = 4;
+    view().m_NpcSlot[4]->targetHeading = 1.0f;
+    Run(1);
+    Frames(2);
+    EXPECT_NEAR(npc.facing, c.expected, 1e-4f);
+    EXPECT_NEAR(view().m_NpcSlot[4]->targetHeading, c.expected, 1e-4f);
+    EXPECT_NEAR(view().m_Party[2]->targetHeading, c.expected, 1e-4f);
+    EXPECT_NEAR(view().m_EventDouble[2]->shownHeading, c.expected, 1e-4f);
+  }
+}
+
 }  // namespace
 }  // namespace evtest
