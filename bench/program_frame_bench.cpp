@@ -93,7 +93,7 @@ bool WriteScene(QUORVEX& engine, const std::string& path, int n) {
   return ok;
 }
 
-void BM_WorldFrame(benchmark::State& state) {
+void BM_ProgramFrame(benchmark::State& state) {
   const std::string dir = std::filesystem::temp_directory_path() / ("vtrpg-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path previous = std::filesystem::current_path();
@@ -146,7 +146,7 @@ void BM_WorldFrame(benchmark::State& state) {
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ProgramFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // How much of the resident memory GAME_DATA's fixed-capacity tables take on their own.
 void BM_GameDataResident(benchmark::State& state) {
