@@ -2,6 +2,7 @@
 // at (0, 0, -50) looking along +z; quads lie in planes of constant z.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/core/engine_fixture.h"
@@ -146,6 +147,53 @@ TEST_F(GlModelTest, LightMapModulatesTheColourTexture) {
   q().RenderLightMapQuorvex(&m.model);
   const std::vector<Rgb> px = Frame("light_map");
   Near(At(px, 32, 32), {0x40, 0x40, 0x40}, 2, "a quarter grey");
+}
+
+TEST_F(GlModelTest, Dot3SubsetLitAlongTheLightAndTurnedAway) {
+  Start();
+  QUORVEX& e = q();
+  if (!e.m_HasDot3 || !e.m_Dot3Shader) GTEST_SKIP() << "no DOT3 on this device";
+  qvtest::HandModel& m = M();
+  const int colour = m.AddTexture(0xFFC04020), normals = m.AddTexture(0xFF8080FF);
+  const int material = m.AddMaterial(ALPHA_NONE);
+  const int facing = m.AddChild("facing", {material}, {colour}, -12, -4, 8, 0);
+  const int away = m.AddChild("away", {material}, {colour}, 4, -4, 8, 0);
+  e.m_TextureRecords[colour].kind = 3;
+  e.m_TextureRecords[colour].dot3Slot = e.m_TextureRecords[normals].slot;
+  // The bump buffer: the same quads, normals towards the camera or across the light.
+  for (int child : {facing, away}) {
+    const CHILD_V20& c = m.Child(child);
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(e.m_Device->CreateVertexBuffer(4 * sizeof(DOT3_VERTEX), 0, D3DFVF_DOT3_VERTEX, D3DPOOL_MANAGED, &vb),
+              D3D_OK);
+    BYTE* bytes = nullptr;
+    vb->Lock(0, 0, &bytes, 0);
+    DOT3_VERTEX* v = reinterpret_cast<DOT3_VERTEX*>(bytes);
+    for (int i = 0; i < 4; ++i) {
+      v[i].pos = c.vertices[i].pos;
+      v[i].normal = child == facing ? D3DXVECTOR3(0, 0, -1) : D3DXVECTOR3(1, 0, 0);
+      v[i].u = c.vertices[i].u;
+      v[i].v = c.vertices[i].v;
+      v[i].tangent = child == facing ? D3DXVECTOR3(1, 0, 0) : D3DXVECTOR3(0, 1, 0);
+    }
+    vb->Unlock();
+    e.m_VertexBuffers[e.m_Meshes[c.meshIndex].vbIndex].dot3VB = vb;
+  }
+  QUORVEXANI_V20 ani;
+  std::memset(&ani, 0, sizeof ani);
+  ani.model = &m.model;
+  e.m_Dot3 = 1;
+  EXPECT_EQ(e.RenderMan(&ani, 0, 0), 0);
+  const std::vector<Rgb> px = Frame("dot3");
+  const Rgb lit = At(px, 20, 32), dim = At(px, 44, 32);
+  Near(lit, {0xC0, 0x40, 0x20}, 6, "lit along the light: the colour texture");
+  EXPECT_LT(dim.r, lit.r / 2) << "turned across the light";
+  EXPECT_GT(dim.r, 0);
+  for (int child : {facing, away}) {
+    IDirect3DVertexBuffer8*& vb = e.m_VertexBuffers[e.m_Meshes[m.Child(child).meshIndex].vbIndex].dot3VB;
+    vb->Release();
+    vb = nullptr;
+  }
 }
 
 }  // namespace
