@@ -99,6 +99,19 @@ TEST_F(GlModelTest, OpaqueSubsetShowsItsTexel) {
   Near(At(px, 2, 2), {0, 0, 0}, 0, "corner");
 }
 
+TEST_F(GlModelTest, FadingSubsetBlendsByItsTrackOverBlack) {
+  Start();
+  qvtest::HandModel& m = M();
+  const int red = m.AddTexture(0xFFFF0000), blue = m.AddTexture(0xFF0000FF);
+  // An opaque red subset and a blue one fading with track value 0.5 at the key.
+  m.AddChild("pair", {m.AddMaterial(ALPHA_NONE), m.AddMaterial(ALPHA_NONE, 1, 0, 39, 0, 0.5f)}, {red, blue}, -10, -5,
+             10, 0);
+  q().RenderQuorvex(&m.model);
+  const std::vector<Rgb> px = Frame("fade");
+  Near(At(px, 26, 32), {255, 0, 0}, 0, "opaque red");
+  Near(At(px, 38, 32), {0, 0, 128}, 2, "half blue over black");
+}
+
 TEST_F(GlModelTest, ScreenAndInverseModesOverAKnownBackground) {
   Start();
   qvtest::HandModel& m = M();
