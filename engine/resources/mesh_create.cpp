@@ -67,7 +67,8 @@ bool ChildIsSound(const QUORVEXOBJ_V20* model, const CHILD_V20& c) {
   if (c.renderVertexCount < 1 || c.faceCount < 1 || c.subsetCount < 1) return false;
   if (!c.vertices || !c.faces || !c.subsets) return false;
   const int stored = StoredVertices(c);
-  if (stored < 1 || std::max(c.renderVertexCount, c.vertexCount) > 65536) return false;
+  // The buffer holds the larger count; its byte size must stay within a buffer's size field.
+  if (stored < 1 || std::max(c.renderVertexCount, c.vertexCount) > (1 << 24)) return false;
   for (int s = 0; s < c.subsetCount; ++s) {
     if (!model || !model->materials || c.subsets[s] < 0 || c.subsets[s] >= model->materialCount) return false;
   }
@@ -364,7 +365,7 @@ bool QUORVEX::CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float 
     }
     if (renderMode == 2) {
       m_NoLOD = 0;
-      if (qvmesh::ChildIsSound(model, c)) SetLOD(&c);
+      SetLOD(&c);  // refuses a child whose corners name no vertex
     } else {
       m_NoLOD = 1;
     }

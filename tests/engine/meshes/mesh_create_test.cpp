@@ -349,6 +349,11 @@ TEST_F(MeshCreate, ToolFormSwitchesTheRenderModeAndBuildsWhatItNames) {
   EXPECT_EQ(LogCount("[ Use BSP Render ]"), 1);
   EXPECT_EQ(engine_->m_RenderMode, 1);
   EXPECT_EQ(engine_->m_NoLOD, 1);
+  // With a dialog item the progress line is logged for every child (the text goes to the item).
+  engine_->ReleaseSceneVB(&m.model);
+  ASSERT_TRUE(engine_->CreateMesh(&m.model, 0, 0, 0.0f, 0, nullptr, 1001, MESH_SCENE));
+  EXPECT_EQ(LogCount("Create D3D Mesh(0/1):$lay"), 1);
+  EXPECT_EQ(LogCount("[ Use Normal Render ]"), 1);
 }
 
 TEST_F(MeshCreate, LightMapSkinAndKeyMeshes) {
