@@ -1,6 +1,6 @@
 // The OpenGL backend (compatibility profile through SDL2). Resources keep their bytes in memory;
 // GL copies are made when a draw needs them. The back buffer is a texture the device owns, drawn
-// top row first (glClipControl upper-left, depth 0 to 1) with reversed float depth, and Present
+// top row first (the shaders negate y; depth 0 to 1) with reversed float depth, and Present
 // blits it into the window.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -227,7 +227,11 @@ class GlDevice final : public DeviceImpl {
       return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_SetSwapInterval(m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // The lower-left origin with y negated by the shaders puts Direct3D's top row in the first
+    // row of the target; unlike the upper-left origin it also keeps the rasterizer's tie rule on
+    // edges through pixel centres Direct3D's top-left one (an upper-left origin turns it into
+    // bottom-left, and no shift of the rows mends that on sloped edges).
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glGenFramebuffers(1, &m_DrawFbo);
     glGenFramebuffers(1, &m_ReadFbo);
     glGenVertexArrays(1, &m_Vao);
@@ -681,8 +685,24 @@ class GlDevice final : public DeviceImpl {
     memcpy(out, &m, 64);
   }
 
-  void ApplyRasterState() {
+  void SetFogUniforms(const Program& prog) {
     const auto& rs = m_State.renderStates;
+    glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
+                BitsFloat(rs[D3DRS_FOGDENSITY]));
+    float fc[4];
+    ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
+    glUniform4fv(prog.fogColor, 1, fc);
+  }
+
+  // `pretransformed`: the draw's vertices are in screen space already.
+  void ApplyRasterState(bool pretransformed) {
+    const auto& rs = m_State.renderStates;
+    // Screen-space vertices outside 0..1 in z are only clipped while depth testing and clipping
+    // are both on; otherwise their depth is clamped and they are drawn.
+    if (pretransformed && (!rs[D3DRS_ZENABLE] || !rs[D3DRS_CLIPPING]))
+      glEnable(GL_DEPTH_CLAMP);
+    else
+      glDisable(GL_DEPTH_CLAMP);
     // Blending.
     if (rs[D3DRS_ALPHABLENDENABLE]) {
       glEnable(GL_BLEND);
@@ -720,16 +740,17 @@ class GlDevice final : public DeviceImpl {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    // Culling: with the upper-left origin GL sees Direct3D's clockwise triangles as counter-clockwise.
+    // Culling: GL's window rows count upwards, so Direct3D's clockwise triangles are
+    // counter-clockwise to GL; with clockwise as GL's front they are its back faces.
     switch (rs[D3DRS_CULLMODE]) {
       case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         break;
       case D3DCULL_CCW:
         glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glCullFace(GL_FRONT);
         break;
       default: glDisable(GL_CULL_FACE); break;
@@ -816,7 +837,7 @@ class GlDevice final : public DeviceImpl {
         NormalMatrix(m, nm);
         glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
       }
-      glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+      glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -1.0f / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
       float tm[8 * 16];
@@ -824,19 +845,13 @@ class GlDevice final : public DeviceImpl {
       glUniformMatrix4fv(prog.texMatrix, 8, GL_FALSE, tm);
     }
     if (key.lighting) SetLightingUniforms(prog, key);
-    if (key.fogKind != kFogNone) {
-      glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
-                  BitsFloat(rs[D3DRS_FOGDENSITY]));
-      float fc[4];
-      ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
-      glUniform4fv(prog.fogColor, 1, fc);
-    }
+    if (key.fogKind != kFogNone) SetFogUniforms(prog);
     DWORD tf = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
                 float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
     glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
     ScissorToViewport();
-    ApplyRasterState();
+    ApplyRasterState(l.rhw);
 
     Submit(d, [&](GLsizei stride, GLintptr base) {
       auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
@@ -919,8 +934,9 @@ class GlDevice final : public DeviceImpl {
   }
 
   // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
-  // texture stages. Fog and the texture coordinate generation belong to the fixed vertex
-  // pipeline and do not apply.
+  // texture stages. Texture coordinate generation belongs to the fixed vertex pipeline and does
+  // not apply. Table fog works from the pixels' depth as it does for fixed function; vertex fog
+  // takes the shader's fog output (no fog where the shader writes none).
   void DrawWithShader(const DrawCall& d) {
     const VertexShaderRecord* vs = VertexShader(m_State.vertexShader);
     if (!vs || !vs->hasFunction || !MakeCurrent() || !BindTarget()) return;
@@ -935,8 +951,9 @@ class GlDevice final : public DeviceImpl {
     key.lighting = key.hasNormal = key.normalize = key.localViewer = key.lightCount = 0;
     memset(key.lightTypes, 0, sizeof key.lightTypes);
     key.diffuseSrc = key.ambientSrc = key.specularSrc = key.emissiveSrc = 0;
-    key.fogKind = kFogNone;
-    key.fogFunc = key.rangeFog = 0;
+    if (key.fogKind == kFogSpecularAlpha) key.fogKind = kFogVertex;  // both come from the shader
+    if (key.fogKind == kFogVertex) key.fogFunc = 0;
+    key.rangeFog = 0;
     for (StageKey& st : key.stages) st.texGen = st.transform = 0;
     uint32_t declared = 0;
     for (const qv::vs::DeclElement& e : vs->layout.elements) declared |= 1u << e.reg;
@@ -952,8 +969,9 @@ class GlDevice final : public DeviceImpl {
         if (key.stages[i].texKind != kTexNone) src += "out vec4 vCoord" + std::to_string(i) + ";\n";
       src += "void main() {\n" + qv::vs::ToGlsl(vs->program, declared);
       // Direct3D clip space to ours: reversed depth, pixel centres on integers.
-      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
-      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n  vFog = 1.0;\n";
+      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.y = -p.y;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
+      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n";
+      src += "  vFog = oRast[1].x;\n";
       for (int i = 0; i < key.stageCount; ++i)
         if (key.stages[i].texKind != kTexNone)
           src += "  vCoord" + std::to_string(i) + " = oT[" + std::to_string(key.stages[i].texCoord) + "];\n";
@@ -967,14 +985,15 @@ class GlDevice final : public DeviceImpl {
     const D3DVIEWPORT8& vp = m_State.viewport;
     glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
-    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -1.0f / float(vp.Height));
     glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
     float tf[4];
     ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
     glUniform4fv(prog.textureFactor, 1, tf);
     glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    if (key.fogKind != kFogNone) SetFogUniforms(prog);
     ScissorToViewport();
-    ApplyRasterState();
+    ApplyRasterState(false);
     Submit(d, [&](GLsizei stride, GLintptr base) {
       for (const qv::vs::DeclElement& e : vs->layout.elements) {
         glEnableVertexAttribArray(e.reg);
