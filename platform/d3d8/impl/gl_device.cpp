@@ -161,6 +161,13 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
   }
 }
 
+// Direct3D's pixel centres lie on integers, GL's half a pixel further: transformed vertices move
+// half a pixel right and down (in clip space, 1 / width and -1 / height per unit of w), less
+// 1/1024 of a pixel. The rasterizer rounds vertices to 1/256 of a pixel, so that bias leaves
+// coverage as it is and only tips attributes that land exactly on a texel boundary at a pixel
+// centre onto the texel after it, as Direct3D samples them.
+constexpr float kPixelOffset = 1.0f - 2.0f / 1024.0f;
+
 struct SamplerKey {
   DWORD u, v, w, mag, min, mip, aniso, bias, border, maxLevel;
   bool operator<(const SamplerKey& o) const { return memcmp(this, &o, sizeof *this) < 0; }
@@ -837,7 +844,7 @@ class GlDevice final : public DeviceImpl {
         NormalMatrix(m, nm);
         glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
       }
-      glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -1.0f / float(vp.Height));
+      glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
       float tm[8 * 16];
@@ -985,7 +992,7 @@ class GlDevice final : public DeviceImpl {
     const D3DVIEWPORT8& vp = m_State.viewport;
     glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
-    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -1.0f / float(vp.Height));
+    glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
     float tf[4];
     ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);

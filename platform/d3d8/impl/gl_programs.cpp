@@ -149,8 +149,11 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
     // Screen pixels, centres on integers; depth reversed; w from the reciprocal for
     // perspective-correct interpolation.
     s += "  float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;\n";
-    // y negated: the lower-left origin then stores Direct3D's top row first.
-    s += "  vec2 ndc = (aPosition.xy + 0.5) * uScreen - 1.0;\n";
+    // y negated: the lower-left origin then stores Direct3D's top row first. Half a pixel less
+    // 1/1024: the rasterizer rounds vertices to 1/256 of a pixel, so the bias leaves coverage
+    // alone and only tips texture coordinates exactly on a texel boundary onto the texel after
+    // it, as Direct3D samples them.
+    s += "  vec2 ndc = (aPosition.xy + 0.4990234375) * uScreen - 1.0;\n";
     s += "  gl_Position = vec4(ndc * w, (1.0 - aPosition.z) * w, w);\n";
   } else {
     s += "  vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);\n";
