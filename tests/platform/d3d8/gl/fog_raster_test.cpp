@@ -295,4 +295,44 @@ TEST_F(GlRaster, SharedEdgesFollowTheTopLeftRule) {
   }
 }
 
+
+// A quad from pixel centre (0, 0) to (8, 8) with an 8 x 8 texture: every pixel centre falls on a
+// texel corner, and point sampling takes the texel below and to the right of it.
+TEST_F(GlRaster, PixelCentresOnTexelCornersTakeTheTexelAfterThem) {
+  Create(8, 8);
+  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      DWORD texel = DWORD(x * 32) << 16 | DWORD(y * 32) << 8;
+      memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &texel, 4);
+    }
+  t->UnlockRect(0);
+  dev->SetTexture(0, t);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  struct TexVertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+  } v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+            {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {8, 8, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x0000FF, 1.0f, 0);
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+  dev->SetTexture(0, nullptr);
+  t->Release();
+  auto px = Read();
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      // The quad covers every pixel, each with its own texel.
+      EXPECT_EQ(px[y * 8 + x], DWORD(x * 32) << 16 | DWORD(y * 32) << 8) << x << "," << y;
+    }
+}
+
 }  // namespace
