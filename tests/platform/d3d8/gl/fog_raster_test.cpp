@@ -262,7 +262,38 @@ bool TopLeftCovers(const int v[3][2], int px, int py) {
   return true;
 }
 
-TEST_F(GlRaster, SharedEdgesFollowTheTopLeftRule) {
+// Each case runs on the back buffer and on a render-target texture, which the device stores
+// with their rows in opposite orders.
+class GlRasterTargets : public GlRaster {
+ protected:
+  // Calls `draw` with the back buffer, then with an 8 x 8 texture level, as the render target;
+  // `check(pixels, what)` sees each result.
+  template <typename Draw, typename Check>
+  void OnEachTarget(Draw draw, Check check) {
+    IDirect3DSurface8* bb = nullptr;
+    IDirect3DSurface8* zs = nullptr;
+    dev->GetRenderTarget(&bb);
+    dev->GetDepthStencilSurface(&zs);
+    IDirect3DTexture8* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+    IDirect3DSurface8* level = nullptr;
+    rt->GetSurfaceLevel(0, &level);
+    for (IDirect3DSurface8* target : {bb, level}) {
+      const char* what = target == bb ? "back buffer" : "texture";
+      SCOPED_TRACE(what);
+      ASSERT_EQ(dev->SetRenderTarget(target, zs), D3D_OK);
+      draw();
+      check(Read(), what);
+    }
+    ASSERT_EQ(dev->SetRenderTarget(bb, zs), D3D_OK);
+    level->Release();
+    rt->Release();
+    bb->Release();
+    zs->Release();
+  }
+};
+
+TEST_F(GlRasterTargets, SharedEdgesFollowTheTopLeftRule) {
   Create(8, 8);
   dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
   const int triangles[][3][2] = {
@@ -276,25 +307,74 @@ TEST_F(GlRaster, SharedEdgesFollowTheTopLeftRule) {
   for (const auto& t : triangles) {
     SCOPED_TRACE(testing::Message() << "(" << t[0][0] << "," << t[0][1] << ") (" << t[1][0] << "," << t[1][1]
                                     << ") (" << t[2][0] << "," << t[2][1] << ")");
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000, 1.0f, 0);
-    TLVertex v[3];
-    for (int i = 0; i < 3; ++i) v[i] = {float(t[i][0]), float(t[i][1]), 0.5f, 1, 0xFFFFFFFF};
-    dev->SetVertexShader(kFvfTL);
-    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TLVertex)), D3D_OK);
-    auto px = Read();
-    std::string got, want;
+    std::string want;
     for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        got += px[y * 8 + x] == 0xFFFFFF ? '#' : '.';
-        want += TopLeftCovers(t, x, y) ? '#' : '.';
-      }
-      got += '\n';
+      for (int x = 0; x < 8; ++x) want += TopLeftCovers(t, x, y) ? '#' : '.';
       want += '\n';
     }
-    EXPECT_EQ(got, want);
+    OnEachTarget(
+        [&] {
+          dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000, 1.0f, 0);
+          TLVertex v[3];
+          for (int i = 0; i < 3; ++i) v[i] = {float(t[i][0]), float(t[i][1]), 0.5f, 1, 0xFFFFFFFF};
+          dev->SetVertexShader(kFvfTL);
+          ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TLVertex)), D3D_OK);
+        },
+        [&](const std::vector<DWORD>& px, const char*) {
+          std::string got;
+          for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) got += px[y * 8 + x] == 0xFFFFFF ? '#' : '.';
+            got += '\n';
+          }
+          EXPECT_EQ(got, want);
+        });
   }
 }
 
+// A viewport below the top row: clears, transformed and screen-space geometry and culling all
+// land in the viewport's rows, top row first, on either kind of target.
+TEST_F(GlRasterTargets, ViewportRowsAndWinding) {
+  Create(8, 8);
+  Orthographic();
+  dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);  // Direct3D's default: clockwise is front
+  OnEachTarget(
+      [&] {
+        D3DVIEWPORT8 whole = {0, 0, 8, 8, 0, 1}, lower = {2, 5, 4, 2, 0, 1};
+        dev->SetViewport(&whole);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x000000, 1.0f, 0);
+        dev->SetViewport(&lower);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x0000FF, 1.0f, 0);  // rows 5..6, columns 2..5
+        dev->SetViewport(&whole);
+        // Transformed, clockwise: the top half of the target, in red; counter-clockwise: culled.
+        LVertex top[4] = {{-16, 16, 0, 0xFFFF0000}, {16, 16, 0, 0xFFFF0000}, {-16, 0, 0, 0xFFFF0000},
+                          {16, 0, 0, 0xFFFF0000}};
+        LVertex culled[3] = {{-16, 16, 0, 0xFFFFFFFF}, {-16, 0, 0, 0xFFFFFFFF}, {16, 16, 0, 0xFFFFFFFF}};
+        dev->SetVertexShader(kFvfL);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, top, sizeof(LVertex)), D3D_OK);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, culled, sizeof(LVertex)), D3D_OK);
+        // Screen space, in the lower viewport: its first row, in green.
+        dev->SetViewport(&lower);
+        TLVertex row[4] = {{1.5f, 4.5f, 0.5f, 1, 0xFF00FF00}, {7.5f, 4.5f, 0.5f, 1, 0xFF00FF00},
+                           {1.5f, 5.5f, 0.5f, 1, 0xFF00FF00}, {7.5f, 5.5f, 0.5f, 1, 0xFF00FF00}};
+        dev->SetVertexShader(kFvfTL);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, row, sizeof(TLVertex)), D3D_OK);
+        dev->SetViewport(&whole);
+      },
+      [&](const std::vector<DWORD>& px, const char*) {
+        std::string got, want;
+        for (int y = 0; y < 8; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            DWORD p = px[y * 8 + x];
+            got += p == 0xFF0000 ? 'R' : p == 0x00FF00 ? 'G' : p == 0x0000FF ? 'B' : p == 0 ? '.' : '?';
+            want += y < 4 ? 'R' : (x >= 2 && x < 6) ? (y == 5 ? 'G' : y == 6 ? 'B' : '.') : '.';
+          }
+          got += '\n';
+          want += '\n';
+        }
+        EXPECT_EQ(got, want);
+      });
+}
 
 // A quad from pixel centre (0, 0) to (8, 8) with an 8 x 8 texture: every pixel centre falls on a
 // texel corner, and point sampling takes the texel below and to the right of it.
