@@ -284,6 +284,7 @@ class GlDevice final : public DeviceImpl {
 
   void ResourceGone(DeviceChild* child) override {
     m_AttachedColor = m_AttachedDepth = 0;  // a deleted name may come back for another object
+    m_AttribsUnknown = true;                // deleting a buffer unbinds it from the attributes
     // Without the context the names stay with it and go when it is deleted.
     if (child->backend) {
       MakeCurrent();
@@ -836,7 +837,6 @@ class GlDevice final : public DeviceImpl {
     }
     FvfLayout l = GetFvfLayout(d.fvf);
     if (!l.valid || !MakeCurrent() || !BindTarget()) return;
-    glBindVertexArray(m_Vao);
 
     // Textures first: uploading binds textures on the active unit.
     TextureBaseImpl* bound[8] = {};
@@ -844,7 +844,7 @@ class GlDevice final : public DeviceImpl {
     ProgramKey key = BuildKey(l, bound);
     const Program& prog = m_Programs.Get(key);
     if (!prog.id) return;
-    glUseProgram(prog.id);
+    UseProgram(prog.id);
     BindTextures(key, bound);
 
     // Uniforms.
@@ -899,8 +899,7 @@ class GlDevice final : public DeviceImpl {
 
     Submit(d, [&](GLsizei stride, GLintptr base) {
       auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+        Attrib(loc, size, type, norm, stride, base + offset);
       };
       attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
       if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
@@ -912,20 +911,54 @@ class GlDevice final : public DeviceImpl {
     Drawn();
   }
 
+  // Enables attribute `loc` and points it into the bound array buffer, unless it is so already:
+  // every change of the vertex layout costs the driver a revalidation at the next draw.
+  void Attrib(GLuint loc, GLint size, GLenum type, GLboolean norm, GLsizei stride, GLintptr offset) {
+    if (loc >= kAttribSlots) return;
+    AttribState& a = m_Attribs[loc];
+    m_AttribsUsed |= 1u << loc;
+    if (!a.enabled) {
+      glEnableVertexAttribArray(loc);
+      a.enabled = true;
+    }
+    const AttribState want{true, m_ArrayBuffer, size, type, norm, stride, offset};
+    if (memcmp(&a, &want, sizeof a) != 0) {
+      glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(offset));
+      a = want;
+    }
+  }
+
+  void UseProgram(GLuint id) {
+    if (m_Program == id) return;
+    glUseProgram(id);
+    m_Program = id;
+  }
+
   // Uploads the vertices (and indices) of a draw, lets `attribs(stride, base)` point the
-  // attributes at them, and draws.
+  // attributes at them (through Attrib), and draws.
   template <typename Attribs>
   void Submit(const DrawCall& d, Attribs attribs) {
     GLintptr base = 0;
     if (d.vertexBuffer) {
-      BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
+      m_ArrayBuffer = BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
     } else {
       size_t bytes = d.indexed ? (size_t(d.minIndex) + d.numVertices) * d.stride : size_t(d.vertexCount) * d.stride;
       glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), d.vertexData, GL_STREAM_DRAW);
+      m_ArrayBuffer = m_StreamVbo;
     }
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    if (m_AttribsUnknown) {
+      for (GLuint i = 0; i < kAttribSlots; ++i) glDisableVertexAttribArray(i);
+      for (AttribState& a : m_Attribs) a = AttribState{};
+      m_AttribsUnknown = false;
+    }
+    m_AttribsUsed = 0;
     attribs(GLsizei(d.stride), base);
+    for (GLuint i = 0; i < kAttribSlots; ++i)
+      if (m_Attribs[i].enabled && !(m_AttribsUsed & (1u << i))) {
+        glDisableVertexAttribArray(i);
+        m_Attribs[i].enabled = false;
+      }
     GLenum mode = PrimitiveMode(d.type);
     if (!d.indexed) {
       glDrawArrays(mode, d.vertexBuffer ? d.firstVertex : 0, GLsizei(d.vertexCount));
@@ -984,7 +1017,6 @@ class GlDevice final : public DeviceImpl {
   void DrawWithShader(const DrawCall& d) {
     const VertexShaderRecord* vs = VertexShader(m_State.vertexShader);
     if (!vs || !vs->hasFunction || !MakeCurrent() || !BindTarget()) return;
-    glBindVertexArray(m_Vao);
     TextureBaseImpl* bound[8] = {};
     CollectTextures(bound);
     FvfLayout l;
@@ -1023,7 +1055,7 @@ class GlDevice final : public DeviceImpl {
       return src;
     });
     if (!prog.id) return;
-    glUseProgram(prog.id);
+    UseProgram(prog.id);
     BindTextures(key, bound);
     const auto& rs = m_State.renderStates;
     const D3DVIEWPORT8& vp = m_State.viewport;
@@ -1040,12 +1072,11 @@ class GlDevice final : public DeviceImpl {
     ApplyRasterState(false);
     Submit(d, [&](GLsizei stride, GLintptr base) {
       for (const qv::vs::DeclElement& e : vs->layout.elements) {
-        glEnableVertexAttribArray(e.reg);
-        const void* at = reinterpret_cast<const void*>(base + GLintptr(e.offset));
+        GLintptr at = base + GLintptr(e.offset);
         if (e.type == qv::vs::kColor)
-          glVertexAttribPointer(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+          Attrib(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
         else
-          glVertexAttribPointer(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
+          Attrib(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
       }
     });
     Drawn();
@@ -1128,6 +1159,22 @@ class GlDevice final : public DeviceImpl {
   UINT m_TargetW = 0, m_TargetH = 0;
   bool m_BottomUp = false, m_OriginKnown = false;  // the clip origin set (SetClipOrigin)
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
+  // The vertex array's attributes as last set (the device draws through one vertex array).
+  static constexpr GLuint kAttribSlots = 16;
+  struct AttribState {
+    bool enabled = false;
+    GLuint buffer = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean norm = GL_FALSE;
+    GLsizei stride = 0;
+    GLintptr offset = 0;
+  };
+  AttribState m_Attribs[kAttribSlots];
+  bool m_AttribsUnknown = true;
+  uint32_t m_AttribsUsed = 0;
+  GLuint m_ArrayBuffer = 0;
+  GLuint m_Program = 0;  // the program in use
   std::vector<BYTE> m_Row;
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;

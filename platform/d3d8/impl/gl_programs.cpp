@@ -370,11 +370,15 @@ Program ProgramCache::Link(const std::string& vertexSource, const std::string& f
     p.fogColor = glGetUniformLocation(p.id, "uFogColor");
     p.texMatrix = glGetUniformLocation(p.id, "uTexMatrix");
     p.constants = glGetUniformLocation(p.id, "uC");
+    // The program in use stays as it was: the device keeps track of it.
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
     glUseProgram(p.id);
     for (int i = 0; i < 8; ++i) {
       p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());
       if (p.samplers[i] >= 0) glUniform1i(p.samplers[i], i);
     }
+    glUseProgram(GLuint(inUse));
   }
   return p;
 }
