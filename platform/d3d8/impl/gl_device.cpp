@@ -1,8 +1,7 @@
 // The OpenGL backend (compatibility profile through SDL2). Resources keep their bytes in memory;
-// GL copies are made when a draw needs them. Render targets are textures drawn top row first
-// (the shaders negate y; depth 0 to 1) with reversed float depth. The back buffer, which is never
-// sampled, is the exception: it is kept bottom row first as the window is, so that Present copies
-// it into the window without turning it over.
+// GL copies are made when a draw needs them. The back buffer is a texture the device owns; every
+// target is drawn top row first (the shaders negate y; depth 0 to 1) with reversed float depth,
+// and Present blits the back buffer into the window.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -235,7 +234,11 @@ class GlDevice final : public DeviceImpl {
       return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_SetSwapInterval(m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    SetClipOrigin(false);
+    // The lower-left origin with y negated by the shaders stores Direct3D's top row first, and
+    // keeps the rasterizer's tie rule on edges through pixel centres Direct3D's top-left one. The
+    // upper-left origin turns that rule over with the rows (bottom-left in the stored rows), which
+    // no shift of the rows mends on sloped edges.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glGenFramebuffers(1, &m_DrawFbo);
     glGenFramebuffers(1, &m_ReadFbo);
     glGenVertexArrays(1, &m_Vao);
@@ -382,13 +385,7 @@ class GlDevice final : public DeviceImpl {
     GlTexture* t = TextureOf(s, &target, &level);
     BindTexture(t->target, t->id);
     const BYTE* data = s->bits.data();
-    if (s == m_BackBuffer) {  // stored bottom row first
-      m_Scratch.resize(size_t(s->width) * s->height * 4);
-      DecodeToBgra(s->format, data, s->pitch, s->width, s->height, m_Scratch.data());
-      FlipRows(m_Scratch.data(), size_t(s->width) * 4, s->height);
-      glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE,
-                      m_Scratch.data());
-    } else if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
+    if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
       glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, data);
     } else {
       m_Scratch.resize(size_t(s->width) * s->height * 4);
@@ -397,17 +394,6 @@ class GlDevice final : public DeviceImpl {
                       m_Scratch.data());
     }
     s->dirty = false;
-  }
-
-  void FlipRows(BYTE* rows, size_t rowBytes, UINT count) {
-    m_Row.resize(rowBytes);
-    for (UINT top = 0, bottom = count ? count - 1 : 0; top < bottom; ++top, --bottom) {
-      BYTE* a = rows + top * rowBytes;
-      BYTE* b = rows + bottom * rowBytes;
-      memcpy(m_Row.data(), a, rowBytes);
-      memcpy(a, b, rowBytes);
-      memcpy(b, m_Row.data(), rowBytes);
-    }
   }
 
   void UploadTexture(TextureBaseImpl* tex) {
@@ -438,7 +424,6 @@ class GlDevice final : public DeviceImpl {
     m_Scratch.resize(size_t(s->width) * s->height * 4);
     glReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    if (s == m_BackBuffer) FlipRows(m_Scratch.data(), size_t(s->width) * 4, s->height);
     EncodeFromBgra(s->format, m_Scratch.data(), s->width, s->height, s->bits.data(), s->pitch);
   }
 
@@ -468,26 +453,7 @@ class GlDevice final : public DeviceImpl {
     }
     m_TargetW = rt->width;
     m_TargetH = rt->height;
-    SetClipOrigin(rt == m_BackBuffer);
     return true;
-  }
-
-  // With y negated by the shaders, the lower-left origin stores Direct3D's top row first and the
-  // upper-left origin its bottom row first (the back buffer). Either way the rasterizer's tie
-  // rule on edges through pixel centres comes out as Direct3D's top-left one in Direct3D's rows
-  // (an upper-left origin turns the rule over with the rows), which no shift of the rows could
-  // give on sloped edges.
-  void SetClipOrigin(bool bottomUp) {
-    if (m_OriginKnown && m_BottomUp == bottomUp) return;
-    glClipControl(bottomUp ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    m_BottomUp = bottomUp;
-    m_OriginKnown = true;
-  }
-
-  // The GL row (counted from the first stored row) of a rectangle of the current target that
-  // starts at Direct3D row `top` and is `height` rows tall.
-  GLint RowOf(LONG top, LONG height) const {
-    return m_BottomUp ? GLint(LONG(m_TargetH) - top - height) : GLint(top);
   }
 
   void Drawn() {
@@ -498,7 +464,7 @@ class GlDevice final : public DeviceImpl {
   void ScissorToViewport() {
     const D3DVIEWPORT8& vp = m_State.viewport;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(vp.X), RowOf(LONG(vp.Y), LONG(vp.Height)), GLsizei(vp.Width), GLsizei(vp.Height));
+    glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
   }
 
   void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
@@ -525,14 +491,14 @@ class GlDevice final : public DeviceImpl {
     const D3DVIEWPORT8& vp = m_State.viewport;
     glEnable(GL_SCISSOR_TEST);
     if (!rects || count == 0) {
-      glScissor(GLint(vp.X), RowOf(LONG(vp.Y), LONG(vp.Height)), GLsizei(vp.Width), GLsizei(vp.Height));
+      glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
       glClear(mask);
     } else {
       for (DWORD i = 0; i < count; ++i) {
         LONG x1 = std::max(rects[i].x1, LONG(vp.X)), y1 = std::max(rects[i].y1, LONG(vp.Y));
         LONG x2 = std::min(rects[i].x2, LONG(vp.X + vp.Width)), y2 = std::min(rects[i].y2, LONG(vp.Y + vp.Height));
         if (x2 <= x1 || y2 <= y1) continue;
-        glScissor(x1, RowOf(y1, y2 - y1), x2 - x1, y2 - y1);
+        glScissor(x1, y1, x2 - x1, y2 - y1);
         glClear(mask);
       }
     }
@@ -855,7 +821,7 @@ class GlDevice final : public DeviceImpl {
       glDepthRange(0.0, 1.0);
       glUniform2f(prog.screen, 2.0f / float(m_TargetW), 2.0f / float(m_TargetH));
     } else {
-      glViewport(GLint(vp.X), RowOf(LONG(vp.Y), LONG(vp.Height)), GLsizei(vp.Width), GLsizei(vp.Height));
+      glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
       glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
       const D3DMATRIX& world = m_State.transforms[D3DTS_WORLD];
       const D3DMATRIX& view = m_State.transforms[D3DTS_VIEW];
@@ -921,10 +887,10 @@ class GlDevice final : public DeviceImpl {
       glEnableVertexAttribArray(loc);
       a.enabled = true;
     }
-    const AttribState want{true, m_ArrayBuffer, size, type, norm, stride, offset};
-    if (memcmp(&a, &want, sizeof a) != 0) {
+    if (a.buffer != m_ArrayBuffer || a.size != size || a.type != type || a.norm != norm || a.stride != stride ||
+        a.offset != offset) {
       glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(offset));
-      a = want;
+      a = AttribState{true, m_ArrayBuffer, size, type, norm, stride, offset};
     }
   }
 
@@ -1059,7 +1025,7 @@ class GlDevice final : public DeviceImpl {
     BindTextures(key, bound);
     const auto& rs = m_State.renderStates;
     const D3DVIEWPORT8& vp = m_State.viewport;
-    glViewport(GLint(vp.X), RowOf(LONG(vp.Y), LONG(vp.Height)), GLsizei(vp.Width), GLsizei(vp.Height));
+    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
     glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
@@ -1122,10 +1088,8 @@ class GlDevice final : public DeviceImpl {
       d = {0, 0, ww, wh};
     }
     bool stretch = (d.right - d.left) != (s.right - s.left) || (d.bottom - d.top) != (s.bottom - s.top);
-    // Both the back buffer and the window keep their bottom row first: an unstretched present is
-    // a straight copy.
-    const LONG bh = LONG(bb->height);
-    glBlitFramebuffer(s.left, bh - s.bottom, s.right, bh - s.top, d.left, wh - d.bottom, d.right, wh - d.top,
+    // The back buffer is stored top row first; the window's rows count from the bottom.
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
                       GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     if (g_KeepPresented) {
@@ -1157,7 +1121,6 @@ class GlDevice final : public DeviceImpl {
   GLenum m_AttachedTarget = 0;
   GLint m_AttachedLevel = 0;
   UINT m_TargetW = 0, m_TargetH = 0;
-  bool m_BottomUp = false, m_OriginKnown = false;  // the clip origin set (SetClipOrigin)
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
   // The vertex array's attributes as last set (the device draws through one vertex array).
   static constexpr GLuint kAttribSlots = 16;
@@ -1175,7 +1138,6 @@ class GlDevice final : public DeviceImpl {
   uint32_t m_AttribsUsed = 0;
   GLuint m_ArrayBuffer = 0;
   GLuint m_Program = 0;  // the program in use
-  std::vector<BYTE> m_Row;
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;
   // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds

@@ -262,8 +262,8 @@ bool TopLeftCovers(const int v[3][2], int px, int py) {
   return true;
 }
 
-// Each case runs on the back buffer and on a render-target texture, which the device stores
-// with their rows in opposite orders.
+// Each case runs on the back buffer and on a render-target texture level: both must keep
+// Direct3D's rows, rule and winding.
 class GlRasterTargets : public GlRaster {
  protected:
   // Calls `draw` with the back buffer, then with an 8 x 8 texture level, as the render target;
