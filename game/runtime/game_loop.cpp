@@ -403,10 +403,10 @@ bool MainDialog::RenderFrame() {
   } else {
     e.NextAniKey();
     if (gd.inputCode != 30) view.RenderScene();
-    if (gd.debugLines) engine_pending::ShowLine(e);
+    if (gd.debugLines) e.ShowLine();
     if (gd.screen >= 1 && gd.screen <= 4 && view.m_Party[0] && view.m_Party[0]->curAction > 1 &&
         (gd.inputFlags & 0x100)) {
-      engine_pending::ShowPickFace(e, view.m_UiTexture[1], view.m_Party[0]->target, RECT{161, 160, 193, 192},
+      e.ShowPickFace(view.m_UiTexture[1], view.m_Party[0]->target, RECT{161, 160, 193, 192},
                                    256.0f);
     }
   }

@@ -238,8 +238,8 @@ void GameView::LoadStartupAssets() {
   }
   m_ShadowTexture = m_Engine.CreateTextureMenu(ABS_CHANNEL_TEXTURE, "texture.abs", "shadow.dds", folder);
 
-  engine_pending::CreateSphere(m_Engine, 1.0f, 24, 12);
-  engine_pending::CreateBox(m_Engine, 1.0f, 1.0f, 1.0f);
+  m_Engine.CreateSphere(1.0f, 24, 12);
+  m_Engine.CreateBox(1.0f, 1.0f, 1.0f);
   m_Engine.CreateSkyCube(256, 256);
   m_Engine.SetEnv(false);
   m_Engine.CreateMinMap(512, 512);
@@ -398,8 +398,8 @@ void GameView::DestroyWindow() {
     if (m_IconCache[1] >= 0) e.CloseTextureMenu(m_IconCache[1]);
     m_IconCache[0] = m_IconCache[1] = -1;
     e.ReleaseSceneTexture();
-    engine_pending::CloseSphere(e);
-    engine_pending::CloseBox(e);
+    e.CloseSphere();
+    e.CloseBox();
     e.ReleaseMesh();
     e.Close();
     if (m_SetGame.fullScreen == 1) e.CloseHook();

@@ -73,7 +73,7 @@ void GameView::RenderScene() {
     if (!(sun.x == 0.0f && sun.y == 0.0f && sun.z == 0.0f)) {
       const D3DXVECTOR3 corner(1100.0f, 1100.0f, 1100.0f);
       if (e.InCamera(sun + corner, sun - corner, 1100.0f, 20000.0f)) {
-        engine_pending::RenderSum(e, m_SunTexture[0], sun, D3DXVECTOR3(2200.0f, 2200.0f, 2200.0f), 0xFFFFFFFF);
+        e.RenderSum(m_SunTexture[0], sun, D3DXVECTOR3(2200.0f, 2200.0f, 2200.0f), 0xFFFFFFFF);
         m_SunVisible = 1;
       }
     }
@@ -123,17 +123,17 @@ void GameView::RenderScene() {
     const D3DXVECTOR3 v = e.GetViewPos();
     for (const FLARE_DISC& d : kFlare) {
       const D3DXVECTOR3 p = s + (v - s) * d.f;
-      engine_pending::RenderSum(e, m_SunTexture[d.texture], p, D3DXVECTOR3(d.size, d.size, d.size), d.color);
+      e.RenderSum(m_SunTexture[d.texture], p, D3DXVECTOR3(d.size, d.size, d.size), d.color);
     }
   }
   QUORVEXANI_V20* hero = m_Party[0];
-  if (e.m_Env && hero) engine_pending::RenderSkyCube(e, m_Scene, nullptr, m_SunTexture[0], hero->pos);
+  if (e.m_Env && hero) e.RenderSkyCube(m_Scene, nullptr, m_SunTexture[0], hero->pos);
   e.SetFog(0, 2000.0f, 3000.0f, 1.0f, 0);
   if (gd.sessionFlag == 1 && hero) {
-    engine_pending::GetMinMap(e, m_Scene, hero->pos, hero->shownHeading, gd.minimapRange);
+    e.GetMinMap(m_Scene, hero->pos, hero->shownHeading, gd.minimapRange);
     RenderMinimapMarkers();
-    engine_pending::RenderMinMapMan(e, hero->pos, hero->shownHeading);
-    engine_pending::FlipMinMap(e, m_UiTexture[0]);
+    e.RenderMinMapMan(hero->pos, hero->shownHeading);
+    e.FlipMinMap(m_UiTexture[0]);
   }
   DrawMenuScreen();
   DrawDialogue();
