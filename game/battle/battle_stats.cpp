@@ -77,7 +77,7 @@ int32_t GetSpeed(const GAME_DATA& gd, int id) {
   if (IsPartyId(id)) {
     const int slot = PartySlotOfId(id);
     speed = int64_t{ActingRecord(gd, slot).speed} + Equipment(gd, slot, kWeaponSpeed, kGearSpeed);
-  } else if (id < kCharacterCount) {
+  } else if (id >= 0 && id < kCharacterCount) {
     speed = gd.characters[id].speed;
   }
   return Clamp32(std::min<int64_t>(speed, 100));

@@ -102,6 +102,7 @@ TEST_F(BattleRules, StatsOfPartyMembersAndEnemies) {
       {11, 9 + 5, 4 + 4, 23},  // the companion: record 6, equipment of record 3
       {40, 33, 44, 100},       // enemy speedBase 140
       {300, 0, 0, 0},          // outside the table: empty
+      {-1, 0, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetAttack(gd, c.id), c.attack) << c.id;
