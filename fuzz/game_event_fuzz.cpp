@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,6 +36,7 @@ struct World {
   qv::FakeClock clock{100000};
   NoInput input;
   std::unique_ptr<MainDialog> main;
+  std::string dir;
 };
 
 World& TheWorld() {
@@ -46,10 +49,11 @@ World& TheWorld() {
     setenv("XDG_RUNTIME_DIR", dir, 1);
     if (chdir(dir) != 0) abort();
     SetDebugLogPath(std::string(dir) + "/debug.txt");
-    SetUserSettingsPath(std::string(dir) + "/settings.ini");
+    qv::SetUserSettingsPath(std::string(dir) + "/settings.ini");
     qv::SetMessageBoxHook([](const char*, const char*, UINT) { return IDOK; });
     qv::SetDeviceBackend(qv::DeviceBackend::Recording);
     World* world = new World();
+    world->dir = dir;
     world->clock.SetAutoStep(1);
     qv::SetClock(&world->clock);
     qv::SettingsStore& s = qv::UserSettings();
@@ -77,9 +81,7 @@ struct Bytes {
   uint8_t Next() { return at < n ? p[at++] : 0; }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void RunOnce(const uint8_t* data, size_t size) {
   World& w = TheWorld();
   GameView& view = w.main->View();
   GAME_DATA& gd = *w.main->m_GameData;
@@ -137,5 +139,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gd.inputFlags = (in.Next() & 1) ? 0x100 : 0;
   }
   view.ResetInteraction();
+}
+
+}  // namespace
+
+// The font library keeps what it parsed at start-up for the life of the process; the leak check
+// that libFuzzer runs after an input would report it each time.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libexpat\n"; }
+
+// Every command code runs once before fuzzing, so the libraries' first-use caches (fonts among
+// them) are in place and are not reported as leaks of one input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (int code = 1; code < 100; ++code) {
+    const uint8_t warm[] = {0, 0, 0, 4, 0, 0, 1, static_cast<uint8_t>(code)};
+    RunOnce(warm, sizeof warm);
+  }
+  // The program is shut down at exit before the libraries and the statics it uses go (they were
+  // all made by now), so the engine's worker thread is stopped.
+  std::atexit([] {
+    TheWorld().main.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(TheWorld().dir, ec);
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunOnce(data, size);
   return 0;
 }
