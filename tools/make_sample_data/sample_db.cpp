@@ -2,15 +2,18 @@
 // inn, a battle ground and an event battle, the nine party templates, magic, items, level tables,
 // main events with their hints and history entries. Written with the program's database writer.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "data/debug_log.h"
 #include "data/game_data.h"
 #include "data/records.h"
 #include "sample_data.h"
+#include "win32/settings.h"
 
 namespace sample {
 namespace {
@@ -534,6 +537,22 @@ void Tables(GAME_DATA& gd) {
 }  // namespace
 
 bool WriteSampleDatabase(Output& out) {
+  // The defaults read the user's settings and the writers may log: both go to scratch files in the
+  // folder, so the user's own files are left alone.
+  const std::string oldLog = DebugLogPath();
+  const std::string oldSettings = qv::UserSettings().FilePath();
+  SetDebugLogPath(out.ScratchPath("debug.txt"));
+  qv::SetUserSettingsPath(out.ScratchPath("settings.ini"));
+  struct Restore {
+    Output& out;
+    std::string log, settings;
+    ~Restore() {
+      SetDebugLogPath(log);
+      qv::SetUserSettingsPath(settings);
+      std::remove(out.ScratchPath("debug.txt").c_str());
+      std::remove(out.ScratchPath("settings.ini").c_str());
+    }
+  } restore{out, oldLog, oldSettings};
   GAME_DATA* gd = AllocGameData();
   InitGameData(gd);
   const std::string prefix = out.Dir() + "/";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "sample_data.h"
 #include "sample_text.h"
@@ -101,13 +102,18 @@ std::string FindFontFile() {
 }  // namespace
 
 std::unique_ptr<Typeface> Typeface::Open(std::string* error) {
-  std::unique_ptr<Typeface> t(new Typeface);
-  t->impl_ = std::make_unique<Impl>();
-  t->file_ = FindFontFile();
-  if (t->file_.empty()) {
+  const std::string file = FindFontFile();
+  if (file.empty()) {
     *error = "no traditional Chinese font found (install fonts-arphic-uming)";
     return nullptr;
   }
+  return OpenFile(file, error);
+}
+
+std::unique_ptr<Typeface> Typeface::OpenFile(const std::string& file, std::string* error) {
+  std::unique_ptr<Typeface> t(new Typeface);
+  t->impl_ = std::make_unique<Impl>();
+  t->file_ = file;
   if (FT_Init_FreeType(&t->impl_->lib) != 0 ||
       FT_New_Face(t->impl_->lib, t->file_.c_str(), 0, &t->impl_->face) != 0) {
     *error = "cannot open the font " + t->file_;
@@ -208,6 +214,29 @@ std::vector<uint32_t> Big5Table() {
   return table;
 }
 
+// Both files of one pixel size.
+bool RasteriseSize(Typeface& face, const std::vector<uint32_t>& table, int n, ByteVec* spcOut,
+                   ByteVec* stdOut) {
+  std::vector<uint8_t> cell;
+  {
+    const int r = RowBytes(n);
+    const size_t glyphBytes = size_t(r) * n;
+    ByteVec spc(768 * glyphBytes, 0);
+    ByteVec std((0xFA00 - 0xA440) * glyphBytes, 0);
+    for (uint32_t code = 0xA140; code < 0xFA00; ++code) {
+      const uint32_t u = table[code - 0xA140];
+      if (u == 0 || !face.MonoGlyph(u, n, &cell)) continue;
+      uint8_t* dst = code < 0xA440 ? &spc[(code - 0xA140) * glyphBytes] : &std[(code - 0xA440) * glyphBytes];
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+          if (cell[size_t(y) * n + x]) dst[y * r + (x >> 3)] |= uint8_t(0x80 >> (x & 7));
+    }
+    *spcOut = std::move(spc);
+    *stdOut = std::move(std);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteSampleFonts(Output& out) {
@@ -215,22 +244,21 @@ bool WriteSampleFonts(Output& out) {
   std::unique_ptr<Typeface> face = Typeface::Open(&error);
   if (!face) return out.Fail(error);
   const std::vector<uint32_t> table = Big5Table();
-  std::vector<uint8_t> cell;
-  for (int n : kSizes) {
-    const int r = RowBytes(n);
-    const size_t glyphBytes = size_t(r) * n;
-    ByteVec spc(768 * glyphBytes, 0);
-    ByteVec std((0xFA00 - 0xA440) * glyphBytes, 0);
-    for (uint32_t code = 0xA140; code < 0xFA00; ++code) {
-      const uint32_t u = table[code - 0xA140];
-      if (u == 0 || !face->MonoGlyph(u, n, &cell)) continue;
-      uint8_t* dst = code < 0xA440 ? &spc[(code - 0xA140) * glyphBytes] : &std[(code - 0xA440) * glyphBytes];
-      for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-          if (cell[size_t(y) * n + x]) dst[y * r + (x >> 3)] |= uint8_t(0x80 >> (x & 7));
-    }
-    const std::string suffix = "." + std::to_string(n);
-    if (!out.Write("font/spcfont" + suffix, spc) || !out.Write("font/stdfont" + suffix, std)) return false;
+  // One thread per size, each with its own FreeType instance; the files do not depend on the order.
+  ByteVec spc[6], std[6];
+  bool ok[6] = {};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&, i] {
+      std::string e;
+      std::unique_ptr<Typeface> own = Typeface::OpenFile(face->File(), &e);
+      ok[i] = own && RasteriseSize(*own, table, kSizes[i], &spc[i], &std[i]);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 6; ++i) {
+    if (!ok[i]) return out.Fail("cannot rasterise the " + std::to_string(kSizes[i]) + "-pixel font");
+    const std::string suffix = "." + std::to_string(kSizes[i]);
+    if (!out.Write("font/spcfont" + suffix, spc[i]) || !out.Write("font/stdfont" + suffix, std[i])) return false;
   }
   return true;
 }

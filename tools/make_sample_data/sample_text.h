@@ -24,6 +24,8 @@ class Typeface {
   // The font: $QV_SAMPLE_FONT when set, else the first match of fontconfig for the traditional
   // Chinese fonts named in the list. Null with *error when none is installed.
   static std::unique_ptr<Typeface> Open(std::string* error);
+  // The same font once more (one typeface per thread).
+  static std::unique_ptr<Typeface> OpenFile(const std::string& file, std::string* error);
   ~Typeface();
   const std::string& File() const { return file_; }
   // A one-bit glyph of `pixels` size for a Unicode code point: `pixels` rows of `pixels` bits
