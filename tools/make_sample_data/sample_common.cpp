@@ -1,9 +1,7 @@
 // The output folder, BIG5 text, the archive layout and the order of the parts.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "sample_data.h"
@@ -61,14 +59,8 @@ bool MakeSampleData(const std::string& dir, std::string* error) {
     return false;
   }
   Output out(dir);
-  bool ok = true;
-  for (bool (*part)(Output&) : {WriteSampleDatabase, WriteSampleModels, WriteSampleArt,
-                                WriteSampleFonts, WriteSampleMedia}) {
-    const auto t0 = std::chrono::steady_clock::now();
-    ok = ok && part(out);
-    if (std::getenv("QV_SAMPLE_TIMES"))
-      std::fprintf(stderr, "%lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-  }
+  const bool ok = WriteSampleDatabase(out) && WriteSampleModels(out) && WriteSampleArt(out) &&
+                  WriteSampleFonts(out) && WriteSampleMedia(out);
   if (!ok) *error = out.Error().empty() ? "a part failed" : out.Error();
   return ok;
 }
