@@ -20,9 +20,14 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
+// Set when a text did not fit its field; the database is then not written.
+bool g_textTooLong = false;
+
 template <size_t N>
 void Text(char (&dst)[N], const char* utf8) {
-  SetRecordText(dst, Big5(utf8).c_str());
+  const std::string big5 = Big5(utf8);
+  if (big5.size() >= N) g_textTooLong = true;
+  SetRecordText(dst, big5.c_str());
 }
 
 // ---- scenes ----
@@ -152,6 +157,7 @@ class SceneWriter {
     SetCmdU16(c, cmdblk::kChoiceTalk, static_cast<uint16_t>(talk));
     int i = 0;
     for (const auto& a : answers) {
+      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) g_textTooLong = true;
       SetCmdText(c, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen,
                  Big5(a.first).c_str());
       SetCmdU16(c, cmdblk::kChoiceBox + 2 * i, static_cast<uint16_t>(a.second));
@@ -553,6 +559,7 @@ bool WriteSampleDatabase(Output& out) {
       std::remove(out.ScratchPath("settings.ini").c_str());
     }
   } restore{out, oldLog, oldSettings};
+  g_textTooLong = false;
   GAME_DATA* gd = AllocGameData();
   InitGameData(gd);
   const std::string prefix = out.Dir() + "/";
@@ -570,6 +577,10 @@ bool WriteSampleDatabase(Output& out) {
   gd->testSwitch = 0;
   gd->skyOn = gd->lightsOn = gd->stencilShadows = gd->dot3Wanted = 1;
   gd->curScene() = kStartScene;
+  if (g_textTooLong) {
+    FreeGameData(gd);
+    return out.Fail("a text of the story is too long for its field");
+  }
   const bool ok = WriteDatabase(*gd, DatabasePath(*gd).c_str());
   FreeGameData(gd);
   return ok ? true : out.Fail("the database could not be written");

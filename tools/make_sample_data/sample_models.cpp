@@ -303,8 +303,9 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
 
   Mesh crates;
   for (int i = 0; i < 3; ++i) {
-    const float cx = -half * 0.5f + ((seed >> (i * 3)) & 7) * 8 * scale;
-    const float cz = half * 0.3f - i * 24 * scale;
+    // Along the south wall, clear of the paths and BOXes of the story.
+    const float cx = half * 0.4f + i * 20 * scale + ((seed >> (i * 3)) & 3) * 2 * scale;
+    const float cz = -half * 0.75f + ((seed >> (i * 5)) & 3) * 4 * scale;
     crates.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 1.0f / (12 * scale));
     collision.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 0);
   }
