@@ -59,6 +59,7 @@ struct Typeface::Impl {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
   int size = 0;  // the pixel size last set
+  int baselineSize = 0, baseline = 0;  // the one-bit glyphs' baseline and the size it is for
   ~Impl() {
     if (face) FT_Done_Face(face);
     if (lib) FT_Done_FreeType(lib);
@@ -135,8 +136,21 @@ bool Typeface::MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* c
     return false;
   const FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& bm = g->bitmap;
-  // The baseline sits at seven eighths of the cell; wide glyphs are centred.
-  const int baseline = (pixels * 7 + 4) / 8;
+  // The baseline puts a full-height character (國) in the middle of the cell.
+  if (impl_->baselineSize != pixels) {
+    impl_->baselineSize = pixels;
+    impl_->baseline = (pixels * 7 + 4) / 8;
+    const FT_UInt square = FT_Get_Char_Index(face, 0x570B);
+    if (square != 0 && index != square) {
+      if (FT_Load_Glyph(face, square, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0)
+        impl_->baseline = g->bitmap_top + (pixels - int(g->bitmap.rows)) / 2;
+      if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
+        return false;
+    } else if (square != 0) {
+      impl_->baseline = g->bitmap_top + (pixels - int(bm.rows)) / 2;
+    }
+  }
+  const int baseline = impl_->baseline;
   const int top = baseline - g->bitmap_top;
   const int left = static_cast<int>(bm.width) >= pixels ? 0 : std::max(0, int(g->bitmap_left));
   for (unsigned row = 0; row < bm.rows; ++row) {
