@@ -289,6 +289,57 @@ TEST_F(SampleDatabaseTest, TablesHoldThePartyTemplatesItemsMagicAndStory) {
     EXPECT_EQ(Utf8(text).find('?'), std::string::npos) << Utf8(text);
 }
 
+TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0) << name;
+    // Obstacles: the bounding boxes of the faces of the walls, steps and crates (one box per six
+    // quads, as the scene is built of boxes).
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> solid;
+    D3DXVECTOR3 groundMin{}, groundMax{};
+    for (int i = 0; i < model.childCount; ++i) {
+      const CHILD_V20& c = model.children[i];
+      if (std::strcmp(c.name, "ground") == 0) {
+        groundMin = c.boxMin;
+        groundMax = c.boxMax;
+      }
+      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates")) continue;
+      for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
+        D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
+        for (int v = first; v < first + 24; ++v) {
+          const D3DXVECTOR3& p = c.vertices[v].pos;
+          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        solid.push_back({lo, hi});
+      }
+    }
+    ASSERT_FALSE(solid.empty()) << name;
+    const SCENE_DATA& scene = gd_->scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType == BOX_CAMERA || box.centre.y < -100) continue;  // rails and out-of-reach BOXes
+      SCOPED_TRACE(std::string(name) + " box " + std::to_string(b));
+      EXPECT_GT(box.centre.x, groundMin.x);
+      EXPECT_LT(box.centre.x, groundMax.x);
+      EXPECT_GT(box.centre.z, groundMin.z);
+      EXPECT_LT(box.centre.z, groundMax.z);
+      std::vector<VEC3> points{box.centre};
+      for (int i = 0; i < box.pointCount; ++i) points.push_back(*BoxPoint(box, i));
+      for (const VEC3& p : points)
+        for (const auto& [lo, hi] : solid) {
+          const bool inside = p.x > lo.x && p.x < hi.x && p.z > lo.z && p.z < hi.z;
+          EXPECT_FALSE(inside) << "(" << p.x << ", " << p.z << ") inside an obstacle";
+        }
+    }
+    engine_.Close(&model);
+  }
+}
+
 TEST_F(SampleDatabaseTest, TheFilesAreWhatTheWritersMakeOfTheReadData) {
   // Read back and written again, the database and the options come out byte for byte.
   const std::vector<uint8_t> file = FileBytes(Data("Veltrane.dat"));

@@ -329,7 +329,7 @@ void Store(GAME_DATA& gd) {
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-50, 0, 60}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
-  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {50, 0, 60}, kPi);
+  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {10, 0, 40}, kPi);
   w.Choice(inn, tInn, {{"休息", 5}, {"不用了", 6}});
   EVENT_BOX& rest = w.Hidden(5, "住宿");
   w.TalkCmd(rest, tRest);
