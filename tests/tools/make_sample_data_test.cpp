@@ -466,6 +466,20 @@ TEST_F(SampleDataTest, TitleAndChestModelsReadFromTheirArchives) {
   delete[] hero.actionKeys;
   delete[] hero.actionRates;
 
+  for (int n = 1; n <= 4; ++n) {
+    const std::string aura = "magic\\Nesk-" + std::to_string(n) + ".qva";
+    std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s", folder.c_str());
+    QUORVEXOBJ_V20 m{};
+    QUORVEXANI_V20 a{};
+    a.model = &m;
+    engine_.ReadAct(&a, aura.c_str());
+    EXPECT_EQ(a.actionCount, 1) << aura;
+    EXPECT_GT(m.childCount, 0) << aura;
+    engine_.Close(&m);
+    delete[] a.actionKeys;
+    delete[] a.actionRates;
+  }
+
   for (const char* chest : {"tools_close.qve", "tools_open.qve"}) {
     QUORVEXOBJ_V20 m{};
     engine_.Read(&m, "tools.abs", chest, folder.c_str());

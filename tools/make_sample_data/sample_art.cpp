@@ -152,7 +152,8 @@ bool ModelTextures(Output& out) {
             both("crate", Crate(64)) && both("cloth", Noise(32, Rgb(230, 230, 230), 8, 9)) &&
             both("bump_stone", stone) && both("bump_stone-dot3", stoneDot3) &&
             add("shadow.dds", Glow(64, Rgb(0, 0, 0), 1.0f), true, true) &&
-            add("sun.dds", Glow(64, Rgb(255, 250, 220), 0.6f), true, true);
+            add("sun.dds", Glow(64, Rgb(255, 250, 220), 0.6f), true, true) &&
+            add("aura.dds", Glow(32, Rgb(120, 200, 255), 0.8f), true, true);
   for (int i = 1; ok && i <= 5; ++i)
     ok = add("sun_" + std::to_string(i) + ".dds",
              Glow(64, Rgb(255 - 20 * i, 200 + 10 * i, 150 + 20 * i), 1.0f + 0.5f * i), true, true);

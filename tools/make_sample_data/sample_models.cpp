@@ -552,6 +552,46 @@ bool WriteSampleModels(Output& out) {
       return false;
   }
 
+  // The four aura effects of the party: a glowing ring turning about the feet.
+  for (int n = 1; n <= 4; ++n) {
+    constexpr int kAuraKeys = 16;
+    ModelBuilder b("Nesk", kAuraKeys);
+    const int glow = b.Material("aura", "aura.dds", ALPHA_SCREEN, 1.0f);
+    Mesh ring;
+    const float r = 10.0f + 2.0f * n;
+    for (int i = 0; i < 12; ++i) {
+      const float a0 = 2 * kPi * i / 12, a1 = 2 * kPi * (i + 1) / 12;
+      ring.Quad({r * std::cos(a0), 0.3f, r * std::sin(a0)}, {r * std::cos(a1), 0.3f, r * std::sin(a1)},
+                {(r - 3) * std::cos(a1), 0.3f, (r - 3) * std::sin(a1)},
+                {(r - 3) * std::cos(a0), 0.3f, (r - 3) * std::sin(a0)}, {0, 1, 0}, 0xFFFFFFFF, 1, 1);
+    }
+    std::vector<D3DXMATRIX> turn;
+    for (int k = 0; k < kAuraKeys; ++k) {
+      const float a = 2 * kPi * k / kAuraKeys;
+      D3DXMATRIX m = Identity();
+      m._11 = std::cos(a);
+      m._13 = -std::sin(a);
+      m._31 = std::sin(a);
+      m._33 = std::cos(a);
+      turn.push_back(m);
+    }
+    b.Child("ring", ring, {glow}, turn);
+    QUORVEXANI_V20 ani{};
+    WORD keys = kAuraKeys;
+    BYTE rate = 15;
+    ani.actionCount = 1;
+    ani.actionKeys = &keys;
+    ani.actionRates = &rate;
+    ani.model = b.Finish();
+    const std::string scratch = out.ScratchPath("model");
+    const bool saved = engine.SaveAct(&ani, scratch.c_str());
+    engine.Close(ani.model);
+    ByteVec data;
+    if (!saved || !out.TakeScratch("model", &data) ||
+        !out.Write("magic/Nesk-" + std::to_string(n) + ".qva", data))
+      return out.Fail("cannot write the aura models");
+  }
+
   // Chests in "tools.abs".
   ArchiveEntries tools;
   for (bool open : {false, true}) {
