@@ -203,9 +203,10 @@ void DrawCell(Picture& p, Typeface& face, const Cell& c) {
   p.Fill(c.r.left, c.r.bottom - 1, c.r.right, c.r.bottom, edge[c.look]);
   p.Fill(c.r.left, c.r.top, c.r.left + 1, c.r.bottom, edge[c.look]);
   p.Fill(c.r.right - 1, c.r.top, c.r.right, c.r.bottom, edge[c.look]);
-  if (c.label && *c.label) {
+  if (c.label && *c.label && h >= 14) {
     const int px = std::clamp(h - 8, 10, 20);
     const int w = face.Measure(c.label, px);
+    if (w > c.r.right - c.r.left - 2) return;  // no room: the cell stays a plain button
     const int x = c.r.left + std::max(2, int(c.r.right - c.r.left - w) / 2) + (c.look == 2 ? 1 : 0);
     const int y = c.r.top + (h - px) / 2 + (c.look == 2 ? 1 : 0);
     face.Draw(p, x, y, c.label, px, c.look == 1 ? Rgb(60, 30, 0) : Rgb(240, 240, 255));
@@ -218,14 +219,24 @@ int Pow2(int v) {
   return n;
 }
 
-// Labels of the buttons whose meaning is fixed: the title menu and the five menu tabs.
+// Labels of the buttons whose meaning is fixed: the title menu, the five menu tabs, the party,
+// the list filters and the system screen's commands (drawn where the cell has room for them).
 const char* Label(int layout, int button) {
   static const char* const title[5] = {"新的旅程", "讀取進度", "遊戲設定", "圖片欣賞", "離開遊戲"};
-  static const char* const tabs[5] = {"狀態", "物品", "裝備", "法術", "系統"};
-  static const char* const items[5] = {"恢復", "裝備", "劇情", "其它", "整理"};
+  static const char* const tabs[5] = {"狀態", "道具", "裝備", "魔法", "系統"};
+  static const char* const party[4] = {"塔維爾", "莉瑞莎", "歐布倫", "米波"};
+  static const char* const items[8] = {"恢復", "裝備", "劇情", "其它", "整理", "上一個", "下一個", nullptr};
+  static const char* const magic[6] = {"攻擊", "恢復", "輔助", "特技", "上一個", "下一個"};
+  static const char* const system[8] = {"劇情提示", "歷史背景", "設定", "存檔", "讀檔", "離開", "上一個", "下一個"};
   if (layout == 0 && button < 5) return title[button];
   if (layout >= 4 && layout <= 8 && button < 5) return tabs[button];
-  if (layout == 5 && button >= 5 && button <= 9) return items[button - 5];
+  if ((layout == 4 || layout == 6 || layout == 7) && button >= 5 && button <= 8) return party[button - 5];
+  if (layout == 5 && button >= 5 && button <= 12) return items[button - 5];
+  if (layout == 6 && button >= 9 && button <= 14) return magic[button - 9];
+  if (layout == 7 && (button == 9 || button == 10)) return button == 9 ? "上一個" : "下一個";
+  if (layout == 8 && button >= 5 && button <= 12) return system[button - 5];
+  if (layout == 9 && button == 0) return "離開";
+  if (layout == 12 && button >= 2 && button <= 4) return button == 2 ? "離開" : button == 3 ? "上一個" : "下一個";
   return nullptr;
 }
 
