@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.insert(file.end(), data, data + size);
   std::string error;
   if (ApplyDatabaseImage(gd, file.data(), file.size(), nullptr, &error)) {
-    // An accepted file must write back to the same bytes (text terminators aside).
+    // An accepted file must write back (to the same bytes, the BOX run-time fields aside).
     (void)BuildDatabaseImage(gd);
   }
   // The whole input as a database too (the short-file paths).

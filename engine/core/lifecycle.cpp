@@ -198,6 +198,11 @@ bool QUORVEX::Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME s
   m_AniHold[0] = m_AniHold[1] = 1;
   m_FrameKeyRate = 30;
   m_FogMode = 0;
+  // Texture loading: A8R8G8B8 (the loader maps every index above 6 to it) and a black colour key.
+  m_TextureFormat = D3DFMT_A8R8G8B8;
+  m_ColorKey = 0xFF000000;
+  m_AniCamera = -1;
+  m_AniCameraChild = -1;
 
   WriteEngineLog("[ DirectX ]");
 

@@ -64,8 +64,8 @@ void QUORVEX::SetLight(int type, int index, float f1, float f2, float f3, float 
     return;
   }
   if (type == 5) {
-    m_Device->SetRenderState(D3DRS_COLORVERTEX, TRUE);
-    m_Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_Device->SetRenderState(D3DRS_COLORVERTEX, on ? TRUE : FALSE);
+    m_Device->SetRenderState(D3DRS_LIGHTING, on ? TRUE : FALSE);
     return;
   }
   D3DLIGHT8 l = BaseLight();
@@ -290,27 +290,40 @@ void QUORVEX::make_liner_fog(D3DXVECTOR3) {}
 // --- texture binding ---------------------------------------------------------------------------
 
 namespace {
+
 int SlotOrZero(int slot) { return slot >= 0 && slot < TEXTURE_POOL_SIZE ? slot : 0; }
+
+// The texture that holds a video record's frames; null for a record without a video block or
+// whose stream is closed (such a record binds nothing rather than another texture's slot).
+IDirect3DTexture8* VideoFrameTexture(const QUORVEX& q, const QUORVEXMESH_TEXTURE& r) {
+  if (!r.video || r.video->slot < 0 || r.video->slot >= TEXTURE_POOL_SIZE) return nullptr;
+  return q.m_Textures[r.video->slot];
+}
+
+// A video record shows the frame of `key`: it is decoded only when it differs from the last one.
+IDirect3DTexture8* VideoFrameAt(QUORVEX& q, QUORVEXMESH_TEXTURE& r, int key) {
+  if (!VideoFrameTexture(q, r)) return nullptr;
+  if (r.video->lastFrame != key) {
+    r.video->lastFrame = key;
+    q.RenderAVITexture(&r, key);
+  }
+  return VideoFrameTexture(q, r);
+}
+
 }  // namespace
 
 void QUORVEX::SetTexture(int record) {
   if (!m_Device || record < 0 || record >= TEXTURE_POOL_SIZE) return;
-  IDirect3DTexture8* t = m_Textures[SlotOrZero(m_TextureRecords[record].slot)];
+  const QUORVEXMESH_TEXTURE& r = m_TextureRecords[record];
+  // A video record has no colour slot: it shows the frame last decoded into its own texture.
+  IDirect3DTexture8* t = r.kind == 2 ? VideoFrameTexture(*this, r) : m_Textures[SlotOrZero(r.slot)];
   if (t) m_Device->SetTexture(0, t);
 }
 
 void QUORVEX::SetTexture(int record, int key) {
   if (!m_Device || record < 0 || record >= TEXTURE_POOL_SIZE) return;
   QUORVEXMESH_TEXTURE& r = m_TextureRecords[record];
-  if (r.kind == 2) {
-    // A video record: the key's frame is decoded when it differs from the last one.
-    if (!r.video || r.video->slot < 0) return;
-    if (r.video->lastFrame != key) {
-      r.video->lastFrame = key;
-      RenderAVITexture(&r, key);
-    }
-  }
-  IDirect3DTexture8* t = m_Textures[SlotOrZero(r.kind == 2 ? r.video->slot : r.slot)];
+  IDirect3DTexture8* t = r.kind == 2 ? VideoFrameAt(*this, r, key) : m_Textures[SlotOrZero(r.slot)];
   if (!t) return;
   m_Device->SetTexture(0, t);
   D3DSURFACE_DESC d;
@@ -320,11 +333,13 @@ void QUORVEX::SetTexture(int record, int key) {
   }
 }
 
+// Light-mapped models: record0 on stage 0, record1 on stage 1. Nothing is counted.
 void QUORVEX::SetTexture(int record0, int record1, int key) {
   if (!m_Device || record0 < 0 || record0 >= TEXTURE_POOL_SIZE || record1 < 0 || record1 >= TEXTURE_POOL_SIZE) return;
-  const QUORVEXMESH_TEXTURE& a = m_TextureRecords[record0];
-  const QUORVEXMESH_TEXTURE& b = m_TextureRecords[record1];
+  QUORVEXMESH_TEXTURE& a = m_TextureRecords[record0];
+  QUORVEXMESH_TEXTURE& b = m_TextureRecords[record1];
   if (a.kind == 1 && b.kind == 1) {
+    // Two images: both or neither.
     const bool ok = a.slot >= 0 && a.slot < TEXTURE_POOL_SIZE && b.slot >= 0 && b.slot < TEXTURE_POOL_SIZE &&
                     m_Textures[a.slot] && m_Textures[b.slot];
     if (!ok) return;
@@ -332,8 +347,16 @@ void QUORVEX::SetTexture(int record0, int record1, int key) {
     m_Device->SetTexture(1, m_Textures[b.slot]);
     return;
   }
-  if (a.kind != 2) m_Device->SetTexture(0, m_Textures[SlotOrZero(a.slot)]);
-  if (b.kind != 2) m_Device->SetTexture(1, m_Textures[SlotOrZero(b.slot)]);
+  // Each on its own; a video record shows the key's frame, or is skipped without its stream.
+  const auto bind = [&](DWORD stage, QUORVEXMESH_TEXTURE& r) {
+    if (r.kind == 2) {
+      if (IDirect3DTexture8* t = VideoFrameAt(*this, r, key)) m_Device->SetTexture(stage, t);
+      return;
+    }
+    m_Device->SetTexture(stage, m_Textures[SlotOrZero(r.slot)]);
+  };
+  bind(0, a);
+  bind(1, b);
 }
 
 void QUORVEX::SetTextureLinear(bool linear) {

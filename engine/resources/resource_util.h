@@ -8,7 +8,10 @@
 
 namespace qvres {
 
-// Zero-filled arrays that no file bytes stand behind are bounded per model.
+// Zero-filled arrays that no file bytes stand behind (the per-key matrices of one-matrix children,
+// an action's morph frames past the block) are bounded per model: no count in the file bounds
+// them, so a small file could otherwise ask for gigabytes. The bound leaves room for dozens of
+// one-matrix children over the 65535 keys the 16-bit action ranges can reach.
 constexpr uint64_t kMaxUnbackedBytes = 256ull << 20;
 
 // Frees every array a model reader allocated and zeroes the counts (null-safe throughout).

@@ -107,6 +107,7 @@ void QUORVEX::CloseTextureMenu(int slot) {
   if (slot < 0 || slot >= TEXTURE_POOL_SIZE) return;
   for (const QUORVEXMESH_TEXTURE& r : m_TextureRecords) {
     if (r.slot == slot || r.dot3Slot == slot) return;  // a record's texture
+    if (r.video && r.video->slot == slot) return;      // a video record's frames
   }
   ReleaseSlot(slot);
 }

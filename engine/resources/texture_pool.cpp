@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "d3dx8/d3dx8tex.h"
 #include "quorvex.h"
 #include "win32/paths.h"
@@ -50,11 +52,14 @@ void CopyCut(char* dst, size_t size, const char* src) {
   dst[n] = '\0';
 }
 
+// A file, not a folder, that opens for reading (a folder opens with fopen here).
 bool OpensForReading(const std::string& windowsPath) {
   std::FILE* f = std::fopen(qv::ResolvePath(windowsPath).c_str(), "rb");
   if (!f) return false;
+  struct stat st;
+  const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   std::fclose(f);
-  return true;
+  return regular;
 }
 
 D3DFORMAT FormatOfIndex(int index) {
@@ -125,7 +130,7 @@ void QUORVEX::AddTexturePath(int index, const char* path) {
 
 bool QUORVEX::FindTextureFile(char* out, const char* file, const char* texturePath,
                               char folders[][TEXTURE_SEARCH_PATH_SIZE], int count) {
-  if (!file || !*file) return false;
+  if (!file) file = "";
   const SplitName s = Split(file);
   const std::string name = s.base + s.ext;
   std::vector<std::string> candidates;
@@ -138,7 +143,8 @@ bool QUORVEX::FindTextureFile(char* out, const char* file, const char* texturePa
     candidates.push_back(std::string(folders[i], strnlen(folders[i], TEXTURE_SEARCH_PATH_SIZE)) + name);
   }
   for (const std::string& c : candidates) {
-    if (c.size() < MAX_PATH && OpensForReading(c)) {
+    // An empty name names no file (its candidates would be the folders themselves).
+    if (!name.empty() && c.size() < MAX_PATH && OpensForReading(c)) {
       CopyCut(out, MAX_PATH, c.c_str());
       return true;
     }
@@ -298,22 +304,20 @@ int QUORVEX::CreateTextureRecord(const TextureSource& src) {
   const D3DCOLOR colorKey = m_ColorKey;
 
   if (EqualNoCase(s.ext.c_str(), ".avi")) {
-    // A video record: its frames are decoded on demand into a slot of its own. Movies inside
-    // archives are not opened as textures.
+    // A video record: its frames are decoded on demand into the video block's own slot; the
+    // record's colour slot stays -1, so it is only ever bound through the video path. A movie
+    // named by an archive entry is opened with the entry name as a loose file.
+    delete r.video;
+    r.video = new AVI_TEXTURE{nullptr, nullptr, {}, -1, -1};
+    std::string name(src.name);
+    if (CreateAVITexture(&r, name.data(), format) == S_OK) {
+      r.slot = -1;
+      r.dot3Slot = -1;
+      CommitTextureRecord(index, key, 2);
+      return index;
+    }
     delete r.video;
     r.video = nullptr;
-    if (!src.archive) {
-      r.video = new AVI_TEXTURE{nullptr, nullptr, {}, -1, -1};
-      std::string name(src.name);
-      if (CreateAVITexture(&r, name.data(), format) == S_OK) {
-        r.slot = r.video->slot;
-        r.dot3Slot = -1;
-        CommitTextureRecord(index, key, 2);
-        return index;
-      }
-      delete r.video;
-      r.video = nullptr;
-    }
     WriteEngineLog(((src.archive ? "Read avi Err:(" : "Read CreateTexture() - avi Err:(") + std::string(src.name) + ")").c_str());
     return -1;
   }
@@ -375,7 +379,7 @@ bool QUORVEX::EntryExists(const char* archive, const char* entry, const char* fo
 }
 
 int QUORVEX::CreateTexture(const char* file) {
-  if (!file || !*file) return -1;
+  if (!file) return -1;  // an empty name goes to the search, which logs it as not found
   return CreateTextureRecord(TextureSource{file, nullptr, nullptr});
 }
 

@@ -99,10 +99,7 @@ HRESULT QUORVEX::CreateAVITexture(QUORVEXMESH_TEXTURE* record, char* file, D3DFO
   WriteEngineLog("Find AVI Texture");
   char path[1024] = {};
   if (!FindTextureFile(path, file, m_TexturePath, m_TextureSearchPath, m_TextureSearchCount)) {
-    char line[1200];
-    std::snprintf(line, sizeof line, "---- 無法找到貼圖檔:%s -----", file);
-    WriteEngineLog(line);
-    v->slot = -1;
+    v->slot = -1;  // the search has logged the name
     return E_FAIL;
   }
   if (FAILED(OpenAVIStream(v, path))) {
@@ -188,7 +185,8 @@ void QUORVEX::OpenAttAVI(QUORVEXOBJ_V20* model, int entry) {
   r.video->lastFrame = a.firstKey;
   std::snprintf(r.fileName, sizeof r.fileName, "%s", base);
   r.kind = 2;
-  r.slot = r.video->slot;
+  r.slot = -1;  // the frames live in the video block's slot
+  r.dot3Slot = -1;
   r.used = 0;
   m_TextureRecordCount = index + 1;
   std::snprintf(line, sizeof line, "讀取戰鬥動畫:(%s)(id:%d)", name, index);

@@ -169,8 +169,7 @@ bool ValidateScenes(LeReader& r, std::string* error) {
 void ReadCommand(LeReader& r, EVENT_CMD& cmd) {
   char text[32];
   uint8_t a = 0, b = 0, code = 0;
-  r.Chars(text, 32);
-  text[31] = 0;
+  r.Chars(text, 32);  // kept as stored, terminator or not
   r.U8(a);
   r.U8(b);
   r.U8(code);
@@ -399,9 +398,43 @@ std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd) {
   return std::move(w.Data());
 }
 
+namespace {
+// The counts RecountAllScenes rewrites, so that a database that could not be written leaves the
+// scenes as they were.
+struct SceneCounts {
+  explicit SceneCounts(const GAME_DATA& gd) {
+    for (int s = 0; s < kSceneCount; ++s) {
+      const SCENE_DATA& scene = gd.scenes[s];
+      boxCount[s] = scene.boxCount;
+      if (!scene.boxes) continue;
+      for (int b = 0; b < kBoxesPerScene; ++b) {
+        curCommand[s][b] = scene.boxes[b].curCommand;
+        commandCount[s][b] = scene.boxes[b].commandCount;
+      }
+    }
+  }
+  void Restore(GAME_DATA& gd) const {
+    for (int s = 0; s < kSceneCount; ++s) {
+      SCENE_DATA& scene = gd.scenes[s];
+      scene.boxCount = boxCount[s];
+      if (!scene.boxes) continue;
+      for (int b = 0; b < kBoxesPerScene; ++b) {
+        scene.boxes[b].curCommand = curCommand[s][b];
+        scene.boxes[b].commandCount = commandCount[s][b];
+      }
+    }
+  }
+  uint16_t boxCount[kSceneCount] = {};
+  uint8_t curCommand[kSceneCount][kBoxesPerScene] = {};
+  uint8_t commandCount[kSceneCount][kBoxesPerScene] = {};
+};
+}  // namespace
+
 bool WriteDatabase(GAME_DATA& gd, const char* path) {
+  const auto before = std::make_unique<SceneCounts>(gd);
   RecountAllScenes(gd);
-  bool ok = WriteImage("Database file", path ? path : "", BuildDatabaseImage(gd));
+  const bool ok = WriteImage("Database file", path ? path : "", BuildDatabaseImage(gd));
+  if (!ok) before->Restore(gd);  // the file was not written: nothing changes
   WriteOptions(gd);
   return ok;
 }

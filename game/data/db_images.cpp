@@ -34,8 +34,8 @@ bool RI32s(LeReader& r, int32_t* v, int n) {
   return r.Ok();
 }
 
-// A text buffer is stored whole. On reading, the last byte is forced to the terminator, so a file
-// that fills a buffer to the end cannot leave a text without one.
+// A text buffer is stored whole and read back whole, byte for byte: a text that fills its buffer
+// has no terminator, so code that shows a text bounds it by its buffer (RecordText).
 template <size_t N>
 void WText(LeWriter& w, const char (&s)[N]) {
   w.Chars(s, N);
@@ -44,7 +44,6 @@ template <size_t N>
 bool RText(LeReader& r, char (&s)[N]) {
   char tmp[N];
   if (!r.Chars(tmp, N)) return false;
-  tmp[N - 1] = 0;
   for (size_t i = 0; i < N; ++i) s[i] = tmp[i];
   return true;
 }

@@ -7,6 +7,9 @@
 // and read each field on its own (see db_files.h), so the layout in memory is free.
 #pragma once
 #include <cstdint>
+#include <cstring>
+#include <string_view>
+
 #include "d3d8/d3d8types.h"
 #include "win32/types.h"
 
@@ -299,6 +302,11 @@ struct MUSIC_CHANNEL {
 void SetRecordText(char* dst, size_t n, const char* src);
 template <size_t N>
 inline void SetRecordText(char (&dst)[N], const char* src) { SetRecordText(dst, N, src); }
+// The text of a fixed record buffer, up to its terminator or the end of the buffer: texts read
+// from the data files are kept as stored, and one that fills its buffer has no terminator.
+inline std::string_view RecordText(const char* buf, size_t n) { return std::string_view(buf, strnlen(buf, n)); }
+template <size_t N>
+inline std::string_view RecordText(const char (&buf)[N]) { return RecordText(buf, N); }
 
 // Bounds-checked access to a BOX's points: null when i lies outside the allocated storage.
 VEC3* BoxPoint(EVENT_BOX& box, int i);

@@ -1,5 +1,6 @@
 #include "data/save_game.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -302,10 +303,14 @@ std::string SaveCapturePath(const GAME_DATA& gd) { return DataPrefix(gd) + "Save
 
 SAVE_HEADER ReadSaveHeader(const GAME_DATA& gd, int slot) {
   SAVE_HEADER h{};
-  LeReader r;
-  if (!r.OpenFileRange(SavePath(gd, slot), 0, kSaveHeaderSize)) return h;
-  SAVE_HEADER read{};
-  if (ReadHeader(r, read)) h = read;
+  LeReader file;
+  if (!file.OpenFile(SavePath(gd, slot))) return h;
+  // The first 48 bytes, or as many as a shorter file holds; the rest of the header stays zero.
+  uint8_t bytes[kSaveHeaderSize] = {};
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(file.Size(), kSaveHeaderSize));
+  if (!file.Bytes(bytes, n)) return h;
+  LeReader r(bytes, sizeof bytes);
+  ReadHeader(r, h);
   return h;
 }
 
@@ -455,7 +460,8 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host) {
   gd.saveTime[1] = tod.minutes;
   gd.saveTime[2] = tod.seconds;
   UpdatePlayTime(gd, GetTickCount());
-  if (gd.saveCount < kMaxSaveCount) gd.saveCount += 1;
+  // One more save, never above the cap (a count read from a file may already lie above it).
+  gd.saveCount = gd.saveCount >= kMaxSaveCount ? kMaxSaveCount : gd.saveCount + 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
   if (!WriteDataFile(path, image.data(), image.size())) {

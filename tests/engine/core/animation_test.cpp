@@ -73,6 +73,35 @@ TEST_F(AnimationTest, EndFormStopsThreeBeforeTheEnd) {
   EXPECT_FALSE(engine_->NextAniKeyEnd(&f.ani));
 }
 
+TEST_F(AnimationTest, EndFormOfShortActionsStopsOnTheActionsFirstKey) {
+  // Three keys before the end would fall into the previous action, or below key 0.
+  const struct {
+    const char* name;
+    std::vector<WORD> keys;
+    int modelKeys;  // -1: the table's sum
+    BYTE action;
+    int stop;
+  } cases[] = {
+      {"two keys after another action", {10, 2, 1}, -1, 1, 10},
+      {"one key, the last of the model", {10, 2, 1}, -1, 2, 12},
+      {"two keys at key 0", {2, 10}, -1, 0, 0},
+      {"three keys stop on their first", {3, 10}, -1, 0, 0},
+      {"table longer than the model", {10, 30}, 12, 1, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AniFixture f(c.keys, c.modelKeys);
+    f.ani.curAction = f.ani.playAction = f.ani.nextAction = c.action;
+    f.model.curKey = c.stop;
+    for (int call = 0; call < 3; ++call) {
+      NextFrame();
+      EXPECT_TRUE(engine_->NextAniKeyEnd(&f.ani));
+      EXPECT_EQ(f.model.curKey, c.stop);
+    }
+    EXPECT_LE(f.ani.actionEnd, f.model.keyCount);
+  }
+}
+
 TEST_F(AnimationTest, ActionSwitchTakesFiveStepCalls) {
   AniFixture f({10, 10, 5});
   f.ani.curAction = f.ani.playAction = 0;
@@ -209,6 +238,34 @@ TEST_F(AnimationTest, KeyMatrixBlendsTranslationsOfEveryThirdKey) {
   f.model.curKey = 11;
   EXPECT_EQ(engine_->GetAniKeyMat(&f.ani, 0, 5)._11, 11.0f);
   EXPECT_EQ(engine_->GetAniKeyMat(&f.ani, 3, 0)._11, 1.0f);
+}
+
+TEST_F(AnimationTest, KeyMatrixOfAOneMatrixChildIsItsOnlyMatrix) {
+  // The animated readers give a one-matrix child a matrix per key, all but the first zero; every
+  // key of such a child stands where its one matrix puts it.
+  AniFixture f({12});
+  std::vector<CHILD_V20> children(1);
+  std::memset(static_cast<void*>(children.data()), 0, sizeof(CHILD_V20));
+  std::vector<D3DXMATRIX> matrices(12);
+  std::memset(static_cast<void*>(matrices.data()), 0, sizeof(D3DXMATRIX) * matrices.size());
+  D3DXMatrixIdentity(&matrices[0]);
+  matrices[0]._41 = 5.0f;
+  matrices[0]._42 = -2.0f;
+  matrices[0]._43 = 7.0f;
+  children[0].matrices = matrices.data();
+  children[0].matrixMode = 0;
+  f.model.children = children.data();
+  f.model.childCount = 1;
+  f.ani.actionStart = 0;
+  f.ani.actionEnd = 12;
+  for (int key : {0, 1, 4, 7, 10, 11}) {
+    SCOPED_TRACE(key);
+    f.model.curKey = key;
+    const D3DXMATRIX m = engine_->GetAniKeyMat(&f.ani, 0, 0);
+    EXPECT_EQ(std::memcmp(&m, &matrices[0], sizeof m), 0);
+    EXPECT_EQ(m._41, 5.0f);
+    EXPECT_EQ(m._11, 1.0f);
+  }
 }
 
 TEST_F(AnimationTest, StaticModelKey) {

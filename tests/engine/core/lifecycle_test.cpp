@@ -96,6 +96,24 @@ TEST_F(EngineTest, InitWritesItsLogLinesAndDefaults) {
   e.Close();
 }
 
+TEST_F(EngineTest, EveryInitStartsTheLoadSettingsAndTheModelCameraAfresh) {
+  QUORVEX& e = *engine_;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(e.m_TextureFormat, 21);  // the Direct3D code of A8R8G8B8
+    EXPECT_EQ(e.m_ColorKey, 0xFF000000u);
+    EXPECT_EQ(e.m_AniCamera, -1);
+    EXPECT_EQ(e.m_AniCameraChild, -1);
+    // Changed by the program before the next start-up on the same object.
+    e.SetTextureFormat(4);
+    e.SetColorKey(2);
+    e.m_AniCamera = 3;
+    e.m_AniCameraChild = 7;
+    e.Close();
+  }
+}
+
 TEST_F(EngineTest, CloseWritesItsLinesInOrder) {
   ASSERT_TRUE(Init());
   const size_t before = LogLines().size();

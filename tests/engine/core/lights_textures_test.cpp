@@ -130,6 +130,23 @@ TEST_F(Settings, LightPrimitiveAndDefaults) {
   EXPECT_EQ(State(Dev(), D3DRS_LIGHTING), 1u);
 }
 
+TEST_F(Settings, LightSwitchTypeFollowsOn) {
+  // Type 5 sets colour vertex and lighting to `on`, whatever they were, and touches no light.
+  for (bool before : {false, true}) {
+    for (bool on : {false, true}) {
+      SCOPED_TRACE(std::to_string(before) + " -> " + std::to_string(on));
+      Dev()->SetRenderState(D3DRS_COLORVERTEX, before);
+      Dev()->SetRenderState(D3DRS_LIGHTING, before);
+      qv::rec::ClearCalls(Dev());
+      engine_->SetLight(5, 0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 0, 0, on);
+      EXPECT_EQ(State(Dev(), D3DRS_COLORVERTEX), DWORD(on));
+      EXPECT_EQ(State(Dev(), D3DRS_LIGHTING), DWORD(on));
+      EXPECT_TRUE(qv::rec::CallsNamed(Dev(), "SetLight").empty());
+      EXPECT_TRUE(qv::rec::CallsNamed(Dev(), "LightEnable").empty());
+    }
+  }
+}
+
 TEST_F(Settings, ModelLightsStayInsideTheirKeys) {
   float params[2][QVE_LIGHT_PARAMS] = {};
   for (auto& p : params) {

@@ -247,4 +247,28 @@ TEST_F(AniFileTest, HostileCountsAreRefused) {
   }
 }
 
+TEST_F(AniFileTest, LongAnimationsWithManyOneMatrixChildrenAreRead) {
+  // The most keys the action ranges address (16-bit keys), with 32 one-matrix children: each
+  // child's matrix array holds one matrix per key, all but the stored one zero.
+  QveHeader h;
+  h.keyCount = 65535;
+  h.childCount = 32;
+  Bytes file;
+  PutActionTable(file, {65535}, {30});
+  PutQveHeader(file, h);
+  for (int i = 0; i < 32; ++i) {
+    QveChild c = MakeChild("c", 0, false, 1);
+    c.matrices[0] = Translate(1.0f + i, 2.0f, 3.0f);
+    PutQveChild(file, c);
+  }
+  dir.Write("long.qva", file.data);
+  EXPECT_EQ(engine.ReadAct(&ani, "long.qva"), -1);  // no sky child
+  ASSERT_EQ(model.childCount, 32);
+  EXPECT_EQ(dir.LogLines().back(), "File: long.qva - ok");
+  const CHILD_V20& last = model.children[31];
+  EXPECT_EQ(last.matrices[0]._41, 32.0f);
+  EXPECT_EQ(last.matrices[65534]._41, 0.0f);
+  EXPECT_EQ(last.matrices[65534]._11, 0.0f);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/core/engine_fixture.h"
 #include "d3dx8/image.h"
 #include "fixtures/image_files.h"
+#include "fixtures/media_builders.h"
 #include "fixtures/model_bytes.h"
 
 namespace {
@@ -639,6 +640,55 @@ TEST_F(MeshPool, RestoreTextureInReleaseModeReadsTheTextureArchive) {
   texture->GetLevelDesc(0, &d);
   EXPECT_EQ(qv::img::PixelToArgb(d.Format, static_cast<const uint8_t*>(lr.pBits)), 0xFF102030u);
   texture->UnlockRect(0);
+}
+
+TEST_F(MeshPool, RestoreTextureInReleaseModeOpensMoviesAsLooseFiles) {
+  // Model textures come from the archive, but a material's movie is a file of its own in the
+  // texture folder: it becomes a video record that shows the key's frame.
+  QUORVEX& q = *engine_;
+  qvtest::AviContent movie;
+  movie.width = 4;
+  movie.height = 2;
+  movie.rate = 15;
+  for (int f = 0; f < 3; ++f) movie.frames.push_back(qvtest::PatternFrame(4, 2, f));
+  const std::vector<uint8_t> abs = qvtest::BuildAbs({{"other.bmp", std::vector<uint8_t>(16, 0)}});
+  dir_.Write("data/texture.abs", std::string(abs.begin(), abs.end()));
+  qvtest::WriteBytes(dir_.Sub("data/screen.avi"), qvtest::BuildAvi(movie));
+  q.SetTexturePath("data\\");
+  q.SetReleaseVer(true);
+  TEXTURE_V20 material = {};
+  std::snprintf(material.folder, sizeof material.folder, "maps\\");
+  std::snprintf(material.file, sizeof material.file, "Screen.avi");
+  int32_t subset = 0;
+  HandModel model(1);
+  model.model.materials = &material;
+  model.model.materialCount = 1;
+  CHILD_V20& child = model.children[0];
+  child.subsets = &subset;
+  child.subsetCount = 1;
+  child.renderVertexCount = 3;
+  child.faceCount = 1;
+  Build(child, 1);
+  q.RestoreTexture(&model.model);
+  const int record = q.m_Meshes[child.meshIndex].meshSubsets[0].textureRecord;
+  ASSERT_GE(record, 0);
+  const QUORVEXMESH_TEXTURE& r = q.m_TextureRecords[record];
+  EXPECT_EQ(r.kind, 2);
+  EXPECT_STREQ(r.fileName, "Screen.avi");
+  ASSERT_NE(r.video, nullptr);
+  ASSERT_GE(r.video->slot, 0);
+  q.SetTexture(record, 4);  // frame 4 of 3: picture 1
+  IDirect3DTexture8* frames = q.m_Textures[r.video->slot];
+  IDirect3DBaseTexture8* bound = nullptr;
+  q.m_Device->GetTexture(0, &bound);
+  EXPECT_EQ(bound, frames);
+  if (bound) bound->Release();
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(frames->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const BYTE* p = static_cast<const BYTE*>(lr.pBits);
+  EXPECT_EQ((qvtest::Bgr{p[0], p[1], p[2]}), qvtest::PixelOf(1, 0, 0));
+  frames->UnlockRect(0);
+  q.m_Device->SetTexture(0, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // scene sweeps and user-interface slots, on the recording device.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,34 @@ TEST_F(TexturePool, SearchOrder) {
   r = engine_->CreateTexture("far.bmp");
   ASSERT_GE(r, 0);
   EXPECT_EQ(Pixel(Rec(r).slot), 0xFF654321u);
+}
+
+TEST_F(TexturePool, FoldersAndEmptyNamesAreNotFound) {
+  engine_->SetTexturePath("tex\\");
+  std::filesystem::create_directories(dir_.Sub("tex/wall.bmp"));
+  char out[MAX_PATH] = {};
+  const struct {
+    const char* name;
+    const char* line;
+  } cases[] = {
+      {"", "---- 無法找到貼圖檔: -----"},  // its candidates would be the texture folders
+      {"wall.bmp", "---- 無法找到貼圖檔:wall.bmp -----"},
+      {"models\\wall.bmp", "---- 無法找到貼圖檔:models\\wall.bmp -----"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(engine_->FindTextureFile(out, c.name, engine_->m_TexturePath, engine_->m_TextureSearchPath,
+                                          engine_->m_TextureSearchCount));
+    EXPECT_EQ(LogLines().back(), c.line);
+  }
+  EXPECT_EQ(engine_->CreateTexture(""), -1);
+  EXPECT_TRUE(Logged("Read CreateTexture() - bmp Err:()"));
+  EXPECT_EQ(engine_->CreateTexture("wall.bmp"), -1);
+  // A folder does not stop the search: a file further on is found.
+  dir_.Write("drives/c/texture/wall.bmp", Bmp(0xFF00FF00));
+  const int r = engine_->CreateTexture("wall.bmp");
+  ASSERT_GE(r, 0);
+  EXPECT_EQ(Pixel(Rec(r).slot), 0xFF00FF00u);
 }
 
 TEST_F(TexturePool, FullPoolsAnswerMinusOne) {

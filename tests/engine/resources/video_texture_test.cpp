@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/engine_fixture.h"
+#include "fixtures/image_files.h"
 #include "fixtures/media_builders.h"
 
 namespace enginetest {
@@ -148,6 +149,17 @@ class VideoRecordTest : public EngineTest {
       if (l == line) return true;
     return false;
   }
+  IDirect3DBaseTexture8* Bound(DWORD stage) {
+    IDirect3DBaseTexture8* t = nullptr;
+    engine_->m_Device->GetTexture(stage, &t);
+    if (t) t->Release();
+    return t;
+  }
+  // An image record over a small BMP; created first, it takes texture slot 0.
+  int ImageRecord(const char* name) {
+    qvtest::WriteBytes(dir_.Sub(name), qvtest::BmpFile24(2, 2, std::vector<uint32_t>(4, 0xFF102030)));
+    return engine_->CreateTexture(name);
+  }
 };
 
 TEST_F(VideoRecordTest, PoolRecordsDecodeTheKeysFrameOnceAndWrapAround) {
@@ -207,6 +219,8 @@ TEST_F(VideoRecordTest, ScreenMoviesOfAModel) {
   const int added = table[1].textureIndex;
   ASSERT_GT(added, pooled);
   EXPECT_EQ(engine_->m_TextureRecords[added].kind, 2);
+  EXPECT_EQ(engine_->m_TextureRecords[added].slot, -1);
+  EXPECT_GE(engine_->m_TextureRecords[added].video->slot, 0);
   EXPECT_TRUE(Logged("讀取戰鬥動畫:(new.avi)(id:" + std::to_string(added) + ")"));
 
   // Another extension only closes the entry's previous record.
@@ -221,6 +235,109 @@ TEST_F(VideoRecordTest, ScreenMoviesOfAModel) {
   EXPECT_TRUE(Logged("讀取 avi 失敗:(missing.avi)"));
   engine_->OpenAttAVI(&model, 10);  // outside the table: nothing
   engine_->OpenAttAVI(nullptr, 0);
+}
+
+TEST_F(VideoRecordTest, MovieNamedByAnArchiveEntryOpensAsALooseFile) {
+  ASSERT_TRUE(Init());
+  WriteMovie("screen.avi", 30);
+  // No archive is needed: the entry name is opened as a loose file along the texture folders.
+  const int index = engine_->CreateTexture("texture.abs", "models\\Screen.avi", "");
+  ASSERT_GE(index, 0);
+  const QUORVEXMESH_TEXTURE& r = engine_->m_TextureRecords[index];
+  EXPECT_EQ(r.kind, 2);
+  EXPECT_STREQ(r.fileName, "Screen.avi");
+  ASSERT_NE(r.video, nullptr);
+  ASSERT_GE(r.video->slot, 0);
+  EXPECT_EQ(r.slot, -1);
+  engine_->SetTexture(index, 31);
+  EXPECT_EQ(Texel(r.video->slot, 7, 3), qvtest::PixelOf(1, 7, 3));
+  // The same name again is the same record, from either form.
+  EXPECT_EQ(engine_->CreateTexture("texture.abs", "screen.AVI", ""), index);
+  EXPECT_EQ(engine_->CreateTexture("screen.avi"), index);
+
+  const int records = engine_->m_TextureRecordCount;
+  EXPECT_EQ(engine_->CreateTexture("texture.abs", "gone.avi", ""), -1);
+  EXPECT_EQ(engine_->m_TextureRecordCount, records);
+  const auto log = LogLines();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "---- 無法找到貼圖檔:gone.avi -----");
+  EXPECT_EQ(log.back(), "Read avi Err:(gone.avi)");
+}
+
+TEST_F(VideoRecordTest, VideoRecordsBindOnlyTheirOwnFrames) {
+  ASSERT_TRUE(Init());
+  const int image = ImageRecord("wall.bmp");
+  ASSERT_GE(image, 0);
+  ASSERT_EQ(engine_->m_TextureRecords[image].slot, 0);
+  WriteMovie("screen.avi", 30);
+  const int video = engine_->CreateTexture("screen.avi");
+  ASSERT_GE(video, 0);
+  QUORVEXMESH_TEXTURE& r = engine_->m_TextureRecords[video];
+  EXPECT_EQ(r.slot, -1) << "the frames live in the video block's slot";
+  const int slot = r.video->slot;
+  IDirect3DTexture8* frames = engine_->m_Textures[slot];
+
+  // The one-record form shows the frame last decoded, and decodes nothing.
+  engine_->SetTexture(video, 4);
+  Scribble(slot);
+  engine_->m_Device->SetTexture(0, nullptr);
+  engine_->SetTexture(video);
+  EXPECT_EQ(Bound(0), frames);
+  EXPECT_EQ(Texel(slot, 0, 0), (Bgr{0x5A, 0x5A, 0x5A}));
+  EXPECT_EQ(r.video->lastFrame, 4);
+
+  // A pool slot that is not the record's own is never released as a user-interface image.
+  engine_->CloseTextureMenu(slot);
+  EXPECT_EQ(engine_->m_Textures[slot], frames);
+
+  // A closed stream binds nothing, in particular not slot 0.
+  engine_->CloseAVITexture(&r);
+  engine_->m_Device->SetTexture(0, nullptr);
+  const int count = engine_->m_TextureCount;
+  engine_->SetTexture(video);
+  engine_->SetTexture(video, 9);
+  EXPECT_EQ(Bound(0), nullptr);
+  EXPECT_EQ(engine_->m_TextureCount, count);
+  EXPECT_NE(engine_->m_Textures[0], nullptr);
+}
+
+TEST_F(VideoRecordTest, LightMappedPairsDecodeTheKeysFrameOnTheirStage) {
+  ASSERT_TRUE(Init());
+  const int image = ImageRecord("wall.bmp");
+  ASSERT_GE(image, 0);
+  IDirect3DTexture8* wall = engine_->m_Textures[engine_->m_TextureRecords[image].slot];
+  WriteMovie("screen.avi", 30);
+  const int video = engine_->CreateTexture("screen.avi");
+  ASSERT_GE(video, 0);
+  QUORVEXMESH_TEXTURE& r = engine_->m_TextureRecords[video];
+  const int slot = r.video->slot;
+  IDirect3DTexture8* frames = engine_->m_Textures[slot];
+  const int count = engine_->m_TextureCount;
+
+  engine_->SetTexture(image, video, 5);
+  EXPECT_EQ(Bound(0), wall);
+  EXPECT_EQ(Bound(1), frames);
+  EXPECT_EQ(Texel(slot, 3, 2), qvtest::PixelOf(5, 3, 2));
+  EXPECT_EQ(r.video->lastFrame, 5);
+  // The same key decodes nothing.
+  Scribble(slot);
+  engine_->SetTexture(image, video, 5);
+  EXPECT_EQ(Texel(slot, 0, 0), (Bgr{0x5A, 0x5A, 0x5A}));
+  // The video first: its frame on stage 0, the image on stage 1.
+  engine_->SetTexture(video, image, 36);
+  EXPECT_EQ(Bound(0), frames);
+  EXPECT_EQ(Bound(1), wall);
+  EXPECT_EQ(Texel(slot, 0, 0), qvtest::PixelOf(6, 0, 0));
+  EXPECT_EQ(engine_->m_TextureCount, count) << "the pair form counts nothing";
+
+  // A video whose stream is closed is skipped; the other record is still bound.
+  engine_->CloseAVITexture(&r);
+  engine_->m_Device->SetTexture(0, nullptr);
+  engine_->m_Device->SetTexture(1, nullptr);
+  engine_->SetTexture(image, video, 7);
+  EXPECT_EQ(Bound(0), wall);
+  EXPECT_EQ(Bound(1), nullptr);
+  engine_->m_Device->SetTexture(0, nullptr);
 }
 
 }  // namespace

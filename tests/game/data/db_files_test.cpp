@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/command_blocks.h"
@@ -402,6 +403,82 @@ TEST_F(DbFiles, FailedWriteKeepsTheOldDatabase) {
   std::vector<uint8_t> now;
   ASSERT_TRUE(qv::ReadWholeFile(path, &now));
   EXPECT_EQ(now, old);
+}
+
+std::vector<uint8_t> Boxes(const SCENE_DATA& scene) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(scene.boxes);
+  return std::vector<uint8_t>(p, p + sizeof(EVENT_BOX) * kBoxesPerScene);
+}
+
+TEST_F(DbFiles, FailedWriteLeavesTheScenesAsTheyWere) {
+  // The current scene and another one hold counts that a successful write would recount.
+  gd_->curScene() = 2;
+  for (int s : {2, 5}) {
+    SCENE_DATA& scene = gd_->scenes[s];
+    scene.boxCount = 7;
+    scene.boxes[0].boxType = BOX_STORY;
+    scene.boxes[0].curCommand = 3;
+    scene.boxes[0].commandCount = 9;
+    SetCommandCode(scene.boxes[0].commands[0], CMD_WAIT_CLICK);
+    scene.boxes[4].commandCount = 2;  // an empty BOX
+  }
+  const Snapshot before(*gd_);
+  const std::vector<uint8_t> boxes2 = Boxes(gd_->scenes[2]), boxes5 = Boxes(gd_->scenes[5]);
+  g_realWriter = SetDataFileWriterForTest(FailingWriter);
+  EXPECT_FALSE(WriteDatabase(*gd_, dir_.File("Veltrane.dat").c_str()));
+  SetDataFileWriterForTest(g_realWriter);
+  EXPECT_TRUE(Snapshot(*gd_) == before);
+  EXPECT_EQ(Boxes(gd_->scenes[2]), boxes2);
+  EXPECT_EQ(Boxes(gd_->scenes[5]), boxes5);
+  EXPECT_EQ(gd_->scenes[2].boxes[0].curCommand, 3);
+  // A write that succeeds recounts.
+  ASSERT_TRUE(WriteDatabase(*gd_, dir_.File("Veltrane.dat").c_str()));
+  EXPECT_EQ(gd_->scenes[2].boxCount, 1);
+  EXPECT_EQ(gd_->scenes[2].boxes[0].commandCount, 1);
+  EXPECT_EQ(gd_->scenes[2].boxes[0].curCommand, 0);
+}
+
+// Fills a text buffer to its last byte: no terminator.
+template <size_t N>
+void Fill(char (&buf)[N], char c) {
+  std::memset(buf, c, N);
+}
+
+TEST_F(DbFiles, TextsThatFillTheirBuffersAreKeptByteForByte) {
+  FillMarkers(*gd_);
+  Fill(gd_->histories[0].title, 'a');
+  Fill(gd_->histories[199].text, 'b');
+  Fill(gd_->mainEvents[299].hintText, 'c');
+  Fill(gd_->characters[0].name, 'd');
+  SetRecordText(gd_->characters[1].name, "short");
+  Fill(gd_->magics[5].description2, 'e');
+  Fill(gd_->levelUps[19].name, 'f');
+  Fill(gd_->battles[3].teams[9].name, 'g');
+  Fill(gd_->items[7].description, 'h');
+  Fill(gd_->shops[0].name, 'i');
+  SCENE_DATA& s = gd_->scenes[0];
+  Fill(s.name, 'j');
+  Fill(s.boxes[0].name, 'k');
+  Fill(s.boxes[0].commands[1].text, 'l');  // the command label
+  Fill(s.talks[1].note, 'm');
+  Fill(s.talks[1].title, 'n');
+  const std::string path = dir_.File("Veltrane.dat");
+  ASSERT_TRUE(WriteDatabase(*gd_, path.c_str()));
+  std::vector<uint8_t> first;
+  ASSERT_TRUE(qv::ReadWholeFile(path, &first));
+  fixture::ScopedGameData other;
+  SetRecordText(other->dataPath, (dir_.Path() + "/").c_str());
+  ASSERT_TRUE(ReadDatabase(*other, path.c_str()));
+  ASSERT_TRUE(WriteDatabase(*other, path.c_str()));
+  std::vector<uint8_t> second;
+  ASSERT_TRUE(qv::ReadWholeFile(path, &second));
+  EXPECT_TRUE(first == second) << "write, read, write is byte-exact";
+  // Shown texts are bounded by their buffers.
+  EXPECT_EQ(RecordText(other->histories[199].text), std::string(200, 'b'));
+  EXPECT_EQ(RecordText(other->scenes[0].talks[1].note), std::string(57, 'm'));
+  EXPECT_EQ(RecordText(other->scenes[0].boxes[0].commands[1].text), std::string(32, 'l'));
+  EXPECT_EQ(RecordText(other->characters[0].name), std::string(32, 'd'));
+  EXPECT_EQ(RecordText(other->characters[1].name), "short");  // a terminated text stops at its end
 }
 
 }  // namespace

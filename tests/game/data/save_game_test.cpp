@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/db_files.h"
@@ -348,9 +351,74 @@ TEST_F(SaveGames, FailedWriteKeepsOldSaveAndThumbnail) {
 
 TEST_F(SaveGames, SaveCountStopsAtItsLimit) {
   Play(*gd_);
-  gd_->saveCount = 9999999;
-  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  const struct {
+    int32_t before, after;
+  } cases[] = {{0, 1},
+               {9999998, 9999999},
+               {9999999, 9999999},
+               {10000000, 9999999},  // a count read from a file may lie above the cap
+               {INT32_MAX, 9999999}};
+  int slot = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    gd_->saveCount = c.before;
+    ASSERT_EQ(SaveGame(*gd_, slot, &host_), SAVE_WRITTEN);
+    EXPECT_EQ(gd_->saveCount, c.after);
+    EXPECT_EQ(ReadSaveHeader(*gd_, slot).saveCount, c.after);
+    ++slot;
+  }
+  // Through a loaded save.
+  std::vector<uint8_t> image = BuildSaveImage(*gd_, host_);
+  const uint32_t loaded = 12345678;
+  std::memcpy(image.data(), &loaded, 4);
+  fixture::WriteText(qv::ResolvePath(SavePath(*gd_, 8)), std::string(image.begin(), image.end()));
+  ASSERT_TRUE(LoadGame(*gd_, 8, &host_));
+  EXPECT_EQ(gd_->saveCount, 12345678);
+  ASSERT_EQ(SaveGame(*gd_, 9, &host_), SAVE_WRITTEN);
   EXPECT_EQ(gd_->saveCount, 9999999);
+}
+
+TEST_F(SaveGames, ShortFileGivesTheHeaderAsFarAsItGoes) {
+  Play(*gd_);
+  gd_->saveCount = 0x981234;  // under the cap
+  gd_->playTime[0] = 7;
+  gd_->playTime[1] = 8;
+  gd_->playTime[2] = 9;
+  gd_->money = 0x00ABCDEF;
+  ASSERT_EQ(SaveGame(*gd_, 1, &host_), SAVE_WRITTEN);
+  const std::vector<uint8_t> full = SaveBytes(1);
+  ASSERT_GE(full.size(), kSaveHeaderSize);
+  const SAVE_HEADER whole = ReadSaveHeader(*gd_, 1);
+  EXPECT_EQ(whole.saveCount, 0x981235);
+  EXPECT_EQ(whole.curScene, 120);
+  struct Case {
+    size_t bytes;
+    int32_t saveCount, playHours, playSeconds, money;
+    uint16_t party2;
+    uint8_t level2;
+    int32_t curScene;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      {2, 0x1235, 0, 0, 0, 0, 0, 0},
+      {16, 0x981235, 7, 9, 0, 0, 0, 0},
+      {30, 0x981235, 7, 9, 0xCDEF, 0, 0, 0},
+      {37, 0x981235, 7, 9, 0xABCDEF, 9, 0, 0},
+      {43, 0x981235, 7, 9, 0xABCDEF, 9, 7, 0},
+      {47, 0x981235, 7, 9, 0xABCDEF, 9, 7, 120},
+      {48, 0x981235, 7, 9, 0xABCDEF, 9, 7, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fixture::WriteText(qv::ResolvePath(SavePath(*gd_, 2)), std::string(full.begin(), full.begin() + c.bytes));
+    const SAVE_HEADER h = ReadSaveHeader(*gd_, 2);
+    EXPECT_EQ(h.saveCount, c.saveCount);
+    EXPECT_EQ(h.playTime[0], c.playHours);
+    EXPECT_EQ(h.playTime[2], c.playSeconds);
+    EXPECT_EQ(h.money, c.money);
+    EXPECT_EQ(h.partyIds[2], c.party2);
+    EXPECT_EQ(h.levels[2], c.level2);
+    EXPECT_EQ(h.curScene, c.curScene);
+  }
 }
 
 }  // namespace
