@@ -20,7 +20,8 @@ fi
 
 sample="${XDG_DATA_HOME:-$HOME/.local/share}/vtrpg/sample"
 generator="$root/build/bin/make_sample_data"
-stamp="$(sha256sum "$generator" | cut -d' ' -f1)"
+# The generator and the shared libraries whose writers it uses.
+stamp="$(cat "$generator" "$root"/build/bin/lib*.so* | sha256sum | cut -d' ' -f1)"
 if [ ! -f "$sample/.generator" ] || [ "$(cat "$sample/.generator")" != "$stamp" ]; then
   echo "run: making the sample game in $sample"
   parent="$(dirname "$sample")"
