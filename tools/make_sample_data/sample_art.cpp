@@ -329,7 +329,11 @@ Picture Icon(int item) {
         const bool neck = y < 26 && std::abs(dx) < 6;
         if (neck || dx * dx + dy * dy < 380) p.At(x, y) = y < 24 ? Rgb(160, 120, 80) : Shade(c, int(-dy));
       }
-  } else if (item <= 8) {  // a blade or a letter
+  } else if (item == 6) {  // a letter
+    p.Fill(10, 16, 54, 48, Rgb(240, 232, 210));
+    for (int line = 0; line < 4; ++line) p.Fill(16, 22 + 6 * line, 48 - 4 * (line % 2), 24 + 6 * line, Rgb(90, 80, 70));
+    p.Fill(28, 40, 36, 46, Rgb(190, 40, 40));
+  } else if (item <= 8) {  // a blade
     for (int i = 0; i < 44; ++i)
       for (int w = -3; w <= 3; ++w) p.At(std::clamp(10 + i + w, 0, 63), std::clamp(54 - i, 0, 63)) = Rgb(210, 215, 230);
     p.Fill(8, 46, 22, 50, Rgb(140, 90, 40));
