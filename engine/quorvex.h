@@ -1622,6 +1622,108 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Meshes: creation, vertex tools, markers and matrices, per-frame updates, level of detail,
   // ground queries, path finder (begin)
   // ============================================================================================
+  // --- mesh creation ---
+  // Builds every drawable child's mesh record (mode: MESH_MODE). False only for a null model.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int mode);
+  // The tool form: progress text in the dialog item, render-mode switches, BSP for render mode 1.
+  bool CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float amplitude, int channel, HWND window,
+                  int item, int vertexMode);
+  void ScaleMesh(QUORVEXOBJ_V20* model, float sx, float sy, float sz);
+  bool CreateShadowMesh(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int unused1, int unused2, float unused3,
+                        HWND window, int item);
+  long CreateSkinMesh(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skins, int count);
+  long SetAniMesh(CHILD_V20* child, int key);
+  // The builder of one child: the mesh record, or -1.
+  int CreateLVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  int CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int child);
+  int CreateSkinLVertex(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skin);
+  int CreateAniVertex(CHILD_V20* child, int key);
+  // Gathers the faces whose three corners carry subset number s into m_FaceIndex; the face count.
+  int GetQuorvexNumFace(CHILD_V20* child, int subset);
+  // --- vertex tools ---
+  void MarkCollision(QUORVEXOBJ_V20* model);
+  void MarkAllNormal(QUORVEXOBJ_V20* model);
+  int AttachAniVertex(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  int AttachAniVertex2(QUORVEXOBJ_V20* a, QUORVEXOBJ_V20* b);
+  bool MarkNewAniVertex(QUORVEXOBJ_V20* model, int n);
+  int MarkNewAniVertex(QUORVEXOBJ_V20* model, BYTE* keep, int n);
+  void MarkNewAniVertex(QUORVEXANI_V20* ani, BYTE* keep, int n);
+  int CreateDot3Vertex(QUORVEXOBJ_V20* model, int child);
+  void CreateDot3Vertex(VERTEX_T1* source, int count);
+  void MarkAllUV(QUORVEXOBJ_V20* model);
+  void MarkUV(QUORVEXOBJ_V20* model, int unused);
+  // --- marker points and child matrices ---
+  D3DXVECTOR3 GetAttPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetDefPos(QUORVEXANI_V20* ani);
+  D3DXVECTOR3 GetAttPos(QUORVEXOBJ_V20* model);
+  D3DXVECTOR3 GetDefPos(QUORVEXOBJ_V20* model);
+  void GetAttPos(QUORVEXOBJ_V20* model, D3DXVECTOR3& first, D3DXVECTOR3& second);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2);
+  bool GetAttMat(QUORVEXANI_V20* ani, D3DXMATRIX& m1, D3DXMATRIX& m2, D3DXMATRIX& m3);
+  D3DXMATRIX GetAttMat(QUORVEXOBJ_V20* model);
+  int GetObjKeyPos(QUORVEXANI_V20* ani, BYTE c, int n);
+  D3DXVECTOR3 GetSceneObjPos(QUORVEXOBJ_V20* model, BYTE c0, BYTE c1, BYTE c2);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child, int key);
+  D3DXMATRIX GetMatrix(QUORVEXOBJ_V20* model, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child);
+  D3DXMATRIX GetMatrix(QUORVEXANI_V20* ani, int child, int key);
+  void SetMatrix(QUORVEXOBJ_V20* model, int child, D3DXMATRIX m);
+  // A marker's position at key k: its key matrix's translation, or a morph marker's first point
+  // through its key matrix.
+  D3DXVECTOR3 MarkerPos(QUORVEXOBJ_V20* model, int child, int key);
+  // --- per-frame vertex updates ---
+  bool MarkAniVertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniVertex(QUORVEXANI_V20* ani, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXOBJ_V20* model, int child, int key);
+  bool MarkAniDOT3Vertex(QUORVEXANI_V20* ani, int child, int key);
+  void MarkUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkWaterUV(QUORVEXOBJ_V20* model, int child, int material, int key);
+  void MarkEyeUV(CHILD_V20* child, int subset, D3DXMATRIX world);
+  void MarkEyeUV(QUORVEXOBJ_V20* model);
+  // --- progressive-mesh level of detail ---
+  void SetLOD(QUORVEXOBJ_V20* model);
+  void SetLOD(CHILD_V20* child);
+  // Renumbers the corners of the first count/3 triangles by the permutation, then moves vertex i
+  // to place permutation[i].
+  void PermuteLOD(std::vector<LOD_VECTOR>& vertices, std::vector<int>& corners, std::vector<int>& permutation);
+  // --- ground and surface queries ---
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  bool GetSceneMaxY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneMaxTopY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetSceneCanY(QUORVEXOBJ_V20* model, int child, float& x, float& y, float& z);
+  bool GetMapMaxY(QUORVEXOBJ_V20* model, float& x, float& y, float& z);
+  float GetMapFaceMaxY(QUORVEXOBJ_V20* model, float x, float y, float z);
+  float GetMapFaceMaxXYZ(QUORVEXOBJ_V20* model, float x, float y, float z);
+  int GetFaceIndex(QUORVEXOBJ_V20* model, int child, float x, float y, float z);
+  int GetFaces(QUORVEXOBJ_V20* model);
+  int GetUVs(QUORVEXOBJ_V20* model);
+  bool PickMap(QUORVEXOBJ_V20* model, D3DXVECTOR3 a, D3DXVECTOR3 b, float& t, float& u, float& v, int& child);
+  long RenderMirror();
+  bool Is_BackFace(D3DXVECTOR3 v, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c);
+  // --- path finder (ClearFind and the history are with the BSP members) ---
+  FINDWALK FindWalk(QUORVEXOBJ_V20* scene, FINDMAN* man, D3DXVECTOR3 from, D3DXVECTOR3 to, float step);
+  bool IS_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, float& x, float& y, float& z);
+  bool Walk_Line(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk, float step);
+  void GetFastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  int FastDir(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+  void Find_Walk(QUORVEXOBJ_V20* scene, FINDMAN* man, FINDWALK* walk);
+ private:
+  // Bakes a '$' or '%' child of a scene into world space and records it, with its log line.
+  void BakeLayer(QUORVEXOBJ_V20* model, int child);
+  // Writes morph positions for frames f0, f1 at t into a buffer of the given stride.
+  void WriteMorph(CHILD_V20* child, IDirect3DVertexBuffer8* vb, UINT stride, DWORD flags, int f0, int f1, float t);
+  // A child whose counts, corners or material numbers do not hold is skipped whole, with a log line.
+  void LogBadChild(QUORVEXOBJ_V20* model, int child);
+  // The subset records of a checked child (with the light-map model's textures when given).
+  // False when the index-buffer pool ran out (the caller gives the record back).
+  bool BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& child, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap = nullptr,
+                    const CHILD_V20* lightChild = nullptr);
+  void ReleaseRecord(int mesh);
+  void WriteDot3(const CHILD_V20& child, IDirect3DVertexBuffer8* buffer, int n);
+  // The faces of the last gather, whole (m_FaceIndex keeps what fits of them).
+  std::vector<WORD> m_FaceGather;
+ public:
 
   // ============================================================================================
   // Meshes (end)
