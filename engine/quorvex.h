@@ -1733,6 +1733,91 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Model renderers: transparency modes, main and per-child renderers, characters, after-images,
   // level-of-detail and BSP drawing (begin)
   // ============================================================================================
+  // Every renderer brackets itself with PushState/PopState and each draw with its own
+  // BeginScene/EndScene. A child, subset or pool record that fails a check (no mesh record, a
+  // record beyond the pools, a material or subset number beyond its table, missing buffers) is
+  // skipped, never drawn with another record's buffers.
+
+  // Static models at the engine key: the main renderer, one child, untextured drawing.
+  long RenderQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex(QUORVEXOBJ_V20* model, int child);
+  long RenderNoTexture(QUORVEXOBJ_V20* model);
+  long RenderNoTexture(QUORVEXOBJ_V20* model, int child);
+  // Depth-of-field lists 0 to 3, light-mapped models, the older renderer and the land.
+  long RenderDoF(QUORVEXOBJ_V20* model, int list);
+  long RenderLightMapQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex_bata(QUORVEXOBJ_V20* model);
+  void RenderLand();
+  // Skinned meshes, untextured and unlit, at the first child's key matrix.
+  long RenderQuorvex_Skin(QUORVEXOBJ_V20* model, QuorvexSkin* skins, int count);
+
+  // Characters and placed models.
+  long RenderMan(QUORVEXANI_V20* ani, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXANI_V20* ani, D3DXMATRIX placement, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark, BYTE afterImage);
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXMATRIX placement, float heading, BYTE dark, BYTE afterImage);
+  void RenderManPhotogene(QUORVEXANI_V20* ani);
+  void RenderManAlpha(QUORVEXANI_V20* ani, float alpha);
+
+  // One model per frame by the engine's switches.
+  long Render(QUORVEXOBJ_V20* model);
+
+  // Level of detail: one subset drawn for a vertex budget, and the three model forms.
+  int Mark_LOD(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLOD(QUORVEXANI_V20* ani, BYTE dark, BYTE flag);
+  long RenderLOD(QUORVEXOBJ_V20* model);
+  long RenderLOD(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark);
+
+  // The child-mesh BSP drawn back to front, or only counted.
+  void RenderBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+  void RenderTempBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+
+  int m_ChildCount = 0;  // children drawn by the character renderers
+
+ private:
+  struct CharacterForm;
+  // The usable drawing records of a child: its mesh record with subsets and its main buffer.
+  MESH_RECORD* DrawableMesh(const CHILD_V20& child);
+  VB_RECORD* DrawableVB(const MESH_RECORD& mesh);
+  const MESH_SUBSET* DrawableSubset(const MESH_RECORD& mesh, int subset);
+  TEXTURE_V20* SubsetMaterial(QUORVEXOBJ_V20* model, const CHILD_V20& child, int subset);
+  IDirect3DIndexBuffer8* SubsetIndices(const MESH_SUBSET& subset);
+  // Indices, then one indexed triangle list inside its own scene bracket.
+  void DrawIndexed(IDirect3DIndexBuffer8* indices, UINT vertexCount, UINT faces);
+  // The states, material and vertex value of a transparency mode for one subset.
+  void ApplyModeState(const qv::alpha::ModeState& state, CHILD_V20* child, int subset,
+                      TEXTURE_V20* material, int key, D3DXMATRIX world, bool dark);
+  qv::alpha::FadeInput FadeAt(QUORVEXOBJ_V20* model, int child, int subset, int key);
+  void SetLighting(int value);
+  // Stage 0 back to colour = texture, alpha off.
+  void ResetStage0();
+  // Alpha test and blending off, depth writes on, LESSEQUAL: after each blended subset.
+  void RestoreBlendedSubset();
+  // The pieces of the static-model renderers.
+  D3DXMATRIX ChildWorld(QUORVEXOBJ_V20* model, int child);
+  bool ChildInView(const CHILD_V20& child, D3DXMATRIX& world);
+  bool DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, TEXTURE_V20* material, int key,
+                          int vertexCount);
+  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
+  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool anyMorph);
+  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  void RenderOverlays(QUORVEXOBJ_V20* model, int key);
+  // The character family (one routine for the four forms).
+  long RenderCharacter(CharacterForm& form);
+  void CharacterAfterImageA(CharacterForm& form, int child);
+  void CharacterAfterImageB(CharacterForm& form, int child);
+  // matrixKey -1: the child's matrix at the engine key.
+  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int matrixKey, bool blendedPass);
+  bool DrawCharacterSubset(CharacterForm& form, int child, int subset, TEXTURE_V20* material);
+  // Level of detail.
+  int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form, D3DXVECTOR3 pos, float heading,
+                     BYTE dark);
+
+ public:
 
   // ============================================================================================
   // Model renderers (end)
@@ -1742,6 +1827,93 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays,
   // sky and minimap drawing (begin)
   // ============================================================================================
+
+  // --- Screen-space 2-D primitives (back-buffer pixels, no half-pixel or half-texel offset) ---
+  // The destination rectangle comes first, the texel rectangle of the texture second. The level
+  // goes into all four channels of the vertex colour. A slot outside 0..1999 is read as slot 0;
+  // a slot or texture that holds nothing draws nothing.
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  // The texture bound to stage 0, whole, over (x, y)-(x + w, y + h), with the blend factors in force.
+  void RenderQuorvex2D(int x, int y, int w, int h);
+  // A filled rectangle (no texture, depth test off); the second form covers the display mode.
+  void RenderFullColor(int x, int y, int w, int h, float z, DWORD color);
+  void RenderFullColor(float z, DWORD color);
+  // The outline of the rectangle as four lines, blended with the factors in force.
+  void RenderLine(int x, int y, int w, int h, float z, DWORD color);
+
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
+                  DWORD color);
+  // A label centred on pos, outlined in black.
+  void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
+
+  // --- Fast-scene render lists and their renderer ---
+  // The markers rebuild the lists from the scene's children at m_FrameKey: MarkFastScene(scene)
+  // lists 0 to 5, the range form lists 0 and 1, MarkDoF lists 0 to 3. 1 (nothing touched) for a
+  // null scene or one without materials or children, else 0.
+  long MarkFastScene(QUORVEXOBJ_V20* scene);
+  long MarkFastScene(QUORVEXOBJ_V20* scene, float range);
+  long MarkDoF(QUORVEXOBJ_V20* scene);
+  // Hides the list-0 groups that stand on the ray from the look-at point to the eye (mode 0);
+  // returns how many it hid.
+  int MarkSceneAutoAlpha(QUORVEXOBJ_V20* scene, int mode);
+  // Sorts a list by texture record, ascending.
+  void SortFastScene(int list);
+  // Marks the scene and draws lists 0 and 1.
+  void RenderFast(QUORVEXOBJ_V20* scene, int unused);
+  // Draws one list: 0, 2, 4 opaque by texture; 1, 3, 5 blended far to near; any other value the
+  // hidden groups of list 0.
+  long RenderFastScene(QUORVEXOBJ_V20* scene, int list);
+  // A static model at a position, turned about Y, in one opaque pass.
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle);
+
+  int m_LastTexture = -1;  // texture record the fast-scene renderer bound last; -1 none
+  int m_NoCull = 0;        // 1: the markers and the object renderer cull nothing
+
+ private:
+  struct FastDraw {
+    CHILD_V20* child;
+    TEXTURE_V20* material;
+    IDirect3DVertexBuffer8* vb;
+    IDirect3DIndexBuffer8* ib;
+    int faces;
+  };
+  bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
+  D3DXMATRIX FastChildMatrix(QUORVEXOBJ_V20* scene, int child);
+  const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
+  bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
+                    const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
+  void ClearFastLists(int first, int last);
+  long MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker);
+  void SortFastByTexture(int list);
+  void SortFastFarToNear(int list, D3DXVECTOR3 point);
+  bool FastEntryBuffers(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, FastDraw* out);
+  void FastBindTexture(const RENDER_ITEM& e, const TEXTURE_V20& material, int key);
+  void FastDrawIndexed(const FastDraw& d);
+  void FastSetStream(const FastDraw& d);
+  void FastReflectiveLayer(const FastDraw& d);
+  void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
+  void FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset);
+  void FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world);
+
+ public:
+
+ private:
+  IDirect3DTexture8* SlotTexture(int slot);
+  bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
+  void DrawScreenQuadBuffer();
+  void DrawScreenColor(int x, int y, int w, int h, float z, DWORD color, bool outline);
+  SCREEN_TEX_VERTEX m_ScreenQuad[6] = {};
+
+ public:
 
   // ============================================================================================
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays, (end)
