@@ -109,7 +109,7 @@ TEST_F(GlFastSceneTest, HiddenGroupDrawsSeeThroughWithItsVertexAlpha) {
   engine_->m_ViewRange = 1000.0f;
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   c.color = 0x80FFFFFF;
   c.half = 3.0f;
@@ -159,11 +159,11 @@ TEST_F(GlFastSceneTest, ReflectiveLayerShowsTheCubeFaceBehindTheCamera) {
   device_->SetLight(0, &light);
 
   SceneBuilder b(*engine_);
-  MaterialSpec m;
+  MaterialPlan m;
   m.alphaType = ALPHA_BLEND;
   m.uvMode = 1;
   b.Material(m);
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   c.half = 3.0f;
   b.Child(c);
