@@ -104,6 +104,16 @@ TEST_F(GlSceneDrawTest, CutOutShowsItsTextureUprightAndUnmirrored) {
   EXPECT_EQ(f.At(80 - 17, 60 + 8), 0x0000FFu);
   EXPECT_EQ(f.At(80 + 17, 60 + 8), 0xFFFFFFu);
   EXPECT_EQ(f.At(80 - 40, 60), 0u);  // 20 units wide: about 69 pixels
+
+  // The glowing face lays the texture in the facing frame whose x axis points to the camera's
+  // left: it shows turned by half a turn.
+  ClearAll(0xFF000000);
+  engine_->RenderFace(3, D3DXVECTOR3(0, 0, 0), 10.0f, 0.0f, 0xFFFFFFFF);
+  const Frame g = ReadBack();
+  EXPECT_EQ(g.At(80 - 8, 60 - 8), 0xFFFFFFu);
+  EXPECT_EQ(g.At(80 + 8, 60 - 8), 0x0000FFu);
+  EXPECT_EQ(g.At(80 - 8, 60 + 8), 0x00FF00u);
+  EXPECT_EQ(g.At(80 + 8, 60 + 8), 0xFF0000u);
 }
 
 class GlFastSceneTest : public GlSceneDrawTest {
