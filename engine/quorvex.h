@@ -1716,8 +1716,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // A child whose counts, corners or material numbers do not hold is skipped whole, with a log line.
   void LogBadChild(QUORVEXOBJ_V20* model, int child);
   // The subset records of a checked child (with the light-map model's textures when given).
-  void BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& child, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap = nullptr,
+  // False when the index-buffer pool ran out (the caller gives the record back).
+  bool BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& child, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap = nullptr,
                     const CHILD_V20* lightChild = nullptr);
+  void ReleaseRecord(int mesh);
   void WriteDot3(const CHILD_V20& child, IDirect3DVertexBuffer8* buffer, int n);
   // The faces of the last gather, whole (m_FaceIndex keeps what fits of them).
   std::vector<WORD> m_FaceGather;

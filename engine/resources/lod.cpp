@@ -98,10 +98,11 @@ class Builder {
     const int N = static_cast<int>(live_.size());
     out.permutation.assign(static_cast<size_t>(N), 0);
     out.map.assign(static_cast<size_t>(N), 0);
+    liveCount_ = N;
     if (search == CheapestSearch::Indexed) BuildIndex();
-    while (!live_.empty()) {
+    while (liveCount_ > 0) {
       LodVertex* m = search == CheapestSearch::Indexed ? IndexedCheapest() : CheapestVertex();
-      const int last = static_cast<int>(live_.size()) - 1;
+      const int last = liveCount_ - 1;
       out.permutation[m->id] = last;
       out.map[last] = m->target ? m->target->id : -1;
       CollapseEdge(m, m->target);
@@ -208,9 +209,14 @@ class Builder {
       Remove(n->neighbours, u);
       Remove(u->neighbours, n);
     }
+    --liveCount_;
+    // The scan walks the live list; the indexed search keeps its own order and needs no list.
+    if (!indexed_.empty()) {
+      Unindex(u);
+      return;
+    }
     const auto it = std::find(live_.begin(), live_.end(), u);
     if (it != live_.end()) live_.erase(it);
-    if (!index_.empty()) Unindex(u);
   }
 
   void CollapseEdge(LodVertex* u, LodVertex* v) {
@@ -264,6 +270,7 @@ class Builder {
   std::vector<LodVertex> store_;
   std::vector<std::unique_ptr<LodTriangle>> faces_;
   std::vector<LodVertex*> live_;
+  int liveCount_ = 0;
   std::set<Key> index_;
   std::vector<bool> indexed_;
 };

@@ -15,10 +15,10 @@ struct Result {
   std::vector<int> permutation;  // old number -> new number
 };
 
-void BuildCollapseOrder(const std::vector<D3DXVECTOR3>& positions, const std::vector<int>& corners, Result& out,
+QUORVEX_API void BuildCollapseOrder(const std::vector<D3DXVECTOR3>& positions, const std::vector<int>& corners, Result& out,
                         CheapestSearch search);
 
 // Builds and stores one child's data; false (child unchanged) when its data cannot be built.
-bool BuildChild(QUORVEX& q, CHILD_V20* child, CheapestSearch search);
+QUORVEX_API bool BuildChild(QUORVEX& q, CHILD_V20* child, CheapestSearch search);
 
 }  // namespace qvlod

@@ -67,7 +67,8 @@ bool ChildIsSound(const QUORVEXOBJ_V20* model, const CHILD_V20& c) {
   if (c.renderVertexCount < 1 || c.faceCount < 1 || c.subsetCount < 1) return false;
   if (!c.vertices || !c.faces || !c.subsets) return false;
   const int stored = StoredVertices(c);
-  if (stored < 1 || std::max(c.renderVertexCount, c.vertexCount) > 65536) return false;
+  // The buffer holds the larger count; its byte size must stay within a buffer's size field.
+  if (stored < 1 || std::max(c.renderVertexCount, c.vertexCount) > (1 << 24)) return false;
   for (int s = 0; s < c.subsetCount; ++s) {
     if (!model || !model->materials || c.subsets[s] < 0 || c.subsets[s] >= model->materialCount) return false;
   }
@@ -101,11 +102,15 @@ int QUORVEX::GetQuorvexNumFace(CHILD_V20* child, int subset) {
 
 namespace {
 
-// An index buffer in a free slot holding `count` indices; the slot, or -1.
-int MakeIndexBuffer(QUORVEX& q, const WORD* indices, size_t count) {
+// An index buffer in a free slot holding `count` indices; the slot, or -1 (with *full set when the
+// pool had no slot).
+int MakeIndexBuffer(QUORVEX& q, const WORD* indices, size_t count, bool* full) {
   if (count == 0 || count * sizeof(WORD) > 0xFFFFFFFFull) return -1;
   const int slot = q.GetFreeIndex();
-  if (slot < 0) return -1;
+  if (slot < 0) {
+    *full = true;
+    return -1;
+  }
   IDirect3DIndexBuffer8* ib = nullptr;
   if (FAILED(q.m_Device->CreateIndexBuffer(static_cast<UINT>(count * sizeof(WORD)), D3DUSAGE_DONOTCLIP,
                                            D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib)) || !ib) {
@@ -179,7 +184,10 @@ int QUORVEX::CreateLVertex(QUORVEXOBJ_V20* model, int i, int mode) {
     vb.mainVB->Unlock();
   }
 
-  BuildSubsets(model, c, rec);
+  if (!BuildSubsets(model, c, rec)) {
+    ReleaseRecord(m);
+    return -1;
+  }
 
   if (m_Dot3 > 0 && mode == MESH_ACTOR) {
     if (SUCCEEDED(m_Device->CreateVertexBuffer(static_cast<UINT>(n) * sizeof(DOT3_VERTEX), D3DUSAGE_DONOTCLIP,
@@ -206,8 +214,9 @@ void QUORVEX::WriteDot3(const CHILD_V20& c, IDirect3DVertexBuffer8* buffer, int 
 
 // The subsets of a child whose data has been checked: untextured subsets take every face, textured
 // ones their gathered faces with their texture record.
-void QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap,
+bool QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec, QUORVEXOBJ_V20* lightMap,
                            const CHILD_V20* lightChild) {
+  bool full = false;
   delete[] rec.meshSubsets;
   rec.meshSubsets = new MESH_SUBSET[c.subsetCount];
   rec.meshSubsetCount = c.subsetCount;
@@ -217,7 +226,8 @@ void QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec
     TEXTURE_V20& t = model->materials[k];
     if (t.untextured != 0) {
       sub.subsetFaces = c.faceCount;
-      sub.ibSlot = MakeIndexBuffer(*this, &c.faces[0][0], size_t(c.faceCount) * 3);
+      sub.ibSlot = MakeIndexBuffer(*this, &c.faces[0][0], size_t(c.faceCount) * 3, &full);
+      if (full) return false;
       continue;
     }
     sub.subsetFaces = GetQuorvexNumFace(&c, s);
@@ -252,8 +262,34 @@ void QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec
       if (lightMap && lightMap->materials && k < lightMap->materialCount) describe(lightMap->materials[k]);
     }
     if (IsTga(path)) t.alphaType = ALPHA_BLEND_LIT;
-    sub.ibSlot = MakeIndexBuffer(*this, faces.data(), faces.size());
+    sub.ibSlot = MakeIndexBuffer(*this, faces.data(), faces.size(), &full);
+    if (full) return false;
   }
+  return true;
+}
+
+// Gives back everything a half-built record holds: its index buffers, its vertex buffers and its
+// subsets; the record and its vertex-buffer record are free again.
+void QUORVEX::ReleaseRecord(int m) {
+  MESH_RECORD& rec = m_Meshes[m];
+  for (int s = 0; rec.meshSubsets && s < rec.meshSubsetCount; ++s) {
+    const int slot = rec.meshSubsets[s].ibSlot;
+    if (slot >= 0 && slot < MESH_POOL_SIZE && m_IndexBuffers[slot]) {
+      m_IndexBuffers[slot]->Release();
+      m_IndexBuffers[slot] = nullptr;
+    }
+  }
+  delete[] rec.meshSubsets;
+  rec.meshSubsets = nullptr;
+  rec.meshSubsetCount = 0;
+  if (rec.vbIndex >= 0 && rec.vbIndex < MESH_POOL_SIZE) {
+    VB_RECORD& vb = m_VertexBuffers[rec.vbIndex];
+    for (IDirect3DVertexBuffer8** b : {&vb.mainVB, &vb.lightMapVB, &vb.dot3VB}) {
+      if (*b) (*b)->Release();
+      *b = nullptr;
+    }
+  }
+  rec.vbIndex = -1;
 }
 
 void QUORVEX::BakeLayer(QUORVEXOBJ_V20* model, int i) {
@@ -329,7 +365,7 @@ bool QUORVEX::CreateMesh(QUORVEXOBJ_V20* model, int renderMode, int dot3, float 
     }
     if (renderMode == 2) {
       m_NoLOD = 0;
-      if (qvmesh::ChildIsSound(model, c)) SetLOD(&c);
+      SetLOD(&c);  // refuses a child whose corners name no vertex
     } else {
       m_NoLOD = 1;
     }
@@ -429,7 +465,10 @@ int QUORVEX::CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap
       }
       vb.lightMapVB->Unlock();
     }
-    BuildSubsets(model, c, rec, lightMap, l);
+    if (!BuildSubsets(model, c, rec, lightMap, l)) {
+      ReleaseRecord(m);
+      return -1;
+    }
     return m;
   }
   if (c.faceCount > 0 && c.vertexCount > 0 && c.faces && c.vertices) {
@@ -469,7 +508,12 @@ int QUORVEX::CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap
     rec.meshSubsets = new MESH_SUBSET[1];
     rec.meshSubsetCount = 1;
     rec.meshSubsets[0].subsetFaces = c.faceCount;
-    rec.meshSubsets[0].ibSlot = MakeIndexBuffer(*this, &c.faces[0][0], size_t(c.faceCount) * 3);
+    bool full = false;
+    rec.meshSubsets[0].ibSlot = MakeIndexBuffer(*this, &c.faces[0][0], size_t(c.faceCount) * 3, &full);
+    if (full) {
+      ReleaseRecord(m);
+      return -1;
+    }
     return m;
   }
   return -1;
@@ -502,6 +546,12 @@ int QUORVEX::CreateSkinLVertex(QUORVEXOBJ_V20* model, int i, QuorvexSkin* skin) 
   if (v < 0 || m < 0) return -1;
   m_Meshes[m].vbIndex = v;
   VB_RECORD& vb = m_VertexBuffers[v];
+  // A record holding no main buffer counts as free: a skin buffer an earlier build left in it is
+  // given back rather than lost.
+  if (vb.skinVB) {
+    vb.skinVB->Release();
+    vb.skinVB = nullptr;
+  }
   if (FAILED(m_Device->CreateVertexBuffer(static_cast<UINT>(skin->skinVertexCount) * sizeof(SKIN_VERTEX),
                                           D3DUSAGE_DONOTCLIP, D3DFVF_SKIN_VERTEX, D3DPOOL_MANAGED, &vb.skinVB)) ||
       !vb.skinVB) {
@@ -545,6 +595,10 @@ int QUORVEX::CreateAniVertex(CHILD_V20* child, int key) {
   if (v < 0 || m < 0) return -1;
   m_Meshes[m].vbIndex = v;
   VB_RECORD& vb = m_VertexBuffers[v];
+  if (vb.keyVB) {
+    vb.keyVB->Release();
+    vb.keyVB = nullptr;
+  }
   const UINT size = subsets ? sizeof(MORPH_VERTEX) : sizeof(RENDER_VERTEX);
   const DWORD fvf = subsets ? D3DFVF_MORPH_VERTEX : D3DFVF_RENDER_VERTEX;
   if (FAILED(m_Device->CreateVertexBuffer(static_cast<UINT>(n) * size, D3DUSAGE_DONOTCLIP, fvf, D3DPOOL_MANAGED,

@@ -301,3 +301,118 @@ TEST_F(MeshCreate, ActorModeBuildsTheDot3BufferWithTheTangent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MeshCreate, AFullIndexPoolGivesBackWhatTheChildHadTaken) {
+  Model m;
+  m.AddMaterial("", "", 1);
+  m.AddMaterial("", "", 1);
+  ChildSpec s = Tri("a", {0, 0, 0});
+  s.subsets = {0, 1};
+  m.AddChild(s);
+  IDirect3DIndexBuffer8* held[MESH_POOL_SIZE] = {};
+  for (int i = 0; i < MESH_POOL_SIZE - 1; ++i) {
+    ASSERT_EQ(engine_->m_Device->CreateIndexBuffer(6, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &held[i]), D3D_OK);
+    engine_->m_IndexBuffers[i] = held[i];
+  }
+  const size_t before = qv::rec::LiveResources(engine_->m_Device).size();
+  ASSERT_TRUE(engine_->CreateMesh(&m.model, MESH_SCENE));
+  EXPECT_EQ(m.child(0).meshIndex, -1);
+  EXPECT_EQ(LogCount("[ Index Buffer 無法再使用 ]"), 1);
+  EXPECT_EQ(qv::rec::LiveResources(engine_->m_Device).size(), before) << "the first subset's buffer went back";
+  EXPECT_EQ(engine_->m_IndexBuffers[MESH_POOL_SIZE - 1], nullptr);
+  EXPECT_EQ(engine_->GetFreeMesh(), 0);
+  EXPECT_EQ(engine_->m_VertexBuffers[0].mainVB, nullptr);
+}
+
+TEST_F(MeshCreate, ToolFormSwitchesTheRenderModeAndBuildsWhatItNames) {
+  Model m;
+  m.AddMaterial("", "", 1);
+  ChildSpec s;
+  s.vertices = {Vtx(0, 0, 0), Vtx(1, 0, 0), Vtx(0, 0, 1), Vtx(-1, 0, 0)};
+  s.faces = {{0, 1, 2}, {0, 2, 3}};
+  s.name = "$lay";
+  s.matrices = {meshtest::Move(0, 7, 0)};
+  m.AddChild(s);
+  ASSERT_TRUE(engine_->CreateMesh(&m.model, 2, 1, 20.0f, 3, nullptr, 0, MESH_ACTOR));
+  EXPECT_GE(m.child(0).meshIndex, 0);
+  EXPECT_EQ(m.child(0).lodCount, 4);
+  EXPECT_EQ(engine_->m_RenderMode, 2);
+  EXPECT_EQ(engine_->m_Dot3, 1);
+  EXPECT_EQ(engine_->m_NoLOD, 0);
+  EXPECT_FLOAT_EQ(m.child(0).vertices[0].pos.y, 7.0f) << "layers are baked whatever the vertex mode";
+  EXPECT_EQ(LogCount("[ Use DOT3 BumpMap ]"), 1);
+  EXPECT_EQ(LogCount("[ Use LOD Render ]"), 1);
+  engine_->ReleaseSceneVB(&m.model);
+  ASSERT_TRUE(engine_->CreateMesh(&m.model, 1, 0, 0.0f, 0, nullptr, 0, MESH_SCENE));
+  EXPECT_EQ(LogCount("[ Use BSP Render ]"), 1);
+  EXPECT_EQ(engine_->m_RenderMode, 1);
+  EXPECT_EQ(engine_->m_NoLOD, 1);
+  // With a dialog item the progress line is logged for every child (the text goes to the item).
+  engine_->ReleaseSceneVB(&m.model);
+  ASSERT_TRUE(engine_->CreateMesh(&m.model, 0, 0, 0.0f, 0, nullptr, 1001, MESH_SCENE));
+  EXPECT_EQ(LogCount("Create D3D Mesh(0/1):$lay"), 1);
+  EXPECT_EQ(LogCount("[ Use Normal Render ]"), 1);
+}
+
+TEST_F(MeshCreate, LightMapSkinAndKeyMeshes) {
+  dir_.Write("c.bmp", meshtest::Bmp(0xFF112233));
+  dir_.Write("l.bmp", meshtest::Bmp(0xFF445566));
+  Model m, light;
+  m.AddMaterial("", "c.bmp");
+  light.AddMaterial("", "l.bmp");
+  ChildSpec s = Tri("a", {0xFF010203, 0xFF010203, 0xFF010203});
+  m.AddChild(s);
+  for (MODEL_VERTEX& v : s.vertices) v.u = 0.75f;
+  light.AddChild(s);
+  ASSERT_TRUE(engine_->CreateShadowMesh(&m.model, &light.model, 0, 0, 0.0f, nullptr, 0));
+  EXPECT_EQ(engine_->m_RenderMode, 4);
+  const MESH_RECORD& rec = engine_->m_Meshes[m.child(0).meshIndex];
+  EXPECT_GE(rec.meshSubsets[0].textureRecord, 0);
+  EXPECT_GE(rec.meshSubsets[0].lightMapRecord, 0);
+  EXPECT_EQ(light.model.materials[0].texWidth, 2);
+  const std::vector<LIGHTMAP_VERTEX> lv = Read<LIGHTMAP_VERTEX>(engine_->m_VertexBuffers[rec.vbIndex].lightMapVB);
+  EXPECT_FLOAT_EQ(lv[1].u, 1.0f);
+  EXPECT_FLOAT_EQ(lv[1].u2, 0.75f);
+
+  WORD map[3] = {2, 1, 0};
+  float weights[3] = {0.25f, 0.5f, 1.0f};
+  QuorvexSkin skins[2];
+  skins[0].vertexMap = map;
+  skins[0].weights = weights;
+  skins[0].skinVertexCount = 3;
+  WORD bad[1] = {9};
+  skins[1].vertexMap = bad;
+  skins[1].weights = weights;
+  skins[1].skinVertexCount = 1;
+  EXPECT_EQ(engine_->CreateSkinMesh(&m.model, 0, skins, 2), 0);
+  ASSERT_GE(skins[0].skinMesh, 0);
+  EXPECT_EQ(skins[1].skinMesh, -1) << "a skin vertex beyond the child is refused";
+  const std::vector<SKIN_VERTEX> sv =
+      Read<SKIN_VERTEX>(engine_->m_VertexBuffers[engine_->m_Meshes[skins[0].skinMesh].vbIndex].skinVB);
+  EXPECT_EQ(sv[0].pos, D3DXVECTOR3(2, 0, 0));
+  EXPECT_FLOAT_EQ(sv[0].weight, 0.25f);
+  EXPECT_EQ(engine_->m_RenderMode, MESH_SKIN);
+
+  ChildSpec k = Tri("k", {0, 0, 0});
+  k.matrixMode = 2;
+  k.morphFrames = 2;
+  k.morph = {D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0),
+             D3DXVECTOR3(5, 0, 0), D3DXVECTOR3(6, 0, 0), D3DXVECTOR3(7, 0, 0)};
+  Model km;
+  km.AddMaterial("", "", 1);
+  km.AddChild(k);
+  int32_t keyMeshes[3] = {9, 9, 9};
+  km.child(0).keyMeshes = keyMeshes;
+  engine_->SetAniMesh(&km.child(0), 1);
+  ASSERT_GE(keyMeshes[1], 0);
+  const std::vector<MORPH_VERTEX> mv =
+      Read<MORPH_VERTEX>(engine_->m_VertexBuffers[engine_->m_Meshes[keyMeshes[1]].vbIndex].keyVB);
+  EXPECT_EQ(mv[2].pos, D3DXVECTOR3(7, 0, 0));
+  engine_->SetAniMesh(&km.child(0), 2);
+  EXPECT_EQ(keyMeshes[2], -1) << "no third frame";
+  km.child(0).keyMeshes = nullptr;
+}
+
+}  // namespace
