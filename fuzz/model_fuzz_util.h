@@ -1,6 +1,7 @@
-// Shared by the model-file fuzz targets: a private working folder (so the engine log stays out of
-// the source tree) and the input written to a file in it.
+// Shared by the model-file fuzz targets: the working folder is the target's private folder (so the
+// engine log stays out of the source tree), and the input is written to a file in it.
 #pragma once
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,14 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_sandbox.h"
+
 namespace qvfuzz {
 
 inline const std::string& WorkDir() {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/qv-model-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    std::string d = made ? made : "/tmp";
-    if (chdir(d.c_str()) != 0) std::abort();
+    const std::string d = PrivateDir() + "/work";
+    if (mkdir(d.c_str(), 0700) != 0 || chdir(d.c_str()) != 0) std::abort();
     return d;
   }();
   return dir;

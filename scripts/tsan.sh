@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+source scripts/private_env.sh
 jobs=$(nproc)
 cmake -S . -B build-tsan -DQV_TSAN=ON -DQV_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 targets=$(find tests -path '*tsan*' -name '*_test.cpp' -printf '%h\n' | sort -u | sed 's|^tests/|test_|; s|/|_|g')

@@ -13,6 +13,12 @@
 #include "win32/clock.h"
 #include "win32/paths.h"
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
 namespace qv::media {
 
 SoundKind DetectSoundKind(const uint8_t* d, size_t n) {
@@ -56,33 +62,106 @@ class PcmDecoder : public Decoder {
   size_t pos_ = 0;
 };
 
-// Converts whatever rate and channel count to the mixer's format.
+// Converts whatever rate, channel count and sample format to the mixer's format. The filter's
+// state (its delay line and the fractional position between input samples) carries from one Put
+// to the next, so a sound fed in pieces of any size comes out sample for sample as if fed whole;
+// Finish drains what the filter still holds at the end of the sound.
 class Converter {
  public:
-  ~Converter() { Free(); }
-  bool Reset(SDL_AudioFormat format, int channels, int rate) {
-    Free();
-    stream_ = SDL_NewAudioStream(format, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, kMixChannels, kMixRate);
-    return stream_ != nullptr;
+  Converter() = default;
+  ~Converter() { swr_free(&swr_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Reset(AVSampleFormat format, int channels, int rate) {
+    swr_free(&swr_);
+    frameBytes_ = 0;
+    if (channels <= 0 || rate <= 0 || av_get_bytes_per_sample(format) <= 0) return false;
+    AVChannelLayout in{};
+    av_channel_layout_default(&in, channels);
+    AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
+    int r = swr_alloc_set_opts2(&swr_, &out, AV_SAMPLE_FMT_S16, kMixRate, &in, format, rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    // A mono sound plays at its full level on both sides.
+    const double both[2] = {1.0, 1.0};
+    if (r >= 0 && channels == 1) r = swr_set_matrix(swr_, both, 1);
+    if (r < 0 || swr_init(swr_) < 0) {
+      swr_free(&swr_);
+      return false;
+    }
+    frameBytes_ = static_cast<size_t>(av_get_bytes_per_sample(format)) * static_cast<size_t>(channels);
+    return true;
   }
-  void Free() {
-    if (stream_) SDL_FreeAudioStream(stream_);
-    stream_ = nullptr;
+
+  // Size of one interleaved input frame in bytes; 0 before a successful Reset.
+  size_t FrameBytes() const { return frameBytes_; }
+
+  // Converts `frames` interleaved input frames and appends the result to `out`.
+  bool Put(const uint8_t* data, size_t frames, std::vector<int16_t>* out) {
+    if (!swr_) return false;
+    constexpr size_t kPiece = 65536;
+    while (frames > 0) {
+      const int n = static_cast<int>(std::min(frames, kPiece));
+      if (!Convert(data, n, out)) return false;
+      data += static_cast<size_t>(n) * frameBytes_;
+      frames -= static_cast<size_t>(n);
+    }
+    return true;
   }
-  SDL_AudioStream* stream_ = nullptr;
+
+  // Appends the filter's delayed tail to `out`; the converter then starts afresh.
+  void Finish(std::vector<int16_t>* out) {
+    if (!swr_) return;
+    while (swr_get_out_samples(swr_, 0) > 0) {
+      size_t before = out->size();
+      if (!Convert(nullptr, 0, out) || out->size() == before) break;
+    }
+    swr_close(swr_);
+    swr_init(swr_);
+  }
+
+ private:
+  bool Convert(const uint8_t* data, int frames, std::vector<int16_t>* out) {
+    const int room = swr_get_out_samples(swr_, frames);
+    if (room < 0) return false;
+    const size_t at = out->size();
+    out->resize(at + static_cast<size_t>(room) * kMixChannels);
+    uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out->data() + at)};
+    const uint8_t* src[1] = {data};
+    const int got = swr_convert(swr_, dst, room, data ? src : nullptr, frames);
+    out->resize(at + static_cast<size_t>(std::max(got, 0)) * kMixChannels);
+    return got >= 0;
+  }
+
+  SwrContext* swr_ = nullptr;
+  size_t frameBytes_ = 0;
 };
 
+// The sample formats SDL's WAV loader hands out.
+AVSampleFormat SampleFormatOf(SDL_AudioFormat format) {
+  switch (format) {
+    case AUDIO_U8: return AV_SAMPLE_FMT_U8;
+    case AUDIO_S16SYS: return AV_SAMPLE_FMT_S16;
+    case AUDIO_S32SYS: return AV_SAMPLE_FMT_S32;
+    case AUDIO_F32SYS: return AV_SAMPLE_FMT_FLT;
+    default: return AV_SAMPLE_FMT_NONE;
+  }
+}
+
 bool ConvertAll(SDL_AudioFormat format, int channels, int rate, const uint8_t* data, size_t size,
-                std::vector<int16_t>* out) {
+                std::vector<int16_t>* out, std::string* error) {
   Converter c;
-  if (channels <= 0 || rate <= 0 || !c.Reset(format, channels, rate)) return false;
-  if (size > 0 && SDL_AudioStreamPut(c.stream_, data, static_cast<int>(size)) != 0) return false;
-  if (SDL_AudioStreamFlush(c.stream_) != 0) return false;
-  int avail = SDL_AudioStreamAvailable(c.stream_);
-  out->assign(static_cast<size_t>(avail) / sizeof(int16_t), 0);
-  int got = avail > 0 ? SDL_AudioStreamGet(c.stream_, out->data(), avail) : 0;
-  if (got < 0) return false;
-  out->resize(static_cast<size_t>(got) / sizeof(int16_t) / kMixChannels * kMixChannels);
+  if (!c.Reset(SampleFormatOf(format), channels, rate)) {
+    *error = "cannot convert WAV: unsupported sample format, rate or channel count";
+    return false;
+  }
+  out->clear();
+  out->reserve((size / c.FrameBytes() + 1) * kMixRate / static_cast<size_t>(rate) * kMixChannels + 4096);
+  if (!c.Put(data, size / c.FrameBytes(), out)) {
+    *error = "cannot convert WAV";
+    return false;
+  }
+  c.Finish(out);
   return true;
 }
 
@@ -125,51 +204,50 @@ class Mp3Decoder : public Decoder {
   }
 
   size_t Read(int16_t* out, size_t frames) override {
-    const int want = static_cast<int>(frames * kMixChannels * sizeof(int16_t));
-    while (!flushed_ && SDL_AudioStreamAvailable(conv_.stream_) < want) {
-      unsigned char buf[16384];
-      size_t done = 0;
-      int r = mpg123_read(mh_, buf, sizeof buf, &done);
-      if (done > 0) SDL_AudioStreamPut(conv_.stream_, buf, static_cast<int>(done));
-      if (r == MPG123_NEW_FORMAT) {
-        // Keep what the old format left, then go on in the new one.
-        SDL_AudioStreamFlush(conv_.stream_);
-        Drain();
-        if (!NewFormat()) flushed_ = true;
-      } else if (r != MPG123_OK) {
-        // The end of the file, or bytes that no longer decode: what was decoded plays out.
-        SDL_AudioStreamFlush(conv_.stream_);
-        flushed_ = true;
-      }
+    const size_t want = frames * kMixChannels;
+    while (!ended_ && pending_.size() - head_ < want) DecodeMore();
+    const size_t n = std::min(want, pending_.size() - head_);
+    std::memcpy(out, pending_.data() + head_, n * sizeof(int16_t));
+    head_ += n;
+    if (head_ == pending_.size()) {
+      pending_.clear();
+      head_ = 0;
+    } else if (head_ >= 65536) {
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(head_));
+      head_ = 0;
     }
-    size_t n = 0;
-    if (!carry_.empty()) {
-      n = std::min(frames, carry_.size() / kMixChannels);
-      std::memcpy(out, carry_.data(), n * kMixChannels * sizeof(int16_t));
-      carry_.erase(carry_.begin(), carry_.begin() + static_cast<long>(n * kMixChannels));
-    }
-    if (n < frames) {
-      int got = SDL_AudioStreamGet(conv_.stream_, out + n * kMixChannels,
-                                   static_cast<int>((frames - n) * kMixChannels * sizeof(int16_t)));
-      if (got > 0) n += static_cast<size_t>(got) / (kMixChannels * sizeof(int16_t));
-    }
-    return n;
+    return n / kMixChannels;
   }
 
  private:
+  // Decodes the next piece of the stream into `pending_`.
+  void DecodeMore() {
+    unsigned char buf[16384];
+    size_t done = 0;
+    int r = mpg123_read(mh_, buf, sizeof buf, &done);
+    if (done > 0 && conv_.FrameBytes() > 0) conv_.Put(buf, done / conv_.FrameBytes(), &pending_);
+    if (r == MPG123_NEW_FORMAT) {
+      if (!NewFormat()) End();
+    } else if (r != MPG123_OK) {
+      // The end of the file, or bytes that no longer decode: what was decoded plays out.
+      End();
+    }
+  }
+  void End() {
+    conv_.Finish(&pending_);
+    ended_ = true;
+  }
   bool NewFormat() {
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(mh_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0)
       return false;
-    return conv_.Reset(AUDIO_S16SYS, channels, static_cast<int>(rate));
-  }
-  void Drain() {
-    int avail = SDL_AudioStreamAvailable(conv_.stream_);
-    if (avail <= 0) return;
-    std::vector<int16_t> tmp(static_cast<size_t>(avail) / sizeof(int16_t));
-    int got = SDL_AudioStreamGet(conv_.stream_, tmp.data(), avail);
-    if (got > 0) carry_.insert(carry_.end(), tmp.begin(), tmp.begin() + got / static_cast<int>(sizeof(int16_t)));
+    if (rate == rate_ && channels == channels_ && conv_.FrameBytes() > 0) return true;
+    // What the old format left plays out first, then the stream goes on in the new one.
+    conv_.Finish(&pending_);
+    rate_ = rate;
+    channels_ = channels;
+    return conv_.Reset(AV_SAMPLE_FMT_S16, channels, static_cast<int>(rate));
   }
   static mpg123_ssize_t ReadCb(void* handle, void* buf, size_t size) {
     auto* self = static_cast<Mp3Decoder*>(handle);
@@ -194,8 +272,11 @@ class Mp3Decoder : public Decoder {
   size_t pos_ = 0;
   mpg123_handle* mh_ = nullptr;
   Converter conv_;
-  std::vector<int16_t> carry_;
-  bool flushed_ = false;
+  long rate_ = 0;
+  int channels_ = 0;
+  std::vector<int16_t> pending_;  // converted frames not yet read, from `head_` on
+  size_t head_ = 0;
+  bool ended_ = false;
 };
 
 std::unique_ptr<Decoder> MakeDecoder(std::vector<uint8_t> bytes, std::string* error) {
@@ -207,12 +288,9 @@ std::unique_ptr<Decoder> MakeDecoder(std::vector<uint8_t> bytes, std::string* er
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)));
     if (rw && SDL_LoadWAV_RW(rw, 1, &format, &buf, &len)) {
       std::vector<int16_t> pcm;
-      bool ok = ConvertAll(format.format, format.channels, format.freq, buf, len, &pcm);
+      bool ok = ConvertAll(format.format, format.channels, format.freq, buf, len, &pcm, error);
       SDL_FreeWAV(buf);
-      if (!ok) {
-        *error = std::string("cannot convert WAV: ") + SDL_GetError();
-        return nullptr;
-      }
+      if (!ok) return nullptr;
       return std::make_unique<PcmDecoder>(std::move(pcm));
     }
     std::string why = SDL_GetError();

@@ -47,6 +47,7 @@ class VideoSource {
     if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{15, 1};
     startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    isAvi = fmt->iformat && std::strcmp(fmt->iformat->name, "avi") == 0;
     if (withAudio) OpenAudio();
     return true;
   }
@@ -101,6 +102,7 @@ class VideoSource {
         continue;
       }
       if (packet->stream_index == vIndex) {
+        if (isAvi) FrameNumberFromIndex(packet);
         r = avcodec_send_packet(vdec, packet);
         av_packet_unref(packet);
         if (r < 0 && r != AVERROR(EAGAIN)) {
@@ -126,6 +128,33 @@ class VideoSource {
     return r >= 0;
   }
 
+  // An AVI file's frame numbers come from its index, which counts every entry, empty ones (frames
+  // the file drops) included. The demuxer's running count does too, except after a seek that
+  // lands before the key frame sought (where another stream's data lies): it then also counts the
+  // empty entries it passes on the way, and every later frame would come out numbered too high.
+  // The index entry at the packet's place in the file gives the number that holds.
+  void FrameNumberFromIndex(AVPacket* p) const {
+    const int count = avformat_index_get_entries_count(stream);
+    if (count <= 0 || p->pos < 0) return;
+    int lo = 0, hi = count - 1, found = -1;  // the last entry that starts at or before the packet
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (avformat_index_get_entry(stream, mid)->pos <= p->pos) {
+        found = mid;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    if (found < 0) return;
+    const AVIndexEntry* e = avformat_index_get_entry(stream, found);
+    // The entry's position is its chunk header; the packet's, the data after that 8-byte header.
+    if (p->pos - e->pos > 8 || p->dts == AV_NOPTS_VALUE || e->timestamp == p->dts) return;
+    const int64_t shift = e->timestamp - p->dts;
+    p->dts += shift;
+    if (p->pts != AV_NOPTS_VALUE) p->pts += shift;
+  }
+
   FfInput in;
   AVStream* stream = nullptr;
   int vIndex = -1, aIndex = -1;
@@ -139,6 +168,7 @@ class VideoSource {
   int64_t startPts = 0;
   int64_t decoded = 0;
   bool demuxEnded = false;
+  bool isAvi = false;
   bool audioOn = false;  // push decoded sound to the movie voice
 
  private:
@@ -153,7 +183,7 @@ class VideoSource {
       avcodec_free_context(&adec);
       return;
     }
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};  // copying into a layout first uninitialises it
     if (adec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC && adec->ch_layout.nb_channels > 0)
       av_channel_layout_copy(&inLayout, &adec->ch_layout);
     else
@@ -462,6 +492,10 @@ const uint8_t* VideoFrameReader::GetFrame(int64_t n, size_t* size) {
   // Decode forward from where the decoder stands when that is close; otherwise seek back to
   // the key frame at or before n.
   const bool forward = m.position >= 0 && n > m.position && n - m.position <= 32;
+  // The picture shown at frame n is the last one that starts at or before n. Going forward, the
+  // held picture (number `position`, before n) is the first candidate: when the file drops the
+  // frames after it, it is the answer, exactly as after a seek.
+  bool have = forward && m.held->buf[0] != nullptr;
   if (!forward) {
     if (!s.SeekBefore(n) && m.position >= n) {
       error_ = "cannot seek";
@@ -469,11 +503,7 @@ const uint8_t* VideoFrameReader::GetFrame(int64_t n, size_t* size) {
     }
     m.position = -1;
     av_frame_unref(m.held);
-  } else {
-    av_frame_unref(m.held);
   }
-  // The picture shown at frame n is the last one that starts at or before n.
-  bool have = false;
   for (;;) {
     int r = s.Next(&error_);
     if (r < 0) return nullptr;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "fixtures/media_builders.h"
@@ -199,6 +202,58 @@ TEST(VideoFrameReader, RandomAccessOverAHandMadeFile) {
   const uint8_t* dib = memory.GetFrame(12);
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(DibPixel(dib, 5, 4), qvtest::PixelOf(12, 5, 4));
+}
+
+TEST(VideoFrameReader, DroppedFramesHoldThePictureWhateverTheReadingOrder) {
+  // 31 index entries; entries 1, 7, 8 and 30 are empty (frames the file drops): frame n shows the
+  // picture of the last entry at or before n that holds one, however the frames are asked for.
+  const int w = 6, h = 4, count = 31;
+  const std::vector<int> dropped = {1, 7, 8, 30};
+  auto isDropped = [&](int f) { return std::find(dropped.begin(), dropped.end(), f) != dropped.end(); };
+  std::vector<int> shown(count);
+  for (int f = 0, last = 0; f < count; ++f) shown[f] = last = isDropped(f) ? last : f;
+
+  qvtest::AviContent silent = Pattern(w, h, count);
+  for (int f : dropped) silent.frames[f].clear();
+  qvtest::AviContent pcm = silent;
+  pcm.audioRate = 22050;
+  pcm.audioChannels = 2;
+  pcm.audio = qvtest::ToneSamples(22050, 2, count / 15.0, 441.0, 8000);
+  qvtest::AviContent mp3 = silent;
+  mp3.mp3 = qvtest::EncodeMp3Tone(44100, 2, count / 15.0, 441.0, 8000);
+  mp3.mp3Rate = 44100;
+  mp3.mp3Channels = 2;
+  mp3.mp3BitRate = qvtest::Mp3BitRateFor(44100);
+
+  std::vector<int> forwards(count), backwards(count), random(count);
+  for (int f = 0; f < count; ++f) forwards[f] = backwards[count - 1 - f] = random[f] = f;
+  std::shuffle(random.begin(), random.end(), std::mt19937(7));
+  // Forward steps both within the reader's reach and past a drop, then back again.
+  std::vector<int> mixed = {0, 1, 2, 0, 2, 6, 7, 9, 8, 7, 29, 30, 0, 30, 5, 8};
+
+  struct Case {
+    const char* name;
+    const qvtest::AviContent* content;
+  } cases[] = {{"no sound", &silent}, {"PCM sound", &pcm}, {"MP3 sound", &mp3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.content == &mp3 && mp3.mp3.empty()) continue;  // FFmpeg has no MP3 encoder
+    const auto bytes = qvtest::BuildAvi(*c.content);
+    const std::pair<const char*, const std::vector<int>*> orders[] = {
+        {"forwards", &forwards}, {"backwards", &backwards}, {"random", &random}, {"mixed", &mixed}};
+    for (const auto& [orderName, order] : orders) {
+      VideoFrameReader reader;
+      ASSERT_TRUE(reader.OpenMemory(bytes)) << reader.Error();
+      ASSERT_EQ(reader.Info().length, count);
+      for (int f : *order) {
+        SCOPED_TRACE(std::string(orderName) + ", frame " + std::to_string(f));
+        const uint8_t* dib = reader.GetFrame(f);
+        ASSERT_NE(dib, nullptr) << reader.Error();
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) ASSERT_EQ(DibPixel(dib, x, y), qvtest::PixelOf(shown[f], x, y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(VideoFrameReader, BadFilesFailCleanly) {

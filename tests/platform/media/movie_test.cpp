@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fixtures/media_builders.h"
@@ -160,6 +163,49 @@ TEST_F(MovieTest, SoundTrackPlaysOnTheMovieVoiceWhileRunning) {
   movie.Close();  // empties the voice
   MixerPull(out.data(), 256);
   EXPECT_EQ(out[0], 0);
+}
+
+// The sound track's decoder reports its channel layout in whatever form the track's header
+// gives; every form opens, converts to the mixer's stereo and plays, clean under the sanitizers.
+TEST_F(MovieTest, SoundTracksOfEveryKindOpenAndPlay) {
+  struct Case {
+    const char* name;
+    int rate, channels;
+    bool mp3;
+  } cases[] = {{"PCM mono 22050 Hz", 22050, 1, false},
+               {"PCM stereo 44100 Hz", 44100, 2, false},
+               {"MP3 stereo 44100 Hz", 44100, 2, true},
+               {"MP3 mono 32000 Hz", 32000, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::AviContent content = Pattern(4, 4, 10, 10);
+    if (c.mp3) {
+      content.mp3 = qvtest::EncodeMp3Tone(c.rate, c.channels, 1.0, 441.0, 12000);
+      if (content.mp3.empty()) continue;  // FFmpeg has no MP3 encoder
+      content.mp3Rate = c.rate;
+      content.mp3Channels = c.channels;
+      content.mp3BitRate = qvtest::Mp3BitRateFor(c.rate);
+    } else {
+      content.audioRate = c.rate;
+      content.audioChannels = c.channels;
+      content.audio = qvtest::ToneSamples(c.rate, c.channels, 1.0, 441.0, 12000);
+    }
+    const auto bytes = qvtest::BuildAvi(content);
+    Movie movie;
+    ASSERT_TRUE(movie.OpenMemory(bytes)) << movie.Error();
+    ASSERT_TRUE(movie.HasAudio());
+    movie.Run();
+    Target t(4, 4, 16);
+    for (int f = 0; f < 10; ++f) ASSERT_EQ(movie.DecodeNext(t.t), Movie::Result::kFrame);
+    // The tone reaches the mixer on both sides.
+    std::vector<int16_t> out(2 * 8192, 0);
+    MixerPull(out.data(), 8192);
+    int16_t peak[2] = {0, 0};
+    for (size_t i = 0; i < out.size(); ++i) peak[i % 2] = std::max<int16_t>(peak[i % 2], out[i]);
+    EXPECT_GT(peak[0], 4000);
+    EXPECT_GT(peak[1], 4000);
+    movie.Close();
+  }
 }
 
 TEST_F(MovieTest, BadMoviesFailCleanly) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/scratch_dir.h"
 #include "mfc/afx.h"
 
 namespace {
@@ -16,8 +17,8 @@ namespace {
 class CFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/qv_cfile_XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    std::string tmpl = qvtest::TempFolder() + "/qv_cfile_XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
   }
   void TearDown() override {
     std::error_code ec;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/scratch_dir.h"
+
 namespace {
 
 using qv::LeReader;
@@ -25,8 +27,8 @@ constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/qv_leio_XXXXXX";
-    path_ = mkdtemp(tmpl);
+    std::string tmpl = qvtest::TempFolder() + "/qv_leio_XXXXXX";
+    path_ = mkdtemp(tmpl.data());
   }
   ~TempDir() {
     std::error_code ec;

@@ -1,0 +1,69 @@
+# Sourced by the test scripts before they build and run anything. From here on every test program
+# and fuzz target runs with its settings, state, runtime and data folders, its drive root and its
+# temp folder inside one private folder, removed when the script ends. Then a check fails the
+# script, naming the paths, when the run created, changed or removed anything in the user's own
+# vtrpg settings, state or data folders, or left anything of the project's in /tmp (names starting
+# "qv" or holding "vtrpg"; the private folders of test runs going on at the same time, "qv-run-*",
+# are their own runs' business). A script started by another that did this already (test.sh
+# running tsan.sh and fuzz.sh) shares the caller's folder and leaves the check to it.
+
+if [ -z "${QV_RUN_PRIVATE_DIR:-}" ]; then
+  qv_user_dirs=(
+    "${XDG_CONFIG_HOME:-$HOME/.config}/vtrpg"
+    "${XDG_STATE_HOME:-$HOME/.local/state}/vtrpg"
+    "${XDG_DATA_HOME:-$HOME/.local/share}/vtrpg"
+  )
+  # One line per file or folder: the user's folders with size and time, /tmp by name only.
+  qv_snapshot() {
+    local d
+    for d in "${qv_user_dirs[@]}"; do
+      if [ -e "$d" ]; then find "$d" -printf '%p\t%s %T@\n' 2>/dev/null || true; fi
+    done
+    find /tmp -mindepth 1 -maxdepth 1 \( -name 'qv*' -o -name '*vtrpg*' \) ! -name 'qv-run-*' \
+      -printf '%p\n' 2>/dev/null || true
+  }
+  # The paths that differ from the snapshot taken at the start.
+  qv_changes() {
+    LC_ALL=C comm -3 <(printf '%s\n' "$qv_before") <(qv_snapshot | LC_ALL=C sort) |
+      sed 's/^\t//; s/\t.*$//; /^$/d' | LC_ALL=C sort -u
+  }
+  qv_finish() {
+    local rc=$?
+    set +e
+    cd /
+    rm -rf "$QV_RUN_PRIVATE_DIR"
+    local changed again
+    changed=$(qv_changes)
+    # What tests running at the same time on the machine (not this run's) hold for a while is
+    # gone a little later; what this run left stays.
+    local tries=0
+    while [ -n "$changed" ] && [ "$tries" -lt 3 ]; do
+      sleep 5
+      again=$(qv_changes)
+      changed=$(LC_ALL=C comm -12 <(printf '%s\n' "$changed") <(printf '%s\n' "$again"))
+      tries=$((tries + 1))
+    done
+    if [ -n "$changed" ]; then
+      echo "FAILED: the test run created, changed or removed outside its private folder:"
+      printf '%s\n' "$changed" | sed 's/^/  /'
+      [ "$rc" -eq 0 ] && rc=1
+    fi
+    exit "$rc"
+  }
+  QV_RUN_PRIVATE_DIR=$(mktemp -d "/tmp/qv-run-XXXXXX")
+  qv_before=$(qv_snapshot | LC_ALL=C sort)
+  trap qv_finish EXIT
+  export QV_RUN_PRIVATE_DIR
+  # The compiler cache keeps the user's own configuration, which it looks for under
+  # XDG_CONFIG_HOME.
+  qv_ccache_conf="${XDG_CONFIG_HOME:-$HOME/.config}/ccache/ccache.conf"
+  if [ -z "${CCACHE_CONFIGPATH:-}${CCACHE_DIR:-}" ] && [ -f "$qv_ccache_conf" ]; then
+    export CCACHE_CONFIGPATH="$qv_ccache_conf"
+  fi
+  for qv_place in XDG_CONFIG_HOME:config XDG_STATE_HOME:state XDG_DATA_HOME:data XDG_RUNTIME_DIR:runtime \
+                  QV_DRIVE_ROOT:drives TMPDIR:tmp; do
+    mkdir -m 700 "$QV_RUN_PRIVATE_DIR/${qv_place#*:}"
+    export "${qv_place%%:*}=$QV_RUN_PRIVATE_DIR/${qv_place#*:}"
+  done
+  unset qv_place qv_ccache_conf
+fi
