@@ -1878,6 +1878,81 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   int m_LastTexture = -1;  // texture record the fast-scene renderer bound last; -1 none
   int m_NoCull = 0;        // 1: the markers and the object renderer cull nothing
 
+  // --- Camera-facing quads and ground markers (a slot outside 0..1999 draws slot 0; a slot
+  // without a texture draws nothing) ---
+  // A glowing camera-facing square (additive, depth test off); the fourth argument is unused.
+  void RenderFace(int slot, D3DXVECTOR3 position, float size, float ignored, DWORD color);
+  // The sun disc: camera-facing, additive, depth-tested without depth writes.
+  void RenderSum(int slot, D3DXVECTOR3 position, D3DXVECTOR3 size, DWORD color);
+  // A texel rectangle on a camera-facing quad from -a to -b, on top of the scene.
+  void RenderMenu(int slot, D3DXVECTOR3 position, D3DXVECTOR3 a, D3DXVECTOR3 b, RECT src, DWORD color);
+  // A blob on the ground that darkens the screen by the texture's colour.
+  void RenderFaceShadow(int slot, D3DXVECTOR3 position, float halfSize);
+  // A spinning 10 x 10 marker on the ground; texel rectangle over one texture size.
+  void ShowPickFace(int slot, D3DXVECTOR3 position, RECT src, float textureSize);
+  // The walk-target marker: three growing rings and a bobbing double pyramid in the fog colour.
+  void ShowGoToFace(int slot, D3DXVECTOR3 position);
+  // One blended quad (a, b in colour 2; c, d in colour 1); the second form places the segment
+  // p1-p2 by both matrices.
+  void RenderAlphaFace(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, D3DXVECTOR3 d, DWORD color1, DWORD color2);
+  void RenderAlphaFace(D3DXMATRIX m1, D3DXMATRIX m2, D3DXVECTOR3 p1, D3DXVECTOR3 p2, DWORD color1, DWORD color2);
+  // A flat untextured quad one unit above the position.
+  void RenderFace(D3DXVECTOR3 position, D3DXVECTOR3 size, DWORD color);
+
+  SCENE_MARKER_STATE m_MarkerState;
+
+  // --- Shared shapes ---
+  // A second create releases the first mesh; the draws skip a mesh that does not exist.
+  bool CreateSphere(float radius, int slices, int stacks);
+  void CloseSphere();
+  void RenderSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a);
+  void RenderEmvSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a);
+  bool CreateBox(float width, float height, float depth);
+  void CloseBox();
+  // World = Ry(angle) x S(size) moved to the position (unequal sizes shear a turned box).
+  void RenderBox(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle, float r, float g, float b, float a);
+  void RenderEmvBox(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle, float r, float g, float b, float a);
+  void RenderPyramid(D3DXVECTOR3 position, D3DXVECTOR3 ignored, float ignored2, float r, float g, float b, float a);
+  void RenderCrystal(D3DXVECTOR3 position, float angle, float size, float r, float g, float b, float a);
+  void RenderTri(D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 p3, float r, float g, float b, float a);
+  // The generators of the two shapes (poles of the sphere on the z axis).
+  static void MakeSphereShape(float radius, int slices, int stacks, std::vector<D3DXVECTOR3>& positions,
+                              std::vector<D3DXVECTOR3>& normals, std::vector<WORD>& indices);
+  static void MakeBoxShape(float width, float height, float depth, std::vector<D3DXVECTOR3>& positions,
+                           std::vector<D3DXVECTOR3>& normals, std::vector<WORD>& indices);
+
+  SHAPE_MESH m_SphereMesh;
+  SHAPE_MESH m_BoxMesh;
+
+  // --- Debug and editor overlays ---
+  void ShowLine(D3DXVECTOR3 from, D3DXVECTOR3 to, float r, float g, float b, float alpha);
+  void ShowLine(D3DXVECTOR3 centre, float halfLength, DWORD color);
+  // Crosses at the look-at point (yellow) and 16 units above it (red).
+  void ShowLine();
+  // Writes m_PickNear and m_PickFar (depth 1 and 999) for a screen point and draws the ray.
+  void ShowPick(int x, int y);
+  void ShowPickObj();
+  // The child's bounding box at its key matrix; nothing for a child index outside the model.
+  void ShowBox(QUORVEXOBJ_V20* model, int child, float r, float g, float b, float alpha);
+  // The caller's triangles as they are; nothing unless 0 < triangles < 1000.
+  void ShowFace(D3DLVERTEX* vertices, int triangles);
+  void ShowLight(D3DXVECTOR3 position, D3DXMATRIX m1, D3DXMATRIX m2);
+
+  // --- Environment cube, sky model and minimap drawing ---
+  // Redraws the six cube faces from the camera: sky lists 4 and 5 with the sun when they hold
+  // entries, else the sky model. Render target, transforms and states come back as they were.
+  void RenderSkyCube(QUORVEXOBJ_V20* scene, QUORVEXOBJ_V20* skyModel, int sunSlot, D3DXVECTOR3 centre);
+  // The sky model's textured subsets, scaled; 1 for a model without materials or children.
+  long RenderSky(QUORVEXOBJ_V20* sky, float sx, float sy, float sz);
+  // Makes the minimap the render target (depth off) and draws the scene untextured from above
+  // the camera's target; FlipMinMap draws the frame and gives the target back.
+  void GetMinMap(QUORVEXOBJ_V20* scene, D3DXVECTOR3 position, float heading, float height);
+  void RenderMinMapMan(D3DXVECTOR3 position, float heading);
+  void FlipMinMap(int uiSlot);
+  void RenderMinMap(QUORVEXOBJ_V20* scene, int uiSlot, D3DXVECTOR3 position, float heading, float height);
+
+  DWORD m_MinMapOldFog = 0;
+
  private:
   struct FastDraw {
     CHILD_V20* child;
@@ -1887,7 +1962,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
     int faces;
   };
   bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
-  D3DXMATRIX FastChildMatrix(QUORVEXOBJ_V20* scene, int child);
   const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
   bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
                     const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
@@ -1901,8 +1975,24 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void FastSetStream(const FastDraw& d);
   void FastReflectiveLayer(const FastDraw& d);
   void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
-  void FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset);
-  void FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world);
+  D3DXMATRIX FacingFrame();
+  bool WriteLitVertices(IDirect3DVertexBuffer8* vb, const D3DLVERTEX* v, int count, UINT lockBytes);
+  void DrawLitVertices(IDirect3DVertexBuffer8* vb, D3DPRIMITIVETYPE type, UINT start, UINT primitives);
+  void BindStage0(IDirect3DBaseTexture8* texture);
+  bool CreateShape(SHAPE_MESH& mesh, const std::vector<D3DXVECTOR3>& positions,
+                   const std::vector<D3DXVECTOR3>& normals, const std::vector<WORD>& indices);
+  void ReleaseShape(SHAPE_MESH& mesh);
+  void DrawShape(const SHAPE_MESH& mesh);
+  void ShapeMaterial(float r, float g, float b, float a);
+  void ReflectionTexgen(bool on);
+  void DrawSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a, bool env);
+  D3DXMATRIX BoxWorld(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle);
+  void OverlayLineState();
+  void DrawOverlayLines(UINT lines);
+  D3DXMATRIX MinMapView(float height);
+  bool BeginMinMap(QUORVEXOBJ_V20* scene, float height, bool saveFog);
+  void EndMinMap(bool restoreFog);
+  void DrawMinMapArrow(D3DXVECTOR3 position, float heading, float shadowFront, float shadowBack);
 
  public:
 

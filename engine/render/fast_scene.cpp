@@ -10,9 +10,6 @@
 
 namespace {
 
-// The spin of the sky children named with two leading '#': grows by 0.001 per such child per
-// marking call while the 33-ms tick is set; kept within one turn.
-float g_SkySpin = 0.0f;
 constexpr float kTurn = 6.2831855f;
 
 int PoolIndex(int index) { return index >= 0 && index < MESH_POOL_SIZE ? index : 0; }
@@ -47,17 +44,6 @@ float TrackValue(const TEXTURE_V20& m, int k, int keyCount) {
 bool QUORVEX::FastSceneUsable(QUORVEXOBJ_V20* scene) const {
   return scene && scene->materialCount >= 1 && scene->childCount >= 1 && scene->children && scene->materials &&
          m_RenderLists;
-}
-
-D3DXMATRIX QUORVEX::FastChildMatrix(QUORVEXOBJ_V20* scene, int child) {
-  const CHILD_V20& c = scene->children[child];
-  const int keys = scene->keyCount > 0 ? scene->keyCount : 1;
-  int key = KeyOf(m_FrameKey, keys);
-  if (key > keys - 1) key = keys - 1;
-  if (!c.matrices) return Matrix();
-  if (c.matrixMode < 1) return c.matrices[0];
-  if (c.matrixMode == 2 && c.ownKeyCount != keys) return c.matrices[0];
-  return c.matrices[key];
 }
 
 const MESH_SUBSET* QUORVEX::FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material) {
@@ -120,13 +106,15 @@ long QUORVEX::MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker) {
     const char role = child.name[0];
     const int mesh = PoolIndex(child.meshIndex);
     if (!dofMarker && role == '#') {
-      D3DXMATRIX world = FastChildMatrix(scene, c);
+      D3DXMATRIX world = GetMatrix(scene, c);
       if (child.name[1] == '#') {
+        // The spin grows by 0.001 per such child per call while the 33-ms tick is set.
+        float& spin = m_MarkerState.skySpin;
         if (m_TimeFlag[3] == 1) {
-          g_SkySpin += 0.001f;
-          if (g_SkySpin >= kTurn) g_SkySpin -= kTurn;
+          spin += 0.001f;
+          if (spin >= kTurn) spin -= kTurn;
         }
-        world = RotateZ(g_SkySpin) * world;
+        world = RotateZ(spin) * world;
       }
       const D3DXVECTOR3 hi = MulMatrixByVector(world, child.boxMax);
       const D3DXVECTOR3 lo = MulMatrixByVector(world, child.boxMin);
@@ -141,7 +129,7 @@ long QUORVEX::MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker) {
     }
     if (!dofMarker && (role == '%' || role == '$')) continue;
     if (child.faceCount <= 0 || child.renderVertexCount <= 0) continue;
-    D3DXMATRIX world = FastChildMatrix(scene, c);
+    D3DXMATRIX world = GetMatrix(scene, c);
     if (child.facingMode > 0) world = GetInCameraMatrix(child.facingMode, world);
     const D3DXVECTOR3 hi = MulMatrixByVector(world, child.boxMax);
     const D3DXVECTOR3 lo = MulMatrixByVector(world, child.boxMin);
@@ -169,7 +157,7 @@ long QUORVEX::MarkFastScene(QUORVEXOBJ_V20* scene, float range) {
   for (int c = 0; c < scene->childCount; ++c) {
     CHILD_V20& child = scene->children[c];
     if (child.faceCount <= 0 || child.renderVertexCount <= 0) continue;
-    D3DXMATRIX world = FastChildMatrix(scene, c);
+    D3DXMATRIX world = GetMatrix(scene, c);
     if (child.facingMode > 0) world = GetInCameraMatrix(child.facingMode, world);
     D3DXVECTOR3 hi, lo;
     SortCorners(MulMatrixByVector(world, child.boxMax), MulMatrixByVector(world, child.boxMin), hi, lo);
@@ -252,12 +240,16 @@ void QUORVEX::RenderFast(QUORVEXOBJ_V20* scene, int unused) {
   if (!FastSceneUsable(scene)) return;
   MarkFastScene(scene);
   PushState(1);
+  // RenderFastScene uses the one save area of preset 1 itself: keep this call's.
+  DWORD saved[PRESET1_STATES];
+  std::copy(m_StateSave1, m_StateSave1 + PRESET1_STATES, saved);
   SetTextureState(2);
   if (m_Device) m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   RenderFastScene(scene, FAST_OPAQUE);
   if (m_Device) m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   RenderFastScene(scene, FAST_ALPHA);
   SetTextureState(1);
+  std::copy(saved, saved + PRESET1_STATES, m_StateSave1);
   PopState(1);
 }
 
@@ -390,7 +382,7 @@ void QUORVEX::FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, 
       blend(D3DBLEND_INVSRCCOLOR);
       dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
       SetMaterial(1.0f, 1.0f, 1.0f, 1.0f);
-      FastEyeUV(d.child, e.subset, e.world);
+      MarkEyeUV(d.child, e.subset, e.world);
       break;
     default:
       break;
@@ -414,7 +406,7 @@ long QUORVEX::RenderFastScene(QUORVEXOBJ_V20* scene, int list) {
       dev->SetTransform(D3DTS_WORLD, &e.world);
       SetMaterial(d.material, k);
       FastSetStream(d);
-      if (d.material->uvMode > 0) FastMarkUV(scene, e.child, e.material, e.subset);
+      if (d.material->uvMode > 0) MarkUV(scene, e.child, e.material, e.subset);
       FastBindTexture(e, *d.material, k);
       FastDrawIndexed(d);
     }
@@ -432,7 +424,7 @@ long QUORVEX::RenderFastScene(QUORVEXOBJ_V20* scene, int list) {
       FastSetStream(d);
       if (d.material->uvMode > 0) {
         if (m_Env && m_HasCubeMap) FastReflectiveLayer(d);
-        FastMarkUV(scene, e.child, e.material, e.subset);
+        MarkUV(scene, e.child, e.material, e.subset);
       }
       FastBindTexture(e, *d.material, k);
       dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
@@ -450,7 +442,7 @@ long QUORVEX::RenderFastScene(QUORVEXOBJ_V20* scene, int list) {
       dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
       SetMaterial(d.material, k);
       FastSetStream(d);
-      if (d.material->uvMode > 0) FastMarkUV(scene, e.child, e.material, e.subset);
+      if (d.material->uvMode > 0) MarkUV(scene, e.child, e.material, e.subset);
       FastBindTexture(e, *d.material, k);
       dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
       dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -460,21 +452,6 @@ long QUORVEX::RenderFastScene(QUORVEXOBJ_V20* scene, int list) {
   }
   PopState(1);
   return 0;
-}
-
-// The texture-coordinate animation and the eye-space rewrite belong to the per-frame vertex
-// updates; until those are part of the engine the coordinates stay as the buffer holds them.
-void QUORVEX::FastMarkUV(QUORVEXOBJ_V20* scene, int child, int material, int subset) {
-  (void)scene;
-  (void)child;
-  (void)material;
-  (void)subset;
-}
-
-void QUORVEX::FastEyeUV(CHILD_V20* child, int subset, const D3DXMATRIX& world) {
-  (void)child;
-  (void)subset;
-  (void)world;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -493,7 +470,7 @@ long QUORVEX::RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle
     CHILD_V20& child = model->children[c];
     child.drawn = 0;
     if (child.faceCount <= 0 || child.renderVertexCount <= 0 || child.subsetCount <= 0) continue;
-    D3DXMATRIX world = FastChildMatrix(model, c);
+    D3DXMATRIX world = GetMatrix(model, c);
     if (child.facingMode > 0) {
       world = GetInCameraMatrix(child.facingMode, world);
     } else {
@@ -513,6 +490,7 @@ long QUORVEX::RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle
     if (!visible) continue;
     child.drawn = 1;
     m_FaceCount += child.faceCount;
+    if (child.morphFrames > 0 && child.matrixMode == 2) MarkAniVertex(model, c, k);
     if (!dev || !child.subsets) continue;
     const MESH_RECORD& rec = m_Meshes[PoolIndex(child.meshIndex)];
     IDirect3DVertexBuffer8* vb = m_VertexBuffers[PoolIndex(rec.vbIndex)].mainVB;
@@ -530,7 +508,7 @@ long QUORVEX::RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle
       SetMaterial(&material, KeyOf(k, keys));
       dev->SetVertexShader(D3DFVF_RENDER_VERTEX);
       dev->SetStreamSource(0, vb, sizeof(RENDER_VERTEX));
-      if (material.uvMode > 0) FastMarkUV(model, c, m, s);
+      if (material.uvMode > 0) MarkUV(model, c, m, s);
       const int record = sub.textureRecord < TEXTURE_POOL_SIZE ? sub.textureRecord : 0;
       // Bound around the texture statistics: the fast-scene renderer must bind its next texture.
       dev->SetTexture(0, m_Textures[PoolIndex(m_TextureRecords[record].slot)]);

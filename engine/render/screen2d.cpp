@@ -53,7 +53,7 @@ bool QUORVEX::PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT sr
                  static_cast<float>(dst.right), static_cast<float>(dst.bottom), static_cast<float>(src.left) / w,
                  static_cast<float>(src.top) / h, static_cast<float>(src.right) / w,
                  static_cast<float>(src.bottom) / h, 0.0f, rhw, color);
-  m_Device->SetTexture(0, texture);
+  BindStage0(texture);
   m_Device->SetTexture(1, nullptr);
   return true;
 }
