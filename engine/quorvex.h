@@ -1733,6 +1733,91 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Model renderers: transparency modes, main and per-child renderers, characters, after-images,
   // level-of-detail and BSP drawing (begin)
   // ============================================================================================
+  // Every renderer brackets itself with PushState/PopState and each draw with its own
+  // BeginScene/EndScene. A child, subset or pool record that fails a check (no mesh record, a
+  // record beyond the pools, a material or subset number beyond its table, missing buffers) is
+  // skipped, never drawn with another record's buffers.
+
+  // Static models at the engine key: the main renderer, one child, untextured drawing.
+  long RenderQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex(QUORVEXOBJ_V20* model, int child);
+  long RenderNoTexture(QUORVEXOBJ_V20* model);
+  long RenderNoTexture(QUORVEXOBJ_V20* model, int child);
+  // Depth-of-field lists 0 to 3, light-mapped models, the older renderer and the land.
+  long RenderDoF(QUORVEXOBJ_V20* model, int list);
+  long RenderLightMapQuorvex(QUORVEXOBJ_V20* model);
+  long RenderQuorvex_bata(QUORVEXOBJ_V20* model);
+  void RenderLand();
+  // Skinned meshes, untextured and unlit, at the first child's key matrix.
+  long RenderQuorvex_Skin(QUORVEXOBJ_V20* model, QuorvexSkin* skins, int count);
+
+  // Characters and placed models.
+  long RenderMan(QUORVEXANI_V20* ani, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXANI_V20* ani, D3DXMATRIX placement, BYTE dark, BYTE afterImage);
+  long RenderMan(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark, BYTE afterImage);
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXMATRIX placement, float heading, BYTE dark, BYTE afterImage);
+  void RenderManPhotogene(QUORVEXANI_V20* ani);
+  void RenderManAlpha(QUORVEXANI_V20* ani, float alpha);
+
+  // One model per frame by the engine's switches.
+  long Render(QUORVEXOBJ_V20* model);
+
+  // Level of detail: one subset drawn for a vertex budget, and the three model forms.
+  int Mark_LOD(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget);
+  int Mark_LOD_DOT3(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLOD(QUORVEXANI_V20* ani, BYTE dark, BYTE flag);
+  long RenderLOD(QUORVEXOBJ_V20* model);
+  long RenderLOD(QUORVEXOBJ_V20* model, D3DXVECTOR3 pos, float heading, BYTE dark);
+
+  // The child-mesh BSP drawn back to front, or only counted.
+  void RenderBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+  void RenderTempBSP(treenode* node, QUORVEXOBJ_V20* model, int& childCount, int& faceCount);
+
+  int m_ChildCount = 0;  // children drawn by the character renderers
+
+ private:
+  struct ModelDraw;
+  struct CharacterForm;
+  // The usable drawing records of a child: its mesh record with subsets and its main buffer.
+  MESH_RECORD* DrawableMesh(const CHILD_V20& child);
+  VB_RECORD* DrawableVB(const MESH_RECORD& mesh);
+  const MESH_SUBSET* DrawableSubset(const MESH_RECORD& mesh, int subset);
+  TEXTURE_V20* SubsetMaterial(QUORVEXOBJ_V20* model, const CHILD_V20& child, int subset);
+  IDirect3DIndexBuffer8* SubsetIndices(const MESH_SUBSET& subset);
+  // Indices, then one indexed triangle list inside its own scene bracket.
+  void DrawIndexed(IDirect3DIndexBuffer8* indices, UINT vertexCount, UINT faces);
+  // The states, material and vertex value of a transparency mode for one subset.
+  void ApplyModeState(const qv::alpha::ModeState& state, CHILD_V20* child, int subset,
+                      TEXTURE_V20* material, int key, D3DXMATRIX world, bool dark);
+  qv::alpha::FadeInput FadeAt(QUORVEXOBJ_V20* model, int child, int subset, int key);
+  void SetLighting(int value);
+  // Stage 0 back to colour = texture, alpha off.
+  void ResetStage0();
+  // Alpha test and blending off, depth writes on, LESSEQUAL: after each blended subset.
+  void RestoreBlendedSubset();
+  // The pieces of the static-model renderers.
+  D3DXMATRIX ChildWorld(QUORVEXOBJ_V20* model, int child);
+  bool ChildInView(const CHILD_V20& child, D3DXMATRIX& world);
+  bool DrawTexturedSubset(QUORVEXOBJ_V20* model, int child, int subset, TEXTURE_V20* material, int key,
+                          int vertexCount);
+  void DrawUntexturedSubset(const CHILD_V20& child, const MESH_SUBSET& sub, int vertexCount);
+  void UntexturedPass(QUORVEXOBJ_V20* model, int first, int last, int key, bool anyMorph);
+  void RenderNoTextureChild(QUORVEXOBJ_V20* model, int child, bool allSubsets);
+  void RenderOverlays(QUORVEXOBJ_V20* model, int key);
+  // The character family (one routine for the four forms).
+  long RenderCharacter(CharacterForm& form);
+  void CharacterAfterImageA(CharacterForm& form, int child);
+  void CharacterAfterImageB(CharacterForm& form, int child);
+  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int key, bool blendedPass);
+  bool DrawCharacterSubset(CharacterForm& form, int child, int subset, TEXTURE_V20* material);
+  // Level of detail.
+  int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);
+  long RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form, D3DXVECTOR3 pos, float heading,
+                     BYTE dark);
+
+ public:
 
   // ============================================================================================
   // Model renderers (end)
@@ -1742,6 +1827,183 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays,
   // sky and minimap drawing (begin)
   // ============================================================================================
+
+  // --- Screen-space 2-D primitives (back-buffer pixels, no half-pixel or half-texel offset) ---
+  // The destination rectangle comes first, the texel rectangle of the texture second. The level
+  // goes into all four channels of the vertex colour. A slot outside 0..1999 is read as slot 0;
+  // a slot or texture that holds nothing draws nothing.
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  void Render2D(int slot, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level);
+  void Render2D(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, unsigned char level, bool blend);
+  // The texture bound to stage 0, whole, over (x, y)-(x + w, y + h), with the blend factors in force.
+  void RenderQuorvex2D(int x, int y, int w, int h);
+  // A filled rectangle (no texture, depth test off); the second form covers the display mode.
+  void RenderFullColor(int x, int y, int w, int h, float z, DWORD color);
+  void RenderFullColor(float z, DWORD color);
+  // The outline of the rectangle as four lines, blended with the factors in force.
+  void RenderLine(int x, int y, int w, int h, float z, DWORD color);
+
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
+  void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
+                  DWORD color);
+  // A label centred on pos, outlined in black.
+  void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
+
+  // --- Fast-scene render lists and their renderer ---
+  // The markers rebuild the lists from the scene's children at m_FrameKey: MarkFastScene(scene)
+  // lists 0 to 5, the range form lists 0 and 1, MarkDoF lists 0 to 3. 1 (nothing touched) for a
+  // null scene or one without materials or children, else 0.
+  long MarkFastScene(QUORVEXOBJ_V20* scene);
+  long MarkFastScene(QUORVEXOBJ_V20* scene, float range);
+  long MarkDoF(QUORVEXOBJ_V20* scene);
+  // Hides the list-0 groups that stand on the ray from the look-at point to the eye (mode 0);
+  // returns how many it hid.
+  int MarkSceneAutoAlpha(QUORVEXOBJ_V20* scene, int mode);
+  // Sorts a list by texture record, ascending.
+  void SortFastScene(int list);
+  // Marks the scene and draws lists 0 and 1.
+  void RenderFast(QUORVEXOBJ_V20* scene, int unused);
+  // Draws one list: 0, 2, 4 opaque by texture; 1, 3, 5 blended far to near; any other value the
+  // hidden groups of list 0.
+  long RenderFastScene(QUORVEXOBJ_V20* scene, int list);
+  // A static model at a position, turned about Y, in one opaque pass.
+  long RenderObj(QUORVEXOBJ_V20* model, D3DXVECTOR3 position, float angle);
+
+  int m_LastTexture = -1;  // texture record the fast-scene renderer bound last; -1 none
+  int m_NoCull = 0;        // 1: the markers and the object renderer cull nothing
+
+  // --- Camera-facing quads and ground markers (a slot outside 0..1999 draws slot 0; a slot
+  // without a texture draws nothing) ---
+  // A glowing camera-facing square (additive, depth test off); the fourth argument is unused.
+  void RenderFace(int slot, D3DXVECTOR3 position, float size, float ignored, DWORD color);
+  // The sun disc: camera-facing, additive, depth-tested without depth writes.
+  void RenderSum(int slot, D3DXVECTOR3 position, D3DXVECTOR3 size, DWORD color);
+  // A texel rectangle on a camera-facing quad from -a to -b, on top of the scene.
+  void RenderMenu(int slot, D3DXVECTOR3 position, D3DXVECTOR3 a, D3DXVECTOR3 b, RECT src, DWORD color);
+  // A blob on the ground that darkens the screen by the texture's colour.
+  void RenderFaceShadow(int slot, D3DXVECTOR3 position, float halfSize);
+  // A spinning 10 x 10 marker on the ground; texel rectangle over one texture size.
+  void ShowPickFace(int slot, D3DXVECTOR3 position, RECT src, float textureSize);
+  // The walk-target marker: three growing rings and a bobbing double pyramid in the fog colour.
+  void ShowGoToFace(int slot, D3DXVECTOR3 position);
+  // One blended quad (a, b in colour 2; c, d in colour 1); the second form places the segment
+  // p1-p2 by both matrices.
+  void RenderAlphaFace(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, D3DXVECTOR3 d, DWORD color1, DWORD color2);
+  void RenderAlphaFace(D3DXMATRIX m1, D3DXMATRIX m2, D3DXVECTOR3 p1, D3DXVECTOR3 p2, DWORD color1, DWORD color2);
+  // A flat untextured quad one unit above the position.
+  void RenderFace(D3DXVECTOR3 position, D3DXVECTOR3 size, DWORD color);
+
+  SCENE_MARKER_STATE m_MarkerState;
+
+  // --- Shared shapes ---
+  // A second create releases the first mesh; the draws skip a mesh that does not exist.
+  bool CreateSphere(float radius, int slices, int stacks);
+  void CloseSphere();
+  void RenderSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a);
+  void RenderEmvSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a);
+  bool CreateBox(float width, float height, float depth);
+  void CloseBox();
+  // World = Ry(angle) x S(size) moved to the position (unequal sizes shear a turned box).
+  void RenderBox(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle, float r, float g, float b, float a);
+  void RenderEmvBox(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle, float r, float g, float b, float a);
+  void RenderPyramid(D3DXVECTOR3 position, D3DXVECTOR3 ignored, float ignored2, float r, float g, float b, float a);
+  void RenderCrystal(D3DXVECTOR3 position, float angle, float size, float r, float g, float b, float a);
+  void RenderTri(D3DXVECTOR3 p1, D3DXVECTOR3 p2, D3DXVECTOR3 p3, float r, float g, float b, float a);
+  // The generators of the two shapes (poles of the sphere on the z axis).
+  static void MakeSphereShape(float radius, int slices, int stacks, std::vector<D3DXVECTOR3>& positions,
+                              std::vector<D3DXVECTOR3>& normals, std::vector<WORD>& indices);
+  static void MakeBoxShape(float width, float height, float depth, std::vector<D3DXVECTOR3>& positions,
+                           std::vector<D3DXVECTOR3>& normals, std::vector<WORD>& indices);
+
+  SHAPE_MESH m_SphereMesh;
+  SHAPE_MESH m_BoxMesh;
+
+  // --- Debug and editor overlays ---
+  void ShowLine(D3DXVECTOR3 from, D3DXVECTOR3 to, float r, float g, float b, float alpha);
+  void ShowLine(D3DXVECTOR3 centre, float halfLength, DWORD color);
+  // Crosses at the look-at point (yellow) and 16 units above it (red).
+  void ShowLine();
+  // Writes m_PickNear and m_PickFar (depth 1 and 999) for a screen point and draws the ray.
+  void ShowPick(int x, int y);
+  void ShowPickObj();
+  // The child's bounding box at its key matrix; nothing for a child index outside the model.
+  void ShowBox(QUORVEXOBJ_V20* model, int child, float r, float g, float b, float alpha);
+  // The caller's triangles as they are; nothing unless 0 < triangles < 1000.
+  void ShowFace(D3DLVERTEX* vertices, int triangles);
+  void ShowLight(D3DXVECTOR3 position, D3DXMATRIX m1, D3DXMATRIX m2);
+
+  // --- Environment cube, sky model and minimap drawing ---
+  // Redraws the six cube faces from the camera: sky lists 4 and 5 with the sun when they hold
+  // entries, else the sky model. Render target, transforms and states come back as they were.
+  void RenderSkyCube(QUORVEXOBJ_V20* scene, QUORVEXOBJ_V20* skyModel, int sunSlot, D3DXVECTOR3 centre);
+  // The sky model's textured subsets, scaled; 1 for a model without materials or children.
+  long RenderSky(QUORVEXOBJ_V20* sky, float sx, float sy, float sz);
+  // Makes the minimap the render target (depth off) and draws the scene untextured from above
+  // the camera's target; FlipMinMap draws the frame and gives the target back.
+  void GetMinMap(QUORVEXOBJ_V20* scene, D3DXVECTOR3 position, float heading, float height);
+  void RenderMinMapMan(D3DXVECTOR3 position, float heading);
+  void FlipMinMap(int uiSlot);
+  void RenderMinMap(QUORVEXOBJ_V20* scene, int uiSlot, D3DXVECTOR3 position, float heading, float height);
+
+  DWORD m_MinMapOldFog = 0;
+
+ private:
+  struct FastDraw {
+    CHILD_V20* child;
+    TEXTURE_V20* material;
+    IDirect3DVertexBuffer8* vb;
+    IDirect3DIndexBuffer8* ib;
+    int faces;
+  };
+  bool FastSceneUsable(QUORVEXOBJ_V20* scene) const;
+  const MESH_SUBSET* FastGroupSubset(QUORVEXOBJ_V20* scene, int child, int subset, int key, int* material);
+  bool AddFastEntry(int list, int child, int subset, int material, int mesh, int texture, const D3DXVECTOR3* boxMax,
+                    const D3DXVECTOR3* boxMin, const D3DXMATRIX& world);
+  void ClearFastLists(int first, int last);
+  long MarkFastLists(QUORVEXOBJ_V20* scene, bool dofMarker);
+  void SortFastByTexture(int list);
+  void SortFastFarToNear(int list, D3DXVECTOR3 point);
+  bool FastEntryBuffers(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, FastDraw* out);
+  void FastBindTexture(const RENDER_ITEM& e, const TEXTURE_V20& material, int key);
+  void FastDrawIndexed(const FastDraw& d);
+  void FastSetStream(const FastDraw& d);
+  void FastReflectiveLayer(const FastDraw& d);
+  void FastBlendedModeState(QUORVEXOBJ_V20* scene, const RENDER_ITEM& e, const FastDraw& d, int key);
+  D3DXMATRIX FacingFrame();
+  bool WriteLitVertices(IDirect3DVertexBuffer8* vb, const D3DLVERTEX* v, int count, UINT lockBytes);
+  void DrawLitVertices(IDirect3DVertexBuffer8* vb, D3DPRIMITIVETYPE type, UINT start, UINT primitives);
+  void BindStage0(IDirect3DBaseTexture8* texture);
+  bool CreateShape(SHAPE_MESH& mesh, const std::vector<D3DXVECTOR3>& positions,
+                   const std::vector<D3DXVECTOR3>& normals, const std::vector<WORD>& indices);
+  void ReleaseShape(SHAPE_MESH& mesh);
+  void DrawShape(const SHAPE_MESH& mesh);
+  void ShapeMaterial(float r, float g, float b, float a);
+  void ReflectionTexgen(bool on);
+  void DrawSphere(D3DXVECTOR3 position, D3DXVECTOR3 scale, float r, float g, float b, float a, bool env);
+  D3DXMATRIX BoxWorld(D3DXVECTOR3 position, D3DXVECTOR3 size, float angle);
+  void OverlayLineState();
+  void DrawOverlayLines(UINT lines);
+  D3DXMATRIX MinMapView(float height);
+  bool BeginMinMap(QUORVEXOBJ_V20* scene, float height, bool saveFog);
+  void EndMinMap(bool restoreFog);
+  void DrawMinMapArrow(D3DXVECTOR3 position, float heading, float shadowFront, float shadowBack);
+
+ public:
+
+ private:
+  IDirect3DTexture8* SlotTexture(int slot);
+  bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
+  void DrawScreenQuadBuffer();
+  void DrawScreenColor(int x, int y, int w, int h, float z, DWORD color, bool outline);
+  SCREEN_TEX_VERTEX m_ScreenQuad[6] = {};
+
+ public:
 
   // ============================================================================================
   // Scene renderer, 2-D primitives, BIG5 text, camera-facing quads, shapes, overlays, (end)

@@ -1,9 +1,11 @@
 // VTRPG: the game, and with --editor the content editor.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "quorvex.h"
+#include "runtime/game_app.h"
 
 static void PrintUsage() {
   std::puts(
@@ -15,13 +17,32 @@ static void PrintUsage() {
 }
 
 int main(int argc, char** argv) {
+  VIEW_OPTIONS options;
+  const char* dataDir = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       PrintUsage();
       return 0;
+    } else if (std::strcmp(argv[i], "--windowed") == 0) {
+      options.windowed = true;
+    } else if (std::strcmp(argv[i], "--editor") == 0) {
+      options.editor = true;
+    } else if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) {
+      dataDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "VTRPG: unknown option %s\n", argv[i]);
+      PrintUsage();
+      return 2;
     }
   }
-  QUORVEX engine;
-  std::fprintf(stderr, "VTRPG: %s: the game loop is not built yet; nothing to run.\n", engine.GetVer());
-  return 2;
+  if (dataDir && chdir(dataDir) != 0) {
+    std::fprintf(stderr, "VTRPG: cannot use %s as the data folder: %s\n", dataDir, std::strerror(errno));
+    return 1;
+  }
+  InstallQuitSignals();
+  GameApp app;
+  switch (app.InitInstance(options)) {
+    case APP_START_FAILED: return 1;
+    default: return 0;
+  }
 }

@@ -336,7 +336,7 @@ struct GAME_DATA {
   uint8_t running;
 
   // 17. Data folder and capture
-  char dataPath[260];
+  char dataPath[512];  // the engine's game folder; a longer folder is refused, never cut
   char aviPath[32];
   uint8_t captureToggle;
   int32_t aviFrames;

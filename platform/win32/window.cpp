@@ -758,6 +758,11 @@ BOOL GetCursorPos(POINT* point) {
   return TRUE;
 }
 
+BOOL SetCursorPos(int x, int y) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return FALSE;
+  return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
+}
+
 BOOL ClipCursor(const RECT* rect) {
   std::lock_guard<std::recursive_mutex> lock(S().mu);
   for (auto& [h, r] : S().windows) {

@@ -233,6 +233,8 @@ HWND GetFocus();
 BOOL ClientToScreen(HWND window, POINT* point);
 BOOL ScreenToClient(HWND window, POINT* point);
 BOOL GetCursorPos(POINT* point);
+// Moves the cursor to a screen position (nothing without a video driver).
+BOOL SetCursorPos(int x, int y);
 BOOL ClipCursor(const RECT* rect);
 int ShowCursor(BOOL show);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);

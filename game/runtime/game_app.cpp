@@ -1,0 +1,102 @@
+#include "runtime/game_app.h"
+
+#include <csignal>
+#include <memory>
+
+#include "data/debug_log.h"
+#include "runtime/main_dialog.h"
+#include "win32/instance.h"
+#include "win32/settings.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_quit = 0;
+
+void OnQuitSignal(int) { g_quit = 1; }
+
+const char kWindowClass[] = "VeltraneMain";
+MainDialog* g_main = nullptr;  // the window procedure's target while the main window lives
+
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      if (g_main && !IsIconic(window)) g_main->OnPaint();
+      return 0;
+    case WM_CLOSE:
+      RequestQuit();
+      return 0;
+    case WM_COMMAND:
+      if (g_main) g_main->OnCommand(static_cast<int>(wParam & 0xFFFF));
+      return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+GameApp::SettingsDialogFn GameApp::s_SettingsDialog = nullptr;
+GameApp::StartedFn GameApp::s_Started = nullptr;
+
+void RequestQuit() { g_quit = 1; }
+bool QuitRequested() { return g_quit != 0; }
+void ClearQuitRequest() { g_quit = 0; }
+
+void InstallQuitSignals() {
+  std::signal(SIGINT, OnQuitSignal);
+  std::signal(SIGTERM, OnQuitSignal);
+}
+
+bool GameApp::SettingsComplete() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &key, nullptr) != 0) {
+    return false;
+  }
+  bool complete = true;
+  for (const char* name : {"mode", "music", "sound"}) {
+    DWORD value = 0, type = 0, size = sizeof value;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) complete = false;
+  }
+  RegCloseKey(key);
+  return complete;
+}
+
+APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
+  // One running copy: the lock is held until the process ends. A second copy leaves the running
+  // copy's debug log alone.
+  if (!m_Lock.Held() && !m_Lock.Acquire("Ardentia-Veltrane")) return APP_SECOND_INSTANCE;
+  ResetDebugLog();
+
+  if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
+
+  ClearQuitRequest();
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = MainWindowProc;
+  wc.lpszClassName = kWindowClass;
+  RegisterClassA(&wc);
+  // The window is sized by the display mode once the game view has read it; it starts at the
+  // smallest mode and the device scales to whatever it becomes.
+  HWND window = CreateWindowExA(0, kWindowClass, "VTRPG", WS_POPUP | WS_VISIBLE, 0, 0,
+                                DisplayModeOf(0).width, DisplayModeOf(0).height, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  // The main window is large (the engine object lives inside it): it goes on the heap.
+  auto main = std::make_unique<MainDialog>();
+  g_main = main.get();
+  APP_RESULT result = APP_DONE;
+  if (!main->OnInitDialog(window, options)) {
+    result = APP_START_FAILED;
+  } else {
+    if (window) {
+      const SET_GAME& s = main->View().m_SetGame;
+      SetWindowPos(window, HWND_TOP, 0, 0, s.width, s.height, SWP_NOMOVE | SWP_NOZORDER);
+    }
+    if (s_Started) s_Started(*main);
+    else main->OnPaint();
+  }
+  main->DestroyWindow();
+  g_main = nullptr;
+  main.reset();
+  if (window) ::DestroyWindow(window);
+  UnregisterClassA(kWindowClass, GetModuleHandleA(nullptr));
+  return result;
+}

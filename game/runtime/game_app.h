@@ -1,0 +1,41 @@
+// The application: the debug log emptied, one running copy, the settings asked for when missing,
+// then the main window for the whole run.
+#pragma once
+#include "runtime/game_view.h"
+#include "win32/instance.h"
+
+class MainDialog;
+
+// How a run ended.
+enum APP_RESULT : int {
+  APP_DONE = 0,            // the main window ran and closed
+  APP_SECOND_INSTANCE = 1, // another copy runs; nothing was shown
+  APP_START_FAILED = 2,    // the main window could not start (a message was shown)
+};
+
+class GameApp {
+ public:
+  // The start-up settings dialog; it stores "mode", "music" and "sound" when confirmed. Until the
+  // screens provide it nothing is shown and the defaults apply.
+  using SettingsDialogFn = void (*)();
+  static SettingsDialogFn s_SettingsDialog;
+  // Called with the main window once it started (tests drive it from here; the program leaves it
+  // unset and the first paint enters the game loop).
+  using StartedFn = void (*)(MainDialog& main);
+  static StartedFn s_Started;
+
+  APP_RESULT InitInstance(const VIEW_OPTIONS& options);
+  // True when all three option values exist.
+  static bool SettingsComplete();
+
+ private:
+  // The single-instance lock, held for the application's life.
+  qv::InstanceLock m_Lock;
+};
+
+// Set by SIGINT and SIGTERM (and by closing the window): the loop ends at its next pass.
+void RequestQuit();
+bool QuitRequested();
+void ClearQuitRequest();
+// Routes SIGINT and SIGTERM to RequestQuit.
+void InstallQuitSignals();

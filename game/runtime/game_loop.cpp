@@ -1,0 +1,444 @@
+// The game loop: one pass per message or frame, the keyboard and joystick maps, and the frame.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "input/dik.h"
+#include "runtime/engine_pending.h"
+#include "runtime/game_app.h"
+#include "runtime/main_dialog.h"
+#include "win32/clock.h"
+
+namespace {
+
+constexpr DWORD kTimerPeriods[6] = {333, 100, 50, 33, 16, 3000};
+
+void DecaySpeed(float& v) {
+  if (v < -10.0f) v += 10.0f;
+  else if (v > 10.0f) v -= 10.0f;
+  else v = 0.0f;
+}
+
+bool OnMapScreen(const GAME_DATA& gd) { return gd.screen == 0 || gd.screen == 2; }
+
+void ClampList(int32_t& pos, int32_t lo, int32_t hi) {
+  if (pos > hi) pos = hi;
+  if (pos < lo) pos = lo;
+}
+
+}  // namespace
+
+void MainDialog::BeginGameLoop() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_GameView->m_Engine;
+  m_LastMessage = MSG{};
+  gd.running = 1;
+  const DWORD now = GetTickCount();
+  for (int i = 0; i < 6; ++i) {
+    gd.timerStart[i] = now;
+    gd.timerPeriod[i] = kTimerPeriods[i];
+  }
+  for (int i = 0; i < 5; ++i) gd.tickFlags[i] = 0;
+  std::memset(e.m_TimeFlag, 0, sizeof e.m_TimeFlag);
+}
+
+void MainDialog::RunGameLoop() {
+  if (!m_GameData) return;
+  BeginGameLoop();
+  while (LoopPass()) {
+  }
+}
+
+bool MainDialog::LoopPass() {
+  if (!m_GameData) return false;
+  GAME_DATA& gd = *m_GameData;
+  GameView& view = *m_GameView;
+  if (m_LastMessage.message == WM_QUIT) {
+    QuitPath();
+    return false;
+  }
+  if (QuitRequested()) gd.running = 0;
+  if (gd.running != 1) return false;
+
+  MSG msg{};
+  const bool fetched = view.m_Input->Fetch(&msg, m_Active != 1);
+  if (fetched) m_LastMessage = msg;
+
+  ReadJoystickControl();
+  ReadKeyboardControl();
+  // The editor's selection status goes here (the game has no status bar).
+
+  if (m_LastMessage.message == WM_MOUSEWHEEL) {
+    ApplyWheel(m_LastMessage);
+    m_LastMessage.message = WM_NULL;
+  }
+
+  // F6: one screenshot per press.
+  const bool shotKey = view.m_Input->KeyHeld(VK_F1 + 5);
+  if (shotKey && !m_ShotKeyHeld) TakeScreenshot();
+  m_ShotKeyHeld = shotKey;
+
+  if (view.m_SetGame.fullScreen == 1) ApplyMouseMessage(m_LastMessage);
+
+  if (fetched) {
+    if (msg.message == WM_QUIT) {
+      QuitPath();
+      return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+  }
+  // A blocking wait that brought nothing (a scripted source) renders nothing either.
+  if (m_Active != 1 || gd.framesPaused != 0) return true;
+  const bool keepGoing = RenderFrame();
+  if (!keepGoing || gd.running == 0) {
+    EndLoop();
+    return false;
+  }
+  return true;
+}
+
+void MainDialog::EndLoop() {
+  ClipCursor(nullptr);
+  if (m_GameView->m_SetGame.fullScreen == 1) DestroyWindow();
+}
+
+void MainDialog::QuitPath() {
+  if (!m_GameData || m_GameData->running != 0) return;
+  DestroyWindow();
+  if (m_Window) PostMessageA(m_Window, WM_CLOSE, 0, 0);
+}
+
+void MainDialog::ApplyWheel(const MSG& msg) {
+  GAME_DATA& gd = *m_GameData;
+  if (gd.inputFlags != 0 || gd.cinematicCounter != 0 || gd.screen == 1) return;
+  const int16_t delta = static_cast<int16_t>((msg.wParam >> 16) & 0xFFFF);
+  const int step = delta <= 0 ? 1 : -1;  // down moves the list on
+  if (gd.battle.battleState > 0) {
+    UI_LAYOUT& l = gd.layouts[11];
+    if ((l.selected == 2 || l.selected == 4 || l.selected == 5) &&
+        (l.layoutState[0] < 1 || l.layoutState[1] != 0)) {
+      l.layoutState[3] += step;
+      ClampList(l.layoutState[3], 0, l.listLength - 6);
+    }
+  } else if (gd.screen == 2) {
+    gd.inputMode = MODE_REQUEST;
+    gd.inputCode = step > 0 ? 23 : 22;
+  } else if (gd.screen == 6 || gd.screen == 7 || gd.screen == 9 || gd.screen == 11 || gd.screen == 13) {
+    UI_LAYOUT& l = gd.layouts[gd.screen - 1];
+    int32_t& pos = (gd.screen == 7 || gd.screen == 9) ? l.layoutState[1] : l.layoutState[0];
+    pos += step;
+    if (gd.screen == 11 && l.selected != 0) ClampList(pos, 0, 94);
+    else if (gd.screen == 13) ClampList(pos, 0, 96);
+    else ClampList(pos, 0, l.listLength - 6);
+  }
+  if (gd.curScene() >= 0 && gd.curScene() < kSceneCount) m_GameView->m_Engine.GetCameraPlane(20000.0f);
+}
+
+void MainDialog::TakeScreenshot() {
+  GAME_DATA& gd = *m_GameData;
+  ++gd.shotNumber;
+  const std::string folder = std::string(gd.dataPath) + "Picture";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  char name[64];
+  std::snprintf(name, sizeof name, "%d.jpg", gd.shotNumber);
+  const std::string path = folder + "/" + name;
+  m_GameView->m_Engine.SaveJPEG(path.c_str(), 100);
+}
+
+void MainDialog::ApplyMouseMessage(const MSG& msg) {
+  GAME_DATA& gd = *m_GameData;
+  GameView& view = *m_GameView;
+  auto clearRequest = [&gd] {
+    gd.inputMode = MODE_IDLE;
+    gd.inputFlags = 0;
+    gd.inputCode = 0;
+  };
+  switch (msg.message) {
+    case WM_LBUTTONDOWN:
+      if (gd.mouseLock) break;
+      view.m_LeftDown = 1;
+      view.m_CursorPos = view.m_LeftDownPos = view.GetCursorPoint();
+      if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_REQUEST && gd.inputMode != MODE_EVENT) {
+        gd.inputMode = MODE_ACTION;
+      }
+      gd.inputFlags |= 0x100;
+      break;
+    case WM_LBUTTONUP:
+      if (gd.mouseLock) break;
+      view.m_LeftDown = 0;
+      view.m_CursorPos = view.m_LeftUpPos = view.GetCursorPoint();
+      if (gd.inputFlags & 0x100) {
+        if (gd.inputMode == MODE_EDIT) {
+          if (gd.inputCode == 1 || gd.inputCode == 2 || gd.inputCode == 3 || gd.inputCode == 6) gd.inputFlags = 0;
+          else clearRequest();
+        } else if (gd.inputMode == MODE_REQUEST) {
+          if (gd.hoverScreen == 0 && gd.talkKind == 0) clearRequest();
+        } else if (gd.inputMode == MODE_EVENT) {
+          gd.inputFlags = 0;
+        } else {
+          clearRequest();
+        }
+      }
+      break;
+    case WM_RBUTTONDOWN:
+      if (gd.mouseLock) break;
+      view.m_RightDown = 1;
+      view.m_CursorPos = view.m_RightDownPos = view.GetCursorPoint();
+      if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_EVENT) gd.inputMode = MODE_ACTION;
+      gd.inputFlags |= 0x200;
+      break;
+    case WM_RBUTTONUP:
+      if (gd.mouseLock) break;
+      view.m_RightDown = 0;
+      view.m_CursorPos = view.m_RightUpPos = view.GetCursorPoint();
+      if (gd.inputFlags & 0x200) {
+        if (gd.inputMode == MODE_EDIT || gd.inputMode == MODE_EVENT) gd.inputFlags = 0;
+        else if (gd.hoverScreen == 0 && gd.talkKind == 0) clearRequest();
+      }
+      break;
+    case WM_SIZE:
+      m_Active = (msg.wParam == SIZE_MINIMIZED || msg.wParam == SIZE_MAXHIDE) ? 0 : 1;
+      break;
+    case WM_SETCURSOR:
+      SetCursor(nullptr);
+      break;
+    case WM_MOUSEMOVE:
+      view.m_CursorPos = view.GetCursorPoint();
+      break;
+    default: break;
+  }
+}
+
+void MainDialog::DecayWalkSpeeds() {
+  DecaySpeed(m_GameView->m_WalkForward);
+  DecaySpeed(m_GameView->m_WalkSide);
+}
+
+void MainDialog::ReadKeyboardControl() {
+  GAME_DATA& gd = *m_GameData;
+  GameView& view = *m_GameView;
+  QUORVEX& e = view.m_Engine;
+  if (!gd.keyboardControl || gd.eventControl != 0 || gd.inputMode == MODE_EVENT || gd.battle.battleState > 0 ||
+      (gd.sessionFlag == 1 && gd.screen == 1)) {
+    return;
+  }
+  BYTE keys[256] = {};
+  e.DirectX_Input_GetKey(keys);
+  gd.keyboardWalking = 0;
+  auto down = [&keys](int a, int b = -1) { return keys[a] != 0 || (b >= 0 && keys[b] != 0); };
+
+  static const int kMapKeys[] = {DIK_RETURN, DIK_ESCAPE, DIK_SUBTRACT, DIK_ADD,   DIK_DIVIDE, DIK_MULTIPLY,
+                                 DIK_Q,      DIK_HOME,   DIK_E,        DIK_PRIOR, DIK_R,      DIK_END,
+                                 DIK_F,      DIK_NEXT,   DIK_W,        DIK_UP,    DIK_S,      DIK_DOWN,
+                                 DIK_A,      DIK_LEFT,   DIK_D,        DIK_RIGHT};
+  bool any = false;
+  for (int k : kMapKeys) any = any || keys[k] != 0;
+
+  D3DXVECTOR3 forward(0, 0, 0), side(0, 0, 0);
+  if (any && OnMapScreen(gd)) {
+    gd.inputArg = 0;
+    auto action = [&gd](uint32_t bit) {
+      gd.inputMode = MODE_ACTION;
+      gd.inputFlags = 0;
+      gd.inputCode = kKeyActionCode;
+      gd.inputArg |= bit;
+    };
+    auto walk = [&](float& v, float s) {
+      gd.keyboardWalking = 1;
+      if (v * s < 0.0f) v *= -0.2f;
+      if (v == 0.0f) v = 0.3f * s;
+      v += 30.0f * v;
+      if (s < 0.0f && v < -50.0f) v = -50.0f;
+      if (s > 0.0f && v > 50.0f) v = 50.0f;
+    };
+    if (down(DIK_RETURN)) action(0x1000);
+    if (down(DIK_ESCAPE)) action(0x2000);
+    if (down(DIK_SUBTRACT)) action(0x100);
+    if (down(DIK_ADD)) action(0x200);
+    if (down(DIK_DIVIDE)) {
+      gd.inputMode = MODE_REQUEST;
+      gd.inputArg = 0x400;
+      gd.inputCode = 24;
+    }
+    if (down(DIK_MULTIPLY)) {
+      gd.inputMode = MODE_REQUEST;
+      gd.inputArg = 0x400;
+      gd.inputCode = 25;
+    }
+    if (down(DIK_Q, DIK_HOME)) action(0x10);
+    if (down(DIK_E, DIK_PRIOR)) action(0x20);
+    if (down(DIK_R, DIK_END)) action(0x40);
+    if (down(DIK_F, DIK_NEXT)) action(0x80);
+    if (down(DIK_W, DIK_UP)) {
+      walk(view.m_WalkForward, -1.0f);
+      forward = e.GoCamera(view.m_WalkForward * 10.0f);
+    }
+    if (down(DIK_S, DIK_DOWN)) {
+      walk(view.m_WalkForward, 1.0f);
+      forward = e.GoCamera(view.m_WalkForward * 10.0f);
+    }
+    if (down(DIK_A, DIK_LEFT)) {
+      walk(view.m_WalkSide, 1.0f);
+      side = e.ShiftCamera(view.m_WalkSide * 10.0f);
+    }
+    if (down(DIK_D, DIK_RIGHT)) {
+      walk(view.m_WalkSide, -1.0f);
+      side = e.ShiftCamera(view.m_WalkSide * 10.0f);
+    }
+  }
+  if (gd.inputArg == 0) DecayWalkSpeeds();
+
+  if (gd.keyboardWalking && view.m_Party[0]) {
+    QUORVEXANI_V20& hero = *view.m_Party[0];
+    if (hero.prevPos != hero.target) hero.prevPos = hero.pos;
+    D3DXVECTOR3 candidate(hero.pos.x + forward.x + side.x, hero.pos.y, hero.pos.z + forward.z + side.z);
+    if (e.GetSceneMaxY(view.m_Scene, e.m_CollisionChild, candidate.x, candidate.y, candidate.z)) {
+      const float d = std::clamp(view.m_Fps, 10.0f, 60.0f);
+      const D3DXVECTOR3 delta = candidate - hero.prevPos;
+      const float distance = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+      float speed = distance > 0.0f ? (70.0f - d) / distance : 0.2f;
+      hero.target = candidate;
+      hero.speed = std::clamp(speed, 0.05f, 0.2f);
+      SetActorProgress(hero, 0.0f);
+      hero.targetHeading = e.AtanY(candidate, hero.prevPos);
+    } else {
+      view.m_WalkForward *= 0.5f;
+      view.m_WalkSide *= 0.5f;
+    }
+    view.CheckEventBoxEntry();
+  }
+}
+
+void MainDialog::ReadJoystickControl() {
+  GAME_DATA& gd = *m_GameData;
+  GameView& view = *m_GameView;
+  QUORVEX& e = view.m_Engine;
+  // Without a joystick this step changes nothing: the keyboard alone drives the mailbox.
+  if (!g_Joystick) return;
+  if (!e.GetJoyState()) {
+    if (gd.inputCode == kKeyActionCode) {
+      gd.inputMode = MODE_IDLE;
+      gd.inputCode = 0;
+      gd.inputArg = 0;
+    }
+    DecayWalkSpeeds();
+    return;
+  }
+  if (gd.talkKind == 18 || gd.inputMode == MODE_EVENT) return;
+  gd.inputMode = MODE_ACTION;
+  gd.inputFlags = 0;
+  gd.inputCode = kKeyActionCode;
+  gd.inputArg = 0;
+  if (OnMapScreen(gd) && gd.battle.battleState <= 0) {
+    const int* b = e.m_JoyButton;
+    const int x = e.m_JoyAxis[0], y = e.m_JoyAxis[1];
+    if (b[0]) gd.inputArg |= 0x1000;
+    if (b[1]) gd.inputArg |= 0x2000;
+    if (b[2]) {
+      if (y == -1) gd.inputArg |= 0x100;
+      if (y == 1) gd.inputArg |= 0x200;
+    }
+    if (b[3]) {
+      gd.inputMode = MODE_REQUEST;
+      gd.inputArg = 0x400;
+      if (y == -1) gd.inputCode = 24;
+      if (y == 1) gd.inputCode = 25;
+    }
+    if (b[4]) gd.inputArg |= 0x10;
+    if (b[5]) gd.inputArg |= 0x20;
+    if (b[6]) gd.inputArg |= 0x40;
+    if (b[7]) gd.inputArg |= 0x80;
+    if (!b[2] && !b[3]) {
+      if (y == -1) gd.inputArg |= 1;
+      if (y == 1) gd.inputArg |= 2;
+      if (x == -1) gd.inputArg |= 4;
+      if (x == 1) gd.inputArg |= 8;
+    }
+    bool title = false;
+    for (int i = 9; i <= 15; ++i) title = title || b[i] != 0;
+    if (title) {
+      view.EnterTitleScreen();
+      gd.sessionFlag = 1;
+      gd.screen = 1;
+    }
+  } else if (e.m_JoyMoved[0] || e.m_JoyMoved[1]) {
+    gd.inputArg = 0x400;
+  }
+  if (gd.inputArg == 0) {
+    gd.inputMode = MODE_IDLE;
+    gd.inputCode = 0;
+    DecayWalkSpeeds();
+  }
+}
+
+bool MainDialog::RenderFrame() {
+  GAME_DATA& gd = *m_GameData;
+  GameView& view = *m_GameView;
+  QUORVEX& e = view.m_Engine;
+  if (e.TestCooperative() < 0) return true;
+  ++m_FrameCount;
+
+  for (int i = 0; i < 6; ++i) {
+    const uint8_t flag = e.TimeKey(gd.timerStart[i], gd.timerPeriod[i]) ? 1 : 0;
+    gd.tickFlags[i] = flag;
+    e.m_TimeFlag[i] = flag;
+  }
+  e.m_FaceCount = 0;
+  e.m_TextureBytes = 0;
+  e.m_TextureCount = 0;
+
+  if (gd.sessionFlag == 1 && gd.screen == 1) {
+    e.NextAniKey();
+    view.RenderTitleFrame();
+    if (gd.running == 0) return false;
+  } else if (gd.battle.battleState != 0) {
+    e.NextAniKey();
+    view.RunBattleFrame();
+  } else {
+    e.NextAniKey();
+    if (gd.inputCode != 30) view.RenderScene();
+    if (gd.debugLines) e.ShowLine();
+    if (gd.screen >= 1 && gd.screen <= 4 && view.m_Party[0] && view.m_Party[0]->curAction > 1 &&
+        (gd.inputFlags & 0x100)) {
+      e.ShowPickFace(view.m_UiTexture[1], view.m_Party[0]->target, RECT{161, 160, 193, 192},
+                                   256.0f);
+    }
+  }
+
+  view.m_Fps = std::clamp(e.GetFPS(), 5.0f, 100.0f);
+  if (OnMapScreen(gd)) {
+    // The editor's status parts show the frame statistics; the game draws them on request.
+    if (gd.showFps == 1) e.RenderFPS();
+  }
+
+  view.DrawOverlay();
+  view.ReadInput();
+  view.UpdateFrame();
+  if (gd.pendingSwitch.flag == 1) view.RunPendingSceneSwitch();
+  if (gd.pendingEvent.flag == 1) view.RunPendingEvent();
+  view.UpdateMusic();
+  if (gd.softwareCursor == 1) view.DrawCursor();
+  e.Flip();
+  if (gd.captureState == 502) view.CaptureAviFrame();
+
+  const bool title = gd.sessionFlag == 1 && gd.screen == 1;
+  if (gd.eventControl == 0 && gd.inputMode != MODE_EVENT && gd.battle.battleState == 0 && !title) {
+    view.CameraFollow();
+  }
+  if (gd.heroWalking == 1) view.CameraFollow();
+
+  if (gd.quakePhase > 0 && gd.tickFlags[0]) {
+    ++gd.quakePhase;
+    if (gd.quakePhase > 5) gd.quakePhase = 1;
+  }
+  if (gd.quakePhase == 1) e.QuakeCamera();
+  else e.UpdateCamera();
+  e.GetCameraPlane(20000.0f);
+  return true;
+}

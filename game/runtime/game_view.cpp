@@ -1,0 +1,463 @@
+#include "runtime/game_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "data/debug_log.h"
+#include "runtime/engine_pending.h"
+#include "win32/clock.h"
+#include "win32/settings.h"
+
+namespace {
+
+const char kOptionKey[] = "Software\\Ardentia\\Veltrane";
+
+// A value of the option key, 0 when missing.
+DWORD ReadOption(HKEY key, const char* name) {
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (!key || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) {
+    return 0;
+  }
+  return value;
+}
+
+QUORVEXOBJ_V20* NewModel() { return new QUORVEXOBJ_V20(); }
+
+QUORVEXANI_V20* NewActor() {
+  QUORVEXANI_V20* a = new QUORVEXANI_V20();
+  a->model = NewModel();
+  return a;
+}
+
+}  // namespace
+
+namespace {
+float WordFloat(const int32_t& w) {
+  float f;
+  std::memcpy(&f, &w, sizeof f);
+  return f;
+}
+void SetWordFloat(int32_t& w, float f) { std::memcpy(&w, &f, sizeof f); }
+}  // namespace
+
+float ActorProgress(const QUORVEXANI_V20& a) { return WordFloat(a.gameWords[0]); }
+void SetActorProgress(QUORVEXANI_V20& a, float v) { SetWordFloat(a.gameWords[0], v); }
+float ActorWalkScale(const QUORVEXANI_V20& a) { return WordFloat(a.gameWords[1]); }
+void SetActorWalkScale(QUORVEXANI_V20& a, float v) { SetWordFloat(a.gameWords[1], v); }
+float ActorAfterScale(const QUORVEXANI_V20& a) { return WordFloat(a.gameWord); }
+void SetActorAfterScale(QUORVEXANI_V20& a, float v) { SetWordFloat(a.gameWord, v); }
+
+DISPLAY_MODE DisplayModeOf(DWORD mode) {
+  switch (mode) {
+    case 1: return DISPLAY_MODE{800, 600, {13, 16, 19, 24}};
+    case 2: return DISPLAY_MODE{1024, 768, {16, 19, 24, 32}};
+    default: return DISPLAY_MODE{640, 480, {12, 16, 19, 24}};
+  }
+}
+
+GameView::GameView() {
+  for (int32_t& s : m_UiTexture) s = -1;
+  for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
+  for (int32_t& s : m_BattleTexture) s = -1;
+  for (int32_t& s : m_SunTexture) s = -1;
+}
+
+GameView::~GameView() { DestroyWindow(); }
+
+bool GameView::GamePlays() const {
+  return m_SetGame.fullScreen == 1 || (m_GameData && m_GameData->playFlag);
+}
+
+void GameView::AllocateRecords() {
+  m_Scene = NewModel();
+  m_TitlePath = NewModel();
+  for (auto*& p : m_Prop) p = NewModel();
+  for (auto*& c : m_Chest) c = NewModel();
+  for (auto*& a : m_Party) a = NewActor();
+  for (auto*& a : m_Aura) a = NewActor();
+  for (auto*& a : m_Extra) a = NewActor();
+  for (auto*& a : m_EventDouble) {
+    a = NewActor();
+    a->loopFlag = 0;
+  }
+  for (auto*& a : m_NpcSlot) a = NewActor();
+  for (int32_t& s : m_BattleTexture) s = -1;
+  m_Walker = new WALKER{100, new D3DXVECTOR3[100](), new D3DXVECTOR3[100]()};
+}
+
+bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
+  m_TornDown = false;
+  m_StartTick = GetTickCount();
+  auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
+
+  // Display settings from the option key (created when missing; missing values read as 0).
+  HKEY key = nullptr;
+  DWORD mode = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
+    mode = ReadOption(key, "mode");
+    RegCloseKey(key);
+  }
+  const DISPLAY_MODE dm = DisplayModeOf(mode);
+  m_SetGame = SET_GAME{dm.width, dm.height, 32, 0, options.editor ? 0 : 1};
+  for (int i = 0; i < 4; ++i) m_FontSize[i] = dm.fontSize[i];
+
+  m_ViewMode = 0;
+  // The game draws into the main window over the whole view; the editor's own layout of the
+  // view, its panels and tabs are placed by the editor.
+  m_ViewRect = RECT{0, 0, m_SetGame.width, m_SetGame.height};
+  m_Window = window;
+  m_FocusWindow = window;
+  if (m_SetGame.fullScreen == 1) {
+    SetCursor(nullptr);
+    if (!m_CursorHidden) ShowCursor(FALSE);
+    m_CursorHidden = true;
+    RECT clip{6, 6, m_SetGame.width - 6, m_SetGame.height - 6};
+    ClipCursor(&clip);
+  }
+  m_Scale[0] = m_SetGame.width / 800.0f;
+  m_Scale[1] = m_SetGame.height / 600.0f;
+  m_Scale[2] = m_SetGame.width / 640.0f;
+  m_Scale[3] = m_SetGame.height / 480.0f;
+  m_RenderMode = 0;
+  m_InitOption = 2;
+  m_UseDot3 = 0;
+  m_Dot3Amplitude = 40.0f;
+  m_Dot3Channel = 0;
+
+  DebugLogf("初始 DirectX 8 [ Time: %d ]", since());
+  std::error_code ec;
+  std::string folder = std::filesystem::current_path(ec).string();
+  if (ec) folder = ".";
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  m_DataFolder = folder;
+  if (folder.size() >= sizeof m_Engine.m_GamePath) {
+    DebugLogf("資料夾路徑太長: %s", folder.c_str());
+    return false;
+  }
+  m_Engine.SetGamePath(folder.c_str());
+  m_Engine.SetTexturePath(folder.c_str());
+  SET_GAME device = m_SetGame;
+  // The game fills the screen unless asked for a window; the editor always runs in one.
+  device.fullScreen = (m_SetGame.fullScreen == 1 && !options.windowed) ? 1 : 0;
+  m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, device,
+                                  CRect(m_ViewRect), m_InitOption);
+  if (!m_EngineStarted) return false;
+
+  m_Engine.Clear(3, 0);
+  m_Engine.Flip();
+  DebugLogf("初始 DirectX 8 - ok [ Time: %d ]", since());
+  DebugLogf("顯示模式: %d x %d", m_SetGame.width, m_SetGame.height);
+
+  DebugLogf("初始 DirectX Input [ Time: %d ]", since());
+  m_Engine.DirectX_Input_Create(m_Window);
+  DebugLogf("初始 DirectX Input - ok [ Time: %d ]", since());
+  DebugLogf("初始 Thread [ Time: %d ]", since());
+  m_Engine.InitThread();
+  DebugLogf("初始 Thread - ok [ Time: %d ]", since());
+
+  m_UseDot3 = m_Engine.IsDot3() ? 1 : 0;
+  m_Engine.m_Dot3 = m_UseDot3;
+  m_Engine.m_AviRecording = 0;
+
+  AllocateRecords();
+  LoadStartupAssets();
+  PlaceTitle();
+  DebugLog(" ");
+
+  if (m_SetGame.fullScreen == 1) {
+    RECT r{0, 0, m_SetGame.width, m_SetGame.height};
+    if (m_FocusWindow) GetWindowRect(m_FocusWindow, &r);
+    RECT clip{r.left + 6, r.top + 6, r.right - 10, r.bottom - 10};
+    ClipCursor(&clip);
+    qv::BusyWait(20);
+    std::string movie = folder + "start.avi";
+    if (std::filesystem::exists(movie, ec)) {
+      m_Engine.RenderAVI(movie.data(), m_FocusWindow, RECT{0, 0, 640, 480}, true);
+    }
+    qv::BusyWait(100);
+    m_Engine.InitHook(m_Window);
+  }
+  DebugLogf("初始化結束 - ok [ Time: %d ]", since());
+  return true;
+}
+
+void GameView::LoadStartupAssets() {
+  auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
+  const char* folder = m_DataFolder.c_str();
+  DebugLogf("初始模型 [ Time: %d ]", since());
+  m_Engine.InitMesh();
+  m_Engine.SetTextureFormat(0);
+  m_Engine.SetColorKey(0);
+  m_Engine.SetReleaseVer(true);
+  m_Engine.SetDDS(true);
+  m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
+  m_Engine.SetTextureFormat(0);
+
+  DebugLogf("讀空中主角檔 [ Time: %d ]", since());
+  m_RenderMode = 2;
+  m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
+  m_Engine.ReadAct(m_Party[0], "start.abs", "start_man.qva", folder);
+  m_Engine.CreateMesh(m_Party[0]->model, 1);
+  for (int i = 0; i < kAuraModels; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%smagic\\Nesk-%d.qva", folder, i + 1);
+    m_Engine.ReadAct(m_Aura[i], name);
+    m_Engine.CreateMesh(m_Aura[i]->model, 5);
+  }
+  m_Engine.SetTextureFormat(4);
+  m_Engine.Read(m_Chest[0], "tools.abs", "tools_close.qve", folder);
+  m_Engine.Read(m_Chest[1], "tools.abs", "tools_open.qve", folder);
+  m_Engine.CreateMesh(m_Chest[0], 5);
+  m_Engine.CreateMesh(m_Chest[1], 5);
+
+  DebugLogf("Read 開頭場景.qve [ Time: %d ]", since());
+  m_SkyChild = m_Engine.Read(m_Scene, "start.abs", "start_scene.qve", folder);
+  m_Engine.CreateMesh(m_Scene, 0);
+  DebugLogf(" 開頭場景.qve ok [ Time: %d ]", since());
+  m_Engine.Read(m_TitlePath, "start.abs", "start_path.qve", folder);
+  m_Engine.ScaleMesh(m_Party[0]->model, 0.005f, 0.005f, 0.005f);
+  m_Engine.ScaleMesh(m_Scene, 0.005f, 0.005f, 0.005f);
+  m_Engine.ScaleMesh(m_TitlePath, 0.005f, 0.005f, 0.005f);
+  m_Engine.SetTextureFormat(0);
+
+  DebugLogf("Load 介面圖 [ Time: %d ]", since());
+  m_IconCache[0] = m_IconCache[1] = -1;
+  for (int32_t& s : m_UiTexture) s = -1;
+  m_UiTexture[0] = m_Engine.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", "main.dds", folder);
+  m_UiTexture[1] = m_Engine.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", "talk.dds", folder);
+  m_UiTexture[2] = m_Engine.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", "goto.dds", folder);
+  m_UiTexture[23] = m_Engine.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", "AttLock1.dds", folder);
+  for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
+  DebugLogf("Load 介面圖 ok [ Time: %d ]", since());
+
+  static const char* const kSun[6] = {"sun.dds", "sun_1.dds", "sun_2.dds", "sun_3.dds", "sun_4.dds", "sun_5.dds"};
+  for (int i = 0; i < 6; ++i) {
+    m_SunTexture[i] = m_Engine.CreateTextureMenu(ABS_CHANNEL_TEXTURE, "texture.abs", kSun[i], folder);
+  }
+  m_ShadowTexture = m_Engine.CreateTextureMenu(ABS_CHANNEL_TEXTURE, "texture.abs", "shadow.dds", folder);
+
+  m_Engine.CreateSphere(1.0f, 24, 12);
+  m_Engine.CreateBox(1.0f, 1.0f, 1.0f);
+  m_Engine.CreateSkyCube(256, 256);
+  m_Engine.SetEnv(false);
+  m_Engine.CreateMinMap(512, 512);
+}
+
+void GameView::PlaceTitle() {
+  QUORVEX& e = m_Engine;
+  float atY = 16.0f;
+  if (e.m_CollisionChild != -1) {
+    float x = e.m_CameraAt.x, y = e.m_CameraAt.y, z = e.m_CameraAt.z;
+    if (e.GetSceneMaxY(m_Scene, e.m_CollisionChild, x, y, z)) atY = y + 16.0f;
+  }
+  e.m_CameraAt.y = atY;
+
+  // The title hero stands on the first key of the path's first child, facing the second key.
+  QUORVEXANI_V20* hero = m_Party[0];
+  D3DXVECTOR3 p0(0, 0, 0), p1(0, 0, 0);
+  if (m_TitlePath->childCount > 0 && m_TitlePath->children && m_TitlePath->children[0].matrices) {
+    const CHILD_V20& c = m_TitlePath->children[0];
+    const D3DXMATRIX& m0 = c.matrices[0];
+    p0 = D3DXVECTOR3(m0._41, m0._42, m0._43);
+    p1 = p0;
+    if (c.matrixMode != 0 && m_TitlePath->keyCount > 1) {
+      const D3DXMATRIX& m1 = c.matrices[1];
+      p1 = D3DXVECTOR3(m1._41, m1._42, m1._43);
+    }
+  }
+  hero->pos = hero->prevPos = hero->target = p0;
+  hero->heading = hero->shownHeading = hero->targetHeading = e.AtanY(p0, p1);
+  hero->curAction = hero->playAction = hero->nextAction = hero->switchDelay = 0;
+  hero->turnProgress = 0.0f;
+  SetActorProgress(*hero, 0.0f);
+  SetActorWalkScale(*hero, 30.0f);
+  SetActorAfterScale(*hero, -0.01f);
+
+  QUORVEXANI_V20* companion = m_Party[3];
+  D3DXVECTOR3 c = e.m_CameraAt + D3DXVECTOR3(4.0f, 16.0f, 2.0f);
+  c.y -= 15.0f;
+  companion->prevPos = companion->pos = companion->target = c;
+  companion->curAction = companion->playAction = companion->nextAction = companion->switchDelay = 0;
+  companion->heading = companion->shownHeading = companion->targetHeading = 0.0f;
+  companion->turnProgress = 0.0f;
+  companion->speed = 0.0f;
+  SetActorProgress(*companion, 0.0f);
+  SetActorWalkScale(*companion, 0.0f);
+  SetActorAfterScale(*companion, -0.01f);
+
+  m_LeftDown = 0;
+  m_RightDown = 0;
+
+  // The scene's colour: the low bytes of the model's four carried words (red, green, blue).
+  const BYTE r = static_cast<BYTE>(m_Scene->words218[0]);
+  const BYTE g = static_cast<BYTE>(m_Scene->words218[1]);
+  const BYTE b = static_cast<BYTE>(m_Scene->words218[2]);
+  e.m_FogStart = 400.0f;
+  e.m_FogEnd = 600.0f;
+  e.m_FogColor = 0xFF000000u | (DWORD(r) << 16) | (DWORD(g) << 8) | b;
+  e.m_ViewRange = 1000.0f;
+  e.m_FogMode = 0;
+  e.m_AniHold[0] = e.m_AniHold[1] = 0;
+  e.SetLight(4, 0, 0, 0, 0, 0, 0, 0, r / 255.0f * 0.2f, g / 255.0f * 0.2f, b / 255.0f * 0.2f, 1.0f, 0, 0, true);
+  e.m_Lighting = 1;
+  e.SetCamera(0, 1, 0.0001f);
+  e.GetCameraPlane(20000.0f);
+  e.SetZBuffer(1);
+}
+
+bool GameView::SetGameData(GAME_DATA* gd) {
+  m_GameData = gd;
+  if (!gd) return false;
+  if (m_DataFolder.size() >= sizeof gd->dataPath) {
+    DebugLogf("資料夾路徑太長: %s", m_DataFolder.c_str());
+    return false;
+  }
+  std::memset(gd->dataPath, 0, sizeof gd->dataPath);
+  std::memcpy(gd->dataPath, m_DataFolder.data(), m_DataFolder.size());
+  gd->captureState = 0;
+  ScaleLayouts(gd->layouts, m_SetGame.width, m_SetGame.height);
+  return true;
+}
+
+void GameView::FreeRecords() {
+  QUORVEX& e = m_Engine;
+  auto closeModel = [&](QUORVEXOBJ_V20*& m) {
+    if (!m) return;
+    if (m_EngineStarted) e.ReleaseSceneVB(m);
+    e.Close(m);
+    delete m;
+    m = nullptr;
+  };
+  auto closeActor = [&](QUORVEXANI_V20*& a, bool release) {
+    if (!a) return;
+    if (a->model) {
+      if (release && m_EngineStarted) e.ReleaseSceneVB(a->model);
+      e.Close(a->model);
+      delete a->model;
+    }
+    delete[] a->actionKeys;
+    delete[] a->actionRates;
+    delete a;
+    a = nullptr;
+  };
+  closeModel(m_Scene);
+  closeModel(m_TitlePath);
+  for (auto*& a : m_Party) closeActor(a, true);
+  for (auto*& a : m_Aura) closeActor(a, true);
+  for (auto*& p : m_Prop) closeModel(p);
+  for (auto*& a : m_Extra) closeActor(a, true);
+  for (auto*& c : m_Chest) closeModel(c);
+  for (auto*& a : m_EventDouble) closeActor(a, true);
+  // NPC slots: meshes only for the slots in use (two during an event battle, else the scene's
+  // loaded NPC models); every record is freed.
+  int used = 0;
+  if (m_GameData) {
+    if (m_GameData->eventControl == 3) {
+      used = 2;
+    } else if (SCENE_DATA* s = SceneAt(*m_GameData, m_GameData->curScene())) {
+      used = s->npcModelCount;
+    }
+  }
+  for (int i = 0; i < kNpcSlots; ++i) closeActor(m_NpcSlot[i], i < used);
+}
+
+void GameView::DestroyWindow() {
+  if (m_TornDown) return;
+  m_TornDown = true;
+  QUORVEX& e = m_Engine;
+  ClipCursor(nullptr);
+  if (m_EngineStarted) {
+    e.CloseThread();
+    e.DirectX_Input_Close();
+  }
+  if (m_Walker) {
+    delete[] m_Walker->first;
+    delete[] m_Walker->second;
+    delete m_Walker;
+    m_Walker = nullptr;
+  }
+  // The editor's panels are destroyed by the editor.
+  FreeRecords();
+  if (m_EngineStarted) {
+    for (int32_t& s : m_BattleTexture) {
+      if (s >= 0) e.CloseTextureMenu(s);
+      s = -1;
+    }
+    for (int32_t& s : m_UiTexture) {
+      if (s >= 0) e.CloseTextureMenu(s);
+      s = -1;
+    }
+    for (int32_t& s : m_SunTexture) {
+      if (s >= 0) e.CloseTextureMenu(s);
+      s = -1;
+    }
+    if (m_ShadowTexture >= 0) e.CloseTextureMenu(m_ShadowTexture);
+    m_ShadowTexture = -1;
+    if (m_IconCache[1] >= 0) e.CloseTextureMenu(m_IconCache[1]);
+    m_IconCache[0] = m_IconCache[1] = -1;
+    e.ReleaseSceneTexture();
+    e.CloseSphere();
+    e.CloseBox();
+    e.ReleaseMesh();
+    e.Close();
+    if (m_SetGame.fullScreen == 1) e.CloseHook();
+    m_EngineStarted = false;
+  }
+  ClipCursor(nullptr);
+}
+
+POINT GameView::GetCursorPoint() { return m_Input->CursorPos(); }
+
+void GameView::SetCursorPoint(POINT p) { m_Input->SetCursorPos(p); }
+
+// --- GameFileHost ---------------------------------------------------------------------------------
+
+float GameView::EngineTimer() { return m_Engine.GetTimer(); }
+
+void GameView::ResetEngineTickFlags() { std::memset(m_Engine.m_TimeFlag, 0, sizeof m_Engine.m_TimeFlag); }
+
+bool GameView::FullScreenGame() { return m_SetGame.fullScreen == 1; }
+
+void GameView::GetEngineCamera(VEC3* at, VEC3* eye, VEC3* up) {
+  const QUORVEX& e = m_Engine;
+  *at = VEC3{e.m_CameraAt.x, e.m_CameraAt.y, e.m_CameraAt.z};
+  *eye = VEC3{e.m_CameraEye.x, e.m_CameraEye.y, e.m_CameraEye.z};
+  *up = VEC3{e.m_CameraUp.x, e.m_CameraUp.y, e.m_CameraUp.z};
+}
+
+void GameView::SetEngineCamera(const VEC3& at, const VEC3& eye, const VEC3& up) {
+  m_Engine.m_CameraAt = D3DXVECTOR3(at.x, at.y, at.z);
+  m_Engine.m_CameraEye = D3DXVECTOR3(eye.x, eye.y, eye.z);
+  m_Engine.m_CameraUp = D3DXVECTOR3(up.x, up.y, up.z);
+}
+
+void GameView::GetActor(int slot, ACTOR_STATE* out) {
+  *out = ACTOR_STATE{};
+  if (slot < 0 || slot > 3 || !m_Party[slot]) return;
+  const QUORVEXANI_V20& a = *m_Party[slot];
+  out->target = VEC3{a.target.x, a.target.y, a.target.z};
+  out->previous = VEC3{a.prevPos.x, a.prevPos.y, a.prevPos.z};
+  out->position = VEC3{a.pos.x, a.pos.y, a.pos.z};
+  out->targetHeading = a.targetHeading;
+  out->heading = a.heading;
+  out->shownHeading = a.shownHeading;
+}
+
+void GameView::SetActor(int slot, const ACTOR_STATE& s) {
+  if (slot < 0 || slot > 3 || !m_Party[slot]) return;
+  QUORVEXANI_V20& a = *m_Party[slot];
+  a.target = D3DXVECTOR3(s.target.x, s.target.y, s.target.z);
+  a.prevPos = D3DXVECTOR3(s.previous.x, s.previous.y, s.previous.z);
+  a.pos = D3DXVECTOR3(s.position.x, s.position.y, s.position.z);
+  a.targetHeading = s.targetHeading;
+  a.heading = s.heading;
+  a.shownHeading = s.shownHeading;
+}
+
+void GameView::CursorPoint(int32_t* x, int32_t* y) {
+  const POINT p = GetCursorPoint();
+  *x = p.x;
+  *y = p.y;
+}

@@ -1,0 +1,210 @@
+// The game view: it owns the engine object, every model record the game draws, the interface
+// texture slots, the mouse state the loop records and the display settings. Everything a frame
+// touches is reachable from here; the frame (main_dialog.h) drives it once per loop pass.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "data/file_host.h"
+#include "data/game_data.h"
+#include "quorvex.h"
+#include "runtime/loop_input.h"
+
+// The walker record of the movement code: a count and two arrays of positions.
+struct WALKER {
+  int32_t count;
+  D3DXVECTOR3* first;
+  D3DXVECTOR3* second;
+};
+
+// One display mode: the device size and the four text sizes.
+struct DISPLAY_MODE {
+  int width;
+  int height;
+  int fontSize[4];
+};
+// Modes 0 to 2; any other value reads as mode 0.
+DISPLAY_MODE DisplayModeOf(DWORD mode);
+
+// The actor's game words hold floats: progress, walk scale and the value after the walk scale.
+float ActorProgress(const QUORVEXANI_V20& a);
+void SetActorProgress(QUORVEXANI_V20& a, float v);
+float ActorWalkScale(const QUORVEXANI_V20& a);
+void SetActorWalkScale(QUORVEXANI_V20& a, float v);
+float ActorAfterScale(const QUORVEXANI_V20& a);
+void SetActorAfterScale(QUORVEXANI_V20& a, float v);
+
+// Party slots of m_Party.
+constexpr int kPartyActors = 5;
+constexpr int kAuraModels = 4;
+constexpr int kNpcSlots = 50;
+constexpr int kEventDoubles = 4;
+constexpr int kProps = 3;
+constexpr int kExtras = 10;
+constexpr int kChests = 2;
+constexpr int kUiTextures = 25;
+constexpr int kBattleTextures = 24;
+
+// What start-up is told by the command line.
+struct VIEW_OPTIONS {
+  bool windowed = false;  // the device presents into a window instead of the whole screen
+  bool editor = false;    // the editor configuration (no full-screen flag)
+};
+
+class GameView : public GameFileHost {
+ public:
+  GameView();
+  ~GameView() override;
+  GameView(const GameView&) = delete;
+  GameView& operator=(const GameView&) = delete;
+
+  // Start-up: settings, the engine on `window`, input, worker, the model records and the start-up
+  // assets. False when the engine could not be initialised (the caller reports it and ends).
+  bool OnInitDialog(HWND window, const VIEW_OPTIONS& options);
+  // Hands over GAME_DATA: the data folder, the capture state, the layouts scaled to the display.
+  // False when the data folder does not fit the record (nothing is cut).
+  bool SetGameData(GAME_DATA* gd);
+  // Teardown in its order; safe to run twice.
+  void DestroyWindow();
+
+  // The cursor in screen coordinates, and moving it.
+  POINT GetCursorPoint();
+  void SetCursorPoint(POINT p);
+
+  // --- World frame, input and camera ---------------------------------------------------------
+  void RenderScene();
+  void ReadInput();
+  void CameraFollow();
+  bool ApplyCameraRail(int n);
+  bool ApplySceneCameraParams(int a, int b);
+  // The software cursor.
+  void DrawCursor();
+
+  // --- Sound and music -----------------------------------------------------------------------
+  void PlayMusic(int index, int repeat);
+  void PlaySound(const char* name, bool loop);
+  void UpdateMusic();
+  void StopAllMusic();
+  void StopChannel(int channel);
+
+  // --- Seams of the parts of the frame that other parts of the program fill ------------------
+  // Screens: overlays, menus, dialogue, choice panel, clicks and keys, hover labels, title.
+  void DrawOverlay();
+  void DrawMenuScreen();
+  void DrawDialogue();
+  void RunChoicePanel();
+  void HandleScreenClick();
+  void HandleScreenKeys();
+  // True when a screen button lies under the point (screen coordinates).
+  bool UpdateHoverLabel(POINT p);
+  void RenderTitleFrame();
+  void EnterTitleScreen();
+  // Battle.
+  void RunBattleFrame();
+  // Mailbox, deferred work, BOXes and movement.
+  void UpdateFrame();
+  void RunPendingSceneSwitch();
+  void RunPendingEvent();
+  // The BOX of `kind` under the pick ray at `p`, or -1.
+  int PickEventBox(int kind, POINT p, float range, float height);
+  void ClickToMove(int slot);
+  void CheckEventBoxEntry();
+  // Actors, NPCs, shadows and markers.
+  void AdvanceActorKeys();
+  void UpdateNpcs();
+  void RenderNpcShadows();
+  void RenderPartyShadows();
+  void RenderBlobShadows();
+  void RenderSceneNpcs();
+  void RenderParty();
+  void RenderSceneMarkers();
+  void RenderCompanionAura();
+  void RenderMinimapMarkers();
+  // Camera rails (they write into the BOX's centre field).
+  void GetCameraRailNextPoint(SCENE_DATA& scene, EVENT_BOX& box);
+  void GetCameraRailPoint(SCENE_DATA& scene, EVENT_BOX& box);
+  void AdvancePath(SCENE_DATA& scene, EVENT_BOX& box);
+  // Editor: AVI capture and the editor's view layers.
+  void StopAviCapture();
+  void CaptureAviFrame();
+  void RenderEditorLayer(int layer);
+
+  // --- GameFileHost ----------------------------------------------------------------------------
+  float EngineTimer() override;
+  void ResetEngineTickFlags() override;
+  bool FullScreenGame() override;
+  void GetEngineCamera(VEC3* at, VEC3* eye, VEC3* up) override;
+  void SetEngineCamera(const VEC3& at, const VEC3& eye, const VEC3& up) override;
+  void GetActor(int slot, ACTOR_STATE* out) override;
+  void SetActor(int slot, const ACTOR_STATE& state) override;
+  void PlaySound(const char* name) override { PlaySound(name, false); }
+  void CursorPoint(int32_t* x, int32_t* y) override;
+
+  // True while the game plays (the full-screen flag or a test play of the editor).
+  bool GamePlays() const;
+
+  // --- Members -------------------------------------------------------------------------------
+  HWND m_Window = nullptr;
+  HWND m_FocusWindow = nullptr;
+  QUORVEX m_Engine;
+  QUORVEXOBJ_V20* m_Scene = nullptr;
+  QUORVEXOBJ_V20* m_TitlePath = nullptr;
+  QUORVEXANI_V20* m_Party[kPartyActors] = {};
+  QUORVEXANI_V20* m_Aura[kAuraModels] = {};
+  QUORVEXANI_V20* m_NpcSlot[kNpcSlots] = {};
+  QUORVEXANI_V20* m_EventDouble[kEventDoubles] = {};
+  QUORVEXOBJ_V20* m_Prop[kProps] = {};
+  QUORVEXANI_V20* m_Extra[kExtras] = {};
+  QUORVEXOBJ_V20* m_Chest[kChests] = {};
+  uint8_t m_LeftDown = 0;
+  POINT m_LeftDownPos{0, 0};
+  POINT m_LeftUpPos{0, 0};
+  uint8_t m_RightDown = 0;
+  POINT m_RightDownPos{0, 0};
+  POINT m_RightUpPos{0, 0};
+  RECT m_ViewRect{0, 0, 0, 0};
+  MSG m_StoredSelection{};
+  POINT m_CursorPos{0, 0};
+  int32_t m_ViewMode = 0;
+  float m_YawSpeed = 0.0f;
+  float m_PitchSpeed = 0.0f;
+  float m_WalkSide = 0.0f;
+  float m_WalkForward = 0.0f;
+  float m_ZoomStep = 0.0f;
+  int32_t m_RenderMode = 0;
+  int32_t m_UseDot3 = 0;
+  float m_Dot3Amplitude = 40.0f;
+  int32_t m_Dot3Channel = 0;
+  float m_Fps = 0.0f;
+  int32_t m_SkyChild = -1;
+  int32_t m_InitOption = 2;
+  int32_t m_UiTexture[kUiTextures];
+  int32_t m_UiTextureIndex[19];
+  int32_t m_IconCache[2] = {-1, -1};
+  int32_t m_BattleTexture[kBattleTextures];
+  int32_t m_SunTexture[6];
+  int32_t m_ShadowTexture = -1;
+  int32_t m_FontSize[4] = {12, 16, 19, 24};
+  float m_Scale[4] = {0.8f, 0.8f, 1.0f, 1.0f};
+  GAME_DATA* m_GameData = nullptr;
+  SET_GAME m_SetGame{640, 480, 32, 0, 1};
+  WALKER* m_Walker = nullptr;
+
+  // Set when the sun was drawn this frame (the lens flare follows it).
+  uint8_t m_SunVisible = 0;
+  // Where messages, the cursor and the asynchronous keys come from.
+  LoopInput* m_Input = &SystemLoopInput();
+  // The data folder the engine was given (the working folder at start-up, with a separator).
+  std::string m_DataFolder;
+  // Start-up hid the system cursor (the shutdown shows it again, once).
+  bool m_CursorHidden = false;
+
+ private:
+  void AllocateRecords();
+  void FreeRecords();
+  void LoadStartupAssets();
+  void PlaceTitle();
+  bool m_EngineStarted = false;
+  bool m_TornDown = false;
+  uint32_t m_StartTick = 0;
+};

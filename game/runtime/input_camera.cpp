@@ -1,0 +1,142 @@
+// Input reading around the mailbox, the camera that follows the hero, camera rails and the
+// scene's fixed camera, and the software cursor.
+#include "input/dik.h"
+#include "runtime/engine_pending.h"
+#include "runtime/game_view.h"
+
+void GameView::ReadInput() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  const bool title = gd.sessionFlag == 1 && gd.screen == 1;
+  const bool battle = gd.battle.battleState > 0;
+  BYTE keys[256] = {};
+
+  if (gd.inputMode == MODE_IDLE) {
+    gd.inputMode = MODE_IDLE;
+    gd.inputFlags = 0;
+    gd.inputCode = 0;
+    e.DirectX_Input_GetKey(keys);
+    static const struct {
+      int key;
+      uint32_t bit;
+    } kBits[] = {{DIK_UP, 0x10},    {DIK_DOWN, 0x20},    {DIK_LEFT, 0x40},  {DIK_RIGHT, 0x80},
+                 {DIK_LMENU, 0x01}, {DIK_LCONTROL, 0x02}, {DIK_LSHIFT, 0x04}};
+    for (const auto& k : kBits) {
+      if (keys[k.key]) {
+        gd.inputMode = MODE_ACTION;
+        gd.inputFlags |= k.bit;
+      }
+    }
+  } else if (gd.inputMode == MODE_EDIT) {
+    e.DirectX_Input_GetKey(keys);
+    if (((gd.inputFlags & 1) && !keys[DIK_LMENU]) || ((gd.inputFlags & 2) && !keys[DIK_LCONTROL]) ||
+        ((gd.inputFlags & 4) && !keys[DIK_LSHIFT])) {
+      gd.inputMode = MODE_IDLE;
+      gd.inputFlags = 0;
+      gd.inputCode = 0;
+    }
+  } else if (gd.inputMode == MODE_REQUEST && m_ViewMode == 0 && !title) {
+    if (gd.inputFlags & 0x100) {
+      gd.hintListShown = 0;
+      if (gd.hoverScreen == 0 && gd.talkKind == 0 && (gd.screen == 0 || gd.screen == 2) && !battle) {
+        e.InitPick(m_CursorPos.x - m_ViewRect.left, m_CursorPos.y - m_ViewRect.top);
+        ClickToMove(0);
+        gd.inputMode = MODE_REQUEST;
+        gd.inputCode = 102;
+      }
+    }
+  }
+
+  // A hover left behind by the cursor is cleared at once.
+  if (!title && gd.inputMode != MODE_EVENT && gd.hoverScreen > 0 && !(gd.inputFlags & 0x100)) {
+    POINT p = GetCursorPoint();
+    if (m_Window) ScreenToClient(m_Window, &p);
+    if (p.x != gd.lastCursor[0] || p.y != gd.lastCursor[1]) {
+      gd.hoverScreen = 0;
+      gd.hoverButton = 0;
+      gd.hoverLabel[0] = 0;
+      gd.hoverLabel[1] = 0;
+    }
+  }
+
+  // The hover request chooses the cursor's shape.
+  if (gd.inputMode == MODE_IDLE && gd.inputFlags == 0 && gd.inputCode == 0 && m_ViewMode == 0) {
+    gd.inputMode = MODE_REQUEST;
+    gd.inputCode = 1000;
+    const POINT p = GetCursorPoint();
+    if (!UpdateHoverLabel(p) && (gd.screen == 0 || gd.screen == 2) && !battle) {
+      e.InitPick(p.x, p.y);
+      gd.inputArg = 0;
+      if (PickEventBox(1, p, 200.0f, 100.0f) >= 0) {
+        gd.inputArg = 2;
+      } else if (PickEventBox(3, p, 200.0f, 30.0f) >= 0) {
+        const bool tick = gd.tickFlags[0] != 0;
+        gd.inputArg = ((gd.cursorKind == 3 && tick) || (gd.cursorKind == 4 && !tick)) ? 4 : 3;
+      }
+    }
+  }
+
+  if (gd.inputMode == MODE_ACTION && gd.inputFlags == 0 && gd.inputCode == 4096 && m_ViewMode == 0 && !battle) {
+    HandleScreenKeys();
+  }
+}
+
+void GameView::CameraFollow() {
+  QUORVEXANI_V20* hero = m_Party[0];
+  if (!hero) return;
+  QUORVEX& e = m_Engine;
+  const D3DXVECTOR3 p = hero->pos;
+  const D3DXVECTOR3 a = e.m_CameraAt;
+  if (a.x == p.x && a.y == p.y && a.z == p.z) return;
+  const D3DXVECTOR3 lift(0.0f, 15.0f, 0.0f);
+  e.m_CameraEye += p - (a - lift);
+  e.m_CameraAt = p + lift;
+}
+
+bool GameView::ApplyCameraRail(int n) {
+  if (!m_GameData || n < 0) return true;
+  SCENE_DATA* scene = SceneAt(*m_GameData, m_GameData->curScene());
+  if (!scene || !scene->boxes) return true;
+  int seen = 0;
+  for (int i = 0; i < kBoxesPerScene; ++i) {
+    EVENT_BOX& box = scene->boxes[i];
+    if (box.boxType != 7) continue;
+    if (seen++ != n) continue;
+    QUORVEX& e = m_Engine;
+    GetCameraRailNextPoint(*scene, box);
+    e.m_CameraAt = D3DXVECTOR3(box.centre.x, box.centre.y, box.centre.z);
+    GetCameraRailPoint(*scene, box);
+    e.m_CameraEye = D3DXVECTOR3(box.centre.x, box.centre.y, box.centre.z);
+    e.m_CameraUp = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
+    AdvancePath(*scene, box);
+    return true;
+  }
+  // No such rail: the camera stays where it is.
+  return true;
+}
+
+bool GameView::ApplySceneCameraParams(int, int) {
+  if (!m_GameData) return false;
+  const SCENE_DATA* scene = SceneAt(*m_GameData, m_GameData->curScene());
+  if (!scene) return false;
+  m_Engine.m_CameraAngle[0] = scene->entryAngles[0];
+  m_Engine.m_CameraAngle[2] = scene->entryAngles[2];
+  m_Engine.m_CameraZoom = scene->entryZoom;
+  return false;
+}
+
+void GameView::DrawCursor() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  if (gd.talkKind == 18 || gd.messageShown || gd.cinematicCounter != 0) return;
+  const POINT p = GetCursorPoint();
+  if (p.x < 0 || p.y < 0 || p.x >= m_SetGame.width || p.y >= m_SetGame.height) return;
+  const RECT dst{p.x, p.y, p.x + 32, p.y + 32};
+  int kind = gd.cursorKind < 5 ? gd.cursorKind : 0;
+  if (gd.inputFlags == 0x100) {
+    if (kind == 0) kind = 1;
+    else if (kind == 3) kind = 4;
+  }
+  m_Engine.Render2D(m_UiTexture[1], dst, gd.cursorCells[kind], 0.99f, 255, true);
+}

@@ -1,0 +1,28 @@
+#include "runtime/loop_input.h"
+
+namespace {
+
+class SystemInput : public LoopInput {
+ public:
+  bool Fetch(MSG* msg, bool wait) override {
+    if (wait) {
+      GetMessageA(msg, nullptr, 0, 0);
+      return true;
+    }
+    return PeekMessageA(msg, nullptr, 0, 0, PM_REMOVE) != FALSE;
+  }
+  POINT CursorPos() override {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    return p;
+  }
+  void SetCursorPos(POINT p) override { ::SetCursorPos(p.x, p.y); }
+  bool KeyHeld(int virtualKey) override { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+};
+
+}  // namespace
+
+LoopInput& SystemLoopInput() {
+  static SystemInput input;
+  return input;
+}

@@ -1,0 +1,21 @@
+// Where the game loop gets its messages, the cursor and the asynchronous key state. The program
+// uses the window layer's queue; tests give the loop a script of their own.
+#pragma once
+#include "win32/types.h"
+#include "win32/window.h"
+
+class LoopInput {
+ public:
+  virtual ~LoopInput() = default;
+  // One message: removed without waiting when `wait` is false (PeekMessage), waited for when it is
+  // true (GetMessage). False when nothing was fetched.
+  virtual bool Fetch(MSG* msg, bool wait) = 0;
+  // The cursor in screen coordinates, and moving it.
+  virtual POINT CursorPos() = 0;
+  virtual void SetCursorPos(POINT p) = 0;
+  // True while the virtual key is held (GetAsyncKeyState).
+  virtual bool KeyHeld(int virtualKey) = 0;
+};
+
+// The window layer's queue, cursor and keyboard.
+LoopInput& SystemLoopInput();

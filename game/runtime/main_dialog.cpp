@@ -1,0 +1,131 @@
+#include "runtime/main_dialog.h"
+
+#include <cstdio>
+#include <string>
+
+#include "data/db_files.h"
+#include "data/debug_log.h"
+#include "win32/clock.h"
+#include "win32/msgbox.h"
+
+MainDialog::MainDialog() : m_GameView(std::make_unique<GameView>()) {}
+
+MainDialog::~MainDialog() { DestroyWindow(); }
+
+bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
+  m_Window = window;
+  m_ShutDown = false;
+  DebugLog("[ 初始 - 3 - 1 ]");
+  DebugLog("[ 初始 - 3 - 2 ]");
+  DebugLog("[ 初始 - 3 - 3 ]");
+  DebugLog("[ 初始 - 4 ]");
+  // The start-up cover: the window starts black and stays so for half a second.
+  DebugLog("[ 初始 - 5 ]");
+  if (window) {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+  }
+  Sleep(500);
+
+  DebugLog("[ 初始 - 6 ]");
+  m_GameData = AllocGameData();
+  m_GameData->dataLoaded = 1;
+  DebugLog("-- 初始遊戲資料結構 --");
+  InitGameData(m_GameData);
+  DebugLog("-- 初始遊戲資料結構 ok --");
+  GameView& view = *m_GameView;
+  view.m_Engine.m_Lighting = 1;
+
+  m_GameData->savedCursor = LoadCursorA(nullptr, IDC_ARROW);
+  m_GameData->gameCursor = nullptr;  // the program has no cursor resource of its own
+
+  if (!view.OnInitDialog(window, options)) {
+    MessageBoxA(window,
+                "The graphics device could not be started (see \"Quorvex Engine.txt\" in the data folder).",
+                "VTRPG", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  DebugLog("-- 建立各選頁 ok --");
+  SetStatusText(0, 0, nullptr);
+  SetStatusText(1, 1, " Veltrane編輯器 v1.0");
+
+  DebugLog("-- 設定資料結構 --");
+  if (!view.SetGameData(m_GameData)) {
+    MessageBoxA(window, "The data folder's path is too long.", "VTRPG", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  const std::string db = DatabasePath(*m_GameData);
+  ReadDatabase(*m_GameData, db.c_str(), &view);
+  DebugLog("-- 初始化 ok --");
+  m_GameData->framesPaused = 0;
+  m_Active = 1;
+  return true;
+}
+
+void MainDialog::OnPaint() {
+  if (!m_GameData || m_GameData->framesPaused != 0 || m_LoopEntered) return;
+  m_LoopEntered = true;
+  RunGameLoop();
+}
+
+void MainDialog::OnCommand(int id) {
+  GAME_DATA* gd = m_GameData;
+  auto tool = [gd](uint32_t code) {
+    if (!gd || gd->inputMode == MODE_EVENT) return;
+    gd->inputMode = MODE_TOOL;
+    gd->inputCode = code;
+  };
+  switch (id) {
+    case IDM_LOAD_DAT: tool(TOOL_LOAD_DAT); break;
+    case IDM_SAVE_DAT: tool(TOOL_SAVE_DAT); break;
+    case IDM_LOAD_SET: tool(TOOL_LOAD_SET); break;
+    case IDM_SAVE_SET: tool(TOOL_SAVE_SET); break;
+    case IDM_LOAD_SET2: tool(TOOL_LOAD_SET2); break;
+    case IDM_SAVE_SET2: tool(TOOL_SAVE_SET2); break;
+    case IDM_IMPORT: tool(TOOL_IMPORT); break;
+    case IDM_TEST_PLAY: tool(TOOL_ATTRIB); break;
+    case IDM_QUIT:
+    case IDOK:
+    case IDCANCEL:
+      m_GameView->m_Engine.m_Run = 0;
+      if (gd) gd->running = 0;
+      if (m_Window && id == IDM_QUIT) PostMessageA(m_Window, WM_CLOSE, 0, 0);
+      break;
+    default: break;
+  }
+}
+
+void MainDialog::SetStatusText(int, int, const char*) {
+  // The editor's status bar; in the game (full-screen flag set) every text is dropped.
+}
+
+void MainDialog::ShowSelectionStatus(int, int) {
+  // Editor only: the selected record in the status bar.
+}
+
+void MainDialog::DestroyWindow() {
+  ClipCursor(nullptr);
+  if (m_GameData) {
+    SetCursor(m_GameData->savedCursor);
+    m_GameData->gameCursor = nullptr;
+  }
+  if (m_GameView->m_CursorHidden) {
+    ShowCursor(TRUE);
+    m_GameView->m_CursorHidden = false;
+  }
+  m_GameView->m_Engine.m_Run = 0;
+  if (m_GameData) m_GameData->running = 0;
+  if (m_ShutDown) return;
+  m_ShutDown = true;
+  m_GameView->StopAviCapture();
+  // The game view's teardown still reads GAME_DATA, which goes last.
+  m_GameView->DestroyWindow();
+  FreeGameData();
+}
+
+void MainDialog::FreeGameData() {
+  if (!m_GameData) return;
+  m_GameView->m_GameData = nullptr;
+  ::FreeGameData(m_GameData);
+  m_GameData = nullptr;
+}

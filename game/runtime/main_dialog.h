@@ -1,0 +1,94 @@
+// The main window: it owns GAME_DATA and the game view, runs the start-up, the game loop and its
+// frame, turns menu commands into tool requests, and tears everything down.
+#pragma once
+#include <memory>
+
+#include "data/game_data.h"
+#include "runtime/game_view.h"
+
+// Tool requests of the menu.
+enum TOOL_CODE : uint32_t {
+  TOOL_SAVE_DAT = 1,
+  TOOL_LOAD_DAT = 2,
+  TOOL_SAVE_SET = 3,
+  TOOL_LOAD_SET = 4,
+  TOOL_SAVE_SET2 = 5,
+  TOOL_LOAD_SET2 = 6,
+  TOOL_IMPORT = 7,
+  TOOL_ATTRIB = 10,
+};
+
+// Menu command ids.
+enum MENU_COMMAND : int {
+  IDM_NEW = 32777,
+  IDM_LOAD_DAT = 32778,
+  IDM_SAVE_DAT = 32779,
+  IDM_QUIT = 32780,
+  IDM_TEST_PLAY = 32781,
+  IDM_LOAD_SET = 32782,
+  IDM_SAVE_SET = 32783,
+  IDM_IMPORT = 32784,
+  IDM_LOAD_SET2 = 32785,
+  IDM_SAVE_SET2 = 32786,
+};
+
+// The keyboard's request bits (inputArg of code 4096).
+constexpr uint32_t kKeyActionCode = 4096;
+
+class MainDialog {
+ public:
+  MainDialog();
+  ~MainDialog();
+  MainDialog(const MainDialog&) = delete;
+  MainDialog& operator=(const MainDialog&) = delete;
+
+  // Start-up: the black cover, GAME_DATA, the game view (engine start), the database. `window`
+  // is the window the engine draws into (null: none, as in the tests). False when the engine could
+  // not start or the data folder is unusable; a message has been shown.
+  bool OnInitDialog(HWND window, const VIEW_OPTIONS& options);
+  // The first paint enters the game loop once.
+  void OnPaint();
+  // The whole loop: RunGameLoop = BeginGameLoop, then LoopPass until it answers false.
+  void RunGameLoop();
+  void BeginGameLoop();
+  bool LoopPass();
+  // One frame; false only when the title screen ended the program.
+  bool RenderFrame();
+  void ReadKeyboardControl();
+  void ReadJoystickControl();
+
+  // Menu commands, Enter and Esc.
+  void OnCommand(int id);
+  // Shutdown; safe to run twice.
+  void DestroyWindow();
+  void FreeGameData();
+  // The editor's status bar; the game has none.
+  void SetStatusText(int kind, int part, const char* text);
+  void ShowSelectionStatus(int kind, int index);
+
+  GameView& View() { return *m_GameView; }
+  GAME_DATA* Data() { return m_GameData; }
+
+  // Members.
+  std::unique_ptr<GameView> m_GameView;
+  int32_t m_Active = 0;
+  GAME_DATA* m_GameData = nullptr;
+  HWND m_Window = nullptr;
+  // The last message the loop fetched; passes that fetch nothing apply it again.
+  MSG m_LastMessage{};
+  // The loop-entry latch of the first paint.
+  bool m_LoopEntered = false;
+  // F6 was held on the previous pass (one screenshot per press).
+  bool m_ShotKeyHeld = false;
+  // Frames rendered since start-up (tests and the benchmark read it).
+  uint64_t m_FrameCount = 0;
+
+ private:
+  void ApplyMouseMessage(const MSG& msg);
+  void ApplyWheel(const MSG& msg);
+  void TakeScreenshot();
+  void EndLoop();
+  void QuitPath();
+  void DecayWalkSpeeds();
+  bool m_ShutDown = false;
+};

@@ -1,0 +1,283 @@
+// The loop pass: mouse messages into the mailbox, the keyboard map and its speed rule, the wheel,
+// screenshots, minimising, and the frame's timers.
+#include <cmath>
+#include <filesystem>
+
+#include "input/dik.h"
+#include "runtime_fixture.h"
+
+namespace rttest {
+namespace {
+
+class LoopTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    Start();
+    EnterWorld();
+    ASSERT_TRUE(WriteGroundScene(engine(), dir_.File("ground.qve"), 1000.0f, 0.0f, false));
+    view().m_Scene->childCount = 0;
+    engine().Close(view().m_Scene);
+    ASSERT_EQ(engine().Read(view().m_Scene, "ground.qve"), -1);
+    ASSERT_EQ(view().m_Scene->childCount, 1);
+    engine().m_CollisionChild = 0;
+    QUORVEXANI_V20& hero = *view().m_Party[0];
+    hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(0, 0, 0);
+    view().m_Fps = 60.0f;
+  }
+  // One pass with nothing fetched; the frame renders.
+  void Pass() { ASSERT_TRUE(main_->LoopPass()); }
+  static float FlatDistance(D3DXVECTOR3 a, D3DXVECTOR3 b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
+  }
+};
+
+TEST_F(LoopTest, HoldingWForOnePassSetsTheHeroTarget93UnitsAheadAndTheSpeedDecays) {
+  qv::InjectKey(DIK_W, true);
+  main_->ReadKeyboardControl();
+  const QUORVEXANI_V20& hero = *view().m_Party[0];
+  EXPECT_NEAR(FlatDistance(hero.target, hero.pos), 93.0f, 0.01f);
+  EXPECT_EQ(gd().keyboardWalking, 1);
+  EXPECT_EQ(view().m_WalkForward, 0.0f);  // the decay of the same pass (argument 0)
+  // The speed is (70 - 60) / 93 within 0.05 .. 0.2.
+  EXPECT_NEAR(hero.speed, 0.2f * 0 + 10.0f / 93.0f, 1e-4f);
+  EXPECT_EQ(hero.target.y, 0.0f);  // on the ground
+}
+
+TEST_F(LoopTest, HoldingWAndQReachesMinus50OnTheSecondPass) {
+  qv::InjectKey(DIK_W, true);
+  qv::InjectKey(DIK_Q, true);
+  main_->ReadKeyboardControl();
+  EXPECT_NEAR(view().m_WalkForward, -9.3f, 1e-4f);
+  EXPECT_EQ(gd().inputMode, MODE_ACTION);
+  EXPECT_EQ(gd().inputCode, kKeyActionCode);
+  EXPECT_EQ(gd().inputArg, 0x10u);
+  main_->ReadKeyboardControl();
+  EXPECT_EQ(view().m_WalkForward, -50.0f);
+}
+
+TEST_F(LoopTest, WalkingOffTheGroundHalvesTheSpeedsAndKeepsTheTarget) {
+  QUORVEXANI_V20& hero = *view().m_Party[0];
+  hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(5000, 0, 5000);
+  qv::InjectKey(DIK_W, true);
+  qv::InjectKey(DIK_Q, true);
+  main_->ReadKeyboardControl();
+  EXPECT_NEAR(view().m_WalkForward, -9.3f * 0.5f, 1e-4f);
+  EXPECT_EQ(hero.target, D3DXVECTOR3(5000, 0, 5000));
+}
+
+TEST_F(LoopTest, KeyTable) {
+  struct Case {
+    std::vector<BYTE> keys;
+    uint32_t mode, code, arg;
+  };
+  const Case cases[] = {
+      {{DIK_RETURN}, MODE_ACTION, 4096, 0x1000},
+      {{DIK_ESCAPE}, MODE_ACTION, 4096, 0x2000},
+      {{DIK_SUBTRACT, DIK_ADD}, MODE_ACTION, 4096, 0x300},
+      {{DIK_DIVIDE}, MODE_REQUEST, 24, 0x400},
+      {{DIK_MULTIPLY}, MODE_REQUEST, 25, 0x400},
+      // Divide sets the argument outright; Q after it adds its bit and takes mode and code.
+      {{DIK_DIVIDE, DIK_Q}, MODE_ACTION, 4096, 0x410},
+      // Return before divide: divide drops its bit.
+      {{DIK_RETURN, DIK_DIVIDE}, MODE_REQUEST, 24, 0x400},
+      {{DIK_HOME, DIK_PRIOR, DIK_END, DIK_NEXT}, MODE_ACTION, 4096, 0xF0},
+  };
+  for (const Case& c : cases) {
+    qv::ClearInjectedKeys();
+    EnterWorld();
+    for (BYTE k : c.keys) qv::InjectKey(k, true);
+    main_->ReadKeyboardControl();
+    EXPECT_EQ(gd().inputMode, c.mode) << int(c.keys[0]);
+    EXPECT_EQ(gd().inputCode, c.code) << int(c.keys[0]);
+    EXPECT_EQ(gd().inputArg, c.arg) << int(c.keys[0]);
+  }
+}
+
+TEST_F(LoopTest, OppositeKeysLeaveTheLaterKeysValue) {
+  qv::InjectKey(DIK_A, true);
+  qv::InjectKey(DIK_D, true);
+  qv::InjectKey(DIK_Q, true);  // keeps the speeds from decaying
+  main_->ReadKeyboardControl();
+  // A: 0 -> 0.3 -> 9.3; D reverses: 9.3 x -0.2 = -1.86, grows to -57.66, held at -50.
+  EXPECT_EQ(view().m_WalkSide, -50.0f);
+}
+
+TEST_F(LoopTest, NoKeyboardMapDuringAnEventOrOnTheTitle) {
+  qv::InjectKey(DIK_RETURN, true);
+  gd().inputMode = MODE_EVENT;
+  main_->ReadKeyboardControl();
+  EXPECT_EQ(gd().inputCode, 0u);
+  EnterWorld();
+  gd().sessionFlag = 1;
+  gd().screen = 1;
+  main_->ReadKeyboardControl();
+  EXPECT_EQ(gd().inputMode, MODE_IDLE);
+}
+
+TEST_F(LoopTest, LeftPressPostsTheButtonAndTheLastMessageIsAppliedAgain) {
+  input_.cursor = POINT{120, 80};
+  input_.Post(WM_LBUTTONDOWN);
+  Pass();
+  EXPECT_EQ(gd().inputMode, MODE_ACTION);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0x100u);
+  EXPECT_EQ(view().m_LeftDown, 1);
+  EXPECT_EQ(view().m_LeftDownPos.x, 120);
+  // A pass that fetches nothing applies the press again: the button counts as held.
+  gd().inputMode = MODE_IDLE;
+  gd().inputFlags = 0;
+  Pass();
+  EXPECT_EQ(gd().inputFlags & 0x100, 0x100u);
+  input_.Post(WM_LBUTTONUP);
+  Pass();
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+}
+
+TEST_F(LoopTest, MouseLockKeepsPressesFromTheMailbox) {
+  gd().mouseLock = 1;
+  input_.Post(WM_LBUTTONDOWN);
+  input_.Post(WM_RBUTTONDOWN);
+  Pass();
+  Pass();
+  EXPECT_EQ(gd().inputFlags & 0x300, 0u);
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_EQ(view().m_RightDown, 0);
+}
+
+TEST_F(LoopTest, ButtonReleaseRulesByMode) {
+  // A request under a hover keeps its mode; an event keeps mode and code and loses the flags.
+  gd().inputMode = MODE_REQUEST;
+  gd().inputCode = 102;
+  gd().hoverScreen = 1;
+  gd().inputFlags = 0x100;
+  input_.Post(WM_LBUTTONUP);
+  Pass();
+  EXPECT_EQ(gd().inputMode, MODE_REQUEST);
+  EXPECT_EQ(gd().inputCode, 102u);
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = 7;
+  gd().inputFlags = 0x200;
+  input_.Post(WM_RBUTTONUP);
+  Pass();
+  EXPECT_EQ(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().inputCode, 7u);
+  EXPECT_EQ(gd().inputFlags, 0u);
+}
+
+TEST_F(LoopTest, MinimisedWindowRendersNoFramesUntilRestored) {
+  Pass();
+  const uint64_t before = main_->m_FrameCount;
+  EXPECT_EQ(before, 1u);
+  input_.Post(WM_SIZE, SIZE_MINIMIZED);
+  Pass();
+  EXPECT_EQ(main_->m_Active, 0);
+  for (int i = 0; i < 5; ++i) Pass();
+  EXPECT_EQ(main_->m_FrameCount, before);
+  input_.Post(WM_SIZE, SIZE_RESTORED);
+  Pass();
+  EXPECT_EQ(main_->m_Active, 1);
+  Pass();
+  EXPECT_EQ(main_->m_FrameCount, before + 1);
+}
+
+TEST_F(LoopTest, SixteenMillisecondFramesFireThe33MsTimerEveryThirdFrame) {
+  clock_.SetAutoStep(0);
+  main_->BeginGameLoop();
+  std::vector<int> fired;
+  for (int frame = 1; frame <= 9; ++frame) {
+    clock_.Advance(16);
+    Pass();
+    fired.push_back(gd().tickFlags[3]);
+    EXPECT_EQ(engine().m_TimeFlag[3], gd().tickFlags[3]);
+  }
+  EXPECT_EQ(fired, (std::vector<int>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+}
+
+TEST_F(LoopTest, F6HeldForTenPassesWritesOneScreenshotNumberedOn) {
+  gd().shotNumber = 4;
+  input_.held[VK_F1 + 5] = true;
+  for (int i = 0; i < 10; ++i) Pass();
+  EXPECT_EQ(gd().shotNumber, 5);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.File("Picture"))) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"5.jpg"}));
+  input_.held[VK_F1 + 5] = false;
+  Pass();
+  input_.held[VK_F1 + 5] = true;
+  Pass();
+  EXPECT_EQ(gd().shotNumber, 6);
+}
+
+TEST_F(LoopTest, WheelScrollsListsWithinTheirLimits) {
+  auto wheel = [&](int steps) {
+    for (int i = 0; i < std::abs(steps); ++i) {
+      input_.Post(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(steps > 0 ? -120 : 120) << 16));
+      Pass();
+    }
+  };
+  gd().screen = 6;  // items: layout 5, position in layoutState[0]
+  gd().layouts[5].listLength = 10;
+  wheel(8);
+  EXPECT_EQ(gd().layouts[5].layoutState[0], 4);
+  wheel(-9);
+  EXPECT_EQ(gd().layouts[5].layoutState[0], 0);
+  gd().screen = 13;  // save and load
+  wheel(100);
+  EXPECT_EQ(gd().layouts[12].layoutState[0], 96);
+  // Flags held (a dialogue with the button down): nothing moves.
+  gd().inputFlags = 0x100;
+  wheel(-3);
+  EXPECT_EQ(gd().layouts[12].layoutState[0], 96);
+  gd().inputFlags = 0;
+  gd().screen = 2;  // the walking panel asks for a zoom
+  wheel(1);
+  EXPECT_EQ(gd().inputMode, MODE_REQUEST);
+  EXPECT_EQ(gd().inputCode, 23u);
+}
+
+TEST_F(LoopTest, ToolCommandsWaitForNoEvent) {
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = 9;
+  main_->OnCommand(IDM_SAVE_DAT);
+  EXPECT_EQ(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().inputCode, 9u);
+  gd().inputMode = MODE_REQUEST;
+  gd().inputArg = 77;
+  main_->OnCommand(IDM_LOAD_SET2);
+  EXPECT_EQ(gd().inputMode, MODE_TOOL);
+  EXPECT_EQ(gd().inputCode, static_cast<uint32_t>(TOOL_LOAD_SET2));
+  EXPECT_EQ(gd().inputArg, 77u);
+}
+
+TEST_F(LoopTest, QuitRequestEndsTheLoopAndShutdownRunsTwiceSafely) {
+  Pass();
+  RequestQuit();
+  EXPECT_FALSE(main_->LoopPass());
+  EXPECT_EQ(gd().running, 0);
+  // The main window's shutdown, then the framework's second one: nothing touches freed memory.
+  main_->DestroyWindow();
+  EXPECT_EQ(main_->m_GameData, nullptr);
+  EXPECT_EQ(view().m_GameData, nullptr);
+  main_->DestroyWindow();
+  // The cursor shows as it did before start-up hid it.
+  EXPECT_EQ(CursorCount(), cursorCountBefore_);
+  main_.reset();
+}
+
+TEST_F(LoopTest, LostDeviceSkipsTheFrameAndTheLoopGoesOn) {
+  qv::rec::SetCooperativeLevel(device(), D3DERR_DEVICENOTRESET);
+  qv::rec::FailNext("Reset", D3DERR_INVALIDCALL, 10);
+  const uint64_t before = main_->m_FrameCount;
+  Pass();
+  Pass();
+  EXPECT_EQ(main_->m_FrameCount, before);
+  qv::rec::ClearFailures();
+  qv::rec::SetCooperativeLevel(device(), D3D_OK);
+  Pass();
+  EXPECT_EQ(main_->m_FrameCount, before + 1);
+}
+
+}  // namespace
+}  // namespace rttest

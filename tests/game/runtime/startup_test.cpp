@@ -1,0 +1,210 @@
+// Application start-up, the main window and the game view: one running copy, the settings dialog,
+// the debug log, display modes, GAME_DATA handed over, failures reported, teardown.
+#include <fstream>
+
+#include "data/db_files.h"
+#include "data/debug_log.h"
+#include "runtime_fixture.h"
+#include "win32/instance.h"
+
+namespace rttest {
+namespace {
+
+int g_dialogRuns = 0;
+int g_started = 0;
+bool g_activeWhenStarted = false;
+
+// The scripted answer of the settings dialog: 800 x 600, music and sound on.
+void AnswerSettings() {
+  ++g_dialogRuns;
+  WriteOptions(1, 1, 1);
+}
+void CancelSettings() { ++g_dialogRuns; }
+void OnStarted(MainDialog& main) {
+  ++g_started;
+  g_activeWhenStarted = main.m_Active == 1;
+}
+
+class AppTest : public RuntimeEnv {
+ protected:
+  AppTest() {
+    g_dialogRuns = g_started = 0;
+    g_activeWhenStarted = false;
+    GameApp::s_SettingsDialog = AnswerSettings;
+    GameApp::s_Started = OnStarted;
+  }
+  ~AppTest() override {
+    GameApp::s_SettingsDialog = nullptr;
+    GameApp::s_Started = nullptr;
+  }
+  APP_RESULT Run() {
+    GameApp app;
+    VIEW_OPTIONS options;
+    options.windowed = true;
+    return app.InitInstance(options);
+  }
+};
+
+TEST_F(AppTest, SecondCopyExitsWithoutAWindowAndLeavesTheRunningCopysLog) {
+  WriteOptions(0, 1, 1);
+  qv::InstanceLock running;
+  ASSERT_TRUE(running.Acquire("Ardentia-Veltrane"));
+  DebugLog("line of the running copy");
+  EXPECT_EQ(Run(), APP_SECOND_INSTANCE);
+  EXPECT_EQ(g_started, 0);
+  EXPECT_EQ(g_dialogRuns, 0);
+  EXPECT_EQ(fixture::ReadText(dataEnv_.LogPath()), "line of the running copy\n");
+}
+
+TEST_F(AppTest, MissingSoundValueShowsTheSettingsDialogBeforeTheMainWindow) {
+  WriteOptions(0, 1, -1);
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_dialogRuns, 1);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_TRUE(g_activeWhenStarted);
+  // With all three values present it is not shown again.
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_dialogRuns, 1);
+  EXPECT_EQ(g_started, 2);
+}
+
+TEST_F(AppTest, CancellingTheSettingsDialogStillStartsTheGame) {
+  GameApp::s_SettingsDialog = CancelSettings;
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_dialogRuns, 1);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_FALSE(GameApp::SettingsComplete());
+}
+
+TEST_F(AppTest, TheDebugLogHoldsOnlyThisRunsLines) {
+  WriteOptions(0, 1, 1);
+  fixture::WriteText(dataEnv_.LogPath(), "left by an earlier run\n");
+  EXPECT_EQ(Run(), APP_DONE);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.find("earlier run"), std::string::npos);
+  EXPECT_EQ(log.rfind("[ 初始 - 3 - 1 ]\n", 0), 0u);
+  EXPECT_NE(log.find("初始化結束 - ok"), std::string::npos);
+  EXPECT_NE(log.find("-- 初始化 ok --"), std::string::npos);
+}
+
+TEST_F(AppTest, AnEngineThatCannotStartIsReportedAndTheRunFails) {
+  WriteOptions(0, 1, 1);
+  qv::rec::FailNext("CreateDevice", D3DERR_NOTAVAILABLE, 1000);
+  EXPECT_EQ(Run(), APP_START_FAILED);
+  EXPECT_EQ(s_messageBoxes, 1);
+  EXPECT_EQ(g_started, 0);
+  EXPECT_EQ(CursorCount(), cursorCountBefore_);
+}
+
+class ViewTest : public RuntimeTest {};
+
+TEST_F(ViewTest, DisplayModeTable) {
+  struct Case {
+    DWORD mode;
+    int w, h, f0, f1, f2, f3;
+  };
+  const Case cases[] = {{0, 640, 480, 12, 16, 19, 24}, {1, 800, 600, 13, 16, 19, 24},
+                        {2, 1024, 768, 16, 19, 24, 32}, {3, 640, 480, 12, 16, 19, 24},
+                        {0xFFFFFFFF, 640, 480, 12, 16, 19, 24}};
+  for (const Case& c : cases) {
+    const DISPLAY_MODE m = DisplayModeOf(c.mode);
+    EXPECT_EQ(m.width, c.w) << c.mode;
+    EXPECT_EQ(m.height, c.h) << c.mode;
+    EXPECT_EQ(std::vector<int>(m.fontSize, m.fontSize + 4), (std::vector<int>{c.f0, c.f1, c.f2, c.f3})) << c.mode;
+  }
+}
+
+TEST_F(ViewTest, Mode1GivesAn800x600DeviceAndScalesTheLayouts) {
+  // The design rectangles before scaling.
+  UI_LAYOUT design[kLayoutCount] = {};
+  BuildLayouts(design);
+  Start(1);
+  EXPECT_EQ(view().m_SetGame.width, 800);
+  EXPECT_EQ(view().m_SetGame.height, 600);
+  EXPECT_EQ(view().m_SetGame.colorBits, 32);
+  EXPECT_EQ(view().m_SetGame.stencilBits, 0);
+  EXPECT_EQ(view().m_SetGame.fullScreen, 1);
+  EXPECT_EQ(std::vector<int>(view().m_FontSize, view().m_FontSize + 4), (std::vector<int>{13, 16, 19, 24}));
+  EXPECT_EQ(std::vector<float>(view().m_Scale, view().m_Scale + 4), (std::vector<float>{1.0f, 1.0f, 1.25f, 1.25f}));
+  EXPECT_EQ(engine().m_PresentParams.BackBufferWidth, 800u);
+  EXPECT_EQ(engine().m_PresentParams.BackBufferHeight, 600u);
+  // Every button of layouts 0, 1, 4..14 and 16 scaled once by 1.25, truncated; 2, 3 and 15 not.
+  for (int l = 0; l < kLayoutCount; ++l) {
+    for (int b = 0; b < design[l].buttonCount; ++b) {
+      const RECT d = design[l].buttons[b].screenRect;
+      const RECT s = gd().layouts[l].buttons[b].screenRect;
+      const bool scaled = !(l == 2 || l == 3 || l == 15);
+      EXPECT_EQ(s.left, scaled ? static_cast<LONG>(d.left * 800 / 640) : d.left) << l << "/" << b;
+      EXPECT_EQ(s.bottom, scaled ? static_cast<LONG>(d.bottom * 600 / 480) : d.bottom) << l << "/" << b;
+    }
+  }
+  FreeLayouts(design);
+  // The one rectangle of the table: (100, 50, 200, 90) becomes (125, 62, 250, 112).
+  UI_LAYOUT one[kLayoutCount] = {};
+  BuildLayouts(one);
+  ASSERT_GT(one[4].buttonCount, 0);
+  one[4].buttons[0].screenRect = RECT{100, 50, 200, 90};
+  ScaleLayouts(one, 800, 600);
+  const RECT r = one[4].buttons[0].screenRect;
+  EXPECT_EQ(std::vector<LONG>({r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{125, 62, 250, 112}));
+  FreeLayouts(one);
+}
+
+TEST_F(ViewTest, MissingOptionsStartIn640x480) {
+  WriteOptions(-1, -1, -1);
+  main_ = std::make_unique<MainDialog>();
+  main_->m_GameView->m_Input = &input_;
+  ASSERT_TRUE(main_->OnInitDialog(nullptr, VIEW_OPTIONS{true, false}));
+  EXPECT_EQ(view().m_SetGame.width, 640);
+  EXPECT_EQ(view().m_SetGame.height, 480);
+  EXPECT_EQ(engine().m_PresentParams.BackBufferWidth, 640u);
+}
+
+TEST_F(ViewTest, GameDataGetsTheWorkingFolderAndTheDatabaseIsRead) {
+  // A database written by our writer, with one named scene.
+  {
+    fixture::ScopedGameData other;
+    SetRecordText(other->dataPath, (dir_.Path() + "/").c_str());
+    SetRecordText(other->scenes[7].name, "scene seven");
+    ASSERT_TRUE(WriteDatabase(*other, DatabasePath(*other).c_str()));
+  }
+  Start();
+  EXPECT_EQ(std::string(gd().dataPath), dir_.Path() + "/");
+  EXPECT_EQ(std::string(engine().m_GamePath), dir_.Path() + "/");
+  EXPECT_STREQ(gd().scenes[7].name, "scene seven");
+  EXPECT_EQ(gd().dataLoaded, 1u);
+  EXPECT_EQ(gd().framesPaused, 0);
+  EXPECT_EQ(main_->m_Active, 1);
+  EXPECT_EQ(engine().m_Lighting, 1);
+}
+
+TEST_F(ViewTest, TitlePlacementAndEngineSettingsAfterStartUp) {
+  Start();
+  EXPECT_EQ(engine().m_FogStart, 400.0f);
+  EXPECT_EQ(engine().m_FogEnd, 600.0f);
+  EXPECT_EQ(engine().m_ViewRange, 1000.0f);
+  EXPECT_EQ(engine().m_AniHold[0], 0);
+  EXPECT_EQ(engine().m_CameraAt.y, 16.0f);  // no collision layer
+  const QUORVEXANI_V20& companion = *view().m_Party[3];
+  EXPECT_EQ(companion.pos, engine().m_CameraAt + D3DXVECTOR3(4.0f, 1.0f, 2.0f));
+  EXPECT_EQ(ActorAfterScale(companion), -0.01f);
+  EXPECT_EQ(ActorWalkScale(*view().m_Party[0]), 30.0f);
+  for (int i = 0; i < kNpcSlots; ++i) ASSERT_NE(view().m_NpcSlot[i], nullptr);
+  ASSERT_NE(view().m_Walker, nullptr);
+  EXPECT_EQ(view().m_Walker->count, 100);
+}
+
+TEST_F(ViewTest, ShutdownDuringAnEventBattleFreesEveryRecordTwiceSafely) {
+  Start();
+  gd().eventControl = 3;
+  main_->DestroyWindow();
+  for (int i = 0; i < kNpcSlots; ++i) EXPECT_EQ(view().m_NpcSlot[i], nullptr);
+  EXPECT_EQ(view().m_Scene, nullptr);
+  EXPECT_EQ(main_->m_GameData, nullptr);
+  main_->DestroyWindow();
+  main_.reset();
+  EXPECT_EQ(CursorCount(), cursorCountBefore_);
+}
+
+}  // namespace
+}  // namespace rttest
