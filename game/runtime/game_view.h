@@ -105,10 +105,47 @@ class GameView : public GameFileHost {
   void UpdateFrame();
   void RunPendingSceneSwitch();
   void RunPendingEvent();
-  // The BOX of `kind` under the pick ray at `p`, or -1.
-  int PickEventBox(int kind, POINT p, float range, float height);
+  // The BOX of `kind` under the pick ray (set by the caller; `p` is not read) nearer than
+  // `nearRange` to the hero, or -1; a hit beyond `farRange` posts the "too far" message.
+  int PickEventBox(int kind, POINT p, float nearRange, float farRange);
   void ClickToMove(int slot);
-  void CheckEventBoxEntry();
+  int CheckEventBoxEntry();
+  // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
+  void ResetInteraction() override;
+  void AdvanceEventCommand(int unused);
+  void RunEventStep();
+  void ExecuteEventCommand();
+  void EndEvent();
+  void QuitToTitle();
+  void RestoreEventCamera();
+  void ReleaseEventDoubles();
+  float FindLinkedPartyFacing(int scene, int box, int slot);
+  bool IsEventBoxActive(int scene, int box);
+  int PickEventBoxNear(int type, D3DXVECTOR3 from, D3DXVECTOR3 to);
+  int FindEventBoxNear(int type, D3DXVECTOR3 point, float range);
+  int ListEventBoxesAt(const int* filter, D3DXVECTOR3 point, int* list);
+  int CheckEventBoxAtEntry(int* scene, int* box);
+  void StartEvent(int box);
+  bool CanWalkAt(D3DXVECTOR3 point);
+  void RecountEventBoxes(int scene);
+  bool PickCompanion(int x, int y);
+  // The dispatcher's branches.
+  void RunActionRequest();
+  void RunKeyAction();
+  void OpenChest(int box);
+  void RunRequest();
+  void LoadNpcModel(int id, int slot);
+  void RunCaptureStep();
+  void RunToolRequest();
+  // A wait on the clock that keeps window messages flowing.
+  void EventBusyWait(uint32_t ms);
+  // World operations the event runtime calls (scene switch, walking, model ids, the shop screen).
+  void SwitchScene(int scene, int box, int a, int b);
+  void WalkToEventBox(int box);
+  void WalkStep(int slot);
+  bool IsCommonModelId(int id);
+  int RunShopScreen(int shop);
+
   // Actors, NPCs, shadows and markers.
   void AdvanceActorKeys();
   void UpdateNpcs();
