@@ -10,8 +10,6 @@ void GameView::DrawMenuScreen() {}
 void GameView::DrawDialogue() {}
 void GameView::RunChoicePanel() {}
 void GameView::HandleScreenClick() {}
-void GameView::HandleScreenKeys() {}
-bool GameView::UpdateHoverLabel(POINT) { return false; }
 void GameView::RenderTitleFrame() {}
 void GameView::EnterTitleScreen() {}
 

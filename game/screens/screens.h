@@ -1,0 +1,33 @@
+// The 2-D screens shown over the map: which screen is up, and the helpers they share.
+#pragma once
+#include <cstdint>
+
+// GAME_DATA `screen`.
+enum SCREEN : int32_t {
+  SCREEN_NONE = 0,       // world view, no 2-D screen (events, cinematics)
+  SCREEN_TITLE = 1,      // title menu over the title scene
+  SCREEN_WALK = 2,       // walking panel over the world view
+  SCREEN_STATUS = 5,
+  SCREEN_ITEMS = 6,
+  SCREEN_MAGIC = 7,
+  SCREEN_EQUIPMENT = 8,
+  SCREEN_SYSTEM = 9,
+  SCREEN_SETTINGS = 10,
+  SCREEN_SHOP = 11,
+  SCREEN_SAVELOAD = 13,
+  SCREEN_PICTURES = 17,
+};
+
+// Entries of the UI texture cache (menu.abs), the file of each, and the range the menus release.
+constexpr int kUiTextureFiles = 23;
+extern const char* const kUiTextureFile[kUiTextureFiles];
+constexpr int kUiReleaseFirst = 3;
+constexpr int kUiReleaseLast = 21;
+
+// The walking panel's hot spots: its left edge on a display `width` wide, and the spot under the
+// point (x, y) in display pixels, or -1. `sx`, `sy` are the display size over 800 x 600.
+int WalkPanelLeft(int width, float sx);
+int WalkPanelSpotAt(int x, int y, int width, float sx, float sy);
+
+// The file name of an item's icon in icon.abs: "tool" and the id in three digits.
+void ItemIconName(int id, char* out, int size);
