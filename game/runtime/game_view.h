@@ -251,6 +251,9 @@ class GameView : public GameFileHost {
   void LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;
   void OpenMenuByPad();
+  void DrawTalkLine();
+  void DrawChoiceInTalk();
+  void EndDialogueLine(bool message);
   void PlaceTitle();
   bool m_EngineStarted = false;
   bool m_TornDown = false;

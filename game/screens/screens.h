@@ -31,3 +31,11 @@ int WalkPanelSpotAt(int x, int y, int width, float sx, float sy);
 
 // The file name of an item's icon in icon.abs: "tool" and the id in three digits.
 void ItemIconName(int id, char* out, int size);
+
+// The dialogue bubble's share of the way from the near pick point to the speaker, by distance,
+// and how far the anchor is raised.
+struct BUBBLE_BAND {
+  float share;
+  float raise;
+};
+BUBBLE_BAND DialogueBand(float distance);
