@@ -7,7 +7,6 @@
 // Screens.
 void GameView::DrawOverlay() {}
 void GameView::DrawMenuScreen() {}
-void GameView::RunChoicePanel() {}
 void GameView::HandleScreenClick() {}
 void GameView::RenderTitleFrame() {}
 void GameView::EnterTitleScreen() {}

@@ -170,18 +170,21 @@ void GameView::DrawTalkLine() {
     e.RenderFullColor(0, 0, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     e.RenderFullColor(0, h - bar, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     const int top = h - bar;
+    // Positions are in 800 x 600 design units, scaled to the display.
+    auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
+    auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
     if (gd.runningBoxType != 3) {
       Text name(line->title, sizeof line->title, sizeof line->title);
-      e.RenderBig5(15, top + 1, name.s, m_FontSize[2], D3DCOLOR_ARGB(220, 160, 240, 240), 0, 0);
+      e.RenderBig5(sx(15), top + sy(1), name.s, m_FontSize[2], D3DCOLOR_ARGB(220, 160, 240, 240), 0, 0);
     }
     type();
     if (typed()) {
       if (gd.tickFlags[0]) g_LetterboxBlink = g_LetterboxBlink == 1 ? 255 : 1;
-      e.Render2D(tex, RECT{w - 30, h - 30, w - 12, h - 10}, g_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
+      e.Render2D(tex, RECT{w - sx(30), h - sy(30), w - sx(12), h - sy(10)}, g_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
     }
     if (box->textPos <= 120) {
       Text text(line->text, sizeof line->text, box->textPos);
-      e.RenderBig5(70, top + 24, 27, text.s, m_FontSize[1], kTextColor, 0, 0);
+      e.RenderBig5(sx(70), top + sy(24), 27, text.s, m_FontSize[1], kTextColor, 0, 0);
     }
     return;
   }
@@ -244,30 +247,33 @@ void GameView::DrawChoiceInTalk() {
   QUORVEX& e = m_Engine;
   TALK_REQUEST& t = gd.talkRequest;
   const int count = std::clamp(t.choiceCount, 0, 4);
+  // Sizes and offsets are in 800 x 600 design units, scaled to the display.
+  auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
+  auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
   const int hTable[4] = {75, 100, 125, 150};
-  const int hPanel = t.choiceCount >= 0 && t.choiceCount < 4 ? hTable[t.choiceCount] : 150;
+  const int hPanel = sy(t.choiceCount >= 0 && t.choiceCount < 4 ? hTable[t.choiceCount] : 150);
   int x = std::max(t.cursorX, 0), y = std::max(t.cursorY, 0);
-  x = std::min(x, m_SetGame.width - 256);
+  x = std::min(x, m_SetGame.width - sx(256));
   y = std::min(y, m_SetGame.height - hPanel);
-  e.Render2D(m_UiTexture[1], RECT{x, y, x + 256, y + hPanel}, RECT{0, 0, 256, 99}, 0.99f, 255, true);
+  e.Render2D(m_UiTexture[1], RECT{x, y, x + sx(256), y + hPanel}, RECT{0, 0, 256, 99}, 0.99f, 255, true);
   EVENT_BOX* box = TalkBox(gd, t.box);
   TALK_DATA* line = TalkLine(gd, t.talk);
   if (line && box) {
     Text q(line->text, sizeof line->text, std::min<int>(box->textLength, 22));
-    e.RenderBig5(x + 26, y + 24, q.s, 16, kTextColor, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    e.RenderBig5(x + sx(26), y + sy(24), q.s, 16, kTextColor, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
   const POINT c = GetCursorPoint();
   int hovered = -1;
   for (int i = 0; i < count; ++i) {
     const int n = static_cast<int>(strnlen(gd.choiceTexts[i], sizeof gd.choiceTexts[i]));
-    const int yi = y + 50 + 20 * i;
-    const RECT r{x + 30, yi, x + 10 * n + 50, yi + 20};
+    const int yi = y + sy(50 + 20 * i);
+    const RECT r{x + sx(30), yi, x + sx(10 * n + 50), yi + sy(20)};
     if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom) {
       hovered = i;
-      e.RenderFullColor(r.left, r.top, r.right - r.left, 20, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
+      e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
     }
     Text answer(gd.choiceTexts[i], sizeof gd.choiceTexts[i], sizeof gd.choiceTexts[i]);
-    e.RenderBig5(x + 40, yi, answer.s, 16, D3DCOLOR_ARGB(220, 100, 240, 240), D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    e.RenderBig5(x + sx(40), yi, answer.s, 16, D3DCOLOR_ARGB(220, 100, 240, 240), D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
 
   if ((gd.inputFlags & kLeftBit) || e.m_JoyButton[0]) {

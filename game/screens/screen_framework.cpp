@@ -90,7 +90,8 @@ bool MenuButton(const GAME_DATA& gd, int screen, int b, LABEL* label) {
       static const LABEL kinds[4] = {{"攻擊", 32}, {"恢復", 32}, {"輔助", 32}, {"特技", 32}};
       if (b < 13) { *label = kinds[b - 9]; return true; }
       if (b <= 15) {
-        if (l.listLength <= 3) return false;
+        // The arrows and the slider are only there (drawn, hovered, selected) past six entries.
+        if (l.listLength <= 6) return false;
         *label = b == 13 ? kPrev : b == 14 ? kNext : kSlider;
         return true;
       }
@@ -250,7 +251,7 @@ std::vector<int> GameView::PadOrder(int screen) const {
     for (int b = 9; b <= 12; ++b) order.push_back(b);
     for (int r = 0; r < 6; ++r)
       if (RowFilled(l, r, false)) order.push_back(30 + r);
-    if (l.listLength > 3) { order.push_back(13); order.push_back(14); }
+    if (l.listLength > 6) { order.push_back(13); order.push_back(14); }
   } else {
     const UI_LAYOUT& l = gd.layouts[7];
     for (int b = 21; b <= 26; ++b) order.push_back(b);

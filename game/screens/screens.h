@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+struct GAME_DATA;
+
 // GAME_DATA `screen`.
 enum SCREEN : int32_t {
   SCREEN_NONE = 0,       // world view, no 2-D screen (events, cinematics)
@@ -39,3 +41,6 @@ struct BUBBLE_BAND {
   float raise;
 };
 BUBBLE_BAND DialogueBand(float distance);
+
+// Party slots 0-3 present (partyIds not 0); `onlySlot` gets the last present slot.
+int ChoicePresentCount(const GAME_DATA& gd, int* onlySlot);

@@ -231,9 +231,12 @@ TEST_F(PadTest, MagicOrderSkipsEmptyPartySlotsAndGrowsWithTheList) {
     EXPECT_EQ(gd().hoverButton, expected[i]) << i;
   }
   gd().layouts[6].listA[0] = 5;
-  gd().layouts[6].listLength = 4;
+  gd().layouts[6].listLength = 6;
   Step(1, 0);
   EXPECT_EQ(gd().hoverButton, 30);
+  Step(1, 0);
+  EXPECT_EQ(gd().hoverButton, 30) << "no arrows with six entries";
+  gd().layouts[6].listLength = 7;
   Step(1, 0);
   EXPECT_EQ(gd().hoverButton, 13);
 }
