@@ -5,7 +5,6 @@
 #include "runtime/game_view.h"
 
 // Screens.
-void GameView::DrawOverlay() {}
 void GameView::DrawMenuScreen() {}
 void GameView::HandleScreenClick() {}
 void GameView::RenderTitleFrame() {}

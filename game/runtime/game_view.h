@@ -254,6 +254,7 @@ class GameView : public GameFileHost {
   void DrawTalkLine();
   void DrawChoiceInTalk();
   void EndDialogueLine(bool message);
+  void DrawHintPanel();
   void PlaceTitle();
   bool m_EngineStarted = false;
   bool m_TornDown = false;

@@ -44,3 +44,13 @@ BUBBLE_BAND DialogueBand(float distance);
 
 // Party slots 0-3 present (partyIds not 0); `onlySlot` gets the last present slot.
 int ChoicePresentCount(const GAME_DATA& gd, int* onlySlot);
+
+// Main events with a hint (open or done), with an open hint, and the index of the n-th open hint
+// counted from the last main event down (-1 when there are fewer).
+int CountHintEvents(const GAME_DATA& gd);
+int CountOpenHintEvents(const GAME_DATA& gd);
+int FindHintEventFromEnd(const GAME_DATA& gd, int n);
+// The fades' step per 50 ms at a frame rate.
+int FadeStep(float frameRate);
+// True while the fog turns dark red.
+bool RedFog(const GAME_DATA& gd);
