@@ -1778,7 +1778,6 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   int m_ChildCount = 0;  // children drawn by the character renderers
 
  private:
-  struct ModelDraw;
   struct CharacterForm;
   // The usable drawing records of a child: its mesh record with subsets and its main buffer.
   MESH_RECORD* DrawableMesh(const CHILD_V20& child);
@@ -1810,7 +1809,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   long RenderCharacter(CharacterForm& form);
   void CharacterAfterImageA(CharacterForm& form, int child);
   void CharacterAfterImageB(CharacterForm& form, int child);
-  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int key, bool blendedPass);
+  // matrixKey -1: the child's matrix at the engine key.
+  D3DXMATRIX CharacterWorld(CharacterForm& form, int child, int matrixKey, bool blendedPass);
   bool DrawCharacterSubset(CharacterForm& form, int child, int subset, TEXTURE_V20* material);
   // Level of detail.
   int DrawLod(CHILD_V20* child, int subset, int budget, int previous, bool rebuild);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -284,15 +285,17 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* pp) {
       hr = D3DERR_DEVICELOST;
     } else {
       // Resources of the default pool must be released before a reset, as must the caller's
-      // references to the back buffer and depth buffer.
+      // references to the back buffer and depth buffer; while one lives the device stays lost.
       for (DeviceChild* c : m_Children) {
         qv::rec::LiveObject o = c->Describe();
-        if (o.references > 0 && (o.pool == D3DPOOL_DEFAULT)) hr = D3DERR_INVALIDCALL;
+        if (o.references > 0 && (o.pool == D3DPOOL_DEFAULT)) hr = D3DERR_DEVICELOST;
       }
+      // The window's size stands in for a zero back-buffer size without being written back:
+      // only a back-buffer count of 0 comes back as 1.
       D3DPRESENT_PARAMETERS copy = pp ? *pp : D3DPRESENT_PARAMETERS{};
       if (SUCCEEDED(hr)) hr = CheckPresentParameters(pp ? &copy : nullptr);
       if (SUCCEEDED(hr)) {
-        *pp = copy;
+        pp->BackBufferCount = copy.BackBufferCount;
         ReleaseBindings();
         ReleaseImplicitSurfaces();
         m_Present = copy;
@@ -302,10 +305,14 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* pp) {
         CreateImplicitSurfaces();
         m_InScene = false;
         hr = BackendReset();
-        if (SUCCEEDED(hr)) m_Cooperative = D3D_OK;
       }
     }
   }
+  // A reset that fails leaves the device waiting for one that succeeds.
+  if (SUCCEEDED(hr))
+    m_Cooperative = D3D_OK;
+  else if (m_Cooperative != D3DERR_DEVICELOST)
+    m_Cooperative = D3DERR_DEVICENOTRESET;
   if (m_Log) {
     qv::rec::Call c = MakeCall("Reset", {pp ? pp->BackBufferWidth : 0, pp ? pp->BackBufferHeight : 0,
                                          pp ? DWORD(pp->BackBufferFormat) : 0, pp ? DWORD(pp->Windowed) : 0});
@@ -377,7 +384,7 @@ HRESULT DeviceImpl::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     return D3DERR_INVALIDCALL;
   if (!IsColorFormat(format) || pool > D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-  if ((usage & D3DUSAGE_DEPTHSTENCIL)) return D3DERR_INVALIDCALL;
+  if (usage & (D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_WRITEONLY)) return D3DERR_INVALIDCALL;
   UINT full = FullMipCount(width, height);
   if (levels == 0) levels = full;
   if (levels > full) return D3DERR_INVALIDCALL;
@@ -692,9 +699,10 @@ HRESULT DeviceImpl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     hr = D3DERR_INVALIDCALL;
   } else if ((flags & D3DCLEAR_STENCIL) && !GetFormatInfo(m_DepthStencil->format).stencil) {
     hr = D3DERR_INVALIDCALL;
-  } else if (count && !rects) {
-    hr = D3DERR_INVALIDCALL;
+  } else if (rects && count == 0) {
+    // An empty list of rectangles clears nothing.
   } else {
+    // Without rectangles the whole viewport is cleared, whatever the count says.
     if (!rects) count = 0;
     if ((flags & D3DCLEAR_TARGET) && ClearsInMemory()) ClearMemory(m_RenderTarget, count, rects, color);
     BackendClear(count, rects, flags, color, z, stencil);
@@ -748,7 +756,8 @@ HRESULT DeviceImpl::SetViewport(const D3DVIEWPORT8* vp) {
   QV_DEVICE_LOCK();
   if (!vp || !m_RenderTarget) return D3DERR_INVALIDCALL;
   if (vp->Width == 0 || vp->Height == 0 || size_t(vp->X) + vp->Width > m_RenderTarget->width ||
-      size_t(vp->Y) + vp->Height > m_RenderTarget->height || !(vp->MinZ >= 0.f && vp->MaxZ <= 1.f))
+      size_t(vp->Y) + vp->Height > m_RenderTarget->height || !(vp->MinZ >= 0.f && vp->MaxZ >= vp->MinZ) ||
+      !std::isfinite(vp->MaxZ))
     return D3DERR_INVALIDCALL;
   Target().viewport = *vp;
   if (m_RecordingBlock) m_RecordingBlock->viewport = true;
@@ -821,7 +830,7 @@ HRESULT DeviceImpl::GetLightEnable(DWORD index, BOOL* enable) {
   QV_DEVICE_LOCK();
   auto it = m_State.lights.find(index);
   if (!enable || it == m_State.lights.end()) return D3DERR_INVALIDCALL;
-  *enable = it->second.enabled;
+  *enable = it->second.enabled ? 128 : FALSE;  // any non-zero value is TRUE; this is the one reported
   return D3D_OK;
 }
 
@@ -1159,7 +1168,8 @@ HRESULT DeviceImpl::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* buffer,
   if (b) b->InternalAddRef();
   DeviceState& target = Target();
   if (target.streams[stream].buffer) AsVertexBuffer(target.streams[stream].buffer)->InternalRelease();
-  target.streams[stream] = {buffer, stride};
+  // Unbinding keeps the stride the stream had.
+  target.streams[stream] = {buffer, buffer ? stride : target.streams[stream].stride};
   if (m_RecordingBlock) m_RecordingBlock->streams.set(stream);
   QV_RECORD(MakeCall("SetStreamSource", {stream, stride}, buffer));
   return D3D_OK;

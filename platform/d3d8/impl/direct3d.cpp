@@ -218,19 +218,36 @@ bool IsDisplayFormat(D3DFORMAT f) {
 }
 bool IsBackBufferFormat(D3DFORMAT f) { return IsDisplayFormat(f) || f == D3DFMT_A8R8G8B8; }
 bool IsRenderTargetFormat(D3DFORMAT f) { return IsBackBufferFormat(f) || f == D3DFMT_A4R4G4B4; }
+// A back buffer matches a display format that differs from it in the alpha bits only.
+bool SameFormatFamily(D3DFORMAT display, D3DFORMAT backBuffer) {
+  switch (display) {
+    case D3DFMT_X8R8G8B8: return backBuffer == D3DFMT_X8R8G8B8 || backBuffer == D3DFMT_A8R8G8B8;
+    case D3DFMT_R5G6B5: return backBuffer == D3DFMT_R5G6B5;
+    case D3DFMT_X1R5G5B5: return backBuffer == D3DFMT_X1R5G5B5 || backBuffer == D3DFMT_A1R5G5B5;
+    default: return false;
+  }
+}
 }  // namespace
 
 HRESULT Direct3DImpl::CheckDeviceType(UINT adapter, D3DDEVTYPE type, D3DFORMAT displayFormat,
                                       D3DFORMAT backBufferFormat, BOOL windowed) {
   if (adapter != 0 || !CapsFor(type)) return D3DERR_INVALIDCALL;
   if (!IsDisplayFormat(displayFormat) || !IsBackBufferFormat(backBufferFormat)) return D3DERR_NOTAVAILABLE;
-  if (windowed && displayFormat != m_Adapter.desktop.Format) return D3DERR_NOTAVAILABLE;
-  return D3D_OK;
+  if (windowed) {
+    // A window shows in the desktop's mode: the back buffer must belong to its format family.
+    if (displayFormat != m_Adapter.desktop.Format) return D3DERR_NOTAVAILABLE;
+  } else {
+    // Full screen needs a mode of the display format.
+    bool hasMode = false;
+    for (const D3DDISPLAYMODE& m : m_Adapter.modes) hasMode |= m.Format == displayFormat;
+    if (!hasMode) return D3DERR_NOTAVAILABLE;
+  }
+  return SameFormatFamily(displayFormat, backBufferFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
 HRESULT Direct3DImpl::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
                                         D3DRESOURCETYPE rtype, D3DFORMAT checkFormat) {
-  if (adapter != 0 || !CapsFor(type)) return D3DERR_INVALIDCALL;
+  if (adapter != 0 || !CapsFor(type) || adapterFormat == D3DFMT_UNKNOWN) return D3DERR_INVALIDCALL;
   if (!IsDisplayFormat(adapterFormat)) return D3DERR_NOTAVAILABLE;
   if (usage & D3DUSAGE_DEPTHSTENCIL) {
     return IsDepthFormat(checkFormat) && checkFormat != D3DFMT_D16_LOCKABLE ? D3D_OK : D3DERR_NOTAVAILABLE;

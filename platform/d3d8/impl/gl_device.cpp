@@ -1,7 +1,7 @@
 // The OpenGL backend (compatibility profile through SDL2). Resources keep their bytes in memory;
-// GL copies are made when a draw needs them. The back buffer is a texture the device owns, drawn
-// top row first (glClipControl upper-left, depth 0 to 1) with reversed float depth, and Present
-// blits it into the window.
+// GL copies are made when a draw needs them. The back buffer is a texture the device owns; every
+// target is drawn top row first (the shaders negate y; depth 0 to 1) with reversed float depth,
+// and Present blits the back buffer into the window.
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
@@ -161,6 +161,13 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
   }
 }
 
+// Direct3D's pixel centres lie on integers, GL's half a pixel further: transformed vertices move
+// half a pixel right and down (in clip space, 1 / width and -1 / height per unit of w), less
+// 1/1024 of a pixel. The rasterizer rounds vertices to 1/256 of a pixel, so that bias leaves
+// coverage as it is and only tips attributes that land exactly on a texel boundary at a pixel
+// centre onto the texel after it, as Direct3D samples them.
+constexpr float kPixelOffset = 1.0f - 2.0f / 1024.0f;
+
 struct SamplerKey {
   DWORD u, v, w, mag, min, mip, aniso, bias, border, maxLevel;
   bool operator<(const SamplerKey& o) const { return memcmp(this, &o, sizeof *this) < 0; }
@@ -227,7 +234,11 @@ class GlDevice final : public DeviceImpl {
       return D3DERR_NOTAVAILABLE;
     }
     SDL_GL_SetSwapInterval(m_Present.FullScreen_PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // The lower-left origin with y negated by the shaders stores Direct3D's top row first, and
+    // keeps the rasterizer's tie rule on edges through pixel centres Direct3D's top-left one. The
+    // upper-left origin turns that rule over with the rows (bottom-left in the stored rows), which
+    // no shift of the rows mends on sloped edges.
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glGenFramebuffers(1, &m_DrawFbo);
     glGenFramebuffers(1, &m_ReadFbo);
     glGenVertexArrays(1, &m_Vao);
@@ -276,6 +287,7 @@ class GlDevice final : public DeviceImpl {
 
   void ResourceGone(DeviceChild* child) override {
     m_AttachedColor = m_AttachedDepth = 0;  // a deleted name may come back for another object
+    m_AttribsUnknown = true;                // deleting a buffer unbinds it from the attributes
     // Without the context the names stay with it and go when it is deleted.
     if (child->backend) {
       MakeCurrent();
@@ -435,7 +447,10 @@ class GlDevice final : public DeviceImpl {
       glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
       m_AttachedDepth = depth;
     }
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    if (!m_DrawBufferSet) {
+      glDrawBuffer(GL_COLOR_ATTACHMENT0);
+      m_DrawBufferSet = true;
+    }
     m_TargetW = rt->width;
     m_TargetH = rt->height;
     return true;
@@ -681,8 +696,24 @@ class GlDevice final : public DeviceImpl {
     memcpy(out, &m, 64);
   }
 
-  void ApplyRasterState() {
+  void SetFogUniforms(const Program& prog) {
     const auto& rs = m_State.renderStates;
+    glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
+                BitsFloat(rs[D3DRS_FOGDENSITY]));
+    float fc[4];
+    ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
+    glUniform4fv(prog.fogColor, 1, fc);
+  }
+
+  // `pretransformed`: the draw's vertices are in screen space already.
+  void ApplyRasterState(bool pretransformed) {
+    const auto& rs = m_State.renderStates;
+    // Screen-space vertices outside 0..1 in z are only clipped while depth testing and clipping
+    // are both on; otherwise their depth is clamped and they are drawn.
+    if (pretransformed && (!rs[D3DRS_ZENABLE] || !rs[D3DRS_CLIPPING]))
+      glEnable(GL_DEPTH_CLAMP);
+    else
+      glDisable(GL_DEPTH_CLAMP);
     // Blending.
     if (rs[D3DRS_ALPHABLENDENABLE]) {
       glEnable(GL_BLEND);
@@ -720,16 +751,17 @@ class GlDevice final : public DeviceImpl {
     } else {
       glDisable(GL_STENCIL_TEST);
     }
-    // Culling: with the upper-left origin GL sees Direct3D's clockwise triangles as counter-clockwise.
+    // Culling: GL's window rows count upwards, so Direct3D's clockwise triangles are
+    // counter-clockwise to GL; with clockwise as GL's front they are its back faces.
     switch (rs[D3DRS_CULLMODE]) {
       case D3DCULL_CW:
         glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glCullFace(GL_BACK);
         break;
       case D3DCULL_CCW:
         glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
+        glFrontFace(GL_CW);
         glCullFace(GL_FRONT);
         break;
       default: glDisable(GL_CULL_FACE); break;
@@ -771,7 +803,6 @@ class GlDevice final : public DeviceImpl {
     }
     FvfLayout l = GetFvfLayout(d.fvf);
     if (!l.valid || !MakeCurrent() || !BindTarget()) return;
-    glBindVertexArray(m_Vao);
 
     // Textures first: uploading binds textures on the active unit.
     TextureBaseImpl* bound[8] = {};
@@ -779,7 +810,7 @@ class GlDevice final : public DeviceImpl {
     ProgramKey key = BuildKey(l, bound);
     const Program& prog = m_Programs.Get(key);
     if (!prog.id) return;
-    glUseProgram(prog.id);
+    UseProgram(prog.id);
     BindTextures(key, bound);
 
     // Uniforms.
@@ -816,7 +847,7 @@ class GlDevice final : public DeviceImpl {
         NormalMatrix(m, nm);
         glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
       }
-      glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+      glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
       float tm[8 * 16];
@@ -824,24 +855,17 @@ class GlDevice final : public DeviceImpl {
       glUniformMatrix4fv(prog.texMatrix, 8, GL_FALSE, tm);
     }
     if (key.lighting) SetLightingUniforms(prog, key);
-    if (key.fogKind != kFogNone) {
-      glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
-                  BitsFloat(rs[D3DRS_FOGDENSITY]));
-      float fc[4];
-      ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
-      glUniform4fv(prog.fogColor, 1, fc);
-    }
+    if (key.fogKind != kFogNone) SetFogUniforms(prog);
     DWORD tf = rs[D3DRS_TEXTUREFACTOR];
     glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
                 float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
     glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
     ScissorToViewport();
-    ApplyRasterState();
+    ApplyRasterState(l.rhw);
 
     Submit(d, [&](GLsizei stride, GLintptr base) {
       auto attrib = [&](GLuint loc, GLint size, GLenum type, GLboolean norm, int offset) {
-        glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(base + offset));
+        Attrib(loc, size, type, norm, stride, base + offset);
       };
       attrib(kAttribPosition, l.rhw ? 4 : 3, GL_FLOAT, GL_FALSE, 0);
       if (l.normal >= 0) attrib(kAttribNormal, 3, GL_FLOAT, GL_FALSE, l.normal);
@@ -853,20 +877,54 @@ class GlDevice final : public DeviceImpl {
     Drawn();
   }
 
+  // Enables attribute `loc` and points it into the bound array buffer, unless it is so already:
+  // every change of the vertex layout costs the driver a revalidation at the next draw.
+  void Attrib(GLuint loc, GLint size, GLenum type, GLboolean norm, GLsizei stride, GLintptr offset) {
+    if (loc >= kAttribSlots) return;
+    AttribState& a = m_Attribs[loc];
+    m_AttribsUsed |= 1u << loc;
+    if (!a.enabled) {
+      glEnableVertexAttribArray(loc);
+      a.enabled = true;
+    }
+    if (a.buffer != m_ArrayBuffer || a.size != size || a.type != type || a.norm != norm || a.stride != stride ||
+        a.offset != offset) {
+      glVertexAttribPointer(loc, size, type, norm, stride, reinterpret_cast<const void*>(offset));
+      a = AttribState{true, m_ArrayBuffer, size, type, norm, stride, offset};
+    }
+  }
+
+  void UseProgram(GLuint id) {
+    if (m_Program == id) return;
+    glUseProgram(id);
+    m_Program = id;
+  }
+
   // Uploads the vertices (and indices) of a draw, lets `attribs(stride, base)` point the
-  // attributes at them, and draws.
+  // attributes at them (through Attrib), and draws.
   template <typename Attribs>
   void Submit(const DrawCall& d, Attribs attribs) {
     GLintptr base = 0;
     if (d.vertexBuffer) {
-      BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
+      m_ArrayBuffer = BufferOf(d.vertexBuffer, d.vertexBuffer->data, GL_ARRAY_BUFFER);
     } else {
       size_t bytes = d.indexed ? (size_t(d.minIndex) + d.numVertices) * d.stride : size_t(d.vertexCount) * d.stride;
       glBindBuffer(GL_ARRAY_BUFFER, m_StreamVbo);
       glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), d.vertexData, GL_STREAM_DRAW);
+      m_ArrayBuffer = m_StreamVbo;
     }
-    for (GLuint i = 0; i < 16; ++i) glDisableVertexAttribArray(i);
+    if (m_AttribsUnknown) {
+      for (GLuint i = 0; i < kAttribSlots; ++i) glDisableVertexAttribArray(i);
+      for (AttribState& a : m_Attribs) a = AttribState{};
+      m_AttribsUnknown = false;
+    }
+    m_AttribsUsed = 0;
     attribs(GLsizei(d.stride), base);
+    for (GLuint i = 0; i < kAttribSlots; ++i)
+      if (m_Attribs[i].enabled && !(m_AttribsUsed & (1u << i))) {
+        glDisableVertexAttribArray(i);
+        m_Attribs[i].enabled = false;
+      }
     GLenum mode = PrimitiveMode(d.type);
     if (!d.indexed) {
       glDrawArrays(mode, d.vertexBuffer ? d.firstVertex : 0, GLsizei(d.vertexCount));
@@ -919,12 +977,12 @@ class GlDevice final : public DeviceImpl {
   }
 
   // A draw through a programmable vertex shader: its GLSL translation feeds the fixed-function
-  // texture stages. Fog and the texture coordinate generation belong to the fixed vertex
-  // pipeline and do not apply.
+  // texture stages. Texture coordinate generation belongs to the fixed vertex pipeline and does
+  // not apply. Table fog works from the pixels' depth as it does for fixed function; vertex fog
+  // takes the shader's fog output (no fog where the shader writes none).
   void DrawWithShader(const DrawCall& d) {
     const VertexShaderRecord* vs = VertexShader(m_State.vertexShader);
     if (!vs || !vs->hasFunction || !MakeCurrent() || !BindTarget()) return;
-    glBindVertexArray(m_Vao);
     TextureBaseImpl* bound[8] = {};
     CollectTextures(bound);
     FvfLayout l;
@@ -935,8 +993,9 @@ class GlDevice final : public DeviceImpl {
     key.lighting = key.hasNormal = key.normalize = key.localViewer = key.lightCount = 0;
     memset(key.lightTypes, 0, sizeof key.lightTypes);
     key.diffuseSrc = key.ambientSrc = key.specularSrc = key.emissiveSrc = 0;
-    key.fogKind = kFogNone;
-    key.fogFunc = key.rangeFog = 0;
+    if (key.fogKind == kFogSpecularAlpha) key.fogKind = kFogVertex;  // both come from the shader
+    if (key.fogKind == kFogVertex) key.fogFunc = 0;
+    key.rangeFog = 0;
     for (StageKey& st : key.stages) st.texGen = st.transform = 0;
     uint32_t declared = 0;
     for (const qv::vs::DeclElement& e : vs->layout.elements) declared |= 1u << e.reg;
@@ -952,8 +1011,9 @@ class GlDevice final : public DeviceImpl {
         if (key.stages[i].texKind != kTexNone) src += "out vec4 vCoord" + std::to_string(i) + ";\n";
       src += "void main() {\n" + qv::vs::ToGlsl(vs->program, declared);
       // Direct3D clip space to ours: reversed depth, pixel centres on integers.
-      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
-      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n  vFog = 1.0;\n";
+      src += "  vec4 p = oRast[0];\n  p.xy += uPixelOffset * p.w;\n  p.y = -p.y;\n  p.z = p.w - p.z;\n  gl_Position = p;\n";
+      src += "  vDiffuse = clamp(oD[0], 0.0, 1.0);\n  vSpecular = clamp(oD[1], 0.0, 1.0);\n";
+      src += "  vFog = oRast[1].x;\n";
       for (int i = 0; i < key.stageCount; ++i)
         if (key.stages[i].texKind != kTexNone)
           src += "  vCoord" + std::to_string(i) + " = oT[" + std::to_string(key.stages[i].texCoord) + "];\n";
@@ -961,28 +1021,28 @@ class GlDevice final : public DeviceImpl {
       return src;
     });
     if (!prog.id) return;
-    glUseProgram(prog.id);
+    UseProgram(prog.id);
     BindTextures(key, bound);
     const auto& rs = m_State.renderStates;
     const D3DVIEWPORT8& vp = m_State.viewport;
     glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
     glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
-    glUniform2f(prog.pixelOffset, 1.0f / float(vp.Width), -0.984375f / float(vp.Height));
+    glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
     float tf[4];
     ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
     glUniform4fv(prog.textureFactor, 1, tf);
     glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    if (key.fogKind != kFogNone) SetFogUniforms(prog);
     ScissorToViewport();
-    ApplyRasterState();
+    ApplyRasterState(false);
     Submit(d, [&](GLsizei stride, GLintptr base) {
       for (const qv::vs::DeclElement& e : vs->layout.elements) {
-        glEnableVertexAttribArray(e.reg);
-        const void* at = reinterpret_cast<const void*>(base + GLintptr(e.offset));
+        GLintptr at = base + GLintptr(e.offset);
         if (e.type == qv::vs::kColor)
-          glVertexAttribPointer(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
+          Attrib(e.reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at);
         else
-          glVertexAttribPointer(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
+          Attrib(e.reg, GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, at);
       }
     });
     Drawn();
@@ -1003,6 +1063,7 @@ class GlDevice final : public DeviceImpl {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
+    m_DrawBufferSet = false;  // the draw buffer belongs to each framebuffer
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
     RECT s = src ? *src : RECT{0, 0, LONG(bb->width), LONG(bb->height)};
@@ -1060,6 +1121,23 @@ class GlDevice final : public DeviceImpl {
   GLenum m_AttachedTarget = 0;
   GLint m_AttachedLevel = 0;
   UINT m_TargetW = 0, m_TargetH = 0;
+  bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
+  // The vertex array's attributes as last set (the device draws through one vertex array).
+  static constexpr GLuint kAttribSlots = 16;
+  struct AttribState {
+    bool enabled = false;
+    GLuint buffer = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean norm = GL_FALSE;
+    GLsizei stride = 0;
+    GLintptr offset = 0;
+  };
+  AttribState m_Attribs[kAttribSlots];
+  bool m_AttribsUnknown = true;
+  uint32_t m_AttribsUsed = 0;
+  GLuint m_ArrayBuffer = 0;
+  GLuint m_Program = 0;  // the program in use
   ProgramCache m_Programs;
   std::map<SamplerKey, GLuint> m_Samplers;
   // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds

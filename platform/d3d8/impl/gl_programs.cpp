@@ -66,10 +66,12 @@ std::string Op(uint8_t op, const std::string& a0, const std::string& a1, const s
 }
 
 // The fog factor (1: no fog) of distance `d` for a D3DFOGMODE; uFogParams = (start, end, density).
+// Linear fog with its start at its end is a wall: nothing before the end, full fog from it on.
 std::string FogFactor(uint8_t func, const std::string& d) {
   switch (func) {
     case D3DFOG_LINEAR:
-      return "clamp((uFogParams.y - " + d + ") / (uFogParams.y - uFogParams.x), 0.0, 1.0)";
+      return "(uFogParams.y != uFogParams.x ? clamp((uFogParams.y - " + d + ") / (uFogParams.y - uFogParams.x), 0.0, 1.0)"
+             " : (" + d + " < uFogParams.y ? 1.0 : 0.0))";
     case D3DFOG_EXP: return "clamp(exp(-uFogParams.z * " + d + "), 0.0, 1.0)";
     case D3DFOG_EXP2:
       return "clamp(exp(-(uFogParams.z * " + d + ") * (uFogParams.z * " + d + ")), 0.0, 1.0)";
@@ -147,14 +149,17 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
     // Screen pixels, centres on integers; depth reversed; w from the reciprocal for
     // perspective-correct interpolation.
     s += "  float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;\n";
-    // GL breaks ties on edges bottom-left first in the rows we draw top first: shift rows a
-    // little less than half a pixel so that Direct3D's top edge owns its pixel centres.
-    s += "  vec2 ndc = vec2((aPosition.x + 0.5) * uScreen.x - 1.0, 1.0 - (aPosition.y + 0.4921875) * uScreen.y);\n";
+    // y negated: the lower-left origin then stores Direct3D's top row first. Half a pixel less
+    // 1/1024: the rasterizer rounds vertices to 1/256 of a pixel, so the bias leaves coverage
+    // alone and only tips texture coordinates exactly on a texel boundary onto the texel after
+    // it, as Direct3D samples them.
+    s += "  vec2 ndc = (aPosition.xy + 0.4990234375) * uScreen - 1.0;\n";
     s += "  gl_Position = vec4(ndc * w, (1.0 - aPosition.z) * w, w);\n";
   } else {
     s += "  vec4 eye = uWorldView * vec4(aPosition.xyz, 1.0);\n";
     s += "  vec4 clip = uProjection * eye;\n";
     s += "  clip.xy += uPixelOffset * clip.w;\n";
+    s += "  clip.y = -clip.y;\n";
     s += "  gl_Position = clip;\n";
   }
   s += k.hasDiffuse ? "  vDiffuse = aDiffuse;\n" : "  vDiffuse = vec4(1.0);\n";
@@ -247,7 +252,8 @@ std::string ProgramCache::VertexSource(const ProgramKey& k) {
     }
   }
   if (k.fogKind == kFogVertex && !k.rhw)
-    s += "  vFog = " + FogFactor(k.fogFunc, k.rangeFog ? "length(eye.xyz)" : "eye.z") + ";\n";
+    // Fog grows with the distance from the eye whichever way the camera space points.
+    s += "  vFog = " + FogFactor(k.fogFunc, k.rangeFog ? "length(eye.xyz)" : "abs(eye.z)") + ";\n";
   else if (k.fogKind == kFogSpecularAlpha || k.fogKind == kFogVertex)
     // The factor the vertices carry; vertices without a specular colour carry no fog.
     s += k.hasSpecular ? "  vFog = aSpecular.a;\n" : "  vFog = 1.0;\n";
@@ -364,11 +370,15 @@ Program ProgramCache::Link(const std::string& vertexSource, const std::string& f
     p.fogColor = glGetUniformLocation(p.id, "uFogColor");
     p.texMatrix = glGetUniformLocation(p.id, "uTexMatrix");
     p.constants = glGetUniformLocation(p.id, "uC");
+    // The program in use stays as it was: the device keeps track of it.
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
     glUseProgram(p.id);
     for (int i = 0; i < 8; ++i) {
       p.samplers[i] = glGetUniformLocation(p.id, ("uTex" + std::to_string(i)).c_str());
       if (p.samplers[i] >= 0) glUniform1i(p.samplers[i], i);
     }
+    glUseProgram(GLuint(inUse));
   }
   return p;
 }

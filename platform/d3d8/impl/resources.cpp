@@ -144,25 +144,54 @@ void SurfaceImpl::SyncToMemory() {
   }
 }
 
+namespace {
+
+// A refused lock hands back no memory.
+HRESULT RefuseLock(D3DLOCKED_RECT* out, HRESULT hr) {
+  if (out) {
+    out->pBits = nullptr;
+    out->Pitch = 0;
+  }
+  return hr;
+}
+
+// Texture levels accept rectangles reaching outside them: the rectangle is brought inside the
+// level (its corner on a block boundary for compressed formats) so that the memory handed out
+// stays the level's own.
+HRESULT LockTextureLevel(SurfaceImpl* s, D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
+  if (!s) return RefuseLock(out, D3DERR_INVALIDCALL);
+  if (!rect) return s->LockRect(out, nullptr, flags);
+  const LONG w = LONG(s->width), h = LONG(s->height);
+  const LONG align = GetFormatInfo(s->format).blockBytes ? 4 : 1;
+  RECT r = *rect;
+  r.left = std::clamp<LONG>(r.left, 0, std::max<LONG>(0, (w - 1) / align * align));
+  r.top = std::clamp<LONG>(r.top, 0, std::max<LONG>(0, (h - 1) / align * align));
+  r.right = std::clamp<LONG>(r.right, r.left + 1, w);
+  r.bottom = std::clamp<LONG>(r.bottom, r.top + 1, h);
+  return s->LockRect(out, &r, flags);
+}
+
+}  // namespace
+
 HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags) {
   std::lock_guard<std::recursive_mutex> lock(m_Device->Mutex());
   if (!out) return D3DERR_INVALIDCALL;
   HRESULT injected;
-  if (TakeInjectedFailure("LockRect", &injected)) return injected;
-  if (bits.empty() || locked || !lockable) return D3DERR_INVALIDCALL;
+  if (TakeInjectedFailure("LockRect", &injected)) return RefuseLock(out, injected);
+  if (bits.empty() || locked || !lockable) return RefuseLock(out, D3DERR_INVALIDCALL);
   RECT r = {0, 0, LONG(width), LONG(height)};
   if (rect) {
     r = *rect;
     if (r.left < 0 || r.top < 0 || r.right > LONG(width) || r.bottom > LONG(height) || r.left >= r.right ||
         r.top >= r.bottom)
-      return D3DERR_INVALIDCALL;
+      return RefuseLock(out, D3DERR_INVALIDCALL);
   }
   if (!(flags & D3DLOCK_DISCARD)) SyncToMemory();
   gpuNewer = false;
   FormatInfo info = GetFormatInfo(format);
   size_t offset;
   if (info.blockBytes) {
-    if ((r.left & 3) || (r.top & 3)) return D3DERR_INVALIDCALL;
+    if ((r.left & 3) || (r.top & 3)) return RefuseLock(out, D3DERR_INVALIDCALL);
     offset = size_t(r.top / 4) * pitch + size_t(r.left / 4) * info.blockBytes;
   } else {
     offset = size_t(r.top) * pitch + size_t(r.left) * info.bytesPerPixel;
@@ -269,15 +298,14 @@ HRESULT TextureImpl::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
 }
 
 HRESULT TextureImpl::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
-  SurfaceImpl* s = Level(0, level);
-  if (!s) return D3DERR_INVALIDCALL;
-  return s->LockRect(lockedRect, rect, flags);
+  return LockTextureLevel(Level(0, level), lockedRect, rect, flags);
 }
 
 HRESULT TextureImpl::UnlockRect(UINT level) {
   SurfaceImpl* s = Level(0, level);
   if (!s) return D3DERR_INVALIDCALL;
-  return s->UnlockRect();
+  // Unlocking a level that is not locked does nothing.
+  return s->locked ? s->UnlockRect() : D3D_OK;
 }
 
 HRESULT CubeTextureImpl::QueryInterface(REFIID riid, void** object) {
@@ -318,15 +346,13 @@ HRESULT CubeTextureImpl::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, ID
 
 HRESULT CubeTextureImpl::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
                                   DWORD flags) {
-  SurfaceImpl* s = Level(UINT(face), level);
-  if (!s) return D3DERR_INVALIDCALL;
-  return s->LockRect(lockedRect, rect, flags);
+  return LockTextureLevel(Level(UINT(face), level), lockedRect, rect, flags);
 }
 
 HRESULT CubeTextureImpl::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
   SurfaceImpl* s = Level(UINT(face), level);
   if (!s) return D3DERR_INVALIDCALL;
-  return s->UnlockRect();
+  return s->locked ? s->UnlockRect() : D3D_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -232,5 +232,48 @@ TEST_F(CharacterTest, PhotogeneNeedsTheDrawnFlagsOfTheLastCall) {
   for (D3DCOLOR c : m.BufferColours(0)) EXPECT_EQ(c >> 24, 0xFFu);
 }
 
+TEST_F(CharacterTest, WorldMatricesOfTheFourForms) {
+  qvtest::HandModel& m = M(40);
+  const int tex = m.AddTexture(0xFF808080);
+  m.AddChild("body", {m.AddMaterial(ALPHA_NONE)}, {tex});
+  D3DXMatrixTranslation(&m.Child(0).matrices[0], 1, 0, 0);
+  q().m_DrawAll = 1;
+  auto world = [&]() {
+    const std::vector<Draw> d = Draws();
+    EXPECT_EQ(d.size(), 1u);
+    return d.empty() ? D3DMATRIX{} : d[0].world;
+  };
+  // Animated: child matrix, then the shown heading about y, then the position.
+  QUORVEXANI_V20& ani = Ani(m, 0);
+  ani.pos = D3DXVECTOR3(1, 2, 3);
+  ani.shownHeading = 3.14159265f / 2.0f;
+  Mark();
+  q().RenderMan(&ani, 0, 0);
+  D3DMATRIX w = world();
+  EXPECT_NEAR(w._41, 1.0f, 1e-5f);
+  EXPECT_NEAR(w._42, 2.0f, 1e-5f);
+  EXPECT_NEAR(w._43, 2.0f, 1e-5f);
+  // Animated, placed: child x RotateX(-pi/2) x RotateZ(pi) x placement.
+  D3DXMATRIX placement;
+  D3DXMatrixTranslation(&placement, 5, 6, 7);
+  Mark();
+  q().RenderMan(&ani, placement, 0, 0);
+  w = world();
+  const D3DXMATRIX want = m.Child(0).matrices[0] * q().RotateX(-3.14159265f / 2.0f) * q().RotateZ(3.14159265f) * placement;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(w.m[r][c], want.m[r][c], 1e-5f) << r << c;
+  }
+  // Placed: the placement's rotation after the child, its translation added.
+  D3DXMATRIX turn;
+  D3DXMatrixRotationZ(&turn, 3.14159265f / 2.0f);
+  placement = turn * placement;
+  Mark();
+  q().RenderObj(&m.model, placement, 0.0f, 0, 0);
+  w = world();
+  EXPECT_NEAR(w._41, 5.0f, 1e-5f);  // (1, 0, 0) turned onto y, then moved
+  EXPECT_NEAR(w._42, 7.0f, 1e-5f);
+  EXPECT_NEAR(w._43, 7.0f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace modeltest

@@ -18,6 +18,7 @@ struct Draw {
   std::vector<WORD> indices;
   D3DMATRIX world{};
   const void* texture0 = nullptr;
+  const void* texture1 = nullptr;
   const void* stream = nullptr;
   DWORD fvf = 0;
   std::map<DWORD, DWORD> rs;
@@ -73,11 +74,13 @@ class ModelTest : public enginetest::EngineTest {
     std::map<DWORD, DWORD> rs = base_;
     D3DMATRIX world{};
     const void* tex0 = nullptr;
+    const void* tex1 = nullptr;
     const void* stream = nullptr;
     for (const qv::rec::Call& c : qv::rec::Calls(dev())) {
       if (c.name == "SetRenderState") rs[c.args[0]] = c.args[1];
       if (c.name == "SetTransform" && c.args[0] == D3DTS_WORLD) world = c.matrix;
       if (c.name == "SetTexture" && c.args[0] == 0) tex0 = c.object;
+      if (c.name == "SetTexture" && c.args[0] == 1) tex1 = c.object;
       if (c.name == "SetStreamSource" && c.args[0] == 0) stream = c.object;
       if (c.name != "DrawIndexedPrimitive" && c.name != "DrawPrimitive") continue;
       Draw d;
@@ -85,6 +88,7 @@ class ModelTest : public enginetest::EngineTest {
       d.rs = rs;
       d.world = world;
       d.texture0 = tex0;
+      d.texture1 = tex1;
       d.stream = stream;
       d.fvf = c.fvf;
       d.count = c.args.size() > 4 ? c.args[4] : (c.args.size() > 2 ? c.args[2] : 0);
@@ -101,6 +105,12 @@ class ModelTest : public enginetest::EngineTest {
     return out;
   }
   size_t CallCount() { return qv::rec::Calls(dev()).size(); }
+  // SetRenderState calls of one state in the log.
+  int Sets(D3DRENDERSTATETYPE state) {
+    int n = 0;
+    for (const qv::rec::Call& c : qv::rec::Calls(dev())) n += c.name == "SetRenderState" && c.args[0] == DWORD(state);
+    return n;
+  }
 
   std::unique_ptr<qvtest::HandModel> model_;
   std::map<DWORD, DWORD> base_;

@@ -294,5 +294,32 @@ TEST_F(ModelTest, UntexturedDrawingOfLayersAndSubsets) {
   EXPECT_EQ(d[1].subset, 1);
 }
 
+TEST_F(ModelTest, DrawModeTwoRunsOnlyTheUntexturedPassOnEarlierDrawnFlags) {
+  qvtest::HandModel& m = M(40);
+  const int tex = m.AddTexture(0xFF808080);
+  m.AddChild("textured", {m.AddMaterial(ALPHA_NONE)}, {tex});
+  const int bare = m.AddChild("bare", {m.AddMaterial(ALPHA_NONE)}, {-1}, 2, 0);
+  // A child without subsets of its own, drawn from the first subset record of its mesh.
+  m.Child(bare).subsetCount = 0;
+  m.Child(bare).vertexCount = 4;
+  q().m_DrawMode = 2;
+  Mark();
+  q().RenderQuorvex(&m.model);
+  EXPECT_TRUE(Draws().empty()) << "no child has been marked drawn yet";
+  q().m_DrawMode = 1;
+  q().RenderQuorvex(&m.model);
+  q().m_DrawMode = 2;
+  Mark();
+  q().RenderQuorvex(&m.model);
+  std::vector<Draw> d = Draws();
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].texture0, nullptr);
+  EXPECT_EQ(d[0].State(D3DRS_LIGHTING), DWORD(FALSE));
+  q().m_DrawMode = 0;
+  Mark();
+  q().RenderQuorvex(&m.model);
+  EXPECT_EQ(Draws().size(), 2u);
+}
+
 }  // namespace
 }  // namespace modeltest

@@ -114,9 +114,12 @@ TEST_F(RecordingDevice, InjectedFailuresReachTheCaller) {
     }
     if (e == "LockRect") {
       ASSERT_EQ(dev->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
-      D3DLOCKED_RECT lr;
+      D3DLOCKED_RECT lr = {7, reinterpret_cast<void*>(1)};
       hr = tex->LockRect(0, &lr, nullptr, 0);
-      EXPECT_EQ(tex->UnlockRect(0), D3DERR_INVALIDCALL);  // the failed lock left it unlocked
+      EXPECT_EQ(lr.pBits, nullptr);
+      EXPECT_EQ(lr.Pitch, 0);
+      EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);  // the failed lock left it unlocked
+      EXPECT_EQ(tex->UnlockRect(0), D3D_OK);
       tex->Release();
       tex = nullptr;
     }
@@ -166,7 +169,8 @@ TEST_F(RecordingDevice, LostDeviceThenResetRestoresDefaults) {
   // A default-pool resource still held blocks the reset.
   IDirect3DVertexBuffer8* vb = nullptr;
   ASSERT_EQ(dev->CreateVertexBuffer(64, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb), D3D_OK);
-  EXPECT_EQ(dev->Reset(&p), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->Reset(&p), D3DERR_DEVICELOST);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
   vb->Release();
   p.BackBufferWidth = 32;
   EXPECT_EQ(dev->Reset(&p), D3D_OK);

@@ -1,0 +1,213 @@
+// The model renderers on the OpenGL device: a small target is drawn and read back. The camera sits
+// at (0, 0, -50) looking along +z; quads lie in planes of constant z.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/engine_fixture.h"
+#include "fixtures/hand_model.h"
+
+namespace enginetest {
+namespace {
+
+constexpr int kSize = 64;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class GlModelTest : public EngineTest {
+ protected:
+  void SetUp() override { qv::SetDeviceBackend(qv::DeviceBackend::OpenGL); }
+  void TearDown() override {
+    model_.reset();
+    if (engine_->m_Device) {
+      engine_->ReleaseMesh();
+      engine_->Close();
+    }
+    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
+  }
+  void Start() {
+    ASSERT_TRUE(Init(Settings(kSize, kSize, 32, 0))) << ::testing::PrintToString(LogLines());
+    QUORVEX& q = *engine_;
+    q.InitMesh();
+    IDirect3DDevice8* d = q.m_Device;
+    D3DXVECTOR3 eye(0, 0, -50), at(0, 0, 0), up(0, 1, 0);
+    q.m_CameraEye = eye;
+    q.m_CameraAt = at;
+    q.m_CameraUp = up;
+    D3DXMATRIX view, proj;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 3.14159265f / 3.0f, 1.0f, 0.1f, 25000.0f);
+    d->SetTransform(D3DTS_VIEW, &view);
+    d->SetTransform(D3DTS_PROJECTION, &proj);
+    q.GetCameraPlane(20000.0f);
+    q.m_FrameKey = 0;
+    q.m_DrawAll = 1;
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ASSERT_EQ(q.Clear(0xFF000000), S_OK);
+    model_ = std::make_unique<qvtest::HandModel>(q, 40);
+  }
+  qvtest::HandModel& M() { return *model_; }
+  QUORVEX& q() { return *engine_; }
+
+  // The back buffer, top row first; saved as a picture when QV_FRAME_DIR names a folder.
+  std::vector<Rgb> Frame(const char* name) {
+    std::vector<Rgb> px(kSize * kSize);
+    IDirect3DSurface8* back = nullptr;
+    EXPECT_EQ(q().m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int y = 0; y < kSize; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+      for (int x = 0; x < kSize; ++x) px[y * kSize + x] = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4]};
+    }
+    back->UnlockRect();
+    back->Release();
+    if (const char* dir = std::getenv("QV_FRAME_DIR")) {
+      const std::string path = std::string(dir) + "/" + name + ".ppm";
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6 %d %d 255\n", kSize, kSize);
+        for (const Rgb& p : px) {
+          const unsigned char c[3] = {BYTE(p.r), BYTE(p.g), BYTE(p.b)};
+          std::fwrite(c, 1, 3, f);
+        }
+        std::fclose(f);
+      }
+    }
+    return px;
+  }
+  static Rgb At(const std::vector<Rgb>& px, int x, int y) { return px[y * kSize + x]; }
+  static void Near(Rgb got, Rgb want, int tolerance, const char* what) {
+    EXPECT_NEAR(got.r, want.r, tolerance) << what;
+    EXPECT_NEAR(got.g, want.g, tolerance) << what;
+    EXPECT_NEAR(got.b, want.b, tolerance) << what;
+  }
+
+  std::unique_ptr<qvtest::HandModel> model_;
+};
+
+TEST_F(GlModelTest, OpaqueSubsetShowsItsTexel) {
+  Start();
+  qvtest::HandModel& m = M();
+  m.AddChild("box", {m.AddMaterial(ALPHA_NONE)}, {m.AddTexture(0xFFC02010)}, -10, -10, 20, 0);
+  q().RenderQuorvex(&m.model);
+  const std::vector<Rgb> px = Frame("opaque");
+  Near(At(px, 32, 32), {0xC0, 0x20, 0x10}, 1, "centre");
+  Near(At(px, 2, 2), {0, 0, 0}, 0, "corner");
+}
+
+TEST_F(GlModelTest, FadingSubsetBlendsByItsTrackOverBlack) {
+  Start();
+  qvtest::HandModel& m = M();
+  const int red = m.AddTexture(0xFFFF0000), blue = m.AddTexture(0xFF0000FF);
+  // An opaque red subset and a blue one fading with track value 0.5 at the key.
+  m.AddChild("pair", {m.AddMaterial(ALPHA_NONE), m.AddMaterial(ALPHA_NONE, 1, 0, 39, 0, 0.5f)}, {red, blue}, -10, -5,
+             10, 0);
+  q().RenderQuorvex(&m.model);
+  const std::vector<Rgb> px = Frame("fade");
+  Near(At(px, 26, 32), {255, 0, 0}, 0, "opaque red");
+  Near(At(px, 38, 32), {0, 0, 128}, 2, "half blue over black");
+}
+
+TEST_F(GlModelTest, ScreenAndInverseModesOverAKnownBackground) {
+  Start();
+  qvtest::HandModel& m = M();
+  const Rgb bg = {0x80, 0x40, 0xC0};
+  const Rgb src = {0x60, 0xA0, 0x20};
+  const int back = m.AddTexture(0xFF000000u | (bg.r << 16) | (bg.g << 8) | bg.b);
+  const int front = m.AddTexture(0xFF000000u | (src.r << 16) | (src.g << 8) | src.b);
+  // Background across the target; mode 2 on the left half, mode 9 on the right, nearer.
+  m.AddChild("wall", {m.AddMaterial(ALPHA_NONE)}, {back}, -40, -40, 80, 10);
+  m.AddChild("glass", {m.AddMaterial(ALPHA_SCREEN), m.AddMaterial(ALPHA_INVERSE)}, {front, front}, -10, -5, 10, 0);
+  q().RenderQuorvex(&m.model);
+  const std::vector<Rgb> px = Frame("screen_inverse");
+  auto screen = [](int s, int d) { return (s * 255 + d * (255 - s)) / 255; };
+  auto inverse = [](int s, int d) { return (s * (255 - s) + d * s) / 255; };
+  Near(At(px, 4, 4), bg, 1, "background");
+  Near(At(px, 26, 32), {screen(src.r, bg.r), screen(src.g, bg.g), screen(src.b, bg.b)}, 2, "screen");
+  Near(At(px, 38, 32), {inverse(src.r, bg.r), inverse(src.g, bg.g), inverse(src.b, bg.b)}, 2, "inverse");
+}
+
+TEST_F(GlModelTest, UntexturedSilhouetteIsWhiteOnBlack) {
+  Start();
+  qvtest::HandModel& m = M();
+  m.AddChild("%1floor", {m.AddMaterial(ALPHA_NONE)}, {m.AddTexture(0xFF103050)}, -10, -10, 20, 0);
+  q().SetMaterial(1.0f, 1.0f, 1.0f, 1.0f);
+  q().RenderNoTexture(&m.model);
+  const std::vector<Rgb> px = Frame("silhouette");
+  int white = 0, black = 0, other = 0;
+  for (const Rgb& p : px) {
+    if (p.r == 255 && p.g == 255 && p.b == 255) ++white;
+    else if (p.r == 0 && p.g == 0 && p.b == 0) ++black;
+    else ++other;
+  }
+  Near(At(px, 32, 32), {255, 255, 255}, 0, "inside");
+  EXPECT_GT(white, 300);
+  EXPECT_GT(black, 2000);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(GlModelTest, LightMapModulatesTheColourTexture) {
+  Start();
+  qvtest::HandModel& m = M();
+  const int colour = m.AddTexture(0xFF808080), light = m.AddTexture(0xFF808080);
+  const int child = m.AddChild("wall", {m.AddMaterial(ALPHA_NONE)}, {colour}, -10, -10, 20, 0);
+  q().m_Meshes[m.Child(child).meshIndex].meshSubsets[0].lightMapRecord = light;
+  q().SetMaterial(1.0f, 1.0f, 1.0f, 1.0f);
+  q().RenderLightMapQuorvex(&m.model);
+  const std::vector<Rgb> px = Frame("light_map");
+  Near(At(px, 32, 32), {0x40, 0x40, 0x40}, 2, "a quarter grey");
+}
+
+TEST_F(GlModelTest, Dot3SubsetLitAlongTheLightAndTurnedAway) {
+  Start();
+  QUORVEX& e = q();
+  if (!e.m_HasDot3 || !e.m_Dot3Shader) GTEST_SKIP() << "no DOT3 on this device";
+  qvtest::HandModel& m = M();
+  const int colour = m.AddTexture(0xFFC04020), normals = m.AddTexture(0xFF8080FF);
+  const int material = m.AddMaterial(ALPHA_NONE);
+  const int facing = m.AddChild("facing", {material}, {colour}, -12, -4, 8, 0);
+  const int away = m.AddChild("away", {material}, {colour}, 4, -4, 8, 0);
+  e.m_TextureRecords[colour].kind = 3;
+  e.m_TextureRecords[colour].dot3Slot = e.m_TextureRecords[normals].slot;
+  // The bump buffer: the same quads, normals towards the camera or across the light.
+  for (int child : {facing, away}) {
+    const CHILD_V20& c = m.Child(child);
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(e.m_Device->CreateVertexBuffer(4 * sizeof(DOT3_VERTEX), 0, D3DFVF_DOT3_VERTEX, D3DPOOL_MANAGED, &vb),
+              D3D_OK);
+    BYTE* bytes = nullptr;
+    vb->Lock(0, 0, &bytes, 0);
+    DOT3_VERTEX* v = reinterpret_cast<DOT3_VERTEX*>(bytes);
+    for (int i = 0; i < 4; ++i) {
+      v[i].pos = c.vertices[i].pos;
+      v[i].normal = child == facing ? D3DXVECTOR3(0, 0, -1) : D3DXVECTOR3(1, 0, 0);
+      v[i].u = c.vertices[i].u;
+      v[i].v = c.vertices[i].v;
+      v[i].tangent = child == facing ? D3DXVECTOR3(1, 0, 0) : D3DXVECTOR3(0, 1, 0);
+    }
+    vb->Unlock();
+    e.m_VertexBuffers[e.m_Meshes[c.meshIndex].vbIndex].dot3VB = vb;
+  }
+  QUORVEXANI_V20 ani;
+  std::memset(&ani, 0, sizeof ani);
+  ani.model = &m.model;
+  e.m_Dot3 = 1;
+  EXPECT_EQ(e.RenderMan(&ani, 0, 0), 0);
+  const std::vector<Rgb> px = Frame("dot3");
+  const Rgb lit = At(px, 20, 32), dim = At(px, 44, 32);
+  Near(lit, {0xC0, 0x40, 0x20}, 6, "lit along the light: the colour texture");
+  EXPECT_LT(dim.r, lit.r / 2) << "turned across the light";
+  EXPECT_GT(dim.r, 0);
+  for (int child : {facing, away}) {
+    IDirect3DVertexBuffer8*& vb = e.m_VertexBuffers[e.m_Meshes[m.Child(child).meshIndex].vbIndex].dot3VB;
+    vb->Release();
+    vb = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
