@@ -59,7 +59,7 @@ class Builder {
     const int verts = (kGrid + 1) * (kGrid + 1);
     const int faces = kGrid * kGrid * 2;
     for (size_t i = 0; i < children_.size(); ++i) {
-      const Spec& s = children_[i];
+      const Plan& s = children_[i];
       CHILD_V20& c = model->children[i];
       std::snprintf(c.name, sizeof c.name, "%s", s.name);
       c.subsetCount = 1;
@@ -117,7 +117,7 @@ class Builder {
   }
 
  private:
-  struct Spec {
+  struct Plan {
     const char* name;
     int material, texture;
     D3DXMATRIX world;
@@ -125,7 +125,7 @@ class Builder {
   };
   QUORVEX& e_;
   std::vector<int> materials_;
-  std::vector<Spec> children_;
+  std::vector<Plan> children_;
 };
 
 D3DXMATRIX Place(float x, float y, float z) {

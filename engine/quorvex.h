@@ -2014,6 +2014,44 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // water waves (begin)
   // ============================================================================================
 
+  // Stencil shadow volumes. The casters build each shadow child's volume from its silhouette as
+  // seen from the light and draw it into the stencil buffer; FlipShadow then darkens the pixels
+  // the volumes marked. A caster returns true when the model has a shadow child.
+  bool RenderShadow(QUORVEXOBJ_V20* model, D3DXVECTOR3 light);
+  bool RenderManShadow(QUORVEXANI_V20* man, D3DXVECTOR3 light);
+  bool RenderManShadow(QUORVEXANI_V20* man, D3DXMATRIX placement, D3DXVECTOR3 light);
+  bool RenderManShadow(QUORVEXOBJ_V20* model, D3DXVECTOR3 light, D3DXVECTOR3 position, float angle);
+  // The volume of one child for a light vector in the child's model space, into mesh record `mesh`.
+  void CreateShadow(CHILD_V20* child, D3DXVECTOR3 light, int mesh);
+  // The silhouette edge list: an edge already listed (either order) is removed, else appended.
+  void AddEdge(WORD (*edges)[2], unsigned int& count, WORD a, WORD b);
+  // One volume into the stencil buffer (1 for a null array, else 0).
+  long RenderShadow(D3DXVECTOR3* positions, int triangles);
+  void FlipShadow();
+
+ private:
+  // The casters' walk over the shadow children: each child's key matrix times `placement`, the
+  // light as a point in the child's space, `offset` added to the world translation.
+  bool CastShadows(QUORVEXOBJ_V20* model, bool staticModel, const D3DXMATRIX& placement, D3DXVECTOR3 light,
+                   D3DXVECTOR3 offset);
+
+ public:
+  // DOT3 bump mapping: a whole static model (bump subsets through the DOT3 shader, the others lit
+  // by one directional light along the camera), one subset of one child with a given light, and
+  // the tangent frames of an 80-byte vertex buffer from an indexed triangle list.
+  void RenderDot3Bump(QUORVEXOBJ_V20* model);
+  void RenderDot3Bump(QUORVEXOBJ_V20* model, int child, int subset, D3DXVECTOR3 light);
+  HRESULT SetDot3Vectors(IDirect3DVertexBuffer8* vertices, int unusedVertexCount, IDirect3DIndexBuffer8* indices,
+                         int unusedIndexCount);
+
+ private:
+  // One bump subset: normal map on stage 0, colour texture on stage 1, the DOT3 shader.
+  void DrawBumpSubset(const CHILD_V20& child, const MESH_RECORD& mesh, const MESH_SUBSET& subset);
+  // The stage states every DOT3 draw ends with.
+  void CloseDot3Stages();
+
+ public:
+
   // ============================================================================================
   // Effects (end)
   // ============================================================================================

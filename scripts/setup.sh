@@ -7,6 +7,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libstb-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libmpg123-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  fonts-arphic-uming
   libimgui-dev
   clang libclang-rt-14-dev
 )

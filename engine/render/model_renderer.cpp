@@ -281,8 +281,8 @@ long QUORVEX::RenderQuorvex(QUORVEXOBJ_V20* model) {
   }
   if ((m_DrawMode == 0 || m_DrawMode == 2) && children > 0) UntexturedPass(model, 0, children - 1, k, false);
 
-  // The stencil shadows of the model's shadow children come here (RenderShadow with the light
-  // (0, 1, -1), then FlipShadow), once the shadow casters are part of the engine.
+  // The stencil shadows of the model's shadow children.
+  if (RenderShadow(model, D3DXVECTOR3(0.0f, 1.0f, -1.0f))) FlipShadow();
 
   RenderOverlays(model, k);
   PopState(1);

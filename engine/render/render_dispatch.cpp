@@ -27,8 +27,7 @@ long QUORVEX::Render(QUORVEXOBJ_V20* model) {
     if (listed(3)) RenderDoF(model, 3);
     ResetStage0();
   } else if (m_Dot3 > 0) {
-    // The DOT3 bump renderer of the whole model (RenderDot3Bump) draws here once the bump
-    // renderers are part of the engine.
+    RenderDot3Bump(model);
   } else {
     switch (m_RenderMode) {
       case 0: RenderQuorvex(model); break;

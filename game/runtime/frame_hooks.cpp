@@ -5,13 +5,8 @@
 #include "runtime/game_view.h"
 
 // Screens.
-void GameView::DrawOverlay() {}
 void GameView::DrawMenuScreen() {}
-void GameView::DrawDialogue() {}
-void GameView::RunChoicePanel() {}
 void GameView::HandleScreenClick() {}
-void GameView::HandleScreenKeys() {}
-bool GameView::UpdateHoverLabel(POINT) { return false; }
 void GameView::RenderTitleFrame() {}
 void GameView::EnterTitleScreen() {}
 

@@ -202,7 +202,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.CreateMesh(m_Party[0]->model, 1);
   for (int i = 0; i < kAuraModels; ++i) {
     char name[64];
-    std::snprintf(name, sizeof name, "%smagic\\Nesk-%d.qva", folder, i + 1);
+    std::snprintf(name, sizeof name, "magic\\Nesk-%d.qva", i + 1);  // the engine adds its data folder
     m_Engine.ReadAct(m_Aura[i], name);
     m_Engine.CreateMesh(m_Aura[i]->model, 5);
   }

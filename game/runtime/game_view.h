@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/file_host.h"
 #include "data/game_data.h"
@@ -99,6 +100,14 @@ class GameView : public GameFileHost {
   bool UpdateHoverLabel(POINT p);
   void RenderTitleFrame();
   void EnterTitleScreen();
+  // The hover label box of the hovered button.
+  void DrawFrameBox();
+  // The UI texture cache (menu.abs): the slot of an entry, loaded on first use (-1 when it cannot
+  // be), and closing the menus' entries.
+  int GetUiTexture(int index);
+  void ReleaseUiTextures();
+  // The one item-icon slot (m_IconCache: item id, texture slot) made to hold the icon of `id`.
+  void LoadItemIcon(int id);
   // Battle.
   void RunBattleFrame();
   // Mailbox, deferred work, BOXes and movement.
@@ -255,6 +264,12 @@ class GameView : public GameFileHost {
   void AllocateRecords();
   void FreeRecords();
   void LoadStartupAssets();
+  std::vector<int> PadOrder(int screen) const;
+  void OpenMenuByPad();
+  void DrawTalkLine();
+  void DrawChoiceInTalk();
+  void EndDialogueLine(bool message);
+  void DrawHintPanel();
   void PlaceTitle();
   bool m_EngineStarted = false;
   bool m_TornDown = false;

@@ -307,8 +307,8 @@ TEST_F(ModelTest, DispatchClearsThenTakesDepthOfFieldThenDot3ThenTheMode) {
     int dof, dot3, mode;
     size_t draws;
   };
-  // DOT3 wins over the render mode (and draws nothing while the bump renderer is absent).
-  for (const Case& c : {Case{0, 0, 0, 2}, Case{0, 0, 3, 0}, Case{0, 1, 0, 0}, Case{0, 0, 2, 0}, Case{1, 1, 0, 2}}) {
+  // DOT3 wins over the render mode (the bump renderer draws both children's opaque subsets).
+  for (const Case& c : {Case{0, 0, 0, 2}, Case{0, 0, 3, 0}, Case{0, 1, 0, 2}, Case{0, 0, 2, 0}, Case{1, 1, 0, 2}}) {
     q().m_DepthOfField = c.dof;
     q().m_Dot3 = c.dot3;
     q().m_RenderMode = c.mode;

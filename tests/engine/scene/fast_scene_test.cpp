@@ -68,16 +68,16 @@ class FastSceneTest : public SceneTest {
 TEST_F(FastSceneTest, FullOpaqueListKeepsTheFirstGroupsInChildAndSubsetOrder) {
   SceneBuilder b(*engine_);
   const int opaque = b.Material({});
-  MaterialSpec blended;
+  MaterialPlan blended;
   blended.alphaType = ALPHA_BLEND;
   const int alpha = b.Material(blended);
-  ChildSpec c;
+  ChildPlan c;
   c.materials = std::vector<int>(10, opaque);
   c.textures = {1};
   b.Child(c);
   c.sharedMesh = 0;
   for (int i = 1; i < 130; ++i) b.Child(c);  // 1300 opaque groups
-  ChildSpec last;
+  ChildPlan last;
   last.materials = {alpha, alpha};
   last.textures = {2};
   b.Child(last);
@@ -103,27 +103,27 @@ TEST_F(FastSceneTest, FullOpaqueListKeepsTheFirstGroupsInChildAndSubsetOrder) {
 TEST_F(FastSceneTest, GroupTestAndListChoice) {
   SceneBuilder b(*engine_, 10);
   const int opaque = b.Material({});
-  MaterialSpec fading;
+  MaterialPlan fading;
   fading.fade = 1;
   const int fades = b.Material(fading);
-  MaterialSpec untextured;
+  MaterialPlan untextured;
   untextured.untextured = 1;
   const int plain = b.Material(untextured);
-  MaterialSpec late;
+  MaterialPlan late;
   late.fadeFirst = 5;
   const int window = b.Material(late);
-  ChildSpec c;
+  ChildPlan c;
   c.materials = {opaque, fades, plain, window, opaque};
   c.textures = {1, 1, 1, 1, -1};
   b.Child(c);
-  ChildSpec sky;
+  ChildPlan sky;
   sky.name = "#sky";
   sky.materials = {opaque, fades};
   sky.faceCount = 0;  // sky children are listed without faces
   sky.boxMax = D3DXVECTOR3(1, 1, -5000);
   sky.boxMin = D3DXVECTOR3(-1, -1, -5002);  // far behind the camera
   b.Child(sky);
-  ChildSpec layer;
+  ChildPlan layer;
   layer.name = "%collide";
   b.Child(layer);
   layer.name = "$shadow";
@@ -156,10 +156,10 @@ TEST_F(FastSceneTest, GroupTestAndListChoice) {
 TEST_F(FastSceneTest, CullingKeepsNeverCulledChildrenAndCountsAcceptedFaces) {
   SceneBuilder b(*engine_);
   const int m = b.Material({});
-  ChildSpec near;
+  ChildPlan near;
   near.textures = {1};
   b.Child(near);
-  ChildSpec far = near;
+  ChildPlan far = near;
   far.matrix = Translation(0, 0, 5000);
   b.Child(far);
   far.neverCulled = 1;
@@ -193,15 +193,15 @@ TEST_F(FastSceneTest, CullingKeepsNeverCulledChildrenAndCountsAcceptedFaces) {
 TEST_F(FastSceneTest, DepthOfFieldLayerFillsListsTwoAndThreeAndWritesBoxes) {
   SceneBuilder b(*engine_, 10);
   const int opaque = b.Material({});
-  MaterialSpec blended;
+  MaterialPlan blended;
   blended.alphaType = ALPHA_HALF;
   const int half = b.Material(blended);
-  ChildSpec c;
+  ChildPlan c;
   c.materials = {opaque, half};
   c.textures = {1};
   b.Child(c);
   b.Child(c);
-  ChildSpec sky = c;
+  ChildPlan sky = c;
   sky.name = "#sky";  // the depth-of-field marker tests no names
   b.Child(sky);
   b.Build(&scene_);
@@ -241,7 +241,7 @@ float SpinOf(const D3DXMATRIX& world) { return std::atan2(world._21, world._11);
 TEST_F(FastSceneTest, SpinningSkyTurnsOneThousandthPerChildPerTick) {
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec spin;
+  ChildPlan spin;
   spin.name = "##clouds";
   spin.textures = {1};
   b.Child(spin);
@@ -260,7 +260,7 @@ TEST_F(FastSceneTest, SpinningSkyTurnsOneThousandthPerChildPerTick) {
 TEST_F(FastSceneTest, TwoSpinningChildrenTurnTwiceAsFastAndOutOfStep) {
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec spin;
+  ChildPlan spin;
   spin.name = "##a";
   spin.textures = {1};
   b.Child(spin);
@@ -283,7 +283,7 @@ TEST_F(FastSceneTest, AutoAlphaHidesUprightFlatAndTallObjectsOnTheLookRay) {
   engine_->m_CameraEye = D3DXVECTOR3(0, 50, -500);
   engine_->m_CameraAt = D3DXVECTOR3(0, 50, 0);
   auto box = [&](const char* name, D3DXVECTOR3 hi, D3DXVECTOR3 lo, int neverCulled) {
-    ChildSpec c;
+    ChildPlan c;
     c.name = name;
     c.textures = {1};
     c.boxMax = hi;
@@ -314,7 +314,7 @@ TEST_F(FastSceneTest, AutoAlphaHidesUprightFlatAndTallObjectsOnTheLookRay) {
 TEST_F(FastSceneTest, SortFastSceneOrdersByTextureAscending) {
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.materials = {0, 0, 0, 0, 0};
   c.textures = {3, 1, 2, 1, 0};
   b.Child(c);
@@ -331,7 +331,7 @@ TEST_F(FastSceneTest, SortFastSceneOrdersByTextureAscending) {
 TEST_F(FastSceneTest, OpaqueListBindsOncePerTextureChange) {
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.materials = {0, 0, 0, 0};
   c.textures = {2, 1, 2, 1};
   b.Child(c);
@@ -357,7 +357,7 @@ TEST_F(FastSceneTest, OpaqueListBindsOncePerTextureChange) {
   QUORVEXOBJ_V20 other{};
   SceneBuilder ob(*engine_);
   ob.Material({});
-  ChildSpec oc;
+  ChildPlan oc;
   oc.textures = {1};
   ob.Child(oc);
   ob.Build(&other);
@@ -369,7 +369,7 @@ TEST_F(FastSceneTest, OpaqueListBindsOncePerTextureChange) {
 TEST_F(FastSceneTest, EmptyOrUnknownListsAndGuards) {
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.materials = {0, 0};
   c.textures = {1, 2};
   b.Child(c);
@@ -406,11 +406,11 @@ TEST_F(FastSceneTest, EmptyOrUnknownListsAndGuards) {
 
 TEST_F(FastSceneTest, BlendedListDrawsFarToNearFromTheNearPickPoint) {
   SceneBuilder b(*engine_);
-  MaterialSpec blended;
+  MaterialPlan blended;
   blended.alphaType = ALPHA_BLEND;
   b.Material(blended);
   for (float z : {10.0f, 30.0f, 20.0f}) {
-    ChildSpec c;
+    ChildPlan c;
     c.textures = {1};
     c.matrix = Translation(0, 0, z);
     b.Child(c);
@@ -456,12 +456,12 @@ TEST_F(FastSceneTest, BlendedModesSetTheirStatesAndVertexValues) {
     SCOPED_TRACE(::testing::Message() << "alphaType " << k.alphaType << " fade " << k.fade << " track " << k.track);
     engine_->Close(&scene_);
     SceneBuilder b(*engine_, 4);
-    MaterialSpec m;
+    MaterialPlan m;
     m.alphaType = k.alphaType;
     m.fade = k.fade;
     m.track = k.track;
     b.Material(m);
-    ChildSpec c;
+    ChildPlan c;
     c.textures = {1};
     c.color = 0xFF808080;
     b.Child(c);
@@ -494,11 +494,11 @@ TEST_F(FastSceneTest, BlendedModesSetTheirStatesAndVertexValues) {
 TEST_F(FastSceneTest, ReflectiveLayerDrawsTheCubeFirstAndPutsEverythingBack) {
   ASSERT_TRUE(engine_->CreateSkyCube(16, 16));
   SceneBuilder b(*engine_);
-  MaterialSpec m;
+  MaterialPlan m;
   m.alphaType = ALPHA_BLEND;
   m.uvMode = 1;
   b.Material(m);
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   b.Child(c);
   b.Build(&scene_);
@@ -542,26 +542,26 @@ TEST_F(FastSceneTest, ReflectiveLayerDrawsTheCubeFirstAndPutsEverythingBack) {
 TEST_F(FastSceneTest, ObjectRendererPlacesTurnsAndFiltersChildren) {
   SceneBuilder b(*engine_);
   const int opaque = b.Material({});
-  MaterialSpec screen;
+  MaterialPlan screen;
   screen.alphaType = ALPHA_SCREEN;
   const int screened = b.Material(screen);
-  MaterialSpec plain;
+  MaterialPlan plain;
   plain.untextured = 1;
   const int untextured = b.Material(plain);
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   c.matrix = Translation(10, 0, 0);
   b.Child(c);                                  // 0: turned and moved
-  ChildSpec facing = c;
+  ChildPlan facing = c;
   facing.facingMode = 1;
   b.Child(facing);                             // 1: faces the camera, not turned
-  ChildSpec proxy = c;
+  ChildPlan proxy = c;
   proxy.name = "!caster";
   proxy.shadowProxy = 1;
   b.Child(proxy);                              // 2: drawn
   proxy.name = "caster";
   b.Child(proxy);                              // 3: never drawn
-  ChildSpec mixed = c;
+  ChildPlan mixed = c;
   mixed.materials = {screened, untextured, opaque};
   b.Child(mixed);                              // 4: two of its three subsets drawn
   b.Build(&scene_);

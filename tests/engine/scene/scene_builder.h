@@ -13,7 +13,7 @@
 
 namespace enginetest {
 
-struct MaterialSpec {
+struct MaterialPlan {
   int alphaType = ALPHA_NONE;
   int fade = 0;
   int fadeFirst = 0;
@@ -24,7 +24,7 @@ struct MaterialSpec {
   float diffuse = 1.0f;
 };
 
-struct ChildSpec {
+struct ChildPlan {
   std::string name = "child";
   std::vector<int> materials = {0};  // per subset
   std::vector<int> textures = {0};   // texture record per subset (cycled when shorter)
@@ -44,11 +44,11 @@ class SceneBuilder {
  public:
   SceneBuilder(QUORVEX& engine, int keyCount = 1) : engine_(engine), keyCount_(keyCount) {}
 
-  int Material(const MaterialSpec& m) {
+  int Material(const MaterialPlan& m) {
     materials_.push_back(m);
     return static_cast<int>(materials_.size()) - 1;
   }
-  int Child(const ChildSpec& c) {
+  int Child(const ChildPlan& c) {
     children_.push_back(c);
     return static_cast<int>(children_.size()) - 1;
   }
@@ -62,7 +62,7 @@ class SceneBuilder {
     model->materialCount = static_cast<int>(materials_.size());
     model->materials = new TEXTURE_V20[materials_.size()]{};
     for (size_t i = 0; i < materials_.size(); ++i) {
-      const MaterialSpec& s = materials_[i];
+      const MaterialPlan& s = materials_[i];
       TEXTURE_V20& m = model->materials[i];
       m.alphaType = s.alphaType;
       m.fade = s.fade;
@@ -77,7 +77,7 @@ class SceneBuilder {
     model->childCount = static_cast<int>(children_.size());
     model->children = new CHILD_V20[children_.size()]{};
     for (size_t i = 0; i < children_.size(); ++i) {
-      const ChildSpec& s = children_[i];
+      const ChildPlan& s = children_[i];
       CHILD_V20& c = model->children[i];
       std::snprintf(c.name, sizeof c.name, "%s", s.name.c_str());
       const int subsets = static_cast<int>(s.materials.size());
@@ -154,8 +154,8 @@ class SceneBuilder {
  private:
   QUORVEX& engine_;
   int keyCount_;
-  std::vector<MaterialSpec> materials_;
-  std::vector<ChildSpec> children_;
+  std::vector<MaterialPlan> materials_;
+  std::vector<ChildPlan> children_;
 };
 
 inline D3DXMATRIX Translation(float x, float y, float z) {

@@ -236,7 +236,7 @@ TEST_F(OverlaysTest, BoxEdgesAtTheClampedKeyMatrixAndNothingForABadChild) {
   QUORVEXOBJ_V20 model{};
   SceneBuilder b(*engine_, 30);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.boxMin = D3DXVECTOR3(-1, 0, -2);
   c.boxMax = D3DXVECTOR3(1, 3, 2);
   b.Child(c);

@@ -33,21 +33,21 @@ class SkyMinMapTest : public SceneTest {
   void BuildScene(bool skyLists) {
     SceneBuilder b(*engine_);
     b.Material({});
-    MaterialSpec blended;
+    MaterialPlan blended;
     blended.alphaType = ALPHA_BLEND;
     b.Material(blended);
-    ChildSpec ground;
+    ChildPlan ground;
     ground.textures = {1};
     b.Child(ground);
-    ChildSpec wall = ground;
+    ChildPlan wall = ground;
     wall.name = "%collision";
     b.Child(wall);
     if (skyLists) {
-      ChildSpec sky = ground;
+      ChildPlan sky = ground;
       sky.name = "#sky";
       sky.materials = {0, 1};
       b.Child(sky);
-      ChildSpec sun = ground;
+      ChildPlan sun = ground;
       sun.name = "###sun";
       sun.faceCount = 0;
       sun.materials = {};
@@ -159,7 +159,7 @@ TEST_F(SkyMinMapTest, CubePassFallsBackToTheSkyModelAndDoesNothingWithoutCube) {
   QUORVEXOBJ_V20 sky{};
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec dome;
+  ChildPlan dome;
   dome.textures = {1};
   b.Child(dome);
   b.Build(&sky);

@@ -87,6 +87,35 @@ TEST_F(GlSceneDrawTest, SphereFrontFacesSurviveCounterClockwiseCulling) {
   engine_->CloseSphere();
 }
 
+TEST_F(GlSceneDrawTest, CutOutShowsItsTextureUprightAndUnmirrored) {
+  StartGl(160, 120);
+  // Top-left red, top-right green, bottom-left blue, bottom-right white.
+  const DWORD texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
+  PutSlot(3, MakeTexture(2, 2, [&](UINT x, UINT y) { return texels[y][x]; }));
+  Camera(D3DXVECTOR3(0, 0, -30));
+  device_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+  device_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  ClearAll(0xFF000000);
+  engine_->RenderMenu(3, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(-10, -5, 0), D3DXVECTOR3(10, 5, 0), RECT{0, 0, 2, 2},
+                      0xFFFFFFFF);
+  const Frame f = ReadBack();
+  EXPECT_EQ(f.At(80 - 17, 60 - 8), 0xFF0000u);
+  EXPECT_EQ(f.At(80 + 17, 60 - 8), 0x00FF00u);
+  EXPECT_EQ(f.At(80 - 17, 60 + 8), 0x0000FFu);
+  EXPECT_EQ(f.At(80 + 17, 60 + 8), 0xFFFFFFu);
+  EXPECT_EQ(f.At(80 - 40, 60), 0u);  // 20 units wide: about 69 pixels
+
+  // The glowing face lays the texture in the facing frame whose x axis points to the camera's
+  // left: it shows turned by half a turn.
+  ClearAll(0xFF000000);
+  engine_->RenderFace(3, D3DXVECTOR3(0, 0, 0), 10.0f, 0.0f, 0xFFFFFFFF);
+  const Frame g = ReadBack();
+  EXPECT_EQ(g.At(80 - 8, 60 - 8), 0xFFFFFFu);
+  EXPECT_EQ(g.At(80 + 8, 60 - 8), 0x0000FFu);
+  EXPECT_EQ(g.At(80 - 8, 60 + 8), 0x00FF00u);
+  EXPECT_EQ(g.At(80 + 8, 60 + 8), 0xFF0000u);
+}
+
 class GlFastSceneTest : public GlSceneDrawTest {
  protected:
   void TearDown() override {
@@ -109,7 +138,7 @@ TEST_F(GlFastSceneTest, HiddenGroupDrawsSeeThroughWithItsVertexAlpha) {
   engine_->m_ViewRange = 1000.0f;
   SceneBuilder b(*engine_);
   b.Material({});
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   c.color = 0x80FFFFFF;
   c.half = 3.0f;
@@ -159,11 +188,11 @@ TEST_F(GlFastSceneTest, ReflectiveLayerShowsTheCubeFaceBehindTheCamera) {
   device_->SetLight(0, &light);
 
   SceneBuilder b(*engine_);
-  MaterialSpec m;
+  MaterialPlan m;
   m.alphaType = ALPHA_BLEND;
   m.uvMode = 1;
   b.Material(m);
-  ChildSpec c;
+  ChildPlan c;
   c.textures = {1};
   c.half = 3.0f;
   b.Child(c);

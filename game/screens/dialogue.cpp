@@ -1,0 +1,306 @@
+// What the event interpreter asks to be said: the speech bubble in the world, the subtitle lines
+// inside the letterbox bars, the choice panel, and the end of each line. Also stops a hero walk
+// that has run too long.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runtime/game_view.h"
+#include "screens/screens.h"
+#include "win32/clock.h"
+
+namespace {
+
+constexpr uint32_t kTalkSay = 18;
+constexpr uint32_t kTalkChoice = 19;
+constexpr uint32_t kLeftBit = 0x100;
+constexpr uint32_t kRightBit = 0x200;
+const RECT kArrowOn{8, 198, 26, 218};
+const RECT kArrowOff{40, 198, 58, 218};
+const DWORD kWhite = 0xFFFFFFFF;
+const DWORD kTextColor = D3DCOLOR_ARGB(220, 240, 240, 240);
+
+// Blink bytes of the letterbox arrow and the bubble arrow (1 or 255).
+uint8_t g_LetterboxBlink = 1;
+uint8_t g_BubbleBlink = 1;
+
+// The first `n` bytes of a text, terminated (n is capped at the buffer).
+struct Text {
+  char s[128];
+  Text(const char* src, size_t srcSize, int n) {
+    const size_t len = std::min({static_cast<size_t>(std::max(n, 0)), srcSize, sizeof s - 1});
+    std::memcpy(s, src, len);
+    s[len] = '\0';
+    // A cut inside the source's own terminator stops there.
+    s[strnlen(s, len)] = '\0';
+  }
+};
+
+void ClearTalk(GAME_DATA& gd, bool choice) {
+  gd.talkKind = 0;
+  TALK_REQUEST& t = gd.talkRequest;
+  t.speaker = t.talk = t.box = 0;
+  t.word5 = 0;
+  t.word90 = 90;
+  if (choice) {
+    t.choiceCount = 0;
+    for (int& b : t.choiceBoxes) b = 0;
+  }
+}
+
+}  // namespace
+
+BUBBLE_BAND DialogueBand(float d) {
+  static const float kShares[] = {0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.38f, 0.36f, 0.34f, 0.32f,
+                                  0.3f, 0.29f, 0.28f, 0.27f, 0.26f, 0.25f, 0.24f, 0.23f, 0.22f};
+  if (d < 10.0f) return {2.2f, 40.0f};
+  if (d < 20.0f) return {1.7f, 20.0f};
+  if (d < 30.0f) return {1.2f, 0.0f};
+  if (d >= 220.0f) return {0.21f, 0.0f};
+  const int band = static_cast<int>((d - 30.0f) / 10.0f);
+  return {kShares[std::clamp(band, 0, 18)], 0.0f};
+}
+
+// The talking BOX, or null when the index is not one of the scene's BOXes.
+static EVENT_BOX* TalkBox(GAME_DATA& gd, int box) {
+  SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+  if (!scene || !scene->boxes || box < 0 || box >= kBoxesPerScene) return nullptr;
+  return &scene->boxes[box];
+}
+
+static TALK_DATA* TalkLine(GAME_DATA& gd, int talk) {
+  SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+  if (!scene || !scene->talks || talk < 0 || talk >= kTalksPerScene) return nullptr;
+  return &scene->talks[talk];
+}
+
+void GameView::EndDialogueLine(bool message) {
+  GAME_DATA& gd = *m_GameData;
+  gd.inputFlags = 0;
+  qv::BusyWait(150);
+  gd.inputFlags = 0;
+  if (!message) {
+    if (EVENT_BOX* b = TalkBox(gd, gd.talkRequest.box)) {
+      if (b->curCommand + 1 >= b->commandCount) b->talking = 0;
+      b->textPos = 0;
+      b->textLength = 0;
+    }
+    ClearTalk(gd, false);
+    if (gd.inputMode == MODE_EVENT)
+      AdvanceEventCommand(0);
+    else
+      ResetInteraction();
+    return;
+  }
+  ClearTalk(gd, false);
+  if (gd.inputMode != MODE_EVENT) ResetInteraction();
+  gd.eventControl = 0;
+  gd.inputMode = MODE_REQUEST;
+  gd.battle.battleState = 0;
+  gd.screen = SCREEN_WALK;
+}
+
+void GameView::DrawDialogue() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  TALK_REQUEST& t = gd.talkRequest;
+
+  // Walk cap.
+  if (gd.heroWalking == 1) {
+    const uint32_t now = GetTickCount();
+    if (gd.cinematicCounter == 0) {
+      e.InitPick(t.cursorX, t.cursorY);
+      if (now - gd.walkTick < 3000) return;
+    }
+    if (QUORVEXANI_V20* hero = m_Party[0]) {
+      hero->target = hero->pos;
+      hero->prevPos = hero->pos;
+    }
+    gd.heroWalking = 0;
+    gd.walkTick = now;
+  }
+
+  if (gd.talkKind == kTalkSay) DrawTalkLine();
+  if (gd.talkKind == kTalkChoice) DrawChoiceInTalk();
+}
+
+void GameView::DrawTalkLine() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  TALK_REQUEST& t = gd.talkRequest;
+  EVENT_BOX* box = TalkBox(gd, t.box);
+  TALK_DATA* line = TalkLine(gd, t.talk);
+  // A talk whose BOX or line is missing is shown and ended as a message talk.
+  const bool message = !box || !line || box->textLength == 0;
+  // Typing never passes the end of the text nor its block.
+  auto type = [&] {
+    if (message) return;
+    const bool tick = gd.slowText == 1 ? gd.tickFlags[2] : gd.tickFlags[3];
+    const int length = std::min<int>(box->textLength, sizeof line->text);
+    if (tick && box->textPos < length) box->textPos = static_cast<uint16_t>(std::min(box->textPos + 2, length));
+  };
+  auto typed = [&] { return message || box->textPos >= std::min<int>(box->textLength, sizeof line->text); };
+
+  // Input.
+  if ((gd.inputFlags & (kLeftBit | kRightBit)) || e.m_JoyButton[0] || e.m_JoyButton[1]) {
+    if (!typed()) {
+      box->textPos = static_cast<uint16_t>(std::min<int>(box->textLength, sizeof line->text));
+      gd.inputFlags = 0;
+    } else {
+      EndDialogueLine(message);
+      return;
+    }
+  }
+
+  const uint32_t now = GetTickCount();
+  const int tex = m_UiTexture[1];
+  const int w = m_SetGame.width, h = m_SetGame.height;
+  if (gd.cinematicCounter > 0 && !message) {
+    if (typed()) {
+      if (t.lastWord == 0) {
+        t.lastWord = static_cast<int32_t>(now + 3500);
+      } else if (static_cast<int32_t>(now - static_cast<uint32_t>(t.lastWord)) > 0) {
+        EndDialogueLine(false);
+        return;
+      }
+    }
+    if (gd.cinematicCounter < 80) return;
+    const int bar = static_cast<int>(80.0f * m_Scale[1]);
+    e.RenderFullColor(0, 0, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
+    e.RenderFullColor(0, h - bar, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
+    const int top = h - bar;
+    // Positions are in 800 x 600 design units, scaled to the display.
+    auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
+    auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
+    if (gd.runningBoxType != 3) {
+      Text name(line->title, sizeof line->title, sizeof line->title);
+      e.RenderBig5(sx(15), top + sy(1), name.s, m_FontSize[2], D3DCOLOR_ARGB(220, 160, 240, 240), 0, 0);
+    }
+    type();
+    if (typed()) {
+      if (gd.tickFlags[0]) g_LetterboxBlink = g_LetterboxBlink == 1 ? 255 : 1;
+      e.Render2D(tex, RECT{w - sx(30), h - sy(30), w - sx(12), h - sy(10)}, g_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
+    }
+    if (box->textPos <= 120) {
+      Text text(line->text, sizeof line->text, box->textPos);
+      e.RenderBig5(sx(70), top + sy(24), 27, text.s, m_FontSize[1], kTextColor, 0, 0);
+    }
+    return;
+  }
+
+  // Speech bubble.
+  const int length = message ? 0 : box->textLength;
+  const int hmax = (message || length <= 20) ? 61 : length <= 40 ? 81 : 99;
+  if (gd.tickFlags[4]) {
+    t.word90 = std::max(t.word90 / 2, 2);
+    t.word5 += t.word90;
+    if (t.word5 > 99) t.word5 = 100;
+  }
+  const int open = std::clamp(t.word5, 0, 100);
+  const int wT = open * 256 / 100;
+  const int hT = std::min(open * 99 / 100, hmax);
+
+  // The speaker: the talking BOX, the hero, or another BOX of the scene.
+  D3DXVECTOR3 p(0, 0, 0);
+  const int speaker = message ? 0 : line->speaker;
+  if (speaker >= 1 && speaker <= 4) {
+    if (m_Party[0]) p = m_Party[0]->pos;
+  } else {
+    EVENT_BOX* at = speaker >= 5 ? TalkBox(gd, speaker - 5) : box;
+    if (at) p = D3DXVECTOR3(at->centre.x, at->centre.y, at->centre.z);
+  }
+  const D3DXVECTOR3 n = e.m_PickNear;
+  const D3DXVECTOR3 diff = p - n;
+  const float d = std::sqrt(diff.x * diff.x + diff.y * diff.y + diff.z * diff.z);
+  const BUBBLE_BAND band = DialogueBand(d);
+  D3DXVECTOR3 a = n + diff * band.share;
+  a.y += band.raise;
+
+  const bool named = gd.runningBoxType != 3 && !message;
+  e.RenderMenu(tex, a, D3DXVECTOR3(-12.8f, -4.95f, 0), D3DXVECTOR3((2 * wT - 256) * 0.05f, (2 * hT - 99) * 0.05f, 0),
+               RECT{0, 0, 256, 99}, kWhite);
+  if (named) e.RenderMenu(tex, a, D3DXVECTOR3(-12.9f, -6.45f, 0), D3DXVECTOR3(0.2f, -2.25f, 0), RECT{0, 103, 130, 145}, kWhite);
+  if (open > 99) {
+    if (gd.tickFlags[0]) g_BubbleBlink = g_BubbleBlink == 1 ? 255 : 1;
+    e.RenderMenu(tex, a, D3DXVECTOR3(10.2f, (2 * (hmax - 26) - 99) * 0.05f, 0),
+                 D3DXVECTOR3(12.0f, (2 * (hmax - 6) - 99) * 0.05f, 0), g_BubbleBlink == 1 ? kArrowOn : kArrowOff, kWhite);
+  }
+  if (named) {
+    Text name(line->title, sizeof line->title, sizeof line->title);
+    e.RenderBig5(a, D3DXVECTOR3(-12.4f, -5.85f, 0), D3DXVECTOR3(-10.6f, -4.05f, 0), name.s, 1.9f, kTextColor);
+  }
+  if (message) {
+    Text text(gd.messageText, sizeof gd.messageText, sizeof gd.messageText);
+    e.RenderBig5(a, D3DXVECTOR3(-10.2f, -2.55f, 0), D3DXVECTOR3(-8.4f, -0.75f, 0), 10, text.s, 1.9f, kTextColor);
+  } else {
+    type();
+    if (box->textPos <= 80) {
+      Text text(line->text, sizeof line->text, box->textPos);
+      e.RenderBig5(a, D3DXVECTOR3(-10.2f, -2.55f, 0), D3DXVECTOR3(-8.4f, -0.75f, 0), 10, text.s, 1.9f, kTextColor);
+    }
+  }
+}
+
+void GameView::DrawChoiceInTalk() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  TALK_REQUEST& t = gd.talkRequest;
+  const int count = std::clamp(t.choiceCount, 0, 4);
+  // Sizes and offsets are in 800 x 600 design units, scaled to the display.
+  auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
+  auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
+  const int hTable[4] = {75, 100, 125, 150};
+  const int hPanel = sy(t.choiceCount >= 0 && t.choiceCount < 4 ? hTable[t.choiceCount] : 150);
+  int x = std::max(t.cursorX, 0), y = std::max(t.cursorY, 0);
+  x = std::min(x, m_SetGame.width - sx(256));
+  y = std::min(y, m_SetGame.height - hPanel);
+  e.Render2D(m_UiTexture[1], RECT{x, y, x + sx(256), y + hPanel}, RECT{0, 0, 256, 99}, 0.99f, 255, true);
+  EVENT_BOX* box = TalkBox(gd, t.box);
+  TALK_DATA* line = TalkLine(gd, t.talk);
+  if (line && box) {
+    Text q(line->text, sizeof line->text, std::min<int>(box->textLength, 22));
+    e.RenderBig5(x + sx(26), y + sy(24), q.s, 16, kTextColor, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+  }
+  const POINT c = GetCursorPoint();
+  int hovered = -1;
+  for (int i = 0; i < count; ++i) {
+    const int n = static_cast<int>(strnlen(gd.choiceTexts[i], sizeof gd.choiceTexts[i]));
+    const int yi = y + sy(50 + 20 * i);
+    const RECT r{x + sx(30), yi, x + sx(10 * n + 50), yi + sy(20)};
+    if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom) {
+      hovered = i;
+      e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
+    }
+    Text answer(gd.choiceTexts[i], sizeof gd.choiceTexts[i], sizeof gd.choiceTexts[i]);
+    e.RenderBig5(x + sx(40), yi, answer.s, 16, D3DCOLOR_ARGB(220, 100, 240, 240), D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+  }
+
+  if ((gd.inputFlags & kLeftBit) || e.m_JoyButton[0]) {
+    qv::BusyWait(50);
+    gd.inputFlags = 0;
+    if (box) {
+      if (box->curCommand + 1 >= box->commandCount) box->talking = 0;
+      box->textPos = 0;
+      box->textLength = 0;
+    }
+    const int target = hovered >= 0 ? t.choiceBoxes[hovered] : -1;
+    ClearTalk(gd, true);
+    // A target outside the scene's BOXes leaves the event where it is.
+    if (EVENT_BOX* to = hovered >= 0 ? TalkBox(gd, target) : nullptr) {
+      gd.inputCode = static_cast<uint32_t>(target);
+      gd.inputArg = 0;
+      to->curCommand = 0;
+    }
+  } else if ((gd.inputFlags & kRightBit) || e.m_JoyButton[1]) {
+    if (!(gd.inputFlags & kRightBit)) {
+      SetCursorPoint(POINT{m_SetGame.width, m_SetGame.height});
+      e.m_JoyButton[1] = 0;
+      qv::BusyWait(100);
+    }
+    gd.inputFlags = 0;
+    gd.inputArg = 0;
+    if (box) box->curCommand = static_cast<uint8_t>(box->curCommand + 1);
+    ClearTalk(gd, true);
+  }
+}

@@ -1,0 +1,149 @@
+// What lies over the map picture but is no screen of its own: the letterbox bars, tints and
+// fades, the big centred text, the story-hint panel and the frame's fog colour; and the counters
+// over the main events that the hints use.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/game_view.h"
+#include "screens/screens.h"
+#include "win32/text.h"
+
+namespace {
+
+bool OpenHint(const MAIN_EVENT& m) { return m.hintFlag == 1 && m.hintText[0] != 0; }
+
+}  // namespace
+
+int CountHintEvents(const GAME_DATA& gd) {
+  if (!gd.mainEvents) return 0;
+  int n = 0;
+  for (int i = 0; i < kMainEventCount; ++i) n += gd.mainEvents[i].hintFlag != 0 && gd.mainEvents[i].hintText[0] != 0;
+  return n;
+}
+
+int CountOpenHintEvents(const GAME_DATA& gd) {
+  if (!gd.mainEvents) return 0;
+  int n = 0;
+  for (int i = 0; i < kMainEventCount; ++i) n += OpenHint(gd.mainEvents[i]);
+  return n;
+}
+
+int FindHintEventFromEnd(const GAME_DATA& gd, int n) {
+  if (!gd.mainEvents || n < 1) return -1;
+  for (int i = kMainEventCount - 1; i >= 0; --i) {
+    if (OpenHint(gd.mainEvents[i]) && --n == 0) return i;
+  }
+  return -1;
+}
+
+int FadeStep(float frameRate) { return frameRate > 30.0f ? 25 : frameRate > 20.0f ? 30 : 40; }
+
+bool RedFog(const GAME_DATA& gd) {
+  return gd.mainEvents && gd.mainEvents[158].state == 2 && gd.mainEvents[184].state != 2;
+}
+
+void GameView::DrawOverlay() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  const int w = m_SetGame.width, h = m_SetGame.height;
+  const bool tick50 = gd.tickFlags[2] != 0;
+
+  // Letterbox bars sliding in, then held.
+  if (gd.cinematicCounter >= 1 && gd.cinematicCounter < 80) {
+    gd.cinematicStep = static_cast<uint8_t>(std::min(gd.cinematicStep + 1, 4));
+    gd.cinematicCounter = static_cast<uint16_t>(gd.cinematicCounter + gd.cinematicStep);
+    if (gd.cinematicCounter >= 80) {
+      gd.cinematicCounter = 80;
+      gd.cinematicStep = 1;
+    }
+    if (gd.cinematicCounter < 80) {
+      const int bar = static_cast<int>(gd.cinematicCounter * m_Scale[1]);
+      e.RenderFullColor(0, 0, w, bar, 0.0f, D3DCOLOR_ARGB(255, 0, 0, 0));
+      e.RenderFullColor(0, h - bar, w, bar, 0.0f, D3DCOLOR_ARGB(255, 0, 0, 0));
+    }
+  }
+  if (gd.cinematicCounter == 80 && gd.talkKind != 18 && gd.talkKind != 19) {
+    const int bar = static_cast<int>(80.0f * m_Scale[1]);
+    e.RenderFullColor(0, 0, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
+    e.RenderFullColor(0, h - bar, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
+  }
+
+  // Tint and fades.
+  SCREEN_EFFECT& fx = gd.screenEffect;
+  if (fx.kind == 1) {
+    e.RenderFullColor(1.0f, fx.colour);
+  } else if (fx.kind == 4 || fx.kind == 5) {
+    e.RenderFullColor(1.0f, static_cast<DWORD>(fx.level & 0xFF) << 24);
+    if (tick50) {
+      const int step = FadeStep(m_Fps);
+      if (fx.kind == 4) {
+        fx.level = std::min(fx.level + step, 255);
+      } else {
+        fx.level -= step;
+        if (fx.level <= 0) {
+          fx.level = 0;
+          fx.kind = 0;
+        }
+      }
+    }
+  }
+
+  // Big text in the middle.
+  if (gd.messageShown) {
+    char text[sizeof gd.messageText + 1];
+    const size_t n = strnlen(gd.messageText, sizeof gd.messageText);
+    std::memcpy(text, gd.messageText, n);
+    text[n] = '\0';
+    e.RenderBig5(w / 2 - 8 * static_cast<int>(n), h / 2, text, 32, D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
+  }
+
+  DrawHintPanel();
+
+  // Fog colour: dark red while the story sits between those two events.
+  if (RedFog(gd)) {
+    e.m_FogColor = D3DCOLOR_ARGB(0, 160, 0, 0);
+    e.m_FogStart = 10.0f;
+  } else if (SCENE_DATA* scene = SceneAt(gd, gd.curScene())) {
+    e.m_FogColor = scene->fogColour;
+  }
+}
+
+void GameView::DrawHintPanel() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  if (gd.hintListShown != 1) return;
+  const int n = std::min(gd.hintList[2], 5);
+  if (n >= 1) {
+    std::string title = qv::Utf8ToBig5("劇情提示：");
+    std::string lines[5];
+    size_t widest = title.size();
+    int shown = 0;
+    for (int i = 1; i <= n; ++i) {
+      // The count was taken at the click: hints closed since then are skipped.
+      const int m = FindHintEventFromEnd(gd, i);
+      if (m < 0) break;
+      const MAIN_EVENT& ev = gd.mainEvents[m];
+      char line[16 + sizeof ev.hintText];
+      std::snprintf(line, sizeof line, "%d. %.*s", i, static_cast<int>(strnlen(ev.hintText, sizeof ev.hintText)), ev.hintText);
+      lines[shown++] = line;
+      widest = std::max(widest, lines[shown - 1].size());
+    }
+    const int tw = static_cast<int>(widest);
+    int left = gd.hintList[0] + 32, top = gd.hintList[1] + 30;
+    const int width = 8 * tw + 12, height = 15 * n + 20;
+    if (left + width > m_SetGame.width - 16) left = m_SetGame.width - (8 * tw + 16);
+    if (top + height > m_SetGame.height - 10) top = m_SetGame.height - height - 10;
+    e.RenderFullColor(left, top, width, height, 0.1f, D3DCOLOR_ARGB(220, 170, 230, 250));
+    e.RenderLine(left - 1, top - 1, width + 1, height + 1, 0.09f, D3DCOLOR_ARGB(200, 10, 10, 10));
+    e.RenderBig5(left + 2, top + 2, title.data(), 13, D3DCOLOR_ARGB(230, 10, 10, 10), 0, 0);
+    for (int i = 0; i < shown; ++i)
+      e.RenderBig5(left + 2, top + 16 * (i + 1), lines[i].data(), 12, D3DCOLOR_ARGB(230, 70, 130, 150), 0, 0);
+  }
+  if (gd.inputFlags & (0x100 | 0x200)) {
+    gd.hintListShown = 0;
+    gd.hintList[0] = gd.hintList[1] = gd.hintList[2] = 0;
+  }
+}

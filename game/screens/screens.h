@@ -1,0 +1,56 @@
+// The 2-D screens shown over the map: which screen is up, and the helpers they share.
+#pragma once
+#include <cstdint>
+
+struct GAME_DATA;
+
+// GAME_DATA `screen`.
+enum SCREEN : int32_t {
+  SCREEN_NONE = 0,       // world view, no 2-D screen (events, cinematics)
+  SCREEN_TITLE = 1,      // title menu over the title scene
+  SCREEN_WALK = 2,       // walking panel over the world view
+  SCREEN_STATUS = 5,
+  SCREEN_ITEMS = 6,
+  SCREEN_MAGIC = 7,
+  SCREEN_EQUIPMENT = 8,
+  SCREEN_SYSTEM = 9,
+  SCREEN_SETTINGS = 10,
+  SCREEN_SHOP = 11,
+  SCREEN_SAVELOAD = 13,
+  SCREEN_PICTURES = 17,
+};
+
+// Entries of the UI texture cache (menu.abs), the file of each, and the range the menus release.
+constexpr int kUiTextureFiles = 23;
+extern const char* const kUiTextureFile[kUiTextureFiles];
+constexpr int kUiReleaseFirst = 3;
+constexpr int kUiReleaseLast = 21;
+
+// The walking panel's hot spots: its left edge on a display `width` wide, and the spot under the
+// point (x, y) in display pixels, or -1. `sx`, `sy` are the display size over 800 x 600.
+int WalkPanelLeft(int width, float sx);
+int WalkPanelSpotAt(int x, int y, int width, float sx, float sy);
+
+// The file name of an item's icon in icon.abs: "tool" and the id in three digits.
+void ItemIconName(int id, char* out, int size);
+
+// The dialogue bubble's share of the way from the near pick point to the speaker, by distance,
+// and how far the anchor is raised.
+struct BUBBLE_BAND {
+  float share;
+  float raise;
+};
+BUBBLE_BAND DialogueBand(float distance);
+
+// Party slots 0-3 present (partyIds not 0); `onlySlot` gets the last present slot.
+int ChoicePresentCount(const GAME_DATA& gd, int* onlySlot);
+
+// Main events with a hint (open or done), with an open hint, and the index of the n-th open hint
+// counted from the last main event down (-1 when there are fewer).
+int CountHintEvents(const GAME_DATA& gd);
+int CountOpenHintEvents(const GAME_DATA& gd);
+int FindHintEventFromEnd(const GAME_DATA& gd, int n);
+// The fades' step per 50 ms at a frame rate.
+int FadeStep(float frameRate);
+// True while the fog turns dark red.
+bool RedFog(const GAME_DATA& gd);

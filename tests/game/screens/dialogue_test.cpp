@@ -1,0 +1,236 @@
+#include <cstring>
+
+#include "screens_fixture.h"
+
+namespace scrtest {
+namespace {
+
+TEST(DialogueBandTest, BandsAndTheirBounds) {
+  struct Case {
+    float d, share, raise;
+  } cases[] = {{0.0f, 2.2f, 40.0f},  {9.99f, 2.2f, 40.0f}, {10.0f, 1.7f, 20.0f}, {19.99f, 1.7f, 20.0f},
+               {20.0f, 1.2f, 0.0f},  {30.0f, 0.9f, 0.0f},  {39.9f, 0.9f, 0.0f},  {95.0f, 0.38f, 0.0f},
+               {140.0f, 0.29f, 0.0f}, {219.9f, 0.22f, 0.0f}, {220.0f, 0.21f, 0.0f}, {5000.0f, 0.21f, 0.0f}};
+  for (const Case& c : cases) {
+    const BUBBLE_BAND b = DialogueBand(c.d);
+    EXPECT_FLOAT_EQ(b.share, c.share) << c.d;
+    EXPECT_FLOAT_EQ(b.raise, c.raise) << c.d;
+  }
+}
+
+class DialogueTest : public ScreenTest {
+ protected:
+  static constexpr int kBox = 4;
+  void SetUp() override {
+    StartAt(1);
+    gd().curScene() = 0;
+    scene_ = SceneAt(gd(), 0);
+    ASSERT_NE(scene_, nullptr);
+    gd().slowText = 0;
+  }
+  // A said line: talk 7 with `text`, BOX kBox on command 0 of `commands`.
+  void Say(const std::string& text, int commands = 2, uint8_t speaker = 0) {
+    TALK_DATA& t = scene_->talks[7];
+    std::memset(&t, 0, sizeof t);
+    std::strcpy(t.title, Big5("艾文").c_str());
+    std::memcpy(t.text, text.data(), std::min(text.size(), sizeof t.text));
+    t.speaker = speaker;
+    EVENT_BOX& b = scene_->boxes[kBox];
+    b.curCommand = 0;
+    b.commandCount = static_cast<uint8_t>(commands);
+    b.talking = 1;
+    b.textPos = 0;
+    b.textLength = static_cast<uint16_t>(strnlen(t.text, sizeof t.text));
+    gd().talkKind = 18;
+    gd().talkRequest = TALK_REQUEST{};
+    gd().talkRequest.talk = 7;
+    gd().talkRequest.box = kBox;
+    gd().talkRequest.word90 = 90;
+  }
+  void Frame(bool typingTick = false) {
+    for (uint8_t& f : gd().tickFlags) f = 0;
+    gd().tickFlags[3] = typingTick;
+    view().DrawDialogue();
+  }
+  EVENT_BOX& box() { return scene_->boxes[kBox]; }
+  SCENE_DATA* scene_ = nullptr;
+};
+
+TEST_F(DialogueTest, TypingGrowsByOneCharacterPerTickAndStopsAtAnOddLength) {
+  Say("abcde");  // five bytes
+  Frame(true);
+  EXPECT_EQ(box().textPos, 2);
+  Frame(false);
+  EXPECT_EQ(box().textPos, 2);
+  Frame(true);
+  Frame(true);
+  EXPECT_EQ(box().textPos, 5) << "never past the text";
+  Frame(true);
+  EXPECT_EQ(box().textPos, 5);
+  // Slow text types on the 50-ms tick only.
+  Say("abcd");
+  gd().slowText = 1;
+  Frame(true);
+  EXPECT_EQ(box().textPos, 0);
+  gd().tickFlags[2] = 1;
+  view().DrawDialogue();
+  EXPECT_EQ(box().textPos, 2);
+}
+
+TEST_F(DialogueTest, ClickRevealsThenASecondClickEndsTheLine) {
+  Say(Big5("你好，旅人。"), 2);
+  gd().inputMode = MODE_IDLE;
+  gd().inputFlags = 0x100;
+  Frame();
+  EXPECT_EQ(box().textPos, box().textLength);
+  EXPECT_EQ(gd().talkKind, 18u);
+  gd().inputFlags = 0x100;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+  EXPECT_EQ(box().textPos, 0);
+  EXPECT_EQ(box().textLength, 0);
+  EXPECT_EQ(box().talking, 1) << "not the BOX's last command";
+  EXPECT_EQ(gd().talkRequest.word90, 90);
+}
+
+TEST_F(DialogueTest, EndingInAnEventAdvancesTheBoxAndTheLastCommandEndsTheTalk) {
+  Say("ab", 1);
+  box().textPos = 2;
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = kBox;
+  gd().inputFlags = 0x200;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+  EXPECT_EQ(box().curCommand, 1) << "the event's next command";
+  EXPECT_EQ(box().talking, 0);
+}
+
+TEST_F(DialogueTest, LetterboxLineEndsThreeAndAHalfSecondsAfterItIsTyped) {
+  Say("abcd", 3);
+  gd().cinematicCounter = 80;
+  gd().inputMode = MODE_IDLE;
+  box().textPos = 4;
+  qv::rec::ClearCalls(device());
+  Frame();
+  ASSERT_NE(gd().talkRequest.lastWord, 0);
+  const uint32_t armed = static_cast<uint32_t>(gd().talkRequest.lastWord);
+  // Bars: two black rectangles at the top and the bottom, 80 high at 600.
+  const auto draws = Draws();
+  ASSERT_GE(draws.size(), 2u);
+  EXPECT_FLOAT_EQ(draws[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(draws[1].y, 520.0f);
+  EXPECT_EQ(draws[0].color, D3DCOLOR_ARGB(255, 0, 0, 0));
+  clock_.Set(armed - 10);
+  Frame();
+  EXPECT_EQ(gd().talkKind, 18u);
+  clock_.Set(armed + 1);
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+}
+
+TEST_F(DialogueTest, SpeakerBeyondTheBoxesAndOddRequestsDoNotCrash) {
+  Say("abcd", 2, 250);
+  Frame(true);
+  gd().talkRequest.box = 5000;
+  Frame(true);
+  gd().talkRequest.talk = -3;
+  Frame(true);
+  gd().inputFlags = 0x100;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+}
+
+TEST_F(DialogueTest, BubbleOpensInTheStatedSteps) {
+  Say("ab");
+  std::vector<int> seen;
+  for (int i = 0; i < 16; ++i) {
+    for (uint8_t& f : gd().tickFlags) f = 0;
+    gd().tickFlags[4] = 1;
+    view().DrawDialogue();
+    seen.push_back(gd().talkRequest.word5);
+  }
+  const std::vector<int> expected = {45, 67, 78, 83, 85, 87, 89, 91, 93, 95, 97, 99, 100, 100, 100, 100};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(DialogueTest, HeroWalkStopsAfterThreeSecondsOrAtOnceInACinematic) {
+  QUORVEXANI_V20* hero = view().m_Party[0];
+  ASSERT_NE(hero, nullptr);
+  hero->pos = D3DXVECTOR3(1, 2, 3);
+  hero->target = D3DXVECTOR3(50, 2, 3);
+  gd().heroWalking = 1;
+  gd().walkTick = GetTickCount();
+  Frame();
+  EXPECT_EQ(gd().heroWalking, 1);
+  clock_.Set(GetTickCount() + 3000);
+  Frame();
+  EXPECT_EQ(gd().heroWalking, 0);
+  EXPECT_FLOAT_EQ(hero->target.x, 1.0f);
+  gd().heroWalking = 1;
+  gd().walkTick = GetTickCount();
+  gd().cinematicCounter = 5;
+  Frame();
+  EXPECT_EQ(gd().heroWalking, 0);
+}
+
+class ChoiceTalkTest : public DialogueTest {
+ protected:
+  void Ask() {
+    Say(Big5("要去嗎？"), 3);
+    gd().talkKind = 19;
+    gd().talkRequest.choiceCount = 2;
+    gd().talkRequest.choiceBoxes[0] = 11;
+    gd().talkRequest.choiceBoxes[1] = 12;
+    std::strcpy(gd().choiceTexts[0], Big5("好").c_str());
+    std::strcpy(gd().choiceTexts[1], Big5("不要").c_str());
+    gd().talkRequest.cursorX = 100;
+    gd().talkRequest.cursorY = 100;
+    scene_->boxes[12].curCommand = 5;
+  }
+};
+
+TEST_F(ChoiceTalkTest, HoveredAnswerJumpsToItsTargetBox) {
+  Ask();
+  // Answer 1's rectangle: (130, 170)-(100 + 40 + 50, 190).
+  input_.cursor = POINT{140, 175};
+  gd().inputFlags = 0x100;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+  EXPECT_EQ(gd().inputCode, 12u);
+  EXPECT_EQ(scene_->boxes[12].curCommand, 0);
+  EXPECT_EQ(gd().talkRequest.choiceCount, 0);
+}
+
+TEST_F(ChoiceTalkTest, ClickBesideTheAnswersKeepsTheCommandAndCancelMovesOn) {
+  Ask();
+  input_.cursor = POINT{700, 500};
+  gd().inputCode = kBox;
+  gd().inputFlags = 0x100;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+  EXPECT_EQ(gd().inputCode, static_cast<uint32_t>(kBox));
+  EXPECT_EQ(box().curCommand, 0);
+  Ask();
+  gd().inputFlags = 0x200;
+  Frame();
+  EXPECT_EQ(gd().talkKind, 0u);
+  EXPECT_EQ(box().curCommand, 1);
+}
+
+TEST_F(ChoiceTalkTest, PanelIsMovedInsideTheView) {
+  Ask();
+  gd().talkRequest.cursorX = 790;
+  gd().talkRequest.cursorY = -20;
+  // The hovered answer's fill shows where the panel went: (x + 30, y + 50).
+  input_.cursor = POINT{544 + 35, 55};
+  qv::rec::ClearCalls(device());
+  Frame();
+  const auto draws = Draws();
+  ASSERT_FALSE(draws.empty());
+  EXPECT_FLOAT_EQ(draws[0].x, 800.0f - 256.0f + 30.0f);
+  EXPECT_FLOAT_EQ(draws[0].y, 50.0f);
+  EXPECT_EQ(draws[0].color, D3DCOLOR_ARGB(200, 0, 150, 150));
+}
+
+}  // namespace
+}  // namespace scrtest

@@ -1,0 +1,129 @@
+#include <cstring>
+
+#include "screens_fixture.h"
+
+namespace scrtest {
+namespace {
+
+class OverlayTest : public ScreenTest {
+ protected:
+  void SetUp() override { StartAt(1); }
+  void Frame(bool tick50) {
+    for (uint8_t& f : gd().tickFlags) f = 0;
+    gd().tickFlags[2] = tick50;
+    view().DrawOverlay();
+  }
+  void OpenHint(int m, const char* text) {
+    gd().mainEvents[m].hintFlag = 1;
+    std::strcpy(gd().mainEvents[m].hintText, text);
+  }
+};
+
+TEST_F(OverlayTest, FadeToBlackStepsByFrameRateAndStaysBlack) {
+  struct Case {
+    float fps;
+    int step;
+  } cases[] = {{31.0f, 25}, {30.0f, 30}, {25.0f, 30}, {20.0f, 40}, {15.0f, 40}};
+  for (const Case& c : cases) {
+    gd().screenEffect.kind = 4;
+    gd().screenEffect.level = 0;
+    view().m_Fps = c.fps;
+    Frame(false);
+    EXPECT_EQ(gd().screenEffect.level, 0) << "only on the 50-ms tick";
+    Frame(true);
+    EXPECT_EQ(gd().screenEffect.level, c.step) << c.fps;
+    for (int i = 0; i < 20; ++i) Frame(true);
+    EXPECT_EQ(gd().screenEffect.level, 255);
+    EXPECT_EQ(gd().screenEffect.kind, 4);
+  }
+}
+
+TEST_F(OverlayTest, FadeBackEndsByClearingTheEffect) {
+  gd().screenEffect.kind = 5;
+  gd().screenEffect.level = 255;
+  view().m_Fps = 60.0f;
+  int frames = 0;
+  while (gd().screenEffect.kind == 5 && frames < 50) {
+    Frame(true);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 11);  // 255 / 25 rounded up
+  EXPECT_EQ(gd().screenEffect.level, 0);
+  EXPECT_EQ(gd().screenEffect.kind, 0);
+}
+
+TEST_F(OverlayTest, LetterboxCounterSlidesInAndResetsItsSpeed) {
+  gd().cinematicCounter = 1;
+  gd().cinematicStep = 1;
+  std::vector<int> seen = {1};
+  while (gd().cinematicCounter < 80 && seen.size() < 40) {
+    Frame(false);
+    seen.push_back(gd().cinematicCounter);
+  }
+  const std::vector<int> expected = {1, 3, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62, 66, 70, 74, 78, 80};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(gd().cinematicStep, 1);
+  // Held bars: drawn at 80 high unless a talk shows them.
+  qv::rec::ClearCalls(device());
+  Frame(false);
+  auto draws = Draws();
+  ASSERT_GE(draws.size(), 2u);
+  EXPECT_FLOAT_EQ(draws[1].y, 520.0f);
+  gd().talkKind = 18;
+  qv::rec::ClearCalls(device());
+  Frame(false);
+  EXPECT_TRUE(Draws().empty());
+}
+
+TEST_F(OverlayTest, HintCountersAndTheLatestFiveFirst) {
+  for (int m : {3, 10, 40, 41, 100, 200, 299}) OpenHint(m, "x");
+  gd().mainEvents[50].hintFlag = 2;
+  std::strcpy(gd().mainEvents[50].hintText, "done");
+  gd().mainEvents[60].hintFlag = 1;  // open but without text
+  EXPECT_EQ(CountHintEvents(gd()), 8);
+  EXPECT_EQ(CountOpenHintEvents(gd()), 7);
+  const int expected[] = {299, 200, 100, 41, 40, 10, 3};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(FindHintEventFromEnd(gd(), i + 1), expected[i]);
+  EXPECT_EQ(FindHintEventFromEnd(gd(), 8), -1);
+  EXPECT_EQ(FindHintEventFromEnd(gd(), 0), -1);
+}
+
+TEST_F(OverlayTest, HintPanelSurvivesAStaleCountAndClosesOnAClick) {
+  OpenHint(7, "abc");
+  gd().hintListShown = 1;
+  gd().hintList[0] = 790;
+  gd().hintList[1] = 590;
+  gd().hintList[2] = 4;  // taken when more hints were open
+  qv::rec::ClearCalls(device());
+  Frame(false);
+  auto draws = Draws();
+  ASSERT_FALSE(draws.empty());
+  // Title "劇情提示：" is 10 bytes: width 92, moved to 800 - 96; height 80 moved to 600 - 90.
+  EXPECT_FLOAT_EQ(draws[0].x, 800.0f - 96.0f);
+  EXPECT_FLOAT_EQ(draws[0].y, 600.0f - 80.0f - 10.0f);
+  EXPECT_EQ(gd().hintListShown, 1);
+  gd().hintList[2] = 0;
+  gd().inputFlags = 0x200;
+  Frame(false);
+  EXPECT_EQ(gd().hintListShown, 0);
+  EXPECT_EQ(gd().hintList[0], 0);
+}
+
+TEST_F(OverlayTest, RedFogTruthTable) {
+  SCENE_DATA* scene = SceneAt(gd(), gd().curScene());
+  ASSERT_NE(scene, nullptr);
+  scene->fogColour = 0xFF112233;
+  for (int a : {0, 1, 2}) {
+    for (int b : {0, 2}) {
+      gd().mainEvents[158].state = static_cast<uint8_t>(a);
+      gd().mainEvents[184].state = static_cast<uint8_t>(b);
+      Frame(false);
+      const bool red = a == 2 && b != 2;
+      EXPECT_EQ(RedFog(gd()), red);
+      EXPECT_EQ(engine().m_FogColor, red ? D3DCOLOR_ARGB(0, 160, 0, 0) : 0xFF112233) << a << "," << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scrtest

@@ -1,0 +1,687 @@
+// The sample data generator: every file it writes passes the reader the program uses for it
+// (database and options, models, archives, images, fonts, music, sounds, movies), the story's
+// references hold together (exits, entry BOXes, dialogue, choices, models, icons, textures), and two
+// runs give the same bytes. The folder under test is the one the build made (QV_SAMPLE_DIR); one
+// test makes another in its temporary folder and compares.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "d3dx8/image.h"
+#include "data/command_blocks.h"
+#include "data/db_files.h"
+#include "data/db_images.h"
+#include "data/game_data.h"
+#include "data/ui_layout.h"
+#include "fixtures/game_data_fixture.h"
+#include "fixtures/scratch_dir.h"
+#include "media/audio.h"
+#include "media/ff_input.h"
+#include "quorvex.h"
+#include "sample_data.h"
+#include "win32/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::vector<uint8_t> out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  std::fclose(f);
+  return out;
+}
+
+// Relative names of every file under a folder, sorted.
+std::vector<std::string> ListFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), dir).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Moves the working directory into a folder for the engine's log while it lives.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& path) {
+    char buffer[4096];
+    old_ = getcwd(buffer, sizeof buffer) ? buffer : ".";
+    EXPECT_EQ(chdir(path.c_str()), 0);
+  }
+  ~ScopedCwd() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+class SampleDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(fs::exists(Data("Veltrane.dat"))) << data_; }
+
+  static std::string Data(const std::string& rel) { return data_ + "/" + rel; }
+
+  // The entries of an archive, read through the engine's archive channel.
+  std::map<std::string, std::vector<uint8_t>> Archive(const std::string& name) {
+    std::map<std::string, std::vector<uint8_t>> out;
+    ABSORB abs;
+    const std::string folder = data_ + "/";
+    if (!engine_.OpenABS(abs, name.c_str(), folder.c_str())) {
+      ADD_FAILURE() << name << " does not open";
+      return out;
+    }
+    const std::vector<std::string> names = abs.names;
+    for (const std::string& entry : names) {
+      std::snprintf(abs.entry, sizeof abs.entry, "%s", entry.c_str());
+      abs.entrySize = 0;
+      abs.buffer = nullptr;
+      const int size = engine_.ReadABSToMemory(abs);
+      EXPECT_GT(size, 0) << name << ": " << entry;
+      if (size > 0) out[entry].assign(abs.buffer, abs.buffer + size);
+      delete[] abs.buffer;
+      abs.buffer = nullptr;
+    }
+    engine_.CloseABS(abs);
+    return out;
+  }
+
+  static const std::string data_;
+
+  qvtest::ScratchDir cwd_;
+  ScopedCwd scopedCwd_{cwd_.Path()};
+  QUORVEX engine_;
+};
+
+const std::string SampleDataTest::data_ = QV_SAMPLE_DIR;
+
+// ---- database ----
+
+class SampleDatabaseTest : public SampleDataTest {
+ protected:
+  void SetUp() override {
+    SampleDataTest::SetUp();
+    ASSERT_TRUE(ReadDatabase(*gd_, Data("Veltrane.dat").c_str()));
+  }
+  fixture::TempDir temp_;
+  fixture::ScopedDataEnv env_{temp_};
+  fixture::ScopedGameData gd_;
+};
+
+std::string Utf8(const char* big5) { return qv::Big5ToUtf8(big5); }
+
+TEST_F(SampleDatabaseTest, TheStartSceneAndItsNeighboursAreJoinedByExitsBothWays) {
+  GAME_DATA& gd = *gd_;
+  EXPECT_EQ(Utf8(gd.scenes[sample::kStartScene].name), "晨風村");
+  // BOX 1 of the start scene holds the opening event, active at the start.
+  const EVENT_BOX& start = gd.scenes[sample::kStartScene].boxes[1];
+  EXPECT_EQ(start.boxType, BOX_STORY);
+  EXPECT_GT(start.commandCount, 5);
+  EXPECT_EQ(gd.mainEvents[start.mainEvent].state, start.requiredState);
+
+  std::set<std::pair<int, int>> links;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    ASSERT_GT(scene.boxCount, 2) << s;
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_EXIT) continue;
+      SCOPED_TRACE("scene " + std::to_string(s) + " exit " + std::to_string(b));
+      EXPECT_EQ(box.walkTrigger, 1);
+      const SCENE_DATA& to = gd.scenes[box.target];
+      ASSERT_LT(box.targetArg, to.boxCount);
+      // The arrival point lies outside every exit of the target scene, so arriving switches nothing.
+      const VEC3 at = to.boxes[box.targetArg].centre;
+      for (int e = 0; e < to.boxCount; ++e) {
+        const EVENT_BOX& x = to.boxes[e];
+        if (x.boxType != BOX_EXIT) continue;
+        const bool inside = std::fabs(at.x - x.centre.x) <= x.size.x / 2 &&
+                            std::fabs(at.z - x.centre.z) <= x.size.z / 2;
+        EXPECT_FALSE(inside) << "arrives inside exit " << e;
+      }
+      links.insert({s, box.target});
+    }
+  }
+  for (const auto& [from, to] : links) EXPECT_TRUE(links.count({to, from})) << from << " -> " << to;
+  EXPECT_GE(links.size(), 6u);
+}
+
+TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
+  GAME_DATA& gd = *gd_;
+  std::set<int> codes;
+  for (int s : sample::kSampleScenes) {
+    SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      EVENT_BOX& box = scene.boxes[b];
+      for (int c = 0; c < box.commandCount; ++c) {
+        const EVENT_CMD& cmd = box.commands[c];
+        SCOPED_TRACE("scene " + std::to_string(s) + " box " + std::to_string(b) + " command " +
+                     std::to_string(c));
+        codes.insert(cmd.code);
+        switch (cmd.code) {
+          case CMD_TALK: EXPECT_LT(CmdU16(cmd, cmdblk::kTalk), scene.talkCount); break;
+          case CMD_STAGED_TALK:
+            for (int off : {0, 2, 4}) EXPECT_LT(CmdU16(cmd, off), scene.talkCount);
+            break;
+          case CMD_CHOICE: {
+            EXPECT_LT(CmdU16(cmd, cmdblk::kChoiceTalk), scene.talkCount);
+            int answers = 0;
+            for (int i = 0; i < 4; ++i) {
+              if (CmdText(cmd, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen).empty())
+                continue;
+              ++answers;
+              const int target = CmdU16(cmd, cmdblk::kChoiceBox + 2 * i);
+              ASSERT_LT(target, scene.boxCount);
+              EXPECT_EQ(scene.boxes[target].boxType, BOX_STORY);
+              EXPECT_GT(scene.boxes[target].commandCount, 0);
+            }
+            EXPECT_GE(answers, 2);
+            break;
+          }
+          case CMD_BATTLE_BRANCH:
+            EXPECT_LT(CmdU16(cmd, cmdblk::kBranchWon), scene.boxCount);
+            EXPECT_LT(CmdU16(cmd, cmdblk::kBranchOther), scene.boxCount);
+            break;
+          case CMD_MOVE: {
+            const int who = CmdU16(cmd, cmdblk::kMoveBox);
+            ASSERT_LT(who, scene.boxCount);
+            EXPECT_EQ(scene.boxes[who].boxType, BOX_CHARACTER);
+            EXPECT_GE(CmdMovePointCount(cmd), 1);
+            break;
+          }
+          case CMD_CAMERA_PATH: {
+            int rails = 0;
+            for (int i = 0; i < scene.boxCount; ++i) rails += scene.boxes[i].boxType == BOX_CAMERA;
+            EXPECT_LT(CmdU8(cmd, cmdblk::kCameraRail), rails);
+            break;
+          }
+          case CMD_ITEM: EXPECT_LE(CmdU8(cmd, cmdblk::kItemAdd), sample::kSampleItems); break;
+          case CMD_MUSIC:
+            EXPECT_GE(CmdU8(cmd, 0), 1);
+            EXPECT_LE(CmdU8(cmd, 0), sample::kMusicTracks);
+            break;
+          case CMD_SHOP: EXPECT_GT(gd.shops[CmdU8(cmd, 0)].stock[0], 0); break;
+          default: break;
+        }
+      }
+    }
+  }
+  for (int code : {CMD_TALK, CMD_STAGED_TALK, CMD_CHOICE, CMD_MONEY, CMD_ITEM, CMD_MUSIC, CMD_WAIT_TIME,
+                   CMD_CAMERA_PATH, CMD_MOVE, CMD_SCREEN_EFFECT, CMD_SET_MAIN_EVENT, CMD_STORY_HINT,
+                   CMD_HISTORY_HINT, CMD_SHOP, CMD_INN, CMD_BATTLE, CMD_BATTLE_BRANCH})
+    EXPECT_TRUE(codes.count(code)) << "no command " << code;
+}
+
+TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
+  GAME_DATA& gd = *gd_;
+  std::map<int, int> kinds;
+  bool loop = false, pingPong = false, itemChest = false, eventChest = false;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      ++kinds[box.boxType];
+      if (box.boxType == BOX_CHARACTER) {
+        SCOPED_TRACE("scene " + std::to_string(s) + " box " + std::to_string(b));
+        char name[32];
+        std::snprintf(name, sizeof name, "man/man%03d.qva", box.target);
+        EXPECT_TRUE(fs::exists(Data(name))) << name;
+        EXPECT_EQ(box.clickable, 1);
+        if (box.pointCount >= 2) {
+          EXPECT_GT(box.pathSpeed, 0);
+          loop |= box.pathMode == 0;
+          pingPong |= box.pathMode == 1;
+          for (int i = 0; i < box.pointCount; ++i) ASSERT_NE(BoxPoint(box, i), nullptr);
+        }
+      }
+      if (box.boxType == BOX_CHEST) {
+        itemChest |= box.target > 0 && box.target <= sample::kSampleItems;
+        eventChest |= box.target == 0 && box.chestEvent == 1 && box.commandCount > 0;
+      }
+      if (box.boxType == BOX_BATTLE) {
+        EXPECT_GT(gd.battles[box.target].teams[box.targetArg].members[0], 0);
+      }
+    }
+  }
+  EXPECT_TRUE(loop);
+  EXPECT_TRUE(pingPong);
+  EXPECT_TRUE(itemChest);
+  EXPECT_TRUE(eventChest);
+  for (int type : {BOX_CHARACTER, BOX_EXIT, BOX_CHEST, BOX_STORY, BOX_BATTLE, BOX_CAMERA})
+    EXPECT_GT(kinds[type], 0) << "no BOX of type " << type;
+}
+
+TEST_F(SampleDatabaseTest, TablesHoldThePartyTemplatesItemsMagicAndStory) {
+  GAME_DATA& gd = *gd_;
+  for (int t : {1, 2, 3, 5, 6, 9, 11, 12, 14}) {
+    SCOPED_TRACE("template " + std::to_string(t));
+    EXPECT_NE(gd.characters[t].name[0], 0);
+    EXPECT_GT(gd.characters[t].maxHp, 0);
+    EXPECT_GE(gd.characters[t].level, 1);
+  }
+  for (int r = 0; r < 9; ++r) EXPECT_GT(gd.levelUps[r].expTable[2], gd.levelUps[r].expTable[1]) << r;
+  for (int i = 1; i <= sample::kSampleItems; ++i) {
+    EXPECT_NE(gd.items[i].name[0], 0) << i;
+    EXPECT_NE(gd.items[i].description[0], 0) << i;
+  }
+  EXPECT_NE(gd.magics[0].name[0], 0);
+  EXPECT_NE(gd.mainEvents[1].hintText[0], 0);
+  EXPECT_NE(gd.histories[0].text[0], 0);
+  // All player text is BIG5: it converts back without replacement characters.
+  for (const char* text : {gd.items[1].description, gd.mainEvents[2].hintText, gd.histories[1].text,
+                           gd.scenes[sample::kStartScene].talks[0].text})
+    EXPECT_EQ(Utf8(text).find('?'), std::string::npos) << Utf8(text);
+}
+
+TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0) << name;
+    // Obstacles: the bounding boxes of the faces of the walls, steps and crates (one box per six
+    // quads, as the scene is built of boxes).
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> solid;
+    D3DXVECTOR3 groundMin{}, groundMax{};
+    for (int i = 0; i < model.childCount; ++i) {
+      const CHILD_V20& c = model.children[i];
+      if (std::strcmp(c.name, "ground") == 0) {
+        groundMin = c.boxMin;
+        groundMax = c.boxMax;
+      }
+      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates")) continue;
+      for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
+        D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
+        for (int v = first; v < first + 24; ++v) {
+          const D3DXVECTOR3& p = c.vertices[v].pos;
+          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        solid.push_back({lo, hi});
+      }
+    }
+    ASSERT_FALSE(solid.empty()) << name;
+    const SCENE_DATA& scene = gd_->scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType == BOX_CAMERA || box.centre.y < -100) continue;  // rails and out-of-reach BOXes
+      SCOPED_TRACE(std::string(name) + " box " + std::to_string(b));
+      EXPECT_GT(box.centre.x, groundMin.x);
+      EXPECT_LT(box.centre.x, groundMax.x);
+      EXPECT_GT(box.centre.z, groundMin.z);
+      EXPECT_LT(box.centre.z, groundMax.z);
+      std::vector<VEC3> points{box.centre};
+      for (int i = 0; i < box.pointCount; ++i) points.push_back(*BoxPoint(box, i));
+      for (const VEC3& p : points)
+        for (const auto& [lo, hi] : solid) {
+          const bool inside = p.x > lo.x && p.x < hi.x && p.z > lo.z && p.z < hi.z;
+          EXPECT_FALSE(inside) << "(" << p.x << ", " << p.z << ") inside an obstacle";
+        }
+    }
+    engine_.Close(&model);
+  }
+}
+
+TEST_F(SampleDatabaseTest, TheFilesAreWhatTheWritersMakeOfTheReadData) {
+  // Read back and written again, the database and the options come out byte for byte.
+  const std::vector<uint8_t> file = FileBytes(Data("Veltrane.dat"));
+  EXPECT_EQ(BuildDatabaseImage(*gd_), file);
+  EXPECT_EQ(FileBytes(Data("Veltrane.sys")).size(), kOptionFileSize);
+  EXPECT_EQ(gd_->skyOn, 1);
+  EXPECT_EQ(gd_->lightsOn, 1);
+  EXPECT_EQ(gd_->stencilShadows, 1);
+}
+
+// ---- models ----
+
+TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  const auto textures = Archive("texture.abs");
+  std::vector<std::string> scenes;
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    scenes.push_back(name);
+  }
+  scenes.push_back("att\\attscene001.qve");
+  for (const std::string& name : scenes) {
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    const int sky = engine_.Read(&model, name.c_str());
+    ASSERT_GT(model.childCount, 0);
+    std::set<char> roles;
+    bool sun = false;
+    for (int i = 0; i < model.childCount; ++i) {
+      roles.insert(model.children[i].name[0]);
+      sun |= std::strncmp(model.children[i].name, "###", 3) == 0;
+    }
+    EXPECT_TRUE(roles.count('%'));
+    EXPECT_TRUE(roles.count('$'));
+    if (name != "scene\\scene028.qve") {  // the store is indoors
+      EXPECT_GE(sky, 0);
+      EXPECT_TRUE(sun);
+    }
+    bool blended = false;
+    for (int m = 0; m < model.materialCount; ++m) {
+      const TEXTURE_V20& t = model.materials[m];
+      blended |= t.alphaType == ALPHA_BLEND;
+      if (t.untextured) continue;
+      EXPECT_TRUE(textures.count(t.file)) << t.file;
+      const std::string file = t.file;
+      if (file.size() > 4 && file.substr(file.size() - 4) == ".bmp") {
+        EXPECT_TRUE(textures.count(file.substr(0, file.size() - 4) + ".dds")) << file;
+      }
+    }
+    if (name != "scene\\scene028.qve") {
+      EXPECT_TRUE(blended);
+    }
+    engine_.Close(&model);
+  }
+  EXPECT_TRUE(textures.count("bump_stone-dot3.bmp"));
+  for (const char* face : {"RT", "LF", "FR", "BK", "DN", "UP"})
+    EXPECT_TRUE(textures.count(std::string("sky-all_") + face + ".dds")) << face;
+}
+
+TEST_F(SampleDataTest, CharacterModelsHaveTheActionsAndMarkers) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  std::vector<int> ids(std::begin(sample::kPartyModels), std::end(sample::kPartyModels));
+  ids.insert(ids.end(), std::begin(sample::kNpcModels), std::end(sample::kNpcModels));
+  ids.insert(ids.end(), std::begin(sample::kEnemyModels), std::end(sample::kEnemyModels));
+  for (int id : ids) {
+    char name[32];
+    std::snprintf(name, sizeof name, "man\\man%03d.qva", id);
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 body{};
+    QUORVEXANI_V20 ani{};
+    ani.model = &body;
+    engine_.ReadAct(&ani, name);  // -1 either way: a figure has no sky child
+    ASSERT_GT(body.childCount, 0);
+    ASSERT_GE(ani.actionCount, 13);  // stand 0 .. walk 11, run 12
+    int keys = 0;
+    for (int a = 0; a < ani.actionCount; ++a) {
+      EXPECT_GT(ani.actionKeys[a], 0);
+      EXPECT_GT(ani.actionRates[a], 0);
+      keys += ani.actionKeys[a];
+    }
+    EXPECT_EQ(keys, body.keyCount);
+    bool attack = false, defence = false, moving = false;
+    for (int i = 0; i < body.childCount; ++i) {
+      const CHILD_V20& c = body.children[i];
+      attack |= c.name[0] == '+';
+      defence |= c.name[0] == '-';
+      // A limb whose key matrices differ between the first and a later key of walking.
+      if (c.matrixMode >= 1) {
+        const int walk = 11 * ani.actionKeys[0];
+        moving |= std::memcmp(&c.matrices[walk], &c.matrices[walk + 2], sizeof(D3DXMATRIX)) != 0;
+      }
+    }
+    EXPECT_TRUE(attack);
+    EXPECT_TRUE(defence);
+    EXPECT_TRUE(moving);
+    engine_.Close(&body);
+    delete[] ani.actionKeys;
+    delete[] ani.actionRates;
+  }
+}
+
+TEST_F(SampleDataTest, TitleAndChestModelsReadFromTheirArchives) {
+  const std::string folder = data_ + "/";
+  QUORVEXOBJ_V20 scene{}, path{}, body{};
+  ASSERT_GE(engine_.Read(&scene, "start.abs", "start_scene.qve", folder.c_str()), 0);
+  ASSERT_GT(scene.cameraCount, 2);  // the title camera path is camera 2
+  bool target = false;
+  for (int i = 0; i < scene.childCount; ++i)
+    target |= std::strcmp(scene.children[i].name, scene.cameras[2].target) == 0;
+  EXPECT_TRUE(target);
+  engine_.Read(&path, "start.abs", "start_path.qve", folder.c_str());
+  ASSERT_GT(path.childCount, 0);
+  EXPECT_GE(path.keyCount, scene.keyCount * 10);
+  EXPECT_EQ(path.children[0].matrixMode, 1);
+  QUORVEXANI_V20 hero{};
+  hero.model = &body;
+  engine_.ReadAct(&hero, "start.abs", "start_man.qva", folder.c_str());
+  EXPECT_GT(hero.actionCount, 0);
+  EXPECT_GT(body.childCount, 0);
+  engine_.Close(&scene);
+  engine_.Close(&path);
+  engine_.Close(&body);
+  delete[] hero.actionKeys;
+  delete[] hero.actionRates;
+
+  for (int n = 1; n <= 4; ++n) {
+    const std::string aura = "magic\\Nesk-" + std::to_string(n) + ".qva";
+    std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s", folder.c_str());
+    QUORVEXOBJ_V20 m{};
+    QUORVEXANI_V20 a{};
+    a.model = &m;
+    engine_.ReadAct(&a, aura.c_str());
+    EXPECT_EQ(a.actionCount, 1) << aura;
+    EXPECT_GT(m.childCount, 0) << aura;
+    engine_.Close(&m);
+    delete[] a.actionKeys;
+    delete[] a.actionRates;
+  }
+
+  for (const char* chest : {"tools_close.qve", "tools_open.qve"}) {
+    QUORVEXOBJ_V20 m{};
+    engine_.Read(&m, "tools.abs", chest, folder.c_str());
+    EXPECT_EQ(m.childCount, 2) << chest;
+    engine_.Close(&m);
+  }
+}
+
+// ---- pictures ----
+
+bool Decode(const std::vector<uint8_t>& bytes, qv::img::Image* image) {
+  std::string error;
+  const bool ok = qv::img::ReadImage(bytes.data(), bytes.size(), image, &error);
+  EXPECT_TRUE(ok) << error;
+  return ok;
+}
+
+TEST_F(SampleDataTest, InterfaceTexturesHoldEveryCellTheLayoutsName) {
+  const auto menu = Archive("menu.abs");
+  static const char* const names[23] = {"main.dds", "talk.dds", "goto.dds", "UI-A.dds", "UI-B.dds",
+                                        "UI-C.dds", "UI-D.dds", "UI-E.dds", "UI-F.dds", "UI-G.dds",
+                                        "UI-H.dds", "UI-I.dds", "UI-J.dds", "UI-K.dds", "UI-L.dds",
+                                        "UI-M.dds", "UI-N.dds", "UI-10.dds", "UI-9.dds", "UI-9-1.dds",
+                                        "UI-E02.dds", "UI-ATT.dds", "AttLock1.dds"};
+  std::vector<qv::img::Image> images(23);
+  for (int t = 0; t < 23; ++t) {
+    ASSERT_TRUE(menu.count(names[t])) << names[t];
+    ASSERT_TRUE(Decode(menu.at(names[t]), &images[t])) << names[t];
+  }
+  for (const char* load : {"Load1.dds", "Load2.dds", "Load3.dds"}) {
+    qv::img::Image image;
+    ASSERT_TRUE(menu.count(load)) << load;
+    ASSERT_TRUE(Decode(menu.at(load), &image));
+    EXPECT_GE(image.info.width, 512u);
+    EXPECT_GE(image.info.height, 385u);
+  }
+  UI_LAYOUT layouts[kLayoutCount] = {};
+  BuildLayouts(layouts);
+  for (int l = 0; l < kLayoutCount; ++l)
+    for (int b = 0; b < layouts[l].buttonCount; ++b) {
+      const UI_BUTTON& button = layouts[l].buttons[b];
+      ASSERT_LT(button.texture, 23);
+      const qv::img::Info& info = images[button.texture].info;
+      for (const RECT& r : {button.normalCell, button.hoverCell, button.pressedCell}) {
+        if (r.right <= r.left) continue;
+        EXPECT_LE(r.right, LONG(info.width)) << "layout " << l << " button " << b;
+        EXPECT_LE(r.bottom, LONG(info.height)) << "layout " << l << " button " << b;
+      }
+    }
+  // The title menu's first button is drawn: its normal cell is not one flat colour, and hover
+  // differs from normal.
+  const UI_BUTTON& newGame = layouts[0].buttons[0];
+  std::vector<uint32_t> argb;
+  const qv::img::Image& ui = images[newGame.texture];
+  ASSERT_TRUE(qv::img::ToArgb(ui.At(0, 0), &argb));
+  auto px = [&](LONG x, LONG y) { return argb[size_t(y) * ui.info.width + x]; };
+  const RECT n = newGame.normalCell, h = newGame.hoverCell;
+  std::set<uint32_t> colours;
+  int differ = 0;
+  for (LONG y = 0; y < n.bottom - n.top; ++y)
+    for (LONG x = 0; x < n.right - n.left; ++x) {
+      colours.insert(px(n.left + x, n.top + y));
+      differ += px(n.left + x, n.top + y) != px(h.left + x, h.top + y);
+    }
+  EXPECT_GT(colours.size(), 10u);
+  EXPECT_GT(differ, (n.right - n.left) * (n.bottom - n.top) / 2);
+  FreeLayouts(layouts);
+}
+
+TEST_F(SampleDataTest, TexturesAndIconsDecode) {
+  for (const char* archive : {"texture.abs", "icon.abs"}) {
+    const auto entries = Archive(archive);
+    EXPECT_FALSE(entries.empty()) << archive;
+    for (const auto& [name, bytes] : entries) {
+      qv::img::Image image;
+      EXPECT_TRUE(Decode(bytes, &image)) << archive << ": " << name;
+      EXPECT_GT(image.info.width, 0u);
+    }
+  }
+  const auto icons = Archive("icon.abs");
+  for (int i = 1; i <= sample::kSampleItems; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tool%03d.dds", i);
+    EXPECT_TRUE(icons.count(name)) << name;
+  }
+}
+
+// ---- fonts ----
+
+TEST_F(SampleDataTest, FontFilesHaveTheirSizeAndInkForTheStorysText) {
+  const int sizes[6] = {12, 13, 16, 19, 24, 32};
+  const int rowBytes[6] = {2, 2, 2, 3, 3, 4};
+  std::vector<std::vector<uint8_t>> stdFont(6);
+  for (int i = 0; i < 6; ++i) {
+    const size_t glyph = size_t(rowBytes[i]) * sizes[i];
+    const auto spc = FileBytes(Data("font/spcfont." + std::to_string(sizes[i])));
+    stdFont[i] = FileBytes(Data("font/stdfont." + std::to_string(sizes[i])));
+    EXPECT_EQ(spc.size(), 768 * glyph) << sizes[i];
+    EXPECT_EQ(stdFont[i].size(), size_t(0xFA00 - 0xA440) * glyph) << sizes[i];
+    // Ink stays in the first N columns of the cell.
+    for (size_t g = 0; g < stdFont[i].size() / glyph; g += 97)
+      for (int y = 0; y < sizes[i]; ++y)
+        for (int x = sizes[i]; x < rowBytes[i] * 8; ++x)
+          ASSERT_FALSE(stdFont[i][g * glyph + y * rowBytes[i] + x / 8] & (0x80 >> (x % 8)))
+              << "size " << sizes[i] << " glyph " << g;
+  }
+  // Every character of the opening's dialogue has ink at every size; an unassigned code has none.
+  fixture::TempDir temp;
+  fixture::ScopedDataEnv env(temp);
+  fixture::ScopedGameData gd;
+  ASSERT_TRUE(ReadDatabase(*gd, Data("Veltrane.dat").c_str()));
+  const SCENE_DATA& scene = gd->scenes[sample::kStartScene];
+  int checked = 0;
+  for (int t = 0; t < scene.talkCount; ++t) {
+    const auto* s = reinterpret_cast<const unsigned char*>(scene.talks[t].text);
+    for (size_t k = 0; s[k] && s[k + 1]; k += 2) {
+      ASSERT_TRUE(qv::IsBig5Lead(s[k]));
+      const int code = (s[k] << 8) | s[k + 1];
+      if (code < 0xA440) continue;  // punctuation lives in spcfont
+      for (int i = 0; i < 6; ++i) {
+        const size_t glyph = size_t(rowBytes[i]) * sizes[i];
+        const auto first = stdFont[i].begin() + (code - 0xA440) * glyph;
+        EXPECT_TRUE(std::any_of(first, first + glyph, [](uint8_t b) { return b != 0; }))
+            << std::hex << code << " at " << std::dec << sizes[i];
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50);
+  const size_t glyph16 = 32;
+  const auto unassigned = stdFont[2].begin() + (0xA4FF - 0xA440) * glyph16;
+  EXPECT_TRUE(std::all_of(unassigned, unassigned + glyph16, [](uint8_t b) { return b == 0; }));
+}
+
+// ---- media ----
+
+TEST_F(SampleDataTest, MusicSoundsAndMoviesOpenWithTheirStreams) {
+  std::vector<std::string> audio;
+  for (int t = 1; t <= sample::kMusicTracks; ++t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "media/%02d.ma", t);
+    audio.push_back(name);
+  }
+  for (const char* s : {"ok", "cancel", "levelup", "gettool", "sa126", "sm000"})
+    audio.push_back(std::string("sound/") + s + ".mp3");
+  // Each plays on the mixer: a quarter second of it is not silent.
+  qv::media::SetMixerDrive(qv::media::MixerDrive::kManual);
+  for (const std::string& name : audio) {
+    const std::vector<uint8_t> bytes = FileBytes(Data(name));
+    const auto kind = qv::media::DetectSoundKind(bytes.data(), bytes.size());
+    EXPECT_TRUE(kind == qv::media::SoundKind::kMp3 || kind == qv::media::SoundKind::kWav) << name;
+    qv::media::SoundVoice voice;
+    ASSERT_TRUE(voice.OpenMemory(bytes)) << name << ": " << voice.Error();
+    voice.Run();
+    std::vector<int16_t> mix(size_t(qv::media::kMixRate / 4) * qv::media::kMixChannels);
+    qv::media::MixerPull(mix.data(), mix.size() / qv::media::kMixChannels);
+    int peak = 0;
+    for (int16_t v : mix) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 1000) << name;
+    voice.Close();
+  }
+  qv::media::ShutdownAudio();
+  qv::media::SetMixerDrive(qv::media::MixerDrive::kDevice);
+  const auto movies = Archive("movie.abs");
+  ASSERT_TRUE(movies.count("00.avi"));
+  for (const auto& bytes : {movies.at("00.avi"), FileBytes(Data("start.avi"))}) {
+    std::string error;
+    qv::media::detail::FfInput in;
+    ASSERT_TRUE(in.OpenMemory(bytes, &error)) << error;
+    ASSERT_EQ(in.Format()->nb_streams, 1u);
+    const AVCodecParameters* p = in.Format()->streams[0]->codecpar;
+    EXPECT_EQ(p->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(p->width, 160);
+    EXPECT_EQ(p->height, 120);
+  }
+}
+
+// ---- the folder as a whole ----
+
+TEST_F(SampleDataTest, TwoRunsWriteTheSameBytesAndNoScratchFiles) {
+  qvtest::ScratchDir again;
+  std::string error;
+  ASSERT_TRUE(sample::MakeSampleData(again.Sub("sample"), &error)) << error;
+  const std::vector<std::string> files = ListFiles(data_);
+  ASSERT_EQ(files, ListFiles(again.Sub("sample")));
+  for (const std::string& f : files) {
+    EXPECT_NE(f.find(".make_"), 0u) << "scratch file left: " << f;
+    EXPECT_TRUE(FileBytes(Data(f)) == FileBytes(again.Sub("sample/" + f))) << f << " differs";
+  }
+  for (const char* needed : {"Veltrane.dat", "Veltrane.sys", "menu.abs", "icon.abs", "tools.abs",
+                             "texture.abs", "start.abs", "movie.abs", "start.avi", "font/stdfont.12",
+                             "font/spcfont.32", "scene/scene026.qve", "man/man001.qva", "media/01.ma",
+                             "sound/ok.mp3"})
+    EXPECT_TRUE(std::count(files.begin(), files.end(), needed)) << needed;
+}
+
+TEST(SampleDataRefusal, AFolderThatCannotBeMadeIsReported) {
+  qvtest::ScratchDir dir;
+  const std::string blocker = dir.Write("file", "x");
+  std::string error;
+  EXPECT_FALSE(sample::MakeSampleData(blocker + "/sub", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// The sample game's data folder, made from nothing: the database and options, scene and character
+// models, archives of interface art, icons and chest models, textures, the BIG5 bitmap fonts,
+// music, sounds and movies. Every file goes through the writer the program reads it with (the
+// engine's model writers, the database writers, the image writers, the AVI writer); the archive
+// layout is written here. The same input gives the same bytes on every run.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sample {
+
+// Writes the whole folder into `dir` (created when missing). False, with the reason in *error, when
+// a file could not be made.
+bool MakeSampleData(const std::string& dir, std::string* error);
+
+// ---- shared by the parts of the generator ----
+
+using ByteVec = std::vector<uint8_t>;
+
+// The output folder. Names are relative, with '/' between folders.
+class Output {
+ public:
+  explicit Output(std::string dir);
+  const std::string& Dir() const { return dir_; }
+  std::string Path(const std::string& rel) const { return dir_ + "/" + rel; }
+  // Writes a file (its folders made first). A failure is kept in Error().
+  bool Write(const std::string& rel, const ByteVec& bytes);
+  bool Fail(const std::string& why);
+  bool Ok() const { return error_.empty(); }
+  const std::string& Error() const { return error_; }
+  // A scratch file inside the folder for writers that only write to files; read back and removed.
+  std::string ScratchPath(const std::string& name) const { return Path(".make_" + name); }
+  bool TakeScratch(const std::string& name, ByteVec* out);
+
+ private:
+  std::string dir_;
+  std::string error_;
+};
+
+// BIG5 bytes of a UTF-8 text.
+std::string Big5(const char* utf8);
+
+// An archive: the entry count, each entry's 40-byte name field, each entry's size, then the
+// entries back to back.
+using ArchiveEntries = std::vector<std::pair<std::string, ByteVec>>;
+ByteVec BuildArchive(const ArchiveEntries& entries);
+
+// The parts, in the order MakeSampleData runs them.
+bool WriteSampleDatabase(Output& out);
+bool WriteSampleModels(Output& out);
+bool WriteSampleArt(Output& out);
+bool WriteSampleFonts(Output& out);
+bool WriteSampleMedia(Output& out);
+
+// Shared numbers of the sample story.
+constexpr int kStartScene = 26;           // the scene a new game enters, at BOX 1
+constexpr int kSampleScenes[] = {26, 27, 28, 29};
+constexpr int kBattleScene = 1;           // battle scene "att\attscene001.qve"
+constexpr int kPartyModels[] = {1, 5, 6, 9, 11, 13};
+constexpr int kNpcModels[] = {40, 41, 42, 43};
+constexpr int kEnemyModels[] = {70, 71};
+constexpr int kSampleItems = 12;          // items 1..12 have records and icons
+constexpr int kMusicTracks = 6;           // "media\01.ma" .. "media\06.ma"
+
+}  // namespace sample

@@ -1,0 +1,589 @@
+// The sample story: four scenes joined by exits, people walking their paths, chests, a shop, an
+// inn, a battle ground and an event battle, the nine party templates, magic, items, level tables,
+// main events with their hints and history entries. Written with the program's database writer.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "data/command_blocks.h"
+#include "data/db_files.h"
+#include "data/debug_log.h"
+#include "data/game_data.h"
+#include "data/records.h"
+#include "sample_data.h"
+#include "win32/settings.h"
+
+namespace sample {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// Set when a text did not fit its field; the database is then not written.
+bool g_textTooLong = false;
+
+template <size_t N>
+void Text(char (&dst)[N], const char* utf8) {
+  const std::string big5 = Big5(utf8);
+  if (big5.size() >= N) g_textTooLong = true;
+  SetRecordText(dst, big5.c_str());
+}
+
+// ---- scenes ----
+
+class SceneWriter {
+ public:
+  SceneWriter(GAME_DATA& gd, int scene) : gd_(gd), s_(gd.scenes[scene]) {}
+  SCENE_DATA& Scene() { return s_; }
+
+  int Talk(const char* title, const char* text, uint8_t speaker = 0, uint8_t pose = 0) {
+    TALK_DATA& t = s_.talks[s_.talkCount];
+    std::memset(&t, 0, sizeof t);
+    Text(t.title, title);
+    Text(t.text, text);
+    t.speaker = speaker;
+    t.pose = pose;
+    return s_.talkCount++;
+  }
+
+  EVENT_BOX& Box(int index, BOX_TYPE type, const char* name, VEC3 centre, VEC3 size) {
+    EVENT_BOX& b = s_.boxes[index];
+    Text(b.name, name);
+    b.boxType = type;
+    b.centre = centre;
+    b.size = size;
+    b.pathOrigin = centre;
+    b.pathDirection = 1;
+    b.colour[0] = 200;
+    b.colour[1] = 160;
+    b.colour[2] = 40;
+    SetBoxPointStorage(b, 1);
+    *BoxPoint(b, 0) = centre;
+    b.pointCount = 0;
+    return b;
+  }
+
+  // A person standing at `at` (model id, action) who can be clicked.
+  EVENT_BOX& Person(int index, const char* name, int model, VEC3 at, float facing) {
+    EVENT_BOX& b = Box(index, BOX_CHARACTER, name, at, {16, 26, 16});
+    b.target = static_cast<uint16_t>(model);
+    b.targetArg = 0;
+    b.facing = facing;
+    b.clickable = 1;
+    return b;
+  }
+
+  // Gives a person a walking path (pathMode 0 loop, 1 there and back).
+  void Path(EVENT_BOX& b, std::initializer_list<VEC3> points, uint8_t mode, uint8_t speed) {
+    SetBoxPointStorage(b, static_cast<int>(points.size()));
+    int i = 0;
+    for (const VEC3& p : points) *BoxPoint(b, i++) = p;
+    b.pointCount = static_cast<uint8_t>(points.size());
+    b.pathMode = mode;
+    b.pathSpeed = speed;
+    b.targetArg = 11;  // walking
+  }
+
+  // An exit that switches to `scene` at its BOX `entry` when walked into.
+  EVENT_BOX& Exit(int index, const char* name, VEC3 at, VEC3 size, int scene, int entry) {
+    EVENT_BOX& b = Box(index, BOX_EXIT, name, at, size);
+    b.target = static_cast<uint16_t>(scene);
+    b.targetArg = static_cast<uint16_t>(entry);
+    b.walkTrigger = 1;
+    return b;
+  }
+
+  // An arrival point: a story BOX that is never active, so arriving starts nothing.
+  EVENT_BOX& Arrival(int index, VEC3 at, float facing) {
+    EVENT_BOX& b = Box(index, BOX_STORY, "入口", at, {20, 20, 20});
+    b.facing = facing;
+    b.requiredState = 255;
+    return b;
+  }
+
+  // A story BOX out of reach (below the ground), started by a choice or a branch.
+  EVENT_BOX& Hidden(int index, const char* name) {
+    return Box(index, BOX_STORY, name, {0, -1000, 0}, {4, 4, 4});
+  }
+
+  EVENT_CMD& Cmd(EVENT_BOX& b, uint8_t code, const char* label) {
+    EVENT_CMD& c = b.commands[b.commandCount++];
+    std::memset(c.text, 0, sizeof c.text);
+    SetRecordText(c.text, Big5(label).c_str());
+    SetCommandCode(c, code);
+    return c;
+  }
+  void TalkCmd(EVENT_BOX& b, int talk) { SetCmdU16(Cmd(b, CMD_TALK, "對話"), cmdblk::kTalk, talk); }
+  void Money(EVENT_BOX& b, int amount) { SetCmdI32(Cmd(b, CMD_MONEY, "金錢"), cmdblk::kMoney, amount); }
+  void Item(EVENT_BOX& b, int add, int remove = 0) {
+    EVENT_CMD& c = Cmd(b, CMD_ITEM, "物品");
+    SetCmdU8(c, cmdblk::kItemAdd, static_cast<uint8_t>(add));
+    SetCmdU8(c, cmdblk::kItemRemove, static_cast<uint8_t>(remove));
+  }
+  void Music(EVENT_BOX& b, int track) { SetCmdU8(Cmd(b, CMD_MUSIC, "音樂"), 0, static_cast<uint8_t>(track)); }
+  void Wait(EVENT_BOX& b, uint32_t ms) { SetCmdU32(Cmd(b, CMD_WAIT_TIME, "等待"), cmdblk::kWaitMs, ms); }
+  void MainEvent(EVENT_BOX& b, int event, int state) {
+    EVENT_CMD& c = Cmd(b, CMD_SET_MAIN_EVENT, "主事件");
+    SetCmdU16(c, cmdblk::kMainEvent, static_cast<uint16_t>(event));
+    SetCmdU8(c, cmdblk::kMainEventState, static_cast<uint8_t>(state));
+  }
+  void Effect(EVENT_BOX& b, int kind, uint8_t r, uint8_t g, uint8_t bl, uint8_t alpha) {
+    EVENT_CMD& c = Cmd(b, CMD_SCREEN_EFFECT, "畫面效果");
+    SetCmdU8(c, cmdblk::kEffectKind, static_cast<uint8_t>(kind));
+    SetCmdU8(c, cmdblk::kEffectRed, r);
+    SetCmdU8(c, cmdblk::kEffectGreen, g);
+    SetCmdU8(c, cmdblk::kEffectBlue, bl);
+    SetCmdU8(c, cmdblk::kEffectTintAlpha, alpha);
+    SetCmdU8(c, cmdblk::kEffectAlpha, alpha);
+  }
+  void CameraPath(EVENT_BOX& b, int rail, int waitIndex) {
+    EVENT_CMD& c = Cmd(b, CMD_CAMERA_PATH, "鏡頭路徑");
+    SetCmdU8(c, cmdblk::kCameraRail, static_cast<uint8_t>(rail));
+    SetCmdU8(c, cmdblk::kCameraWait, static_cast<uint8_t>(waitIndex));
+  }
+  void StoryHint(EVENT_BOX& b, int event, int value) {
+    EVENT_CMD& c = Cmd(b, CMD_STORY_HINT, "提示");
+    SetCmdU16(c, cmdblk::kHintIndex, static_cast<uint16_t>(event));
+    SetCmdU8(c, cmdblk::kHintValue, static_cast<uint8_t>(value));
+  }
+  void HistoryHint(EVENT_BOX& b, int entry, int value) {
+    EVENT_CMD& c = Cmd(b, CMD_HISTORY_HINT, "回憶");
+    SetCmdU16(c, cmdblk::kHintIndex, static_cast<uint16_t>(entry));
+    SetCmdU8(c, cmdblk::kHintValue, static_cast<uint8_t>(value));
+  }
+  void Choice(EVENT_BOX& b, int talk, std::initializer_list<std::pair<const char*, int>> answers) {
+    EVENT_CMD& c = Cmd(b, CMD_CHOICE, "選擇");
+    SetCmdU16(c, cmdblk::kChoiceTalk, static_cast<uint16_t>(talk));
+    int i = 0;
+    for (const auto& a : answers) {
+      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) g_textTooLong = true;
+      SetCmdText(c, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen,
+                 Big5(a.first).c_str());
+      SetCmdU16(c, cmdblk::kChoiceBox + 2 * i, static_cast<uint16_t>(a.second));
+      ++i;
+    }
+  }
+  void StagedTalk(EVENT_BOX& b, int t0, int t1, int t2) {
+    EVENT_CMD& c = Cmd(b, CMD_STAGED_TALK, "分段對話");
+    SetCmdU16(c, 0, static_cast<uint16_t>(t0));
+    SetCmdU16(c, 2, static_cast<uint16_t>(t1));
+    SetCmdU16(c, 4, static_cast<uint16_t>(t2));
+  }
+  void Move(EVENT_BOX& b, int who, std::initializer_list<VEC3> points, float facing, bool wait) {
+    EVENT_CMD& c = Cmd(b, CMD_MOVE, "移動");
+    SetCmdU16(c, cmdblk::kMoveBox, static_cast<uint16_t>(who));
+    int i = 0;
+    for (const VEC3& p : points) SetCmdVec3(c, cmdblk::kMovePoints + 12 * i++, p);
+    SetCmdU8(c, cmdblk::kMoveCount, static_cast<uint8_t>(i));
+    SetCmdF32(c, cmdblk::kMoveFacing, facing);
+    SetCmdU8(c, cmdblk::kMoveWait, wait ? 1 : 0);
+  }
+  void Shop(EVENT_BOX& b, int shop) { SetCmdU8(Cmd(b, CMD_SHOP, "商店"), 0, static_cast<uint8_t>(shop)); }
+  void Inn(EVENT_BOX& b, int price) { SetCmdU16(Cmd(b, CMD_INN, "旅店"), cmdblk::kInnPrice, static_cast<uint16_t>(price)); }
+  void Battle(EVENT_BOX& b, int battle, int team) {
+    EVENT_CMD& c = Cmd(b, CMD_BATTLE, "戰鬥");
+    SetCmdU8(c, cmdblk::kBattleScene, static_cast<uint8_t>(battle));
+    SetCmdU8(c, cmdblk::kBattleTeam, static_cast<uint8_t>(team));
+  }
+  void Branch(EVENT_BOX& b, int won, int other) {
+    EVENT_CMD& c = Cmd(b, CMD_BATTLE_BRANCH, "戰鬥分歧");
+    SetCmdU16(c, cmdblk::kBranchWon, static_cast<uint16_t>(won));
+    SetCmdU16(c, cmdblk::kBranchOther, static_cast<uint16_t>(other));
+  }
+  void Cinematic(EVENT_BOX& b, bool on) { SetCmdU8(Cmd(b, CMD_CINEMATIC, "劇情模式"), cmdblk::kCinematicOn, on ? 1 : 2); }
+
+ private:
+  GAME_DATA& gd_;
+  SCENE_DATA& s_;
+};
+
+void SceneHead(SCENE_DATA& s, const char* name, uint8_t type, int track, uint32_t fog) {
+  Text(s.name, name);
+  s.sceneType = type;
+  s.music = static_cast<uint8_t>(track - 1);
+  s.viewDistance = 1600.0f;
+  s.maxCharacters = 20;
+  s.fogColour = fog;
+  s.fogStart = 600.0f;
+  s.fogEnd = 1700.0f;
+}
+
+// Scene 26: the village the story starts in.
+void Village(GAME_DATA& gd) {
+  SceneWriter w(gd, 26);
+  SceneHead(w.Scene(), "晨風村", 1, 2, 0xFF8090B0);
+  const int tIntro1 = w.Talk("塔維爾", "又是一個安靜的早晨。村長好像有事要找我？", 1);
+  const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
+  const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
+  const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", 0, 1);
+  const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", 0, 4);
+  const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
+  const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
+  const int tChest = w.Talk("塔維爾", "箱子裡有一些零錢。", 1);
+
+  // Rail 0: the opening look over the square.
+  EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
+  SetBoxPointStorage(rail, 4);
+  *BoxPoint(rail, 0) = {-220, 160, -260};
+  *BoxPoint(rail, 1) = {0, 10, 0};
+  *BoxPoint(rail, 2) = {120, 90, -200};
+  *BoxPoint(rail, 3) = {0, 10, 40};
+  rail.pointCount = 2;
+
+  // BOX 1: where a new game starts; the opening plays once (main event 1 at state 0).
+  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -120}, {40, 30, 40});
+  start.facing = 0.0f;
+  start.mainEvent = 1;
+  start.requiredState = 0;
+  w.Music(start, 2);
+  w.Effect(start, 4, 0, 0, 0, 255);
+  w.Cinematic(start, true);
+  w.CameraPath(start, 0, 2);
+  w.TalkCmd(start, tIntro1);
+  w.Wait(start, 500);
+  w.TalkCmd(start, tIntro2);
+  w.Cinematic(start, false);
+  w.MainEvent(start, 1, 1);
+  w.StoryHint(start, 1, 1);
+
+  EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], {60, 0, 40}, kPi);
+  elder.mainEvent = 0;
+  w.TalkCmd(elder, tElder);
+  w.Choice(elder, tElder, {{"我願意", 9}, {"再想想", 10}});
+
+  EVENT_BOX& walker = w.Person(3, "村民", kNpcModels[1], {-80, 0, 60}, 0);
+  w.Path(walker, {{-80, 0, 60}, {-80, 0, 140}, {-160, 0, 140}, {-160, 0, 60}}, 0, 2);
+  w.TalkCmd(walker, tWalker);
+
+  EVENT_BOX& child = w.Person(4, "小孩", kNpcModels[2], {100, 0, -40}, 0);
+  w.Path(child, {{100, 0, -40}, {160, 0, -40}, {160, 0, 40}}, 1, 3);
+  w.TalkCmd(child, tChild);
+
+  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "木箱", {-40, 0, 20}, {14, 12, 14});
+  chest.target = 3;  // an item
+  chest.clickable = 1;
+
+  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-60, 0, -60}, {14, 12, 14});
+  purse.target = 0;
+  purse.clickable = 1;
+  purse.chestEvent = 1;
+  w.Money(purse, 120);
+  w.TalkCmd(purse, tChest);
+
+  w.Exit(7, "往林間小徑", {0, 0, 280}, {120, 40, 30}, 27, 1);
+  w.Exit(8, "雜貨舖", {-200, 0, -40}, {30, 40, 40}, 28, 1);
+
+  EVENT_BOX& yes = w.Hidden(9, "答應");
+  w.TalkCmd(yes, tYes);
+  w.Item(yes, 1);
+  w.MainEvent(yes, 2, 1);
+  w.StoryHint(yes, 2, 1);
+  EVENT_BOX& no = w.Hidden(10, "拒絕");
+  w.TalkCmd(no, tNo);
+
+  w.Arrival(11, {0, 0, 230}, kPi);
+  w.Arrival(12, {-160, 0, -40}, kPi / 2);
+}
+
+// Scene 27: the forest path between the village and the wilds.
+void Forest(GAME_DATA& gd) {
+  SceneWriter w(gd, 27);
+  SceneHead(w.Scene(), "林間小徑", 1, 3, 0xFF406040);
+  const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", 0, 5);
+  const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", 0, 1);
+  const int t2 = w.Talk("獵人", "荒野就在前面，保重。");
+  const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
+
+  w.Arrival(1, {0, 0, -230}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -290}, {120, 40, 30}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 290}, {120, 40, 30}, 29, 1);
+  EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
+  w.Path(hunter, {{60, 0, 0}, {60, 0, 120}, {-60, 0, 120}, {-60, 0, 0}}, 0, 1);
+  w.TalkCmd(hunter, tHunter);
+  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "樹下的箱子", {-90, 0, 160}, {14, 12, 14});
+  chest.target = 5;
+  chest.clickable = 1;
+  EVENT_BOX& meet = w.Box(6, BOX_STORY, "獵人指路", {0, 0, 40}, {120, 30, 30});
+  meet.mainEvent = 3;
+  meet.requiredState = 0;
+  meet.conditions[0] = 0;
+  w.StagedTalk(meet, t0, t1, t2);
+  w.Move(meet, 4, {{30, 0, 60}, {0, 0, 120}}, 0.0f, true);
+  w.TalkCmd(meet, t2);
+  w.MainEvent(meet, 3, 1);
+  w.Arrival(7, {0, 0, 230}, kPi);
+}
+
+// Scene 28: the general store with the shop and the inn.
+void Store(GAME_DATA& gd) {
+  SceneWriter w(gd, 28);
+  SceneHead(w.Scene(), "雜貨舖", 2, 4, 0xFF302018);
+  w.Scene().viewDistance = 800.0f;
+  const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
+  const int tInn = w.Talk("老闆娘", "要休息一晚嗎？只要二十兩。", 0, 3);
+  const int tRest = w.Talk("老闆娘", "好好休息吧。");
+  const int tBye = w.Talk("老闆娘", "歡迎再來。");
+  w.Arrival(1, {0, 0, -100}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -150}, {60, 40, 20}, 26, 12);
+  EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-50, 0, 60}, kPi);
+  w.TalkCmd(shop, tShop);
+  w.Shop(shop, 0);
+  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {10, 0, 40}, kPi);
+  w.Choice(inn, tInn, {{"休息", 5}, {"不用了", 6}});
+  EVENT_BOX& rest = w.Hidden(5, "住宿");
+  w.TalkCmd(rest, tRest);
+  w.Inn(rest, 20);
+  EVENT_BOX& bye = w.Hidden(6, "離開");
+  w.TalkCmd(bye, tBye);
+}
+
+// Scene 29: the wilds with a battle ground and the guardian's event battle.
+void Wilds(GAME_DATA& gd) {
+  SceneWriter w(gd, 29);
+  SceneHead(w.Scene(), "北方荒野", 1, 5, 0xFF706050);
+  const int tGuard = w.Talk("石像守衛", "入侵者……退下！", 0, 0);
+  const int tWon = w.Talk("塔維爾", "守衛倒下了。得回村子報告才行。", 1, 1);
+  const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
+  w.Arrival(1, {0, 0, -230}, 0);
+  w.Exit(2, "往林間小徑", {0, 0, -290}, {120, 40, 30}, 27, 7);
+  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 60}, {140, 40, 140});
+  field.target = 0;
+  field.targetArg = 0;
+  field.battleSet = 1;
+  field.triggerDistance = 60.0f;
+  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {100, 0, 180}, {60, 30, 40});
+  guard.mainEvent = 4;
+  guard.requiredState = 0;
+  w.TalkCmd(guard, tGuard);
+  w.Battle(guard, 0, 1);
+  w.Branch(guard, 5, 6);
+  EVENT_BOX& won = w.Hidden(5, "勝利");
+  w.TalkCmd(won, tWon);
+  w.Money(won, 300);
+  w.MainEvent(won, 4, 1);
+  w.HistoryHint(won, 1, 1);
+  EVENT_BOX& lost = w.Hidden(6, "撤退");
+  w.TalkCmd(lost, tLost);
+}
+
+// ---- tables ----
+
+struct CharSpec {
+  int index;
+  const char* name;
+  int level, hp, mp, strength, speed, attack, defence;
+  uint8_t growth;
+};
+
+void Character(GAME_DATA& gd, const CharSpec& s) {
+  CHAR_DATA& c = gd.characters[s.index];
+  Text(c.name, s.name);
+  c.growth = s.growth;
+  c.level = static_cast<uint8_t>(s.level);
+  c.hp = c.maxHp = s.hp;
+  c.mp = c.maxMp = s.mp;
+  c.statC = c.maxStatC = 10;
+  c.strength = c.maxStrength = s.strength;
+  c.statE = c.maxStatE = 10;
+  c.speed = c.maxSpeed = s.speed;
+  c.statG = c.maxStatG = 10;
+  c.rage = 0;
+  c.maxRage = 100;
+  c.attack = c.maxAttack = s.attack;
+  c.defence = c.maxDefence = s.defence;
+  c.statJ = c.maxStatJ = 10;
+  c.exp = 0;
+  c.nextExp = 100;
+  for (uint8_t& r : c.rates) r = 50;
+}
+
+void Tables(GAME_DATA& gd) {
+  // The templates the new game copies (1, 2, 3, 5, 6, 9, 11, 12, 14) and two enemies.
+  const CharSpec chars[] = {
+      {1, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},  {2, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},
+      {3, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},  {5, "莉瑞莎", 1, 90, 60, 9, 14, 10, 8, 2},
+      {6, "莉瑞莎", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
+      {11, "米波", 1, 70, 80, 6, 18, 8, 6, 3},       {12, "米波", 1, 70, 80, 6, 18, 8, 6, 3},
+      {14, "米波", 1, 75, 90, 7, 19, 9, 7, 3},       {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
+      {21, "石像守衛", 4, 240, 20, 20, 6, 20, 16, 0},
+  };
+  for (const CharSpec& s : chars) Character(gd, s);
+  gd.characters[5].magicList[0] = 1;
+  gd.characters[6].magicList[0] = 1;
+  gd.characters[11].magicList[0] = 2;
+  gd.characters[20].dropMoney = 15;
+  gd.characters[21].dropMoney = 200;
+  gd.characters[1].weapon = 7;
+  gd.characters[9].armour = 9;
+
+  struct MagicSpec {
+    int index;
+    const char* name;
+    const char* description;
+    uint16_t cost;
+    uint8_t kind, usage, targets;
+    int32_t power;
+  };
+  const MagicSpec magics[] = {
+      {0, "火球", "放出火球攻擊一名敵人。", 6, 0, 1, 0, 40},
+      {1, "治癒", "恢復一名同伴的體力。", 5, 1, 0, 0, 60},
+      {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
+      {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
+  };
+  for (const MagicSpec& s : magics) {
+    MAGIC_DATA& m = gd.magics[s.index];
+    Text(m.name, s.name);
+    Text(m.description, s.description);
+    m.cost = s.cost;
+    m.kind = s.kind;
+    m.usage = s.usage;
+    m.targets = s.targets;
+    m.magicNumber = static_cast<uint8_t>(s.index + 1);
+    m.effects[0] = s.power;
+  }
+
+  struct ItemSpec {
+    int index;
+    const char* name;
+    const char* description;
+    uint8_t category, equipSlot, usage;
+    uint16_t price;
+    int32_t value;
+  };
+  const ItemSpec items[kSampleItems] = {
+      {1, "藥水", "恢復五十點體力。", 0, 6, 1, 20, 50},
+      {2, "高級藥水", "恢復一百五十點體力。", 0, 6, 1, 60, 150},
+      {3, "魔力水", "恢復三十點法力。", 0, 6, 1, 40, 30},
+      {4, "解毒草", "解除中毒。", 0, 6, 1, 15, 0},
+      {5, "煙霧彈", "戰鬥中使用，可以逃跑。", 3, 6, 2, 30, 0},
+      {6, "村長的信", "要交給北方守衛的信。", 2, 6, 3, 0, 0},
+      {7, "短劍", "輕巧的短劍。攻擊加五。", 1, 0, 0, 100, 5},
+      {8, "長劍", "鋒利的長劍。攻擊加十二。", 1, 0, 0, 280, 12},
+      {9, "皮甲", "堅固的皮甲。防禦加四。", 1, 2, 0, 90, 4},
+      {10, "布帽", "普通的布帽。防禦加一。", 1, 1, 0, 25, 1},
+      {11, "皮靴", "走得更快的皮靴。", 1, 4, 0, 60, 2},
+      {12, "護身符", "據說能帶來好運。", 1, 5, 0, 150, 3},
+  };
+  for (const ItemSpec& s : items) {
+    ITEM_DATA& it = gd.items[s.index];
+    Text(it.name, s.name);
+    Text(it.description, s.description);
+    it.category = s.category;
+    it.equipSlot = s.equipSlot;
+    it.usage = s.usage;
+    it.price = s.price;
+    it.itemNumber = static_cast<uint16_t>(s.index);
+    it.values[0] = s.value;
+  }
+
+  SHOP_DATA& shop = gd.shops[0];
+  Text(shop.name, "晨風雜貨舖");
+  shop.sellRate = 50;
+  for (int i = 0; i < 8; ++i) shop.stock[i] = static_cast<uint16_t>(i + 1 == 6 ? 12 : i + 1);
+
+  // Level tables of the nine party records.
+  const char* levelNames[9] = {"塔維爾", "莉瑞莎", "歐布倫", "米波", "塔維爾",
+                               "塔維爾", "米波", "米波", "莉瑞莎"};
+  for (int t = 0; t < 9; ++t) {
+    LEVEL_DATA& l = gd.levelUps[t];
+    Text(l.name, levelNames[t]);
+    for (int lv = 0; lv < kLevels; ++lv) {
+      l.expTable[lv] = static_cast<uint32_t>(100 * lv * lv + 100);
+      for (int g = 0; g < 6; ++g) l.gains[g][lv] = static_cast<uint8_t>(2 + (g + t + lv) % 4);
+    }
+    l.magicAt[5] = static_cast<uint8_t>(1 + t % 4);
+  }
+
+  BATTLE_DATA& battle = gd.battles[0];
+  Text(battle.name, "北方荒野");
+  Text(battle.teams[0].name, "灰狼群");
+  battle.teams[0].members[0] = 20;
+  battle.teams[0].members[1] = 20;
+  battle.teams[0].teamNumber = 2;
+  battle.teams[0].teamRate = 100;
+  Text(battle.teams[1].name, "石像守衛");
+  battle.teams[1].members[0] = 21;
+  battle.teams[1].teamNumber = 1;
+  battle.teams[1].teamRate = 100;
+
+  struct EventSpec {
+    int index;
+    const char* name;
+    const char* hint;
+  };
+  const EventSpec events[] = {
+      {0, "共通", ""},
+      {1, "晨風村的早晨", "村長在廣場的大樹下等著。去跟他說說話吧。"},
+      {2, "村長的請託", "村長拜託去北方荒野看看。穿過村子北邊的林間小徑就到了。"},
+      {3, "林中的獵人", "獵人說荒野裡野獸很多，出發前先到雜貨舖買些藥水吧。"},
+      {4, "荒野的守衛", "打倒了石像守衛。回村子向村長報告吧。"},
+  };
+  for (const EventSpec& s : events) {
+    MAIN_EVENT& e = gd.mainEvents[s.index];
+    Text(e.name, s.name);
+    Text(e.hintText, s.hint);
+    e.eventNumber = static_cast<uint8_t>(s.index);
+  }
+
+  const EventSpec histories[] = {
+      {0, "晨風村", "塔維爾從小生長的村子，四面環山，村民都很和善。"},
+      {1, "石像守衛", "守護北方荒野的古老石像。沒有人知道它是誰造的。"},
+      {2, "北方荒野", "村子北邊的荒地，最近常有野獸出沒。"},
+  };
+  for (const EventSpec& s : histories) {
+    HISTORY_DATA& h = gd.histories[s.index];
+    Text(h.title, s.name);
+    Text(h.text, s.hint);
+    h.historyNumber = static_cast<uint16_t>(s.index);
+    h.open = s.index == 0 ? 1 : 0;
+  }
+}
+
+}  // namespace
+
+bool WriteSampleDatabase(Output& out) {
+  // The defaults read the user's settings and the writers may log: both go to scratch files in the
+  // folder, so the user's own files are left alone.
+  const std::string oldLog = DebugLogPath();
+  const std::string oldSettings = qv::UserSettings().FilePath();
+  SetDebugLogPath(out.ScratchPath("debug.txt"));
+  qv::SetUserSettingsPath(out.ScratchPath("settings.ini"));
+  struct Restore {
+    Output& out;
+    std::string log, settings;
+    ~Restore() {
+      SetDebugLogPath(log);
+      qv::SetUserSettingsPath(settings);
+      std::remove(out.ScratchPath("debug.txt").c_str());
+      std::remove(out.ScratchPath("settings.ini").c_str());
+    }
+  } restore{out, oldLog, oldSettings};
+  g_textTooLong = false;
+  GAME_DATA* gd = AllocGameData();
+  InitGameData(gd);
+  const std::string prefix = out.Dir() + "/";
+  SetRecordText(gd->dataPath, prefix.c_str());
+  if (prefix.size() >= sizeof gd->dataPath) {
+    FreeGameData(gd);
+    return out.Fail("the folder name is too long");
+  }
+  Village(*gd);
+  Forest(*gd);
+  Store(*gd);
+  Wilds(*gd);
+  Tables(*gd);
+  // Options: the sky, lights, shadows and DOT3 on.
+  gd->testSwitch = 0;
+  gd->skyOn = gd->lightsOn = gd->stencilShadows = gd->dot3Wanted = 1;
+  gd->curScene() = kStartScene;
+  if (g_textTooLong) {
+    FreeGameData(gd);
+    return out.Fail("a text of the story is too long for its field");
+  }
+  const bool ok = WriteDatabase(*gd, DatabasePath(*gd).c_str());
+  FreeGameData(gd);
+  return ok ? true : out.Fail("the database could not be written");
+}
+
+}  // namespace sample

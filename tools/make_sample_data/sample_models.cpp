@@ -1,0 +1,646 @@
+// Scene, character, chest and title models, written with the engine's model writers.
+//
+// Scenes are laid out on the ground plane y = 0 in world units (a person stands about 26 units
+// tall); the title models are made 200 times larger, as the title screen scales them by 0.005.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "quorvex.h"
+#include "sample_data.h"
+
+namespace sample {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+struct V3 {
+  float x, y, z;
+};
+
+// Vertices and faces of one child.
+struct Mesh {
+  std::vector<MODEL_VERTEX> v;
+  std::vector<std::array<WORD, 3>> f;
+
+  void Quad(V3 a, V3 b, V3 c, V3 d, V3 n, DWORD colour, float us, float vs) {
+    const WORD base = static_cast<WORD>(v.size());
+    const V3 p[4] = {a, b, c, d};
+    const float uv[4][2] = {{0, vs}, {us, vs}, {us, 0}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+      MODEL_VERTEX m{};
+      m.pos = D3DXVECTOR3(p[i].x, p[i].y, p[i].z);
+      m.normal = D3DXVECTOR3(n.x, n.y, n.z);
+      m.u = uv[i][0];
+      m.v = uv[i][1];
+      m.color = colour;
+      v.push_back(m);
+    }
+    f.push_back({base, WORD(base + 1), WORD(base + 2)});
+    f.push_back({base, WORD(base + 2), WORD(base + 3)});
+  }
+  // An axis-aligned box; inside = faces turned inwards (sky).
+  void Box(V3 lo, V3 hi, DWORD colour, float uvPerUnit, bool inside = false) {
+    const float sx = (hi.x - lo.x) * uvPerUnit, sy = (hi.y - lo.y) * uvPerUnit,
+                sz = (hi.z - lo.z) * uvPerUnit;
+    const float s = inside ? -1.0f : 1.0f;
+    auto q = [&](V3 a, V3 b, V3 c, V3 d, V3 n, float us, float vs) {
+      if (inside)
+        Quad(d, c, b, a, {n.x * s, n.y * s, n.z * s}, colour, us, vs);
+      else
+        Quad(a, b, c, d, n, colour, us, vs);
+    };
+    q({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}, {0, 0, -1}, sx, sy);
+    q({hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {0, 0, 1}, sx, sy);
+    q({lo.x, lo.y, hi.z}, {lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {-1, 0, 0}, sz, sy);
+    q({hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, hi.y, lo.z}, {1, 0, 0}, sz, sy);
+    q({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0}, sx, sz);
+    q({lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z}, {lo.x, lo.y, lo.z}, {0, -1, 0}, sx, sz);
+  }
+  // A flat ground square at height y.
+  void Ground(float half, float y, DWORD colour, float repeat) {
+    Quad({-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}, {0, 1, 0}, colour,
+         repeat, repeat);
+  }
+  void SetSubset(int32_t subset, size_t from) {
+    for (size_t i = from; i < v.size(); ++i) v[i].subset = subset;
+  }
+};
+
+D3DXMATRIX Identity() {
+  D3DXMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+D3DXMATRIX Translation(float x, float y, float z) {
+  D3DXMATRIX m = Identity();
+  m._41 = x;
+  m._42 = y;
+  m._43 = z;
+  return m;
+}
+// Rotation about x by a, then the translation (row vectors: p' = p x M).
+D3DXMATRIX RotX(float a, float tx, float ty, float tz) {
+  D3DXMATRIX m = Identity();
+  m._22 = std::cos(a);
+  m._23 = std::sin(a);
+  m._32 = -std::sin(a);
+  m._33 = std::cos(a);
+  m._41 = tx;
+  m._42 = ty;
+  m._43 = tz;
+  return m;
+}
+
+// Owns the arrays of a model record until the engine closes it.
+class ModelBuilder {
+ public:
+  explicit ModelBuilder(const char* name, int keys) {
+    std::snprintf(m_.name, sizeof m_.name, "%s", name);
+    m_.keyCount = keys;
+    m_.keysPerSecond = 30;
+    m_.curKey = 0;
+  }
+  int Material(const char* name, const char* file, int32_t alphaType = ALPHA_NONE, float alpha = 1.0f) {
+    TEXTURE_V20 t{};
+    std::snprintf(t.name, sizeof t.name, "%s", name);
+    t.alphaType = alphaType;
+    t.untextured = file ? 0 : 1;
+    if (file) {
+      std::snprintf(t.folder, sizeof t.folder, "texture\\");
+      std::snprintf(t.file, sizeof t.file, "%s", file);
+      t.texWidth = t.texHeight = 64;
+      t.texBits = 32;
+    }
+    for (int i = 0; i < 3; ++i) {
+      t.ambient[i] = 0.6f;
+      t.diffuse[i] = 1.0f;
+      t.specular[i] = 0.2f;
+    }
+    t.power = 8.0f;
+    const int n = alphaType > 0 ? std::max(m_.keyCount, 1) : 1;
+    t.alphaTrack = new float[n];
+    for (int k = 0; k < n; ++k) t.alphaTrack[k] = alpha;
+    materials_.push_back(t);
+    return static_cast<int>(materials_.size()) - 1;
+  }
+  // A child; subsets = the materials of the subsets (empty: no subsets); one matrix, or one per
+  // key when keyed has entries.
+  void Child(const char* name, const Mesh& mesh, std::vector<int32_t> subsets,
+             const std::vector<D3DXMATRIX>& matrices, float r = 1, float g = 1, float b = 1) {
+    CHILD_V20 c{};
+    std::snprintf(c.name, sizeof c.name, "%s", name);
+    c.meshIndex = -1;
+    c.faceCount = static_cast<int32_t>(mesh.f.size());
+    const int32_t n = static_cast<int32_t>(mesh.v.size());
+    c.vertexCount = n;
+    c.renderVertexCount = n;
+    c.subsetCount = static_cast<int32_t>(subsets.size());
+    if (!subsets.empty()) {
+      c.subsets = new int32_t[subsets.size()];
+      std::copy(subsets.begin(), subsets.end(), c.subsets);
+    }
+    c.vertices = new MODEL_VERTEX[std::max(n, 1)]();
+    std::copy(mesh.v.begin(), mesh.v.end(), c.vertices);
+    c.faces = new WORD[std::max<size_t>(mesh.f.size(), 1)][3]();
+    for (size_t i = 0; i < mesh.f.size(); ++i)
+      for (int k = 0; k < 3; ++k) c.faces[i][k] = mesh.f[i][k];
+    c.matrixMode = matrices.size() > 1 ? 1 : 0;
+    c.matrices = new D3DXMATRIX[matrices.size()];
+    std::copy(matrices.begin(), matrices.end(), c.matrices);
+    V3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const MODEL_VERTEX& v : mesh.v) {
+      lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y), std::min(lo.z, v.pos.z)};
+      hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y), std::max(hi.z, v.pos.z)};
+    }
+    if (mesh.v.empty()) lo = hi = {0, 0, 0};
+    c.boxMin = D3DXVECTOR3(lo.x, lo.y, lo.z);
+    c.boxMax = D3DXVECTOR3(hi.x, hi.y, hi.z);
+    c.radius = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    c.color[0] = r;
+    c.color[1] = g;
+    c.color[2] = b;
+    c.color[3] = 1.0f;
+    c.drawn = 1;
+    children_.push_back(c);
+    for (int k = 0; k < 3; ++k) {
+      boxLo_[k] = std::min(boxLo_[k], (&lo.x)[k] + (&matrices[0]._41)[k]);
+      boxHi_[k] = std::max(boxHi_[k], (&hi.x)[k] + (&matrices[0]._41)[k]);
+    }
+  }
+  void Camera(const char* name, const char* target, const std::vector<D3DXMATRIX>& keys) {
+    CAMERA_V20 k{};
+    std::snprintf(k.name, sizeof k.name, "%s", name);
+    std::snprintf(k.target, sizeof k.target, "%s", target);
+    k.matrices = new D3DXMATRIX[keys.size()];
+    std::copy(keys.begin(), keys.end(), k.matrices);
+    cameras_.push_back(k);
+  }
+  void Light(const char* name, V3 at, float r, float g, float b) {
+    LIGHT_V20 l{};
+    std::snprintf(l.name, sizeof l.name, "%s", name);
+    l.type = 2;
+    l.keyCount = m_.keyCount;
+    const int F = std::max(m_.keyCount, 1);
+    l.matrices = new D3DXMATRIX[F];
+    l.params = new float[F][QVE_LIGHT_PARAMS]();
+    for (int k = 0; k < F; ++k) {
+      l.matrices[k] = Translation(at.x, at.y, at.z);
+      l.params[k][0] = r;
+      l.params[k][1] = g;
+      l.params[k][2] = b;
+      l.params[k][3] = 1.0f;
+    }
+    lights_.push_back(l);
+  }
+  // Hands the arrays to the record (the engine's Close frees them).
+  QUORVEXOBJ_V20* Finish() {
+    m_.childCount = static_cast<int32_t>(children_.size());
+    m_.materialCount = static_cast<int32_t>(materials_.size());
+    m_.cameraCount = static_cast<int32_t>(cameras_.size());
+    m_.lightCount = static_cast<int32_t>(lights_.size());
+    m_.children = Take(children_);
+    m_.materials = Take(materials_);
+    m_.cameras = Take(cameras_);
+    m_.lights = Take(lights_);
+    m_.boxMin = D3DXVECTOR3(boxLo_[0], boxLo_[1], boxLo_[2]);
+    m_.boxMax = D3DXVECTOR3(boxHi_[0], boxHi_[1], boxHi_[2]);
+    m_.extent = std::max({boxHi_[0] - boxLo_[0], boxHi_[1] - boxLo_[1], boxHi_[2] - boxLo_[2]});
+    if (children_.empty() && m_.childCount == 0) m_.extent = 0;
+    return &m_;
+  }
+  QUORVEXOBJ_V20& Record() { return m_; }
+
+ private:
+  template <class T>
+  static T* Take(std::vector<T>& v) {
+    if (v.empty()) return nullptr;
+    T* a = new T[v.size()];
+    std::copy(v.begin(), v.end(), a);
+    return a;
+  }
+  QUORVEXOBJ_V20 m_{};
+  std::vector<CHILD_V20> children_;
+  std::vector<TEXTURE_V20> materials_;
+  std::vector<CAMERA_V20> cameras_;
+  std::vector<LIGHT_V20> lights_;
+  float boxLo_[3] = {1e9f, 1e9f, 1e9f};
+  float boxHi_[3] = {-1e9f, -1e9f, -1e9f};
+};
+
+// ---- scenes ----
+
+struct SceneLook {
+  const char* ground;   // ground texture
+  const char* wall;     // wall texture
+  DWORD groundColour;
+  bool indoor;
+};
+
+// The sky: a box around the scene, one face per cube image.
+void AddSky(ModelBuilder& b, float half, float scale) {
+  static const char* faces[6] = {"sky-all_BK.dds", "sky-all_FR.dds", "sky-all_LF.dds",
+                                 "sky-all_RT.dds", "sky-all_UP.dds", "sky-all_DN.dds"};
+  std::vector<int32_t> subsets;
+  for (const char* f : faces) subsets.push_back(b.Material(f, f));
+  Mesh sky;
+  sky.Box({-half, -half * 0.2f, -half}, {half, half, half}, 0xFFFFFFFF, 0.0f, true);
+  // One quad per face and subset, with the whole picture on each.
+  for (size_t i = 0; i < sky.v.size(); ++i) {
+    sky.v[i].subset = static_cast<int32_t>(i / 4);
+    const int corner = static_cast<int>(i % 4);
+    sky.v[i].u = (corner == 1 || corner == 2) ? 1.0f : 0.0f;
+    sky.v[i].v = (corner == 0 || corner == 1) ? 1.0f : 0.0f;
+  }
+  b.Child("#sky", sky, subsets, {Identity()});
+  Mesh sun;
+  const float s = 30.0f * scale;
+  sun.Quad({-s, 0, -s}, {s, 0, -s}, {s, 0, s}, {-s, 0, s}, {0, -1, 0}, 0xFFFFFFFF, 1, 1);
+  const int sunMat = b.Material("sun", "sun.dds", ALPHA_SCREEN);
+  b.Child("###sun", sun, {sunMat}, {Translation(half * 0.5f, half * 0.8f, half * 0.6f)});
+}
+
+// A scene of `half` units each way: ground, walls, steps up to a platform, a pond (blended), a
+// few crates, the collision and shadow layers and the sky.
+void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float scale,
+                   uint32_t seed) {
+  const int mGround = b.Material("ground", look.ground);
+  const int mWall = b.Material("wall", look.wall);
+  const int mStone = b.Material("stone", "bump_stone.bmp");
+  const int mWater = b.Material("water", "water.dds", ALPHA_BLEND, 0.6f);
+  const int mCrate = b.Material("crate", "crate.bmp");
+
+  Mesh ground;
+  ground.Ground(half, 0, look.groundColour, half / 40.0f);
+  b.Child("ground", ground, {mGround}, {Identity()});
+
+  Mesh walls, collision;
+  const float h = 60 * scale, t = 10 * scale;
+  const V3 wallBoxes[4][2] = {{{-half, 0, half - t}, {half, h, half}},
+                              {{-half, 0, -half}, {half, h, -half + t}},
+                              {{-half, 0, -half}, {-half + t, h, half}},
+                              {{half - t, 0, -half}, {half, h, half}}};
+  for (const auto& w : wallBoxes) {
+    walls.Box(w[0], w[1], 0xFFFFFFFF, 1.0f / (40 * scale));
+    collision.Box(w[0], w[1], 0xFFFFFFFF, 0);
+  }
+  b.Child("walls", walls, {mWall}, {Identity()});
+
+  // Steps up to a platform in one corner.
+  Mesh steps;
+  const float sx = half * 0.55f, sz = half * 0.55f, step = 6 * scale, depth = 14 * scale;
+  for (int i = 0; i < 4; ++i) {
+    const V3 lo{sx - 40 * scale, 0, sz - 4 * depth + i * depth};
+    const V3 hi{sx + 40 * scale, (i + 1) * step, sz + 40 * scale};
+    steps.Box(lo, hi, 0xFFFFFFFF, 1.0f / (20 * scale));
+    collision.Box(lo, hi, 0xFFFFFFFF, 0);
+  }
+  b.Child("steps", steps, {mStone}, {Identity()});
+
+  Mesh crates;
+  for (int i = 0; i < 3; ++i) {
+    // Along the south wall, clear of the paths and BOXes of the story.
+    const float cx = half * 0.4f + i * 20 * scale + ((seed >> (i * 3)) & 3) * 2 * scale;
+    const float cz = -half * 0.75f + ((seed >> (i * 5)) & 3) * 4 * scale;
+    crates.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 1.0f / (12 * scale));
+    collision.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 0);
+  }
+  b.Child("crates", crates, {mCrate}, {Identity()});
+
+  if (!look.indoor) {
+    Mesh pond;
+    const float px = -half * 0.5f, pz = -half * 0.45f, r = 40 * scale;
+    pond.Quad({px - r, 0.5f * scale, pz - r}, {px + r, 0.5f * scale, pz - r},
+              {px + r, 0.5f * scale, pz + r}, {px - r, 0.5f * scale, pz + r}, {0, 1, 0},
+              0xA0FFFFFF, 2, 2);
+    b.Child("pond", pond, {mWater}, {Identity()});
+  }
+
+  collision.Ground(half, 0, 0xFFFFFFFF, 0);
+  b.Child("%collision", collision, {}, {Identity()});
+  Mesh shadow;
+  shadow.Ground(half, 0.2f * scale, 0xFF000000, 0);
+  b.Child("$shadow", shadow, {}, {Identity()});
+  if (!look.indoor) AddSky(b, half * 3, scale);
+  b.Light("sunlight", {half, half * 2, -half}, 1.0f, 0.95f, 0.85f);
+}
+
+// ---- the jointed figure ----
+
+// Action table of the characters: 0 stand, 1 attack, 2 hit, 3 defend, 4 fall, 5 cast, 6 win,
+// 7..10 skills, 11 walk, 12 run.
+enum Pose { kStand, kAttack, kHit, kDefend, kFall, kCast, kWin, kWalk, kRun };
+constexpr int kActions = 13;
+constexpr int kKeysPerAction = 8;
+const Pose kActionPose[kActions] = {kStand, kAttack, kHit, kDefend, kFall, kCast, kWin,
+                                    kAttack, kCast, kAttack, kCast, kWalk, kRun};
+
+struct Limb {
+  const char* name;
+  V3 lo, hi;     // box around the joint
+  V3 joint;      // joint position in the body
+  int swing;     // 0 none, 1 or -1 swings with the walk
+  bool arm;
+};
+
+const Limb kLimbs[] = {
+    {"body", {-4, 0, -2.5f}, {4, 9, 2.5f}, {0, 12, 0}, 0, false},
+    {"head", {-3, 0, -3}, {3, 6, 3}, {0, 21, 0}, 0, false},
+    {"arm_l", {-1.5f, -9, -1.5f}, {1.5f, 0, 1.5f}, {-5.5f, 20.5f, 0}, -1, true},
+    {"arm_r", {-1.5f, -9, -1.5f}, {1.5f, 0, 1.5f}, {5.5f, 20.5f, 0}, 1, true},
+    {"leg_l", {-1.8f, -12, -1.8f}, {1.8f, 0, 1.8f}, {-2.2f, 12, 0}, 1, false},
+    {"leg_r", {-1.8f, -12, -1.8f}, {1.8f, 0, 1.8f}, {2.2f, 12, 0}, -1, false},
+};
+
+// The matrix of one limb at one key of a pose.
+D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
+  const float phase = 2 * kPi * key / kKeysPerAction;
+  float swing = 0, lift = 0, lean = 0;
+  switch (pose) {
+    case kStand: swing = 0.05f * std::sin(phase); break;
+    case kWalk: swing = 0.5f * std::sin(phase); lift = 0.4f * std::fabs(std::sin(phase)); break;
+    case kRun: swing = 0.9f * std::sin(phase); lift = 0.8f * std::fabs(std::sin(phase)); lean = 0.2f; break;
+    case kAttack: swing = l.arm && l.swing > 0 ? -2.0f * std::sin(phase / 2) : 0.1f; break;
+    case kHit: lean = -0.4f * std::sin(phase / 2); break;
+    case kDefend: swing = l.arm ? -1.2f : 0; break;
+    case kFall: lean = -1.4f * key / (kKeysPerAction - 1); break;
+    case kCast: swing = l.arm ? -2.6f * std::sin(phase / 2) : 0; break;
+    case kWin: swing = l.arm ? -2.8f : 0; lift = 1.5f * std::fabs(std::sin(phase)); break;
+  }
+  const float a = l.swing != 0 ? swing * l.swing : (l.arm ? swing : 0.0f);
+  D3DXMATRIX m = RotX(a + lean, l.joint.x, l.joint.y + lift, l.joint.z + lean * 4);
+  return m;
+}
+
+// A figure of six limbs, coloured, with an attack marker in the right hand and a defence marker
+// on the chest. `size` scales the whole figure.
+QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph) {
+  const int keys = kActions * kKeysPerAction;
+  const int mCloth = b.Material("cloth", "cloth.bmp");
+  const int mSkin = b.Material("skin", nullptr);
+  for (const Limb& l : kLimbs) {
+    Mesh mesh;
+    const bool bare = std::strcmp(l.name, "head") == 0;
+    mesh.Box({l.lo.x * size, l.lo.y * size, l.lo.z * size}, {l.hi.x * size, l.hi.y * size, l.hi.z * size},
+             bare ? skin : clothes, 0.25f);
+    std::vector<D3DXMATRIX> m;
+    for (int a = 0; a < kActions; ++a)
+      for (int k = 0; k < kKeysPerAction; ++k) {
+        D3DXMATRIX x = LimbAt(l, kActionPose[a], k);
+        x._41 *= size;
+        x._42 *= size;
+        x._43 *= size;
+        m.push_back(x);
+      }
+    b.Child(l.name, mesh, {bare ? mSkin : mCloth}, m);
+  }
+  // Markers: small subset-less children that move with the hand and the chest.
+  Mesh dot;
+  dot.Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0xFFFF0000, 0);
+  std::vector<D3DXMATRIX> hand, chest;
+  for (int a = 0; a < kActions; ++a)
+    for (int k = 0; k < kKeysPerAction; ++k) {
+      D3DXMATRIX arm = LimbAt(kLimbs[3], kActionPose[a], k);
+      hand.push_back(Translation(arm._41 * size, (arm._42 - 9) * size, arm._43 * size));
+      chest.push_back(Translation(0, 18 * size, 2.5f * size));
+    }
+  b.Child("+A1", dot, {}, hand);
+  b.Child("-D1", dot, {}, chest);
+  // A cape whose vertices move with morph frames (one frame per key).
+  if (morph) {
+    Mesh cape;
+    cape.Quad({-3.5f * size, 11 * size, -3 * size}, {3.5f * size, 11 * size, -3 * size},
+              {3.5f * size, 20 * size, -3 * size}, {-3.5f * size, 20 * size, -3 * size}, {0, 0, -1},
+              clothes, 1, 1);
+    b.Child("cape", cape, {mCloth}, {Identity()});
+    CHILD_V20* last = nullptr;
+    QUORVEXOBJ_V20* m = b.Finish();
+    last = &m->children[m->childCount - 1];
+    last->matrixMode = 2;
+    last->morphFrames = keys;
+    delete[] last->matrices;
+    last->matrices = new D3DXMATRIX[keys];
+    last->morph = new D3DXVECTOR3[size_t(keys) * last->renderVertexCount];
+    for (int k = 0; k < keys; ++k) {
+      last->matrices[k] = Identity();
+      for (int i = 0; i < last->renderVertexCount; ++i) {
+        D3DXVECTOR3 p = last->vertices[i].pos;
+        if (p.y < 15 * size) p.z -= 1.5f * size * (1 + std::sin(2 * kPi * k / kKeysPerAction));
+        last->morph[size_t(k) * last->renderVertexCount + i] = p;
+      }
+    }
+    return m;
+  }
+  return b.Finish();
+}
+
+bool SaveAni(Output& out, QUORVEX& engine, QUORVEXOBJ_V20* body, const std::string& rel,
+             ByteVec* bytes = nullptr) {
+  QUORVEXANI_V20 ani{};
+  std::vector<WORD> keys(kActions, kKeysPerAction);
+  std::vector<BYTE> rates(kActions, 12);
+  rates[11] = 10;
+  rates[12] = 16;
+  ani.actionCount = kActions;
+  ani.actionKeys = keys.data();
+  ani.actionRates = rates.data();
+  ani.model = body;
+  const std::string scratch = out.ScratchPath("model");
+  const bool saved = engine.SaveAct(&ani, scratch.c_str());
+  engine.Close(body);
+  ByteVec data;
+  if (!saved || !out.TakeScratch("model", &data)) return out.Fail("cannot write " + rel);
+  if (bytes) {
+    *bytes = std::move(data);
+    return true;
+  }
+  return out.Write(rel, data);
+}
+
+bool SaveObj(Output& out, QUORVEX& engine, QUORVEXOBJ_V20* model, const std::string& rel,
+             ByteVec* bytes = nullptr) {
+  const std::string scratch = out.ScratchPath("model");
+  const bool saved = engine.Save(model, scratch.c_str());
+  engine.Close(model);
+  ByteVec data;
+  if (!saved || !out.TakeScratch("model", &data)) return out.Fail("cannot write " + rel);
+  if (bytes) {
+    *bytes = std::move(data);
+    return true;
+  }
+  return out.Write(rel, data);
+}
+
+std::string Numbered(const char* folder, const char* stem, int n, const char* ext) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/%s%03d.%s", folder, stem, n, ext);
+  return name;
+}
+
+// A chest: a box with a lid, closed or open.
+QUORVEXOBJ_V20* BuildChest(ModelBuilder& b, bool open) {
+  const int mWood = b.Material("wood", "crate.bmp");
+  Mesh body;
+  body.Box({-7, 0, -5}, {7, 8, 5}, 0xFFFFFFFF, 0.1f);
+  b.Child("chest", body, {mWood}, {Identity()});
+  Mesh lid;
+  lid.Box({-7, 0, 0}, {7, 2, 10}, 0xFFFFD080, 0.1f);
+  b.Child("lid", lid, {mWood}, {open ? RotX(-1.9f, 0, 8, -5) : Translation(0, 8, -5)});
+  return b.Finish();
+}
+
+}  // namespace
+
+bool WriteSampleModels(Output& out) {
+  QUORVEX engine;
+  const SceneLook looks[4] = {{"grass.dds", "wall.bmp", 0xFFFFFFFF, false},
+                              {"forest.dds", "wall.bmp", 0xFFB0D0B0, false},
+                              {"floor.bmp", "plank.dds", 0xFFFFFFFF, true},
+                              {"sand.dds", "wall.bmp", 0xFFFFE0C0, false}};
+  for (int i = 0; i < 4; ++i) {
+    const int n = kSampleScenes[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "scene%03d", n);
+    ModelBuilder b(name, 1);
+    const float half = looks[i].indoor ? 160.0f : 320.0f;
+    AddSceneParts(b, looks[i], half, 1.0f, 0x5A3C + n * 77u);
+    if (!SaveObj(out, engine, b.Finish(),
+                 Numbered("scene", "scene", n, "qve")))
+      return false;
+  }
+  {
+    // The battle ground of the wilds, with the intro and fight camera paths.
+    ModelBuilder b("attscene001", 60);
+    AddSceneParts(b, looks[3], 240.0f, 1.0f, 0x1234);
+    std::vector<D3DXMATRIX> target(60), cam1(60), cam2(60);
+    for (int k = 0; k < 60; ++k) {
+      const float a = 2 * kPi * k / 60;
+      target[k] = Translation(0, 10, 0);
+      cam1[k] = Translation(160 * std::cos(a), 60, 160 * std::sin(a));
+      cam2[k] = Translation(-120 + k, 50, -140);
+    }
+    Mesh none;
+    b.Child("camtarget", none, {}, target);
+    b.Camera("CAM01", "camtarget", cam1);
+    b.Camera("CAM02", "camtarget", cam2);
+    if (!SaveObj(out, engine, b.Finish(), "att/attscene001.qve")) return false;
+  }
+  // Party members, people and enemies.
+  struct FigureSpec {
+    int model;
+    DWORD clothes, skin;
+    float size;
+  };
+  const FigureSpec figures[] = {
+      {1, 0xFF3050C0, 0xFFF0C8A0, 1.0f},   {5, 0xFFC03060, 0xFFF4D0B0, 0.95f},
+      {6, 0xFFE05090, 0xFFF4D0B0, 0.95f},  {9, 0xFF606060, 0xFFD0A080, 1.15f},
+      {11, 0xFF40A040, 0xFFF0D0B0, 0.7f},  {13, 0xFF80E080, 0xFFF0D0B0, 0.75f},
+      {40, 0xFF806040, 0xFFE0C0A0, 1.0f},  {41, 0xFF4080A0, 0xFFE8C8A8, 1.0f},
+      {42, 0xFFD0A020, 0xFFF0D0B0, 0.7f},  {43, 0xFF507030, 0xFFD8B090, 1.05f},
+      {70, 0xFF707070, 0xFF909090, 0.9f},  {71, 0xFFA09080, 0xFFA09080, 1.6f},
+  };
+  for (const FigureSpec& f : figures) {
+    char name[32];
+    std::snprintf(name, sizeof name, "man%03d", f.model);
+    ModelBuilder b(name, kActions * kKeysPerAction);
+    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, f.model == 1),
+                 Numbered("man", "man", f.model, "qva")))
+      return false;
+  }
+
+  // The four aura effects of the party: a glowing ring turning about the feet.
+  for (int n = 1; n <= 4; ++n) {
+    constexpr int kAuraKeys = 16;
+    ModelBuilder b("Nesk", kAuraKeys);
+    const int glow = b.Material("aura", "aura.dds", ALPHA_SCREEN, 1.0f);
+    Mesh ring;
+    const float r = 10.0f + 2.0f * n;
+    for (int i = 0; i < 12; ++i) {
+      const float a0 = 2 * kPi * i / 12, a1 = 2 * kPi * (i + 1) / 12;
+      ring.Quad({r * std::cos(a0), 0.3f, r * std::sin(a0)}, {r * std::cos(a1), 0.3f, r * std::sin(a1)},
+                {(r - 3) * std::cos(a1), 0.3f, (r - 3) * std::sin(a1)},
+                {(r - 3) * std::cos(a0), 0.3f, (r - 3) * std::sin(a0)}, {0, 1, 0}, 0xFFFFFFFF, 1, 1);
+    }
+    std::vector<D3DXMATRIX> turn;
+    for (int k = 0; k < kAuraKeys; ++k) {
+      const float a = 2 * kPi * k / kAuraKeys;
+      D3DXMATRIX m = Identity();
+      m._11 = std::cos(a);
+      m._13 = -std::sin(a);
+      m._31 = std::sin(a);
+      m._33 = std::cos(a);
+      turn.push_back(m);
+    }
+    b.Child("ring", ring, {glow}, turn);
+    QUORVEXANI_V20 ani{};
+    WORD keys = kAuraKeys;
+    BYTE rate = 15;
+    ani.actionCount = 1;
+    ani.actionKeys = &keys;
+    ani.actionRates = &rate;
+    ani.model = b.Finish();
+    const std::string scratch = out.ScratchPath("model");
+    const bool saved = engine.SaveAct(&ani, scratch.c_str());
+    engine.Close(ani.model);
+    ByteVec data;
+    if (!saved || !out.TakeScratch("model", &data) ||
+        !out.Write("magic/Nesk-" + std::to_string(n) + ".qva", data))
+      return out.Fail("cannot write the aura models");
+  }
+
+  // Chests in "tools.abs".
+  ArchiveEntries tools;
+  for (bool open : {false, true}) {
+    ModelBuilder b(open ? "tools_open" : "tools_close", 1);
+    ByteVec bytes;
+    if (!SaveObj(out, engine, BuildChest(b, open), "tools", &bytes)) return false;
+    tools.push_back({open ? "tools_open.qve" : "tools_close.qve", std::move(bytes)});
+  }
+  // Title assets in "start.abs", 200 times the world's size.
+  ArchiveEntries start;
+  {
+    const float S = 200.0f;
+    constexpr int kTitleKeys = 36;
+    ModelBuilder b("start_scene", kTitleKeys);
+    AddSceneParts(b, looks[0], 320.0f * S, S, 0x77);
+    std::vector<D3DXMATRIX> target(kTitleKeys), cams[3];
+    for (int k = 0; k < kTitleKeys; ++k) {
+      const float a = 2 * kPi * k / kTitleKeys;
+      target[k] = Translation(60 * S * std::cos(a), 14 * S, 60 * S * std::sin(a));
+      cams[0].push_back(Translation(0, 120 * S, -250 * S));
+      cams[1].push_back(Translation(250 * S, 120 * S, 0));
+      cams[2].push_back(Translation(150 * S * std::cos(a + 0.6f), 40 * S, 150 * S * std::sin(a + 0.6f)));
+    }
+    Mesh none;
+    b.Child("camlook", none, {}, target);
+    b.Camera("Camera01", "camlook", cams[0]);
+    b.Camera("Camera02", "camlook", cams[1]);
+    b.Camera("Camera03", "camlook", cams[2]);
+    ByteVec bytes;
+    if (!SaveObj(out, engine, b.Finish(), "start", &bytes)) return false;
+    start.push_back({"start_scene.qve", std::move(bytes)});
+
+    // The hero's walk: a circle, ten path keys per scene key.
+    ModelBuilder p("start_path", kTitleKeys * 10);
+    std::vector<D3DXMATRIX> walk;
+    for (int k = 0; k < kTitleKeys * 10; ++k) {
+      const float a = 2 * kPi * k / (kTitleKeys * 10);
+      walk.push_back(Translation(60 * S * std::cos(a), 0, 60 * S * std::sin(a)));
+    }
+    p.Child("path", none, {}, walk);
+    if (!SaveObj(out, engine, p.Finish(), "start", &bytes)) return false;
+    start.push_back({"start_path.qve", std::move(bytes)});
+
+    ModelBuilder h("start_man", kActions * kKeysPerAction);
+    if (!SaveAni(out, engine, BuildFigure(h, 0xFF3050C0, 0xFFF0C8A0, S, false), "start", &bytes))
+      return false;
+    start.push_back({"start_man.qva", std::move(bytes)});
+  }
+  return out.Write("tools.abs", BuildArchive(tools)) && out.Write("start.abs", BuildArchive(start));
+}
+
+}  // namespace sample
