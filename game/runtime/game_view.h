@@ -149,10 +149,25 @@ class GameView : public GameFileHost {
   // A wait on the clock that keeps window messages flowing.
   void EventBusyWait(uint32_t ms);
   // World operations the event runtime calls (scene switch, walking, model ids, the shop screen).
-  void SwitchScene(int scene, int box, int a, int b);
+  void SwitchScene(int scene, int box, int battleReturn, int forceReload);
   void WalkToEventBox(int box);
   void WalkStep(int slot);
   bool IsCommonModelId(int id);
+  // The NPC model cache: the slot holding `file` (true), else an empty slot or -1 (false).
+  bool FindNpcModelSlot(int scene, const char* file, int* slot);
+  // The unclaimed slot with the lowest use count (the last of equals), or -1.
+  int ChooseNpcSlotToEvict();
+  // Releases a slot's model and clears its cache fields; ClearNpcSlot only clears the fields.
+  void ReleaseNpcSlot(int slot);
+  void ClearNpcSlot(int slot);
+  void DrawLoadingScreen(int progress);
+  // Party movement (the hero walks; the companion follows; event-driven BOX moves).
+  void FollowHero(int slot);
+  void StepScriptedMoves();
+  // NPC paths and camera rails.
+  void StepNpcPath(SCENE_DATA& scene, EVENT_BOX& box);
+  void StepCameraRail();
+  void PlacePartyAtCharacterBoxes();
   int RunShopScreen(int shop);
 
   // Actors, NPCs, shadows and markers.

@@ -67,8 +67,7 @@ TEST_F(Interpreter, NothingAfterASceneChangeRunsAndTheSwitchIsTakenInTheSameFram
   EXPECT_EQ(gd().inputArg, CMD_CHANGE_SCENE);
   Frame();
   EXPECT_EQ(gd().pendingSwitch.flag, 0);  // taken by the frame that posted it
-  EXPECT_EQ(gd().pendingSwitch.scene, 7);
-  EXPECT_EQ(gd().pendingSwitch.box, 2);
+  EXPECT_EQ(gd().curScene(), 7);
   EXPECT_NE(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
   Frames(4);
   EXPECT_EQ(gd().money, 0);
@@ -548,6 +547,8 @@ TEST_F(Interpreter, ActorTurnByMode) {
             {Cmd{CMD_ACTOR_TURN, {{0, U16(2)}, {2, U8(c.mode)}, {4, U16(c.degrees)}}}});
     EVENT_BOX& npc = MakeBox(2, BOX_CHARACTER);
     npc.target = 9;
+    // The NPC update turns the model's actor to its BOX's facing every frame.
+    npc.facing = 1.0f;
     Scene().npcSlotOfModel[9] = 4;
     view().m_NpcSlot[4]->targetHeading = 1.0f;
     Run(1);

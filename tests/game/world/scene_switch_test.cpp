@@ -1,0 +1,201 @@
+// The scene switch on the real engine: files read, the NPC model cache, the camera at arrival,
+// the arrival test and the deferred switch.
+#include <cstdio>
+
+#include "world_fixture.h"
+#include "runtime/world_common.h"
+
+namespace wtest {
+namespace {
+
+class SceneSwitch : public WorldTest {};
+
+TEST_F(SceneSwitch, ReadsTheSceneAndPlacesTheHeroUnderTheDefaultCamera) {
+  WriteScene(4);
+  Switch(4);
+  EXPECT_EQ(gd().curScene(), 4);
+  ASSERT_NE(view().m_Scene, nullptr);
+  EXPECT_GT(view().m_Scene->childCount, 0);
+  // Box -1 with an all-zero scene camera.
+  // (The camera update that closes the switch moves the eye; the arrival camera is kept in the
+  // event return record.)
+  EXPECT_EQ(world::V(gd().eventReturn.eye), D3DXVECTOR3(0, 30, -5));
+  EXPECT_EQ(world::V(gd().eventReturn.up), D3DXVECTOR3(0, 1, 0));
+  EXPECT_EQ(world::V(gd().eventReturn.lookAt), D3DXVECTOR3(0, 0, 0));
+  EXPECT_EQ(gd().triggerLock, 1);
+  // The hero stands 15 below the look-at, facing pi.
+  EXPECT_FLOAT_EQ(Hero().pos.y, engine().m_CameraAt.y - 15.0f);
+  EXPECT_NEAR(Hero().targetHeading, 3.14159265f, 1e-5);
+  EXPECT_FLOAT_EQ(ActorWalkScale(Hero()), 30.0f);
+}
+
+TEST_F(SceneSwitch, TheSameSceneWithoutFlagsReadsNoFile) {
+  WriteScene(4);
+  Switch(4);
+  const int reads = CountLines("Time:");
+  std::remove(dir_.File("scene/scene004.qve").c_str());
+  Switch(4, -1, 0);
+  EXPECT_GT(view().m_Scene->childCount, 0);  // the model was not closed or read again
+  // Only the closing lines of the switch were logged, no stage of loading.
+  EXPECT_EQ(CountLines("Time:"), reads + 1);
+}
+
+TEST_F(SceneSwitch, RefusedWhileTheTriggerLockIsSetAndBeyondTheSceneTable) {
+  WriteScene(4);
+  gd().curScene() = 3;
+  gd().triggerLock = 1;
+  view().SwitchScene(4, -1, 0, 1);
+  EXPECT_EQ(gd().curScene(), 3);
+  gd().triggerLock = 0;
+  view().SwitchScene(300, -1, 0, 1);
+  EXPECT_EQ(gd().curScene(), 3);
+}
+
+TEST_F(SceneSwitch, TwoBoxesWithOneModelShareASlot) {
+  WriteScene(4);
+  WriteMan(50);
+  WriteMan(51);
+  Box(4, 0, BOX_CHARACTER, 50);
+  Box(4, 1, BOX_CHARACTER, 50);
+  Box(4, 2, BOX_CHARACTER, 51);
+  Switch(4);
+  const int a = Scene(4).npcSlotOfModel[50], b = Scene(4).npcSlotOfModel[51];
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(world::ModelLoaded(view().m_NpcSlot[a]));
+  EXPECT_TRUE(world::ModelLoaded(view().m_NpcSlot[b]));
+  EXPECT_EQ(CountLines("tab:"), 2);  // the second BOX of model 50 loaded nothing
+}
+
+TEST_F(SceneSwitch, UseCountGrowsOncePerSwitchAndStopsAt250) {
+  WriteScene(4);
+  WriteScene(5);
+  WriteMan(49);
+  WriteMan(50);
+  // Model 49 takes slot 0 (which the table cannot name and is looked up twice per switch).
+  Box(4, 0, BOX_CHARACTER, 49);
+  Box(4, 1, BOX_CHARACTER, 50);
+  Box(5, 0, BOX_CHARACTER, 49);
+  Box(5, 1, BOX_CHARACTER, 50);
+  Switch(4);
+  for (int i = 0; i < 5; ++i) Switch(i % 2 == 0 ? 5 : 4);
+  const int slot = Scene(gd().curScene()).npcSlotOfModel[50];
+  ASSERT_NE(slot, 0);
+  EXPECT_EQ(world::SlotUseCount(*view().m_NpcSlot[slot]), 6);
+  EXPECT_EQ(CountLines("tab:"), 2);  // each model read once
+  world::SetSlotUseCount(*view().m_NpcSlot[slot], 250);
+  Switch(gd().curScene() == 4 ? 5 : 4);
+  EXPECT_EQ(world::SlotUseCount(*view().m_NpcSlot[Scene(gd().curScene()).npcSlotOfModel[50]]), 250);
+}
+
+TEST_F(SceneSwitch, FiftyOneModelsEvictOnlyUnclaimedSlots) {
+  WriteScene(4);
+  WriteScene(5);
+  for (int m = 100; m < 151; ++m) WriteMan(m);
+  // Scene 5 fills 50 slots; scene 4 then needs one of those models and one new model.
+  for (int i = 0; i < 50; ++i) Box(5, i, BOX_CHARACTER, static_cast<uint16_t>(100 + i));
+  Switch(5);
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(world::ModelLoaded(view().m_NpcSlot[i])) << i;
+  // Slot of model 100 gets the lowest use count? All are 1: the last of equals is evicted.
+  Box(4, 0, BOX_CHARACTER, 149);
+  Box(4, 1, BOX_CHARACTER, 150);
+  Switch(4);
+  const int kept = Scene(4).npcSlotOfModel[149];
+  const int loaded = Scene(4).npcSlotOfModel[150];
+  EXPECT_NE(kept, loaded);
+  EXPECT_STREQ(view().m_NpcSlot[kept]->name, "man\\man149.qva");
+  EXPECT_STREQ(view().m_NpcSlot[loaded]->name, "man\\man150.qva");
+
+  // A scene that claims all 50 slots cannot load a 51st model: it stays without a slot.
+  for (int i = 0; i < 50; ++i) Box(5, i, BOX_CHARACTER, static_cast<uint16_t>(100 + i));
+  Box(5, 50, BOX_CHARACTER, 150);
+  Switch(5);
+  int claimed = 0;
+  for (int i = 0; i < 50; ++i) claimed += world::SlotInUse(*view().m_NpcSlot[i]);
+  EXPECT_EQ(claimed, 50);
+  // Model 148 was evicted by scene 4 and every slot is claimed now: it stays without a slot,
+  // and no claimed slot was given up for it.
+  EXPECT_EQ(Scene(5).npcSlotOfModel[148], 0);
+  EXPECT_STREQ(view().m_NpcSlot[0]->name, "man\\man100.qva");
+  EXPECT_STREQ(view().m_NpcSlot[Scene(5).npcSlotOfModel[150]]->name, "man\\man150.qva");
+  EXPECT_STREQ(view().m_NpcSlot[Scene(5).npcSlotOfModel[149]]->name, "man\\man149.qva");
+  // The BOX of the unloaded model is not drawn with slot 0's model.
+  gd().sceneNpcs[48].slot = 7;
+  view().UpdateNpcs();
+  EXPECT_EQ(gd().sceneNpcs[48].slot, -1);
+}
+
+TEST_F(SceneSwitch, ChooseSlotToEvictTakesTheLowestUnclaimedCount) {
+  for (int i = 0; i < kNpcSlots; ++i) {
+    world::SetSlotInUse(*view().m_NpcSlot[i], 1);
+    world::SetSlotUseCount(*view().m_NpcSlot[i], 9);
+  }
+  EXPECT_EQ(view().ChooseNpcSlotToEvict(), -1);
+  WriteMan(60);
+  for (int i : {3, 7, 9}) {
+    world::SetSlotInUse(*view().m_NpcSlot[i], 0);
+    engine().ReadAct(view().m_NpcSlot[i], "man\\man060.qva");
+    world::SetSlotUseCount(*view().m_NpcSlot[i], 9);
+  }
+  world::SetSlotUseCount(*view().m_NpcSlot[7], 4);
+  world::SetSlotUseCount(*view().m_NpcSlot[9], 4);
+  EXPECT_EQ(view().ChooseNpcSlotToEvict(), 9);  // lowest count, the last of equals
+}
+
+TEST_F(SceneSwitch, UncommonModelsAreNotKeptBetweenScenes) {
+  WriteScene(4);
+  WriteScene(5);
+  WriteMan(25);
+  WriteMan(50);
+  Box(4, 0, BOX_CHARACTER, 25);
+  Box(4, 1, BOX_CHARACTER, 50);
+  Switch(4);
+  const int s25 = Scene(4).npcSlotOfModel[25];
+  EXPECT_TRUE(world::ModelLoaded(view().m_NpcSlot[s25]));
+  Switch(5);
+  EXPECT_FALSE(world::ModelLoaded(view().m_NpcSlot[s25]));
+  EXPECT_EQ(Scene(4).npcSlotOfModel[25], 0);
+  EXPECT_FALSE(view().IsCommonModelId(17));
+  EXPECT_FALSE(view().IsCommonModelId(66));
+  EXPECT_TRUE(view().IsCommonModelId(67));
+}
+
+TEST_F(SceneSwitch, ArrivalInAStoryBoxStartsItsEventWithTheScreenBlack) {
+  WriteScene(4);
+  EVENT_BOX& entry = Box(4, 0, BOX_EXIT, 0, D3DXVECTOR3(100, 0, 100));
+  entry.walkTrigger = 1;
+  Box(4, 1, BOX_STORY, 0, D3DXVECTOR3(0, 0, 0));
+  Box(4, 1, BOX_STORY).size = VEC3{400, 400, 400};
+  Scene(4).boxes[1].commandCount = 1;
+  Switch(4, 0);
+  EXPECT_EQ(gd().screenEffect.kind, 1);
+  EXPECT_EQ(gd().screenEffect.colour, 0xFF000000u);
+  EXPECT_EQ(gd().curScene(), 4);
+}
+
+TEST_F(SceneSwitch, ArrivalInAnExitBoxDoesNotSwitchAgain) {
+  WriteScene(4);
+  WriteScene(5);
+  EVENT_BOX& exitBox = Box(4, 0, BOX_EXIT, 5, D3DXVECTOR3(0, 0, 0));
+  exitBox.walkTrigger = 1;
+  exitBox.size = VEC3{400, 400, 400};
+  Switch(4, 0);
+  EXPECT_EQ(gd().curScene(), 4);
+  EXPECT_EQ(gd().screenEffect.kind, 5);
+  EXPECT_EQ(gd().inputMode, MODE_IDLE);
+}
+
+TEST_F(SceneSwitch, PendingSwitchRunsWithTheLockClearedAndEmptiesTheRequest) {
+  WriteScene(6);
+  gd().triggerLock = 1;
+  gd().pendingSwitch = PENDING_SWITCH{1, 6, 0, 1};
+  gd().scriptedMoves.count = 2;
+  view().RunPendingSceneSwitch();
+  EXPECT_EQ(gd().curScene(), 6);
+  EXPECT_EQ(gd().pendingSwitch.flag, 0);
+  EXPECT_EQ(gd().pendingSwitch.scene, 0);
+  EXPECT_EQ(gd().scriptedMoves.count, 0);
+  EXPECT_EQ(gd().screen, 2);
+}
+
+}  // namespace
+}  // namespace wtest
