@@ -6,11 +6,6 @@
 
 namespace engine_pending {
 
-// Stencil shadows: the darkening quad over the pixels the shadow volumes marked.
-void FlipShadow(QUORVEX& e);
-// Stencil shadows: the volumes of an animated model at its position and shown heading, cast from
-// `light`.
-bool RenderManShadow(QUORVEX& e, QUORVEXANI_V20* man, D3DXVECTOR3 light);
 // Magic effects: one animated effect model at `position`, turned from `from` toward it.
 bool RenderMagic(QUORVEX& e, QUORVEXANI_V20* effect, D3DXVECTOR3 position, D3DXVECTOR3 from, bool flag);
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "input/dik.h"
-#include "runtime/engine_pending.h"
 #include "runtime/game_app.h"
 #include "runtime/main_dialog.h"
 #include "win32/clock.h"

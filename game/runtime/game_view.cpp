@@ -6,7 +6,6 @@
 #include <string>
 
 #include "data/debug_log.h"
-#include "runtime/engine_pending.h"
 #include "win32/clock.h"
 #include "win32/settings.h"
 

@@ -1,7 +1,6 @@
 // Input reading around the mailbox, the camera that follows the hero, camera rails and the
 // scene's fixed camera, and the software cursor.
 #include "input/dik.h"
-#include "runtime/engine_pending.h"
 #include "runtime/game_view.h"
 
 void GameView::ReadInput() {

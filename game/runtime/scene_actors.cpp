@@ -104,10 +104,10 @@ void GameView::RenderPartyShadows() {
   GAME_DATA& gd = *m_GameData;
   const D3DXVECTOR3 light = ShadowLight(*this, SceneAt(gd, gd.curScene()));
   if (gd.cinematicCounter == 0 && gd.partyIds[0] != 0 && !gd.slotHidden[0] && m_Party[0]) {
-    engine_pending::RenderManShadow(m_Engine, m_Party[0], light);
+    m_Engine.RenderManShadow(m_Party[0], light);
   }
   for (int k = 0; k < kEventDoubles; ++k) {
-    if (gd.doubleShown[k] && m_EventDouble[k]) engine_pending::RenderManShadow(m_Engine, m_EventDouble[k], light);
+    if (gd.doubleShown[k] && m_EventDouble[k]) m_Engine.RenderManShadow(m_EventDouble[k], light);
   }
 }
 
@@ -117,7 +117,7 @@ void GameView::RenderNpcShadows() {
   const D3DXVECTOR3 light = ShadowLight(*this, SceneAt(gd, gd.curScene()));
   for (int i = 0; i < std::min<int>(gd.npcCount, kSceneNpcCount); ++i) {
     const int slot = gd.sceneNpcs[i].slot;
-    if (slot >= 0 && slot < kNpcSlots && m_NpcSlot[slot]) engine_pending::RenderManShadow(m_Engine, m_NpcSlot[slot], light);
+    if (slot >= 0 && slot < kNpcSlots && m_NpcSlot[slot]) m_Engine.RenderManShadow(m_NpcSlot[slot], light);
   }
 }
 

@@ -1,5 +1,4 @@
 // The world frame: the scene in its passes, the screens over it, then the camera's coasting.
-#include "runtime/engine_pending.h"
 #include "runtime/game_view.h"
 
 namespace {
@@ -102,7 +101,7 @@ void GameView::RenderScene() {
   if (gd.stencilShadows) {
     RenderNpcShadows();
     RenderPartyShadows();
-    engine_pending::FlipShadow(e);
+    e.FlipShadow();
   } else {
     RenderBlobShadows();
   }
