@@ -59,8 +59,9 @@ TEST_F(WorldTest, MapFramePassesInOrderWithSunAndFlare) {
   qv::rec::ClearCalls(device());
   view().RenderScene();
   EXPECT_EQ(view().m_SunVisible, 1);
-  // Sky (x6, x4), scene fog (x0.3), the flare without fog, the 2-D fog (2000), the scene fog again.
-  const std::vector<float> expected{600.0f, 400.0f, 30.0f, -1.0f, 2000.0f, 30.0f};
+  // Sky (x6, x4), scene fog (x0.3), the stencil-shadow darkening pass and the flare without fog,
+  // the 2-D fog (2000), the scene fog again.
+  const std::vector<float> expected{600.0f, 400.0f, 30.0f, -1.0f, -1.0f, 2000.0f, 30.0f};
   const std::vector<float> starts = FogStarts();
   ASSERT_EQ(starts.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(starts[i], expected[i], 1e-3f) << i;
@@ -79,8 +80,10 @@ TEST_F(WorldTest, NoSunMarkerMeansNoSunAndNoFlare) {
   view().RenderScene();
   EXPECT_EQ(view().m_SunVisible, 0);
   const std::vector<float> starts = FogStarts();
-  EXPECT_EQ(std::count(starts.begin(), starts.end(), -1.0f), 0);
-  EXPECT_EQ(starts.size(), 5u);
+  // Only the stencil-shadow darkening pass draws without fog: no flare.
+  ASSERT_EQ(gd().stencilShadows, 1);
+  EXPECT_EQ(std::count(starts.begin(), starts.end(), -1.0f), 1);
+  EXPECT_EQ(starts.size(), 6u);
 }
 
 TEST_F(WorldTest, SunBehindTheCameraIsNotDrawn) {
