@@ -5,88 +5,24 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/engine_fixture.h"
-#include "fixtures/hand_model.h"
+#include "fixtures/gl_model_fixture.h"
 
 namespace enginetest {
 namespace {
 
-constexpr int kSize = 64;
+using glmodel::kSize;
+using glmodel::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
-
-class GlModelTest : public EngineTest {
+class GlModelTest : public glmodel::GlModelFixture {
  protected:
-  void SetUp() override { qv::SetDeviceBackend(qv::DeviceBackend::OpenGL); }
-  void TearDown() override {
-    model_.reset();
-    if (engine_->m_Device) {
-      engine_->ReleaseMesh();
-      engine_->Close();
-    }
-    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
-  }
   void Start() {
-    ASSERT_TRUE(Init(Settings(kSize, kSize, 32, 0))) << ::testing::PrintToString(LogLines());
+    OpenView(0);
+    if (HasFatalFailure()) return;
     QUORVEX& q = *engine_;
-    q.InitMesh();
-    IDirect3DDevice8* d = q.m_Device;
-    D3DXVECTOR3 eye(0, 0, -50), at(0, 0, 0), up(0, 1, 0);
-    q.m_CameraEye = eye;
-    q.m_CameraAt = at;
-    q.m_CameraUp = up;
-    D3DXMATRIX view, proj;
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixPerspectiveFovLH(&proj, 3.14159265f / 3.0f, 1.0f, 0.1f, 25000.0f);
-    d->SetTransform(D3DTS_VIEW, &view);
-    d->SetTransform(D3DTS_PROJECTION, &proj);
-    q.GetCameraPlane(20000.0f);
-    q.m_FrameKey = 0;
-    q.m_DrawAll = 1;
-    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    d->SetRenderState(D3DRS_LIGHTING, FALSE);
     ASSERT_EQ(q.Clear(0xFF000000), S_OK);
     model_ = std::make_unique<qvtest::HandModel>(q, 40);
   }
   qvtest::HandModel& M() { return *model_; }
-  QUORVEX& q() { return *engine_; }
-
-  // The back buffer, top row first; saved as a picture when QV_FRAME_DIR names a folder.
-  std::vector<Rgb> Frame(const char* name) {
-    std::vector<Rgb> px(kSize * kSize);
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(q().m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    for (int y = 0; y < kSize; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-      for (int x = 0; x < kSize; ++x) px[y * kSize + x] = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4]};
-    }
-    back->UnlockRect();
-    back->Release();
-    if (const char* dir = std::getenv("QV_FRAME_DIR")) {
-      const std::string path = std::string(dir) + "/" + name + ".ppm";
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", kSize, kSize);
-        for (const Rgb& p : px) {
-          const unsigned char c[3] = {BYTE(p.r), BYTE(p.g), BYTE(p.b)};
-          std::fwrite(c, 1, 3, f);
-        }
-        std::fclose(f);
-      }
-    }
-    return px;
-  }
-  static Rgb At(const std::vector<Rgb>& px, int x, int y) { return px[y * kSize + x]; }
-  static void Near(Rgb got, Rgb want, int tolerance, const char* what) {
-    EXPECT_NEAR(got.r, want.r, tolerance) << what;
-    EXPECT_NEAR(got.g, want.g, tolerance) << what;
-    EXPECT_NEAR(got.b, want.b, tolerance) << what;
-  }
-
-  std::unique_ptr<qvtest::HandModel> model_;
 };
 
 TEST_F(GlModelTest, OpaqueSubsetShowsItsTexel) {
