@@ -9,11 +9,7 @@ namespace {
 
 bool InTexturePool(int i) { return i >= 0 && i < TEXTURE_POOL_SIZE; }
 
-int KeyOf(int frameKey, int keyCount) {
-  const int F = std::max(1, keyCount);
-  const int f = frameKey % F;
-  return f < 0 ? f + F : f;
-}
+using qv::alpha::KeyOf;
 
 D3DXMATRIX FirstKeyMatrix(const CHILD_V20& c) {
   D3DXMATRIX m;

@@ -14,11 +14,7 @@ constexpr float kTurn = 6.2831855f;
 
 int PoolIndex(int index) { return index >= 0 && index < MESH_POOL_SIZE ? index : 0; }
 
-int KeyOf(int key, int count) {
-  if (count <= 0) return 0;
-  const int k = key % count;
-  return k < 0 ? k + count : k;
-}
+using qv::alpha::KeyOf;
 
 bool Opaque(const TEXTURE_V20& m) { return m.alphaType == ALPHA_NONE && m.fade == 0; }
 
