@@ -190,6 +190,47 @@ class GameView : public GameFileHost {
   void CaptureAviFrame();
   void RenderEditorLayer(int layer);
 
+  // --- Title scene, start-up settings dialog, overlay movers, banner and messages (begin) ---
+  // --- Title scene, start-up settings dialog, overlay movers, banner and messages (end) ---
+
+  // --- Menu frame, title menu, walking panel, system, settings, save/load, pictures (begin) ---
+  // --- Menu frame, title menu, walking panel, system, settings, save/load, pictures (end) ---
+
+  // --- Menu pages: status, items, magic, equipment; the shop (begin) ---
+  // Each menu page draws its content after the common frame, runs its hover step when no click
+  // is present, and its click step on its own buttons (5 and up) once the frame's common click
+  // rules have passed (the tabs 0-4 are the frame's).
+  void DrawStatusPage();
+  void HoverStatusPage();
+  void ClickStatusPage();
+  void DrawItemsPage();
+  void HoverItemsPage();
+  void ClickItemsPage();
+  void DrawMagicPage();
+  void HoverMagicPage();
+  void ClickMagicPage();
+  void DrawEquipmentPage();
+  void HoverEquipmentPage();
+  void ClickEquipmentPage();
+  // --- Menu pages: status, items, magic, equipment; the shop (end) ---
+
+  // --- Battle: set-up, frame driver, cameras, flow, actions, item use (begin) ---
+  // --- Battle: set-up, frame driver, cameras, flow, actions, item use (end) ---
+
+  // --- Battle: rendering, HUD, command input, results and panels (begin) ---
+  void RenderCombatants(QUORVEXOBJ_V20* scene);
+  void RenderBattleEffects();
+  // The trail from `from` to `to` with its head at `progress` (0..1); true when it has arrived.
+  bool RenderTrail(D3DXVECTOR3 from, D3DXVECTOR3 to, float progress);
+  void DrawBattleHud();
+  // --- Battle: rendering, HUD, command input, results and panels (end) ---
+
+  // --- Editor: windows, controls, panels, layers, requests (begin) ---
+  // --- Editor: windows, controls, panels, layers, requests (end) ---
+
+  // --- Editor: command records, view tools, capture, import (begin) ---
+  // --- Editor: command records, view tools, capture, import (end) ---
+
   // --- GameFileHost ----------------------------------------------------------------------------
   float EngineTimer() override;
   void ResetEngineTickFlags() override;
