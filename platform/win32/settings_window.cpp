@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace qv {
 namespace {
@@ -182,6 +183,12 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "settings: no video: %s\n", SDL_GetError());
+    return false;
+  }
+  // Without a display nobody can answer: the window closes as Cancel at once.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!options.script && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);

@@ -53,7 +53,8 @@ struct SettingsWindowOptions {
 
 // Shows the form until OK (true) or Cancel, Esc or closing the window (false). The form's choice and
 // switches hold what the user set (also after Cancel). False without changing anything when no
-// window can be opened.
+// window can be opened, or at once without a script under a video driver that shows nothing
+// (offscreen, dummy).
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options = {});
 
 }  // namespace qv
