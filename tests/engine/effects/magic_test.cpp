@@ -336,5 +336,39 @@ TEST_F(MagicTest, AfterImageChildDrawsTheLadderNewestFirst) {
   EXPECT_EQ(Draws().size(), 3u);
 }
 
+TEST_F(MagicTest, MorphingChildrenDrawTheVerticesOfEachKeyTheyAreDrawnAt) {
+  qvtest::HandModel& m = M(10);
+  const int tex = m.AddTexture(0xFFFFFFFF);
+  const int mat = m.AddMaterial(ALPHA_NONE);
+  const int body = m.AddChild("body", {mat}, {tex});
+  const int ghost = m.AddChild("ghost", {mat}, {tex}, 5);
+  // Ten morph frames, one a key; frame f moves every vertex by (100 f, 0, 0).
+  std::vector<std::vector<D3DXVECTOR3>> frames;
+  for (int c : {body, ghost}) {
+    m.KeyMatrices(c, 0.0f);
+    CHILD_V20& ch = m.Child(c);
+    ch.matrixMode = 2;
+    ch.morphFrames = 10;
+    frames.emplace_back();
+    for (int f = 0; f < 10; ++f) {
+      for (int v = 0; v < ch.renderVertexCount; ++v) frames.back().push_back(ch.vertices[v].pos + D3DXVECTOR3(100.0f * f, 0, 0));
+    }
+    ch.morph = frames.back().data();
+  }
+  m.Child(ghost).afterImage = 1;
+  QUORVEXANI_V20& e = Effect(3);
+  Mark();
+  const D3DXVECTOR3 p(0, 0, 0);
+  ASSERT_TRUE(q().RenderMagic(&e, p, p, true));
+  const std::vector<Draw> d = Draws();
+  ASSERT_EQ(d.size(), 5u);
+  ASSERT_FALSE(d[0].vertices.empty());
+  EXPECT_FLOAT_EQ(d[0].vertices[0].pos.x, 300.0f);
+  for (int j = 0; j < 4; ++j) {
+    ASSERT_FALSE(d[size_t(1 + j)].vertices.empty());
+    EXPECT_FLOAT_EQ(d[size_t(1 + j)].vertices[0].pos.x, 5.0f + 100.0f * float(3 - j)) << "copy " << j;
+  }
+}
+
 }  // namespace
 }  // namespace modeltest
