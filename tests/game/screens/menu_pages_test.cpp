@@ -1,5 +1,10 @@
 // The menu pages called as the menu frame calls them: the page's draw after the common frame, its
 // hover step without a click, its click step on its own buttons.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "battle/battle_stats.h"
 #include "pages_fixture.h"
 
@@ -503,6 +508,42 @@ TEST_F(EquipmentTest, TheSlotRowsAreHoveredAndSelected) {
   // The boxes step 25 units per slot.
   EXPECT_EQ(BoxesAt(288, 121 + 100, kSelectedBox), 1);
   EXPECT_EQ(BoxesAt(288, 121 + 75, D3DCOLOR_ARGB(100, 200, 200, 200)), 1);
+}
+
+}  // namespace
+}  // namespace scrtest
+
+namespace scrtest {
+namespace {
+
+// Which of a page's own buttons play "ok.mp3" when clicked.
+TEST_F(PagesTest, TheClickSoundFollowsEachPagesTable) {
+  std::filesystem::create_directories(dir_.File("sound"));
+  fixture::WriteText(dir_.File("sound/ok.mp3"), "ID3");
+  struct Page {
+    const char* name;
+    void (GameView::*click)();
+    int last;
+    std::vector<int> silent;
+  } pages[] = {
+      {"status", &GameView::ClickStatusPage, 8, {5, 6, 7, 8}},
+      {"items", &GameView::ClickItemsPage, 32, {12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}},
+      {"magic", &GameView::ClickMagicPage, 35, {15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+      {"equipment", &GameView::ClickEquipmentPage, 29, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+  };
+  for (const Page& p : pages) {
+    for (int b = 5; b <= p.last; ++b) {
+      SCOPED_TRACE(testing::Message() << p.name << " button " << b);
+      gd().soundChannel.file[0] = '\0';
+      gd().choiceKind = 0;
+      gd().hoverButton = b;
+      (view().*p.click)();
+      const bool silent = std::find(p.silent.begin(), p.silent.end(), b) != p.silent.end();
+      const std::string file = gd().soundChannel.file;
+      EXPECT_EQ(file.size() > 6 && file.compare(file.size() - 6, 6, "ok.mp3") == 0, !silent) << file;
+    }
+  }
+  gd().choiceKind = 0;
 }
 
 }  // namespace
