@@ -16,16 +16,6 @@ EVENT_BOX* CurrentSceneBox(GAME_DATA& gd, int box) {
   return scene.boxes ? &scene.boxes[box] : nullptr;
 }
 
-void SendMarks(QUORVEX& e, const std::vector<VIEW_MARK>& marks) {
-  for (const VIEW_MARK& m : marks) {
-    switch (m.kind) {
-      case VIEW_MARK::SPHERE: e.RenderSphere(m.at, m.other, m.r, m.g, m.b, m.a); break;
-      case VIEW_MARK::BOX: e.RenderBox(m.at, m.other, m.angle, m.r, m.g, m.b, m.a); break;
-      case VIEW_MARK::LINE: e.ShowLine(m.at, m.other, m.r, m.g, m.b, m.a); break;
-    }
-  }
-}
-
 D3DXVECTOR3 V(const VEC3& p) { return D3DXVECTOR3(p.x, p.y, p.z); }
 VEC3 W(const D3DXVECTOR3& p) { return VEC3{p.x, p.y, p.z}; }
 
@@ -51,7 +41,7 @@ void GameView::DrawEventBoxMarkers() {
   GAME_DATA& gd = *m_GameData;
   const int s = gd.curScene();
   if (!gd.scenes || s < 0 || s >= kSceneCount) return;
-  SendMarks(m_Engine, EventBoxMarks(gd.scenes[s], gd.curBox()));
+  DrawViewMarks(m_Engine, EventBoxMarks(gd.scenes[s], gd.curBox()));
 }
 
 void GameView::DrawEventBoxOutlines() {
@@ -107,7 +97,7 @@ void GameView::DrawCopyPreview(int x, int y) {
   EVENT_BOX* box = CurrentSceneBox(*m_GameData, m_GameData->curBox());
   D3DXVECTOR3 p;
   if (!box || box->boxType == BOX_EMPTY || !PickGround(x, y, &p)) return;
-  SendMarks(m_Engine, CopyPreviewMarks(*box, p));
+  DrawViewMarks(m_Engine, CopyPreviewMarks(*box, p));
 }
 
 void GameView::NewEventBoxAtPick(int index, int x, int y) {

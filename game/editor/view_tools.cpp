@@ -147,3 +147,13 @@ int ViewToolRequest(uint32_t m, bool used) {
   if (m & 1) return 13;
   return 0;
 }
+
+void DrawViewMarks(QUORVEX& e, const std::vector<VIEW_MARK>& marks) {
+  for (const VIEW_MARK& m : marks) {
+    switch (m.kind) {
+      case VIEW_MARK::SPHERE: e.RenderSphere(m.at, m.other, m.r, m.g, m.b, m.a); break;
+      case VIEW_MARK::BOX: e.RenderBox(m.at, m.other, m.angle, m.r, m.g, m.b, m.a); break;
+      case VIEW_MARK::LINE: e.ShowLine(m.at, m.other, m.r, m.g, m.b, m.a); break;
+    }
+  }
+}

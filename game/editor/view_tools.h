@@ -28,6 +28,9 @@ std::vector<VIEW_MARK> CopyPreviewMarks(const EVENT_BOX& box, D3DXVECTOR3 p);
 // and states outside 0..2 let nothing through.
 bool OutlineFilterPasses(const GAME_DATA& gd, const EVENT_BOX& box);
 
+// Hands marks to the engine: spheres, boxes and lines in the world, in list order.
+void DrawViewMarks(QUORVEX& engine, const std::vector<VIEW_MARK>& marks);
+
 // The view-tool request of a left click in the event layer by the modifier bits of inputFlags
 // (Alt 1, Ctrl 2, Shift 4), or 0 for none: copy 14, new 10 / move 12, resize 15, rotate 13.
 int ViewToolRequest(uint32_t modifiers, bool currentBoxUsed);
