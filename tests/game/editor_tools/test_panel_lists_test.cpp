@@ -115,3 +115,61 @@ TEST_F(TestPanelLists, CaptureNamesAreCutAndGoIntoTheCaptureFolder) {
 }
 
 }  // namespace
+
+#include "editor/test_panel_requests.h"
+
+namespace {
+
+TEST_F(TestPanelLists, CaptureRequestsClearTheRequestCode) {
+  GAME_DATA& g = *gd_;
+  struct Case {
+    bool on;
+    int state;
+  } cases[] = {{true, 501}, {false, 503}};
+  for (const Case& c : cases) {
+    g.inputCode = 170;  // a stale request
+    RequestAviCapture(g, c.on);
+    EXPECT_EQ(g.inputMode, MODE_REQUEST);
+    EXPECT_EQ(g.inputCode, 0u);
+    EXPECT_EQ(g.captureState, c.state);
+    EXPECT_EQ(g.captureToggle, c.on ? 1 : 0);
+  }
+  g.inputCode = 12;
+  RequestCapturePicture(g, "snapshot01");
+  EXPECT_STREQ(g.aviPath, "Capture\\snapshot0.jpg");
+  EXPECT_EQ(g.inputCode, 0u);
+  EXPECT_EQ(g.captureState, 510);
+  SetCaptureNameText(g, "test");
+  EXPECT_STREQ(g.aviPath, "Capture\\test.avi");
+  struct Limit {
+    const char* text;
+    int limit;
+  } limits[] = {{"100", 100}, {"", 0}, {"x", 0}, {"12abc", 12}, {"1234567890", 123456789}};
+  for (const Limit& l : limits) {
+    SetCaptureLimitText(g, l.text);
+    EXPECT_EQ(g.aviFrameLimit, l.limit) << l.text;
+  }
+}
+
+TEST_F(TestPanelLists, TheCameraAndFilterCombosPostAndStore) {
+  GAME_DATA& g = *gd_;
+  g.eventControl = 2;
+  ChooseCameraEntry(g, 0);
+  EXPECT_EQ(g.eventControl, 0);
+  EXPECT_EQ(g.inputMode, MODE_EDIT);
+  EXPECT_EQ(g.inputCode, 150u);
+  EXPECT_EQ(g.inputArg, 2u);
+  EXPECT_EQ(g.inputArg2, 0);
+  ChooseCameraEntry(g, 3);
+  EXPECT_EQ(g.eventControl, 2);
+  EXPECT_EQ(g.inputArg2, 3);
+  Box(0, BOX_STORY, 5);
+  Box(1, BOX_STORY, 2);
+  FillMainEventCombos(g);
+  ChooseFilterEntry(g, 2);
+  EXPECT_EQ(g.boxFilter, 2);
+  ChooseFilterEntry(g, 3);  // beyond the list: kept
+  EXPECT_EQ(g.boxFilter, 2);
+}
+
+}  // namespace
