@@ -5,6 +5,8 @@
 
 #include "data/alloc.h"
 #include "data/command_blocks.h"
+#include "data/debug_log.h"
+#include "data/game_data.h"
 
 void FreeCommandParams(EVENT_CMD* cmd) {
   if (!cmd) return;
@@ -87,5 +89,32 @@ bool EnsureBoxPoints(EVENT_BOX& box, int count) {
   std::free(box.points);
   box.points = grown;
   box.pointStorage = static_cast<uint16_t>(count);
+  return true;
+}
+
+bool ChangeBoxTarget(GAME_DATA& gd, int s, int b, int target) {
+  if (!gd.scenes || s < 0 || s >= kSceneCount || b < 0 || b >= kBoxesPerScene || target < 0) return false;
+  SCENE_DATA& scene = gd.scenes[s];
+  if (!scene.boxes) return false;
+  EVENT_BOX& box = scene.boxes[b];
+  box.target = static_cast<uint16_t>(target);
+  if (box.boxType != BOX_CHARACTER || target >= kModelIds) return false;
+  if (scene.npcSlotOfModel[target] != 0) return false;  // the model has its slot already
+  int used = 0;
+  for (int i = 0; i < kModelIds; ++i) used += scene.npcSlotOfModel[i] != 0 ? 1 : 0;
+  // The view holds 50 NPC models; slot numbers run from 1.
+  constexpr int kViewNpcSlots = 50;
+  if (used >= scene.maxCharacters || used + 1 >= kViewNpcSlots) {
+    DebugLog("[ 己經超出此場景最大使用角色人數! ]");
+    return false;
+  }
+  scene.npcModelCount = static_cast<uint8_t>(used + 1);
+  scene.npcSlotOfModel[target] = static_cast<uint8_t>(used + 1);
+  gd.inputMode = MODE_REQUEST;
+  gd.inputFlags = 0;
+  gd.inputCode = 600;
+  gd.inputArg = 2;
+  gd.inputArg2 = target;
+  gd.inputArg3 = used + 1;
   return true;
 }

@@ -38,3 +38,11 @@ void ApplyPointCount(EVENT_BOX& box, int n);
 // Grows a BOX's point storage to hold at least `count` vectors, keeping the points it holds and
 // zeroing the new ones. False for a count beyond what the storage can record.
 bool EnsureBoxPoints(EVENT_BOX& box, int count);
+
+// The BOX page's target choice: `target` is stored; for a character BOX whose model has no NPC
+// slot in the scene yet, the next slot is given to it and the game view is asked to load the
+// model there (request 600: MODE_REQUEST, inputArg 2, inputArg2 the model, inputArg3 the slot).
+// Refused with a log line when the scene has used its character allowance or the view's 50 NPC
+// model slots. True when the load was requested.
+struct GAME_DATA;
+bool ChangeBoxTarget(GAME_DATA& gd, int scene, int box, int target);
