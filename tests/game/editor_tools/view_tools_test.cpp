@@ -3,6 +3,7 @@
 // copy and clear edits as the mailbox requests them, and what the marker passes would draw.
 #include <cmath>
 
+#include "d3d8/recording.h"
 #include "editor/view_tools.h"
 #include "game/events/events_fixture.h"
 
@@ -254,6 +255,50 @@ TEST_F(ViewTools, ThePassesDrawWithBadFiltersAndOddBoxes) {
   gd().curScene() = 400;
   view().DrawEventBoxMarkers();
   view().DrawEventBoxOutlines();
+}
+
+// The x positions of the boxes drawn by one outline pass (from the world transforms of its draws).
+std::vector<float> OutlinedX(GameView& v, IDirect3DDevice8* d) {
+  qv::rec::ClearCalls(d);
+  v.DrawEventBoxOutlines();
+  std::vector<float> xs;
+  D3DMATRIX world{};
+  for (const qv::rec::Call& c : qv::rec::Calls(d)) {
+    if (c.name == "SetTransform" && !c.args.empty() && c.args[0] == D3DTS_WORLD) world = c.matrix;
+    if (c.name == "DrawIndexedPrimitive") xs.push_back(world._41);
+  }
+  return xs;
+}
+
+TEST_F(ViewTools, OutlinesFollowTheMainEventFilter) {
+  struct Spec {
+    float x;
+    uint16_t mainEvent;
+    uint8_t state;
+  } boxes[] = {{10, 5, 0}, {20, 5, 1}, {30, 2, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EVENT_BOX& b = MakeBox(i, BOX_STORY, D3DXVECTOR3(boxes[i].x, 0, 0));
+    b.mainEvent = boxes[i].mainEvent;
+    b.requiredState = boxes[i].state;
+    // The pass steps each path first, which puts the BOX on its point 0.
+    b.pointCount = 1;
+    SetBoxPointStorage(b, 1);
+    b.points[0] = b.centre;
+  }
+  gd().boxFilterList[0] = 5;
+  gd().boxFilterList[1] = 2;
+  gd().boxFilterCount = 2;
+  gd().boxViewSwitches[0] = 1;
+  gd().boxViewSwitches[1] = 0;
+  gd().boxViewSwitches[2] = 0;
+  struct Case {
+    int filter;
+    std::vector<float> drawn;
+  } cases[] = {{0, {10, 20, 30}}, {1, {10}}, {2, {30}}, {3, {}}, {-1, {}}};
+  for (const Case& c : cases) {
+    gd().boxFilter = c.filter;
+    EXPECT_EQ(OutlinedX(view(), device()), c.drawn) << c.filter;
+  }
 }
 
 // --- The marks themselves ----------------------------------------------------------------------
