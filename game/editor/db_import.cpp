@@ -131,7 +131,11 @@ bool ImportScene(GAME_DATA& gd, const char* path, int s, std::string* error) {
     if (!WalkScene(r, c, nullptr, nullptr, error)) return false;
   }
   const uint64_t start = r.Tell();
-  if (!WalkScene(r, s, nullptr, nullptr, error)) return false;
+  SCENE_DATA head{};
+  if (!WalkScene(r, s, &head, nullptr, error)) return false;
+  for (int b = 0; b < head.boxCount; ++b) {
+    if (!live.boxes[b].commands) return Fail(error, Where(s, b) + " has no command storage");
+  }
 
   // The bytes are known good: read them into the scene.
   r.Seek(start);
