@@ -38,6 +38,13 @@ class PlayTest : public rttest::RuntimeTest {
   void Shot(const char* name) {
     const char* dir = std::getenv("QV_E2E_FRAMES");
     if (!dir || !std::filesystem::is_directory(dir)) return;
+    // The presented frame is not kept in the back buffer: the picture is drawn once more.
+    if (gd().screen == SCREEN_TITLE) {
+      view().RenderTitleFrame();
+    } else {
+      view().RenderScene();
+      view().DrawOverlay();
+    }
     std::string path = std::string(dir) + "/" + name + ".jpg";
     engine().SaveJPEG(path.data(), 90);
     // And as PNG, read back from the device.
@@ -112,13 +119,14 @@ TEST_F(PlayTest, TitleThenNewGameThenTheOpeningEventPlaysToItsEnd) {
   // The opening story event: it starts by itself, shows its talks (each answered with a click)
   // and ends with main event 1 done and its story hint open.
   bool talked = false, ran = false;
-  int frames = 0;
+  int frames = 0, talkFrames = 0;
   for (; frames < 1500; ++frames) {
     Frame();
     if (HasFatalFailure()) return;
     ran = ran || gd().inputMode == MODE_EVENT;
     if (gd().talkKind == 18) {
-      if (!talked) Shot("02-opening-talk");
+      // The picture once the opening's fade from black has passed.
+      if (++talkFrames == 40) Shot("02-opening-talk");
       talked = true;
       if (frames % 20 == 0) gd().inputFlags = 0x100;
     }
