@@ -107,6 +107,15 @@ class BattleViewTest : public rttest::RuntimeTest {
     g.inputArg = 1024;
     g.tickFlags[1] = 1;
   }
+  void PadOff() {
+    GAME_DATA& g = gd();
+    g.inputMode = MODE_IDLE;
+    g.inputCode = 0;
+    g.inputArg = 0;
+    g.tickFlags[1] = 0;
+    engine().m_JoyAxis[0] = engine().m_JoyAxis[1] = 0;
+    engine().m_JoyButton[0] = engine().m_JoyButton[1] = 0;
+  }
 
   std::vector<Draw> Drawn(Kind k) {
     std::vector<Draw> out;
