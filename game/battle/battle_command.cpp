@@ -95,7 +95,6 @@ void PadOnBar(HudPass& p) {
   if (const UI_BUTTON* b = p.ButtonAt(kBattleLayout, gd.padSelection + 1)) {
     const RECT& r = b->screenRect;
     p.v.SetCursorPoint(POINT{r.left + (r.right - r.left) / 2, r.bottom - (r.bottom - r.top) / 3});
-    p.cursor = p.v.GetCursorPoint();
   }
   gd.hoverButton = gd.padSelection;
 }
@@ -357,7 +356,6 @@ void RunList(HudPass& p, int command, int m) {
         h = r.bottom - r.top;
       }
       p.v.SetCursorPoint(POINT{r.left + w / 2, r.bottom - h / 3});
-      p.cursor = p.v.GetCursorPoint();
     }
     gd.hoverButton = gd.padSelection;
   }

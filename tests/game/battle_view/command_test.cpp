@@ -367,3 +367,89 @@ TEST_F(CommandTest, PassCompanionAndHeroFormEndTheTurnAtOnce) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(CommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharacter) {
+  GAME_DATA& g = gd();
+  Magic(10, 0, 8, 2, "fire");
+  g.party[0].magicList[0] = 10;
+  Choosing(0);
+  BattleCommand(g) = BC_MAGIC;
+  const std::string l2 = "fire" + Big5("：消耗 ") + "8 " + Big5("ＭＰ");
+  const std::string wide = std::string(29, 'a') + Big5("中文");
+  struct Case {
+    std::string description;
+    int w, h;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", static_cast<int>(l2.size()) * 8 + 20, 17, {l2}},
+      {"hot", static_cast<int>(l2.size()) * 8 + 20, 32, {"hot", l2}},
+      {std::string(45, 'd'), 242, 47, {l2, std::string(30, 'd'), std::string(15, 'd')}},
+      {wide, 242, 47, {l2, std::string(29, 'a'), Big5("中文")}},
+  };
+  input_.cursor = POINT{310, 325};  // over row 1
+  for (const Case& c : cases) {
+    SetRecordText(g.magics[10].description, c.description.c_str());
+    Hud();
+    const Draw* box = nullptr;
+    for (const Draw& d : view().m_BattleDraws) {
+      if (d.kind == Kind::kFill && d.color == 0xDCAAE6FAu) box = &d;
+    }
+    ASSERT_NE(box, nullptr) << c.description;
+    EXPECT_EQ(box->w, c.w) << c.description;
+    EXPECT_EQ(box->h, c.h) << c.description;
+    EXPECT_EQ(box->x, std::min(310 + 32, 640 - c.w - 16));
+    EXPECT_EQ(box->y, 325);
+    std::vector<std::string> lines;
+    for (const Draw& d : Drawn(Kind::kText)) {
+      if (d.x == box->x + 2) lines.push_back(d.text);
+    }
+    EXPECT_EQ(lines, c.lines) << c.description;
+  }
+  // Near the bottom the box is lifted above the margin.
+  input_.cursor = POINT{310, 325};
+  UI_LAYOUT& l = g.layouts[kBattleLayout];
+  l.buttons[25].screenRect = RECT{300, 440, 410, 470};
+  input_.cursor = POINT{310, 460};
+  SetRecordText(g.magics[10].description, "hot");
+  Hud();
+  bool lifted = false;
+  for (const Draw& d : Drawn(Kind::kFill)) lifted |= d.color == 0xDCAAE6FAu && d.y == 480 - 42;
+  EXPECT_TRUE(lifted);
+}
+
+TEST_F(CommandTest, PadStepsOverTabsAndFilledRowsOnly) {
+  GAME_DATA& g = gd();
+  for (int i = 0; i < 2; ++i) {
+    Magic(10 + i, 0, 5, 2);
+    g.party[0].magicList[i] = static_cast<uint16_t>(10 + i);
+  }
+  Choosing(0);
+  BattleCommand(g) = BC_MAGIC;
+  g.padSelection = 0;
+  // Positions 0-8: tabs 21-23, then rows 25-30; only two rows are filled.
+  const int expected[] = {1, 2, 3, 4, 4, 4};
+  const int buttons[] = {22, 23, 25, 26, 26, 26};
+  for (int i = 0; i < 6; ++i) {
+    PadFrame();
+    engine().m_JoyAxis[1] = 1;
+    Hud();
+    EXPECT_EQ(g.padSelection, expected[i]) << i;
+    EXPECT_EQ(g.hoverButton, expected[i]);
+    const RECT r = ButtonRect(buttons[i]);
+    EXPECT_EQ(input_.cursor.x, r.left + (r.right - r.left) / 2) << i;
+    EXPECT_EQ(input_.cursor.y, r.bottom - (r.bottom - r.top) / 3) << i;
+  }
+  // The pad's confirm takes the row under the cursor.
+  PadFrame();
+  engine().m_JoyAxis[1] = 0;
+  engine().m_JoyButton[0] = 1;
+  Hud();
+  PadOff();
+  EXPECT_EQ(BattleListRow(g), 2);
+}
+
+}  // namespace
+}  // namespace bvtest
