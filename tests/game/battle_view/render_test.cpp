@@ -186,3 +186,41 @@ TEST_F(RenderTest, SoulTrailRunsToTheCompanionThenStops) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(RenderTest, WeaponsSitOnTheHandMarkersAndStrikesLeaveATrail) {
+  GameView& v = view();
+  ASSERT_TRUE(rttest::WriteGroundScene(engine(), dir_.File("att/tool001.qve"), 2.0f, 0.0f, false));
+  for (int s = 0; s < 3; ++s) engine().Read(v.m_Prop[s], "att\\tool001.qve");
+  ASSERT_GT(v.m_Prop[0]->childCount, 0);
+  v.m_Party[0]->shownHeading = 0.0f;
+  v.RenderCombatants(v.m_Scene);
+  // Slots 0 and 1 hold one weapon on their first '+' marker; slot 2 needs two markers.
+  const auto weapons = Drawn(Kind::kObj);
+  ASSERT_EQ(weapons.size(), 2u);
+  D3DXMATRIX marker;
+  ASSERT_TRUE(engine().GetAttMat(v.m_Party[0], marker));
+  EXPECT_FLOAT_EQ(weapons[0].m1._41, 10.0f + marker._41);
+  EXPECT_FLOAT_EQ(weapons[0].m1._42, marker._42);
+  EXPECT_FLOAT_EQ(weapons[0].m1._43, marker._43);
+  EXPECT_EQ(weapons[0].model, v.m_Prop[0]);
+
+  gd().battle.activeCombatant = 1;
+  gd().battle.actionState[0] = ACT_STRIKE;
+  v.RenderBattleEffects();
+  const auto trail = Drawn(Kind::kAlphaFace);
+  ASSERT_EQ(trail.size(), 12u);
+  EXPECT_EQ(trail[0].color, 0xC8FAE600u);
+  EXPECT_EQ(trail[0].color2, 0xB9FAE600u);
+  EXPECT_EQ(trail[11].color, 0x23FAE600u);
+  EXPECT_EQ(trail[11].color2, 0x14FAE600u);
+
+  engine().Close(v.m_Prop[0]);
+  v.RenderBattleEffects();
+  EXPECT_TRUE(Drawn(Kind::kAlphaFace).empty()) << "no weapon, no trail";
+}
+
+}  // namespace
+}  // namespace bvtest
