@@ -453,3 +453,37 @@ TEST_F(CommandTest, PadStepsOverTabsAndFilledRowsOnly) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(CommandTest, CursorPicksLivingEnemiesAndPartyMembersBySphere) {
+  GameView& v = view();
+  engine().m_CameraEye = D3DXVECTOR3(0, 10, -200);
+  engine().m_CameraAt = D3DXVECTOR3(0, 10, 0);
+  engine().m_CameraUp = D3DXVECTOR3(0, 1, 0);
+  engine().UpdateCamera();
+  BATTLE_BLOCK& b = gd().battle;
+  b.enemyIds[1] = 20;
+  v.m_NpcSlot[0]->pos = D3DXVECTOR3(0, 3, 0);
+  v.m_NpcSlot[1]->pos = D3DXVECTOR3(0, 3, 50);  // behind enemy 0 on the same ray
+  input_.cursor = POINT{320, 240};
+  EXPECT_EQ(v.PickEnemy(299), 1) << "the first of the enemies hit";
+  b.hp[4] = 0;
+  EXPECT_EQ(v.PickEnemy(299), 2) << "a fallen enemy is passed over";
+  input_.cursor = POINT{620, 240};
+  EXPECT_EQ(v.PickEnemy(299), 0);
+  input_.cursor = POINT{640, 240};
+  EXPECT_EQ(v.PickEnemy(299), 0) << "outside the view";
+  // Party members are smaller spheres (radius 10) and never slot 3.
+  v.m_Party[0]->pos = D3DXVECTOR3(25, 3, 0);
+  v.m_Party[1]->pos = D3DXVECTOR3(5, 3, 0);
+  v.m_Party[2]->pos = D3DXVECTOR3(500, 3, 0);
+  input_.cursor = POINT{320, 240};
+  EXPECT_EQ(v.PickPartyMember(299), 2);
+  v.m_Party[1]->pos = D3DXVECTOR3(15, 3, 0);
+  EXPECT_EQ(v.PickPartyMember(299), 0);
+}
+
+}  // namespace
+}  // namespace bvtest
