@@ -487,3 +487,47 @@ TEST_F(CommandTest, CursorPicksLivingEnemiesAndPartyMembersBySphere) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(CommandTest, SpecialListComesFromTheRecordOfTheFormInUse) {
+  GAME_DATA& g = gd();
+  g.partyIds[3] = 11;
+  for (int r = 0; r < kPartyRecords; ++r) {
+    Magic(100 + r, 3, 5, 2);
+    g.magics[100 + r].usage = 1;
+    g.party[r].magicList[0] = static_cast<uint16_t>(100 + r);
+    g.party[r].magicList[1] = 90;  // a special skill not for battle
+    g.party[r].magicList[2] = 91;  // an attack magic
+  }
+  Magic(90, 3, 5, 2);
+  g.magics[90].usage = 0;
+  Magic(91, 0, 5, 2);
+  struct Case {
+    int slot, formByte, heroForm, companion, templateForm, record;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 1, 1, 0, 0, 4}, {0, 2, 2, 0, 0, 5}, {0, 2, 1, 0, 0, 0},
+      {3, 0, 0, 0, 0, 3}, {3, 0, 0, 1, 0, 6}, {3, 1, 0, 2, 0, 7}, {3, 1, 0, 1, 0, 3},
+      {1, 1, 0, 0, 0, 1}, {1, 1, 0, 0, 1, 8}, {2, 0, 0, 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    g.party[c.slot].form = static_cast<uint8_t>(c.formByte);
+    HeroFormActive(g) = c.heroForm;
+    CompanionOut(g) = c.companion;
+    g.characters[1].form = static_cast<uint8_t>(c.templateForm);
+    Choosing(c.slot);
+    ClearBattleCommandWords(g);
+    HeroFormActive(g) = c.heroForm;
+    CompanionOut(g) = c.companion;
+    BattleCommand(g) = BC_SPECIAL;
+    Hud();
+    EXPECT_EQ(BattleListCount(g), 1) << "slot " << c.slot << " record " << c.record;
+    EXPECT_EQ(BattleListIds(g)[0], 100 + c.record) << "slot " << c.slot;
+    EXPECT_EQ(BattleListTab(g), 1);
+    g.party[c.slot].form = 0;
+  }
+}
+
+}  // namespace
+}  // namespace bvtest
