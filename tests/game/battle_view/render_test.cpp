@@ -1,5 +1,7 @@
 // The battle's 3-D passes on the recording backend: who is drawn and how, the floating number,
 // the effect draws and the soul trail.
+#include <tuple>
+
 #include "battle_view_fixture.h"
 
 namespace bvtest {
@@ -220,6 +222,92 @@ TEST_F(RenderTest, WeaponsSitOnTheHandMarkersAndStrikesLeaveATrail) {
   engine().Close(v.m_Prop[0]);
   v.RenderBattleEffects();
   EXPECT_TRUE(Drawn(Kind::kAlphaFace).empty()) << "no weapon, no trail";
+}
+
+}  // namespace
+}  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(RenderTest, EffectDrawsOfTheActingCombatantByState) {
+  GameView& v = view();
+  // A battle scene whose child 1 stands at (5, 6, 7): enemy 0's spot; the party's spots at 0.
+  ASSERT_TRUE(rttest::WriteGroundScene(engine(), dir_.File("att/spots.qve"), 50.0f, 0.0f, true, D3DXVECTOR3(5, 6, 7)));
+  engine().Read(v.m_Scene, "att\\spots.qve");
+  ASSERT_EQ(v.m_Scene->childCount, 2);
+  LoadBody(v.m_Extra[0]);
+  LoadBody(v.m_Extra[1]);
+  GAME_DATA& g = gd();
+  BATTLE_BLOCK& b = g.battle;
+  for (int i = 0; i < 9; ++i) b.spotChild[i] = 0;
+  b.spotChild[5] = 1;
+  g.magics[10].kind = 0;
+  g.magics[11].kind = 1;
+  g.magics[82].kind = 0;
+  BattleListRow(g) = 1;
+  b.effectStarted = 1;
+  const D3DXVECTOR3 o(0, 0, 0), e(5, 6, 7), raised(0, 2, 0), toward(5, 2, 7);
+  const D3DXVECTOR3 nesk = v.m_Party[3]->pos, enemy = v.m_NpcSlot[0]->pos;
+  struct Case {
+    int active, state, magic, overParty;
+    // Expected draws: (effect slot, a, b, flag) with or without lightning.
+    std::vector<std::tuple<int, D3DXVECTOR3, D3DXVECTOR3, bool, bool>> draws;
+  } cases[] = {
+      {1, ACT_CAST, 10, 0, {{0, raised, toward, true, true}}},
+      {1, ACT_CAST, 82, 0, {{0, nesk, nesk, false, true}}},
+      {1, ACT_EFFECT, 10, 0, {{1, e, e, true, true}}},
+      {1, ACT_EFFECT_END, 82, 0, {{1, enemy, enemy, false, true}}},
+      {1, ACT_EFFECT, 11, 0, {{1, o, o, true, true}}},
+      {1, ACT_EFFECT, 11, 1, {{1, o, o, true, true}, {1, o, o, true, true}, {1, o, o, true, true}}},
+      {1, ACT_ITEM, 0, 0, {{0, raised, toward, true, false}}},
+      {1, ACT_ITEM_END, 0, 0, {{1, o, o, true, false}}},
+      {5, ACT_STRIKE, 0, 0, {{0, enemy, D3DXVECTOR3(0, enemy.y, 0), false, true}}},
+      {5, ACT_CAST, 0, 0, {{0, e, o, false, true}}},
+      {5, ACT_EFFECT, 0, 0, {{1, o, e, false, true}}},
+  };
+  for (const Case& c : cases) {
+    b.activeCombatant = c.active;
+    BattleTarget(g) = 1;
+    if (c.active == 5) {
+      BattleTarget(g) = 0;
+      b.actionState[4] = static_cast<uint8_t>(c.state);
+    } else {
+      b.actionState[0] = static_cast<uint8_t>(c.state);
+    }
+    BattleListIds(g)[0] = c.magic;
+    b.popupOverParty = static_cast<uint8_t>(c.overParty);
+    v.RenderBattleEffects();
+    const auto magic = Drawn(Kind::kMagic);
+    ASSERT_EQ(magic.size(), c.draws.size()) << c.active << "/" << c.state << "/" << c.magic;
+    int levins = 0;
+    for (size_t i = 0; i < magic.size(); ++i) {
+      const auto& [slot, a, to, flag, lightning] = c.draws[i];
+      EXPECT_EQ(magic[i].actor, v.m_Extra[slot]) << c.state;
+      EXPECT_FLOAT_EQ(magic[i].a.x, a.x) << c.state << "/" << c.magic;
+      EXPECT_FLOAT_EQ(magic[i].a.y, a.y) << c.state << "/" << c.magic;
+      EXPECT_FLOAT_EQ(magic[i].a.z, a.z) << c.state << "/" << c.magic;
+      EXPECT_FLOAT_EQ(magic[i].b.x, to.x) << c.state << "/" << c.magic;
+      EXPECT_FLOAT_EQ(magic[i].b.y, to.y) << c.state << "/" << c.magic;
+      EXPECT_FLOAT_EQ(magic[i].b.z, to.z) << c.state << "/" << c.magic;
+      EXPECT_EQ(magic[i].flag, flag) << c.state << "/" << c.magic;
+      levins += lightning;
+    }
+    EXPECT_EQ(static_cast<int>(Drawn(Kind::kLevin).size()), levins) << c.active << "/" << c.state;
+  }
+  // The enemy's strike lightning uses the same points with flag true; its cast strikes at P.
+  b.activeCombatant = 5;
+  b.actionState[4] = ACT_CAST;
+  v.RenderBattleEffects();
+  ASSERT_EQ(Drawn(Kind::kLevin).size(), 1u);
+  EXPECT_FLOAT_EQ(Drawn(Kind::kLevin)[0].a.x, 0.0f);
+  EXPECT_FALSE(Drawn(Kind::kLevin)[0].flag);
+  // Nothing before the effect has begun.
+  b.activeCombatant = 1;
+  b.actionState[0] = ACT_CAST;
+  b.effectStarted = 0;
+  v.RenderBattleEffects();
+  EXPECT_TRUE(Drawn(Kind::kMagic).empty());
 }
 
 }  // namespace
