@@ -158,7 +158,10 @@ void RowTooltip(HudPass& p, int command, int row) {
     if (id >= kMagicCount) return;
     const MAGIC_DATA& magic = gd.magics[id];
     l1 = std::string(RecordText(magic.description));
-    const char* pool = magic.magicChoiceA == 1 ? "ＨＰ" : magic.magicChoiceA == 2 ? "ＭＰ" : magic.magicChoiceA == 3 ? "ＳＰ" : "ＡＰ";
+    const char* pool = magic.magicChoiceA == 1   ? "ＨＰ"
+                       : magic.magicChoiceA == 2 ? "ＭＰ"
+                       : magic.magicChoiceA == 3 ? "ＳＰ"
+                                                 : "ＡＰ";
     l2 = std::string(RecordText(magic.name)) + Big5("：消耗 ") + number + " " + Big5(pool);
   }
   const POINT c = p.v.GetCursorPoint();
@@ -309,7 +312,8 @@ void RunList(HudPass& p, int command, int m) {
   if (command == BC_MAGIC) tabs = {{21, 0}, {22, 1}, {23, 2}};
   if (command == BC_ITEM) tabs = {{19, 0}, {20, 1}};
   if (command == BC_SPECIAL) {
-    if (const UI_BUTTON* special = p.ButtonAt(kBattleLayout, 24)) p.Button(*special, special->pressedCell, 0.9f, 250, true);
+    if (const UI_BUTTON* special = p.ButtonAt(kBattleLayout, 24))
+      p.Button(*special, special->pressedCell, 0.9f, 250, true);
   }
   for (const auto& [button, tab] : tabs) {
     const UI_BUTTON* t = p.ButtonAt(kBattleLayout, button);

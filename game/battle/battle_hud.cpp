@@ -207,13 +207,18 @@ void DrawPartyPanels(HudPass& p) {
   for (int i = 0; i < 4; ++i) {
     if (gd.partyIds[i] == 0) continue;
     const int x = PartyBarX(n++);
-    p.Image(18, p.Rect(x, 406, x + BarLength(b.hp[i], 85, b.maxHp[i]), 413), RECT{0, 401, 85, 408}, 0.9f, fade.bars, true);
-    p.Image(18, p.Rect(x, 424, x + BarLength(b.mp[i], 85, b.maxMp[i]), 431), RECT{0, 410, 85, 417}, 0.9f, fade.bars, true);
-    p.Image(18, p.Rect(x, 442, x + BarLength(b.sp[i], 85, b.maxSp[i]), 449), RECT{0, 419, 85, 426}, 0.9f, fade.bars, true);
+    p.Image(18, p.Rect(x, 406, x + BarLength(b.hp[i], 85, b.maxHp[i]), 413), RECT{0, 401, 85, 408}, 0.9f, fade.bars,
+            true);
+    p.Image(18, p.Rect(x, 424, x + BarLength(b.mp[i], 85, b.maxMp[i]), 431), RECT{0, 410, 85, 417}, 0.9f, fade.bars,
+            true);
+    p.Image(18, p.Rect(x, 442, x + BarLength(b.sp[i], 85, b.maxSp[i]), 449), RECT{0, 419, 85, 426}, 0.9f, fade.bars,
+            true);
     p.Image(18, p.Rect(x + 5, 466, x + 5 + GaugeLength(b.turnGauge[i], b.turnThreshold[i], 70), 471),
             RECT{0, 439, 68, 443}, 0.9f, fade.bars, true);
-    p.Image(18, p.Rect(x, 456, x + BarLength(b.ap[i], 75, b.apCap[i]), 463), RECT{0, 428, 55, 438}, 0.9f, fade.bars, true);
-    if (const UI_BUTTON* frame = p.ButtonAt(kBattleLayout, 11 + i)) p.Button(*frame, frame->normalCell, 0.8f, fade.frame, true);
+    p.Image(18, p.Rect(x, 456, x + BarLength(b.ap[i], 75, b.apCap[i]), 463), RECT{0, 428, 55, 438}, 0.9f, fade.bars,
+            true);
+    if (const UI_BUTTON* frame = p.ButtonAt(kBattleLayout, 11 + i))
+      p.Button(*frame, frame->normalCell, 0.8f, fade.frame, true);
     const int c = 5 + 63 * i;
     p.Image(18, p.Rect(x - 67, 397, x - 6, 470), RECT{c, 325, c + 61, 398}, 0.9f, fade.bars, true);
   }
@@ -241,8 +246,10 @@ void DrawEnemyPanels(HudPass& p) {
     if (id == 0) continue;
     const int c = kFirstEnemy + k;
     const int y = EnemyLineY(n++);
-    if (const UI_BUTTON* frame = p.ButtonAt(kBattleLayout, 31 + k)) p.Button(*frame, frame->normalCell, 0.9f, 250, true);
-    p.Image(18, p.Rect(57, y - 10, 57 + BarLength(b.hp[c], 65, b.maxHp[c]), y - 7), RECT{0, 445, 65, 448}, 1.0f, 255, false);
+    if (const UI_BUTTON* frame = p.ButtonAt(kBattleLayout, 31 + k))
+      p.Button(*frame, frame->normalCell, 0.9f, 250, true);
+    p.Image(18, p.Rect(57, y - 10, 57 + BarLength(b.hp[c], 65, b.maxHp[c]), y - 7), RECT{0, 445, 65, 448}, 1.0f, 255,
+            false);
     p.Image(18, p.Rect(0, y - 3, GaugeLength(b.turnGauge[c], b.turnThreshold[c], 112), y), RECT{0, 450, 112, 453}, 1.0f,
             255, false);
     if (const UI_BUTTON* plate = p.ButtonAt(kBattleLayout, EnemyPlateButton(id))) {

@@ -57,7 +57,8 @@ void ResultsPanel(HudPass& p) {
   const DWORD colour = Argb(220, 240, 240, 240), shade = Argb(220, 5, 5, 5);
   const int size = p.v.m_FontSize[1];
   for (int d = 0; d < dropCount; ++d) {
-    if (drops[d] < kItemCount) p.Text(p.X(291), p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), size, colour, shade, 2);
+    if (drops[d] < kItemCount)
+      p.Text(p.X(291), p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), size, colour, shade, 2);
   }
   p.Text(p.X(333), p.Y(110), Number(exp), size, colour, shade, 2);
   p.Text(p.X(293), p.Y(134), Number(money), size, colour, shade, 2);
@@ -141,7 +142,8 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   const int level = std::clamp<int>(r.level, 0, kLevels - 1);
   for (int k = 0; k < 6; ++k) {
     const int32_t now = *pairs[k].maximum;
-    p.Text(p.X(351), p.Y(kRows[k]), Number(int64_t{now} - table.gains[k][level]), 24, Argb(220, 220, 220, 220), shade, 0);
+    p.Text(p.X(351), p.Y(kRows[k]), Number(int64_t{now} - table.gains[k][level]), 24, Argb(220, 220, 220, 220), shade,
+           0);
     p.Text(p.X(473), p.Y(kRows[k]), Number(now), 24, Argb(240, 250, 250, 100), shade, 2);
   }
   const int magic = table.magicAt[level];
