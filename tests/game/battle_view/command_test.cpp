@@ -7,7 +7,7 @@ namespace {
 
 const RECT kAltNormal{259, 326, 326, 348};
 
-class CommandTest : public BattleViewTest {
+class BattleCommandTest : public BattleViewTest {
  protected:
   // The faces of buttons 1-8 this frame: 'S' shown, 'A' alternate, '-' hidden.
   std::string Faces() {
@@ -28,7 +28,7 @@ class CommandTest : public BattleViewTest {
   }
 };
 
-TEST_F(CommandTest, FacesBySlotClockAndStory) {
+TEST_F(BattleCommandTest, FacesBySlotClockAndStory) {
   struct Case {
     int slot, counter, story14, story85, heroForm, companion, eventBattle;
     const char* faces;
@@ -58,7 +58,7 @@ TEST_F(CommandTest, FacesBySlotClockAndStory) {
   }
 }
 
-TEST_F(CommandTest, NoBarBeforeKey150OrWhileTheMemberActs) {
+TEST_F(BattleCommandTest, NoBarBeforeKey150OrWhileTheMemberActs) {
   Choosing(0);
   gd().battle.battleCounter = 149;
   Hud();
@@ -71,7 +71,7 @@ TEST_F(CommandTest, NoBarBeforeKey150OrWhileTheMemberActs) {
   EXPECT_EQ(Faces(), "--------");
 }
 
-TEST_F(CommandTest, PadWalksTheTwoColumnGrid) {
+TEST_F(BattleCommandTest, PadWalksTheTwoColumnGrid) {
   Choosing(1);
   gd().padSelection = 0;
   struct Step {
@@ -95,7 +95,7 @@ TEST_F(CommandTest, PadWalksTheTwoColumnGrid) {
   EXPECT_EQ(gd().padSelection, 4);
 }
 
-TEST_F(CommandTest, AttackBeforeKey290IsDroppedAfterItTheTargetIsConfirmed) {
+TEST_F(BattleCommandTest, AttackBeforeKey290IsDroppedAfterItTheTargetIsConfirmed) {
   Choosing(0);
   gd().battle.battleCounter = 289;
   ClickAt(BC_ATTACK);
@@ -123,7 +123,7 @@ TEST_F(CommandTest, AttackBeforeKey290IsDroppedAfterItTheTargetIsConfirmed) {
   EXPECT_EQ(BattleCommand(gd()), BC_ATTACK);
 }
 
-TEST_F(CommandTest, PadTargetSkipsAbsentAndFallenEnemies) {
+TEST_F(BattleCommandTest, PadTargetSkipsAbsentAndFallenEnemies) {
   BATTLE_BLOCK& b = gd().battle;
   b.enemyIds[1] = 20;
   b.hp[5] = 0;
@@ -150,7 +150,7 @@ TEST_F(CommandTest, PadTargetSkipsAbsentAndFallenEnemies) {
   EXPECT_EQ(view().PickPartyMember(299), 4);
 }
 
-TEST_F(CommandTest, NineMagicEntriesScrollWithTheArrows) {
+TEST_F(BattleCommandTest, NineMagicEntriesScrollWithTheArrows) {
   GAME_DATA& g = gd();
   for (int i = 0; i < 9; ++i) {
     Magic(10 + i, 0, 5, 2);
@@ -196,7 +196,7 @@ TEST_F(CommandTest, NineMagicEntriesScrollWithTheArrows) {
   EXPECT_EQ(ImageAt(ButtonRect(16)), nullptr);
 }
 
-TEST_F(CommandTest, ConfirmedMagicPaysItsCostAndUnpayableMagicCannotBeChosen) {
+TEST_F(BattleCommandTest, ConfirmedMagicPaysItsCostAndUnpayableMagicCannotBeChosen) {
   GAME_DATA& g = gd();
   Magic(10, 0, 8, 2, "fire");
   Magic(11, 0, 60, 2, "storm");
@@ -233,7 +233,7 @@ TEST_F(CommandTest, ConfirmedMagicPaysItsCostAndUnpayableMagicCannotBeChosen) {
   EXPECT_EQ(g.battle.effectStarted, 0);
 }
 
-TEST_F(CommandTest, ConfirmedItemLeavesTheInventoryBeforeItIsUsed) {
+TEST_F(BattleCommandTest, ConfirmedItemLeavesTheInventoryBeforeItIsUsed) {
   GAME_DATA& g = gd();
   g.items[7].category = 0;
   g.items[8].category = 3;
@@ -272,7 +272,7 @@ TEST_F(CommandTest, ConfirmedItemLeavesTheInventoryBeforeItIsUsed) {
   }
 }
 
-TEST_F(CommandTest, CancelTakesBackAChoiceButNeverARunningAction) {
+TEST_F(BattleCommandTest, CancelTakesBackAChoiceButNeverARunningAction) {
   GAME_DATA& g = gd();
   g.items[7].category = 0;
   g.inventoryIds[0] = 7;
@@ -308,7 +308,7 @@ TEST_F(CommandTest, CancelTakesBackAChoiceButNeverARunningAction) {
   engine().m_JoyButton[1] = 0;
 }
 
-TEST_F(CommandTest, EscapeEndsTheBattleAndClearsTheFormWords) {
+TEST_F(BattleCommandTest, EscapeEndsTheBattleAndClearsTheFormWords) {
   GAME_DATA& g = gd();
   Choosing(1);
   g.battle.turnGauge[1] = 40;
@@ -328,7 +328,7 @@ TEST_F(CommandTest, EscapeEndsTheBattleAndClearsTheFormWords) {
   EXPECT_EQ(g.encounterStart.z, 0.0f);
 }
 
-TEST_F(CommandTest, PassCompanionAndHeroFormEndTheTurnAtOnce) {
+TEST_F(BattleCommandTest, PassCompanionAndHeroFormEndTheTurnAtOnce) {
   GAME_DATA& g = gd();
   g.partyIds[3] = 11;
   g.mainEvents[14].state = 2;
@@ -371,7 +371,7 @@ TEST_F(CommandTest, PassCompanionAndHeroFormEndTheTurnAtOnce) {
 namespace bvtest {
 namespace {
 
-TEST_F(CommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharacter) {
+TEST_F(BattleCommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharacter) {
   GAME_DATA& g = gd();
   Magic(10, 0, 8, 2, "fire");
   g.party[0].magicList[0] = 10;
@@ -420,7 +420,7 @@ TEST_F(CommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharacter) {
   EXPECT_TRUE(lifted);
 }
 
-TEST_F(CommandTest, PadStepsOverTabsAndFilledRowsOnly) {
+TEST_F(BattleCommandTest, PadStepsOverTabsAndFilledRowsOnly) {
   GAME_DATA& g = gd();
   for (int i = 0; i < 2; ++i) {
     Magic(10 + i, 0, 5, 2);
@@ -457,7 +457,7 @@ TEST_F(CommandTest, PadStepsOverTabsAndFilledRowsOnly) {
 namespace bvtest {
 namespace {
 
-TEST_F(CommandTest, CursorPicksLivingEnemiesAndPartyMembersBySphere) {
+TEST_F(BattleCommandTest, CursorPicksLivingEnemiesAndPartyMembersBySphere) {
   GameView& v = view();
   engine().m_CameraEye = D3DXVECTOR3(0, 10, -200);
   engine().m_CameraAt = D3DXVECTOR3(0, 10, 0);
@@ -491,7 +491,7 @@ TEST_F(CommandTest, CursorPicksLivingEnemiesAndPartyMembersBySphere) {
 namespace bvtest {
 namespace {
 
-TEST_F(CommandTest, SpecialListComesFromTheRecordOfTheFormInUse) {
+TEST_F(BattleCommandTest, SpecialListComesFromTheRecordOfTheFormInUse) {
   GAME_DATA& g = gd();
   g.partyIds[3] = 11;
   for (int r = 0; r < kPartyRecords; ++r) {
@@ -527,6 +527,33 @@ TEST_F(CommandTest, SpecialListComesFromTheRecordOfTheFormInUse) {
     EXPECT_EQ(BattleListTab(g), 1);
     g.party[c.slot].form = 0;
   }
+}
+
+}  // namespace
+}  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(BattleCommandTest, ItemListScrollsWithTheSameArrows) {
+  GAME_DATA& g = gd();
+  for (int s = 0; s < 8; ++s) {
+    g.items[20 + s].category = 3;
+    g.inventoryIds[s] = static_cast<uint16_t>(20 + s);
+    g.inventoryQty[s] = 1;
+  }
+  Choosing(2);
+  BattleCommand(g) = BC_ITEM;
+  BattleListTab(g) = 1;
+  Hud();
+  EXPECT_EQ(BattleListCount(g), 8);
+  ClickAt(17);
+  ClickAt(17);
+  ClickAt(17);
+  EXPECT_EQ(BattleListTop(g), 2) << "at most count - 6";
+  Hud();
+  EXPECT_EQ(BattleListIds(g)[0], 22);
+  EXPECT_EQ(BattleListSources(g)[5], 7);
 }
 
 }  // namespace

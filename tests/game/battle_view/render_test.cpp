@@ -7,7 +7,7 @@
 namespace bvtest {
 namespace {
 
-class RenderTest : public BattleViewTest {
+class BattleRenderTest : public BattleViewTest {
  protected:
   void SetUp() override {
     BattleViewTest::SetUp();
@@ -28,7 +28,7 @@ class RenderTest : public BattleViewTest {
   }
 };
 
-TEST_F(RenderTest, FallenEnemiesFadeAndAreGoneFrom150) {
+TEST_F(BattleRenderTest, FallenEnemiesFadeAndAreGoneFrom150) {
   BATTLE_BLOCK& b = gd().battle;
   GameView& v = view();
   struct Case {
@@ -52,7 +52,7 @@ TEST_F(RenderTest, FallenEnemiesFadeAndAreGoneFrom150) {
   }
 }
 
-TEST_F(RenderTest, WithTheCompanionOutOnlyItAndTheEnemiesAreDrawn) {
+TEST_F(BattleRenderTest, WithTheCompanionOutOnlyItAndTheEnemiesAreDrawn) {
   GameView& v = view();
   v.RenderCombatants(v.m_Scene);
   EXPECT_EQ(Drawn(Kind::kShadow).size(), 3u) << "party slots 0-2 (no collision layer under the others)";
@@ -76,7 +76,7 @@ TEST_F(RenderTest, WithTheCompanionOutOnlyItAndTheEnemiesAreDrawn) {
   EXPECT_EQ(MenDrawn().size(), 1u) << "a fallen companion is not drawn";
 }
 
-TEST_F(RenderTest, FloatingNumberGrowsForTenFramesAndCanShowOverTheParty) {
+TEST_F(BattleRenderTest, FloatingNumberGrowsForTenFramesAndCanShowOverTheParty) {
   GameView& v = view();
   BATTLE_BLOCK& b = gd().battle;
   b.popupKind = 3;
@@ -101,7 +101,7 @@ TEST_F(RenderTest, FloatingNumberGrowsForTenFramesAndCanShowOverTheParty) {
   EXPECT_FLOAT_EQ(texts[2].a.x, 30.0f);
 }
 
-TEST_F(RenderTest, EffectDrawsNeedTheirModel) {
+TEST_F(BattleRenderTest, EffectDrawsNeedTheirModel) {
   GameView& v = view();
   gd().battle.activeCombatant = 2;
   gd().battle.actionState[1] = ACT_CHOOSE;
@@ -117,7 +117,7 @@ TEST_F(RenderTest, EffectDrawsNeedTheirModel) {
   EXPECT_TRUE(magic[0].flag);
 }
 
-TEST_F(RenderTest, FallenEnemyShowsTheDieEffectUntil199) {
+TEST_F(BattleRenderTest, FallenEnemyShowsTheDieEffectUntil199) {
   GameView& v = view();
   LoadBody(v.m_Extra[4]);
   BATTLE_BLOCK& b = gd().battle;
@@ -129,7 +129,7 @@ TEST_F(RenderTest, FallenEnemyShowsTheDieEffectUntil199) {
   }
 }
 
-TEST_F(RenderTest, TrailKeepsTenProgressValuesAndResetsOnArrival) {
+TEST_F(BattleRenderTest, TrailKeepsTenProgressValuesAndResetsOnArrival) {
   GameView& v = view();
   for (int i = 0; i < 6; ++i) v.m_BattleTexture[i] = 100 + i;
   gd().tickFlags[3] = 1;
@@ -168,7 +168,7 @@ TEST_F(RenderTest, TrailKeepsTenProgressValuesAndResetsOnArrival) {
   for (float h : v.m_TrailHistory) EXPECT_EQ(h, 0.0f);
 }
 
-TEST_F(RenderTest, SoulTrailRunsToTheCompanionThenStops) {
+TEST_F(BattleRenderTest, SoulTrailRunsToTheCompanionThenStops) {
   GameView& v = view();
   BATTLE_BLOCK& b = gd().battle;
   b.soulTarget = 0;
@@ -192,7 +192,7 @@ TEST_F(RenderTest, SoulTrailRunsToTheCompanionThenStops) {
 namespace bvtest {
 namespace {
 
-TEST_F(RenderTest, WeaponsSitOnTheHandMarkersAndStrikesLeaveATrail) {
+TEST_F(BattleRenderTest, WeaponsSitOnTheHandMarkersAndStrikesLeaveATrail) {
   GameView& v = view();
   ASSERT_TRUE(rttest::WriteGroundScene(engine(), dir_.File("att/tool001.qve"), 2.0f, 0.0f, false));
   for (int s = 0; s < 3; ++s) engine().Read(v.m_Prop[s], "att\\tool001.qve");
@@ -230,7 +230,7 @@ TEST_F(RenderTest, WeaponsSitOnTheHandMarkersAndStrikesLeaveATrail) {
 namespace bvtest {
 namespace {
 
-TEST_F(RenderTest, EffectDrawsOfTheActingCombatantByState) {
+TEST_F(BattleRenderTest, EffectDrawsOfTheActingCombatantByState) {
   GameView& v = view();
   // A battle scene whose child 1 stands at (5, 6, 7): enemy 0's spot; the party's spots at 0.
   ASSERT_TRUE(rttest::WriteGroundScene(engine(), dir_.File("att/spots.qve"), 50.0f, 0.0f, true, D3DXVECTOR3(5, 6, 7)));

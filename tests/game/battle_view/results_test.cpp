@@ -4,7 +4,7 @@
 namespace bvtest {
 namespace {
 
-class ResultsTest : public BattleViewTest {
+class BattleResultsTest : public BattleViewTest {
  protected:
   void SetUp() override {
     BattleViewTest::SetUp();
@@ -52,7 +52,7 @@ class ResultsTest : public BattleViewTest {
   }
 };
 
-TEST_F(ResultsTest, OneClickHandsOutMoneyDropsAndExpOnceToTheLiving) {
+TEST_F(BattleResultsTest, OneClickHandsOutMoneyDropsAndExpOnceToTheLiving) {
   GAME_DATA& g = gd();
   g.battle.hp[1] = 0;  // slot 1 is down
   Hud();
@@ -76,13 +76,13 @@ TEST_F(ResultsTest, OneClickHandsOutMoneyDropsAndExpOnceToTheLiving) {
   EXPECT_EQ(g.money, 175) << "no click, no second payment";
 }
 
-TEST_F(ResultsTest, MoneyStopsAtItsCap) {
+TEST_F(BattleResultsTest, MoneyStopsAtItsCap) {
   gd().money = 9999990;
   Click();
   EXPECT_EQ(gd().money, 9999999);
 }
 
-TEST_F(ResultsTest, TwoMembersLevelInSlotOrderOnePanelAtATime) {
+TEST_F(BattleResultsTest, TwoMembersLevelInSlotOrderOnePanelAtATime) {
   GAME_DATA& g = gd();
   g.party[0].exp = 960;
   g.party[2].exp = 990;
@@ -132,7 +132,7 @@ TEST_F(ResultsTest, TwoMembersLevelInSlotOrderOnePanelAtATime) {
   EXPECT_EQ(Panels(), 0);
 }
 
-TEST_F(ResultsTest, ExpForTwoLevelsShowsTwoPanels) {
+TEST_F(BattleResultsTest, ExpForTwoLevelsShowsTwoPanels) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;
   g.party[0].exp = 1000;
@@ -153,7 +153,7 @@ TEST_F(ResultsTest, ExpForTwoLevelsShowsTwoPanels) {
   EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE);
 }
 
-TEST_F(ResultsTest, AnEmptyNextExpOrTheLastLevelEndsTheLevelUps) {
+TEST_F(BattleResultsTest, AnEmptyNextExpOrTheLastLevelEndsTheLevelUps) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(ResultsTest, AnEmptyNextExpOrTheLastLevelEndsTheLevelUps) {
   }
 }
 
-TEST_F(ResultsTest, MaximaAreCappedOnTheClick) {
+TEST_F(BattleResultsTest, MaximaAreCappedOnTheClick) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;
   CHAR_DATA& hero = g.party[0];
@@ -208,7 +208,7 @@ TEST_F(ResultsTest, MaximaAreCappedOnTheClick) {
   EXPECT_EQ(hero.maxStatG, 99);
 }
 
-TEST_F(ResultsTest, MagicOutsideTheTableIsNeitherShownNorLearnt) {
+TEST_F(BattleResultsTest, MagicOutsideTheTableIsNeitherShownNorLearnt) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;
   for (int magic : {0, 220, 255}) {
@@ -228,7 +228,7 @@ TEST_F(ResultsTest, MagicOutsideTheTableIsNeitherShownNorLearnt) {
   }
 }
 
-TEST_F(ResultsTest, DefeatPanelAndTheStoryBattlesThatGoOn) {
+TEST_F(BattleResultsTest, DefeatPanelAndTheStoryBattlesThatGoOn) {
   GAME_DATA& g = gd();
   const RECT panel{131, 200, 515, 241};
   struct Case {
