@@ -171,3 +171,38 @@ TEST_F(BattleViewTest, EnemyLinesArePackedWhileFramesKeepTheirPlaces) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+TEST_F(BattleViewTest, OneFrameDrawsPanelsThenTheBarThenEnemiesThenTheEndPanel) {
+  GAME_DATA& g = gd();
+  g.battle.activeCombatant = 1;
+  g.battle.actionState[0] = ACT_CHOOSE;
+  g.layouts[kBattleLayout].buttons[0].screenRect = RECT{0, 289, 240, 392};
+  auto indexOf = [&](auto match) {
+    const auto& draws = view().m_BattleDraws;
+    for (size_t i = 0; i < draws.size(); ++i) {
+      if (match(draws[i])) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  auto band = [](const Draw& d) { return d.kind == Kind::kFill; };
+  auto bar = [&](const Draw& d) { return d.kind == Kind::kImage && d.dst.top == 289 && d.dst.right == 240; };
+  auto enemy = [](const Draw& d) { return d.kind == Kind::kImage && d.src.top == 445; };
+  auto defeat = [](const Draw& d) { return d.kind == Kind::kImage && d.src.top == 240 && d.texture == 19; };
+  Hud();
+  EXPECT_EQ(indexOf(band), 0);
+  EXPECT_GT(indexOf(bar), indexOf(band));
+  EXPECT_GT(indexOf(enemy), indexOf(bar));
+  EXPECT_EQ(indexOf(defeat), -1);
+
+  g.battle.battlePhase = PHASE_PARTY_FALL;
+  Hud();
+  EXPECT_EQ(indexOf(enemy), -1);
+  EXPECT_EQ(indexOf(defeat), static_cast<int>(view().m_BattleDraws.size()) - 1) << "the end panel comes last";
+  EXPECT_GT(indexOf(defeat), indexOf(bar));
+}
+
+}  // namespace
+}  // namespace bvtest
