@@ -48,7 +48,9 @@ TEST_F(BattleRenderTest, FallenEnemiesFadeAndAreGoneFrom150) {
     EXPECT_EQ(men, c.men) << c.fall;
     const auto faded = Drawn(Kind::kManAlpha);
     ASSERT_EQ(static_cast<int>(faded.size()), c.faded) << c.fall;
-    if (c.faded) EXPECT_NEAR(faded[0].value, c.alpha, 1e-5) << c.fall;
+    if (c.faded) {
+      EXPECT_NEAR(faded[0].value, c.alpha, 1e-5) << c.fall;
+    }
   }
 }
 
