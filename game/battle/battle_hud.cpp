@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "battle/battle_view.h"
-#include "runtime/engine_pending.h"
 #include "win32/text.h"
 
 namespace battle_view {
@@ -297,10 +296,10 @@ void GameView::EmitBattleDraw(BattleDraw d) {
       e.RenderObj(d.model, d.m1, 0.0f, 0, 0);
       break;
     case BattleDrawKind::kMagic:
-      engine_pending::RenderMagic(e, d.actor, d.a, d.b, d.flag);
+      e.RenderMagic(d.actor, d.a, d.b, d.flag);
       break;
     case BattleDrawKind::kLevin:
-      engine_pending::MarkLevin(e, d.actor, d.a, d.b, d.flag);
+      e.MarkLevin(d.actor, d.a, d.b, d.flag);
       break;
     case BattleDrawKind::kText3D:
       e.RenderBig5(d.a, d.text.data(), d.value, d.color);
