@@ -8,6 +8,7 @@
 #include "data/party.h"
 #include "editor/editor_hosts.h"
 #include "mfc/afxdlgs.h"
+#include "mfc/afxdraw.h"
 #include "runtime/game_view.h"
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
@@ -32,7 +33,10 @@ VEC3* CameraPoint(EVENT_BOX& box, int pair, bool lookAt) { return BoxPoint(box, 
 
 }  // namespace
 
-void GameView::EditorWindowsDeleter::operator()(EditorMainDialog* p) const { delete p; }
+void GameView::EditorWindowsDeleter::operator()(EditorMainDialog* p) const {
+  RemoveEditorDrawing();
+  delete p;
+}
 
 bool GameView::OpenDatabase(int) {
   if (!m_GameData) return false;
@@ -307,4 +311,20 @@ void GameView::StartEditorWindows() {
   if (m_SetGame.fullScreen == 1 || !m_GameData || m_Editor) return;
   m_Editor.reset(new EditorMainDialog());
   m_Editor->Start(kEditorWidth, kEditorHeight, m_GameData, &m_ViewMode, nullptr);
+  if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
+}
+
+bool GameView::EditorViewHasMouse(const MSG& msg) const {
+  if (!m_Editor) return false;
+  switch (msg.message) {
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP: break;
+    default: return false;
+  }
+  const int x = static_cast<int16_t>(LOWORD(msg.lParam)), y = static_cast<int16_t>(HIWORD(msg.lParam));
+  return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
+}
+
+SIZE GameView::EditorWindowSize() const {
+  if (m_SetGame.fullScreen == 1) return SIZE{0, 0};
+  return SIZE{kEditorWidth, kEditorHeight};
 }

@@ -297,6 +297,6 @@ void PropertyList::DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) {
   painter.Text(divider + 3, value.top + 3, e->value, value.right);
 }
 
-void PropertyList::PaintOverlay(CPainter& painter) {
+void PropertyList::PaintAfter(CPainter& painter) {
   if (dragging) painter.InvertLine(lastDragX, dragTop, dragBottom);
 }

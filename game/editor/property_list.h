@@ -60,8 +60,8 @@ class PropertyList : public CListBox {
   void DestroyWindow() override;
 
   void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) override;
-  // Draws the drag line (the drawing layer calls it after the rows).
-  void PaintOverlay(CPainter& painter);
+  // The drag line over the rows.
+  void PaintAfter(CPainter& painter) override;
 
   // The in-place editors (created on first use; null before).
   CComboBox* InPlaceCombo() { return m_Combo.IsWindow() ? &m_Combo : nullptr; }

@@ -9,6 +9,8 @@
 #include "input/dik.h"
 #include "runtime/game_app.h"
 #include "runtime/main_dialog.h"
+
+#include "editor/editor_hosts.h"
 #include "win32/clock.h"
 
 namespace {
@@ -69,6 +71,7 @@ bool MainDialog::LoopPass() {
   ReadJoystickControl();
   ReadKeyboardControl();
   // The editor's selection status goes here (the game has no status bar).
+  if (EditorMainDialog* ed = view.Editor()) ed->ShowKeptSelections();
 
   if (m_LastMessage.message == WM_MOUSEWHEEL) {
     ApplyWheel(m_LastMessage);
@@ -80,7 +83,7 @@ bool MainDialog::LoopPass() {
   if (shotKey && !m_ShotKeyHeld) TakeScreenshot();
   m_ShotKeyHeld = shotKey;
 
-  if (view.m_SetGame.fullScreen == 1) ApplyMouseMessage(m_LastMessage);
+  if (view.m_SetGame.fullScreen == 1 || view.EditorViewHasMouse(m_LastMessage)) ApplyMouseMessage(m_LastMessage);
 
   if (fetched) {
     if (msg.message == WM_QUIT) {

@@ -240,6 +240,10 @@ class GameView : public GameFileHost {
   void PlaceEditorView();
   void StartEditorWindows();
   EditorMainDialog* Editor() { return m_Editor.get(); }
+  // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
+  bool EditorViewHasMouse(const MSG& msg) const;
+  // The editor window's client size (0 x 0 in the game).
+  SIZE EditorWindowSize() const;
   struct EditorWindowsDeleter {
     void operator()(EditorMainDialog* p) const;
   };

@@ -285,6 +285,7 @@ void CListBox::Paint(CPainter& painter) {
   }
   for (int i = m_Top; i < int(m_Items.size()) && i < m_Top + shown; ++i)
     DrawItem(painter, DRAWITEM_MODEL{i, GetItemRect(i), m_Items[size_t(i)].data});
+  PaintAfter(painter);
 }
 
 void CListBox::DefLButtonDown(POINT p) {

@@ -299,8 +299,10 @@ class CListBox : public CWnd {
   int PaintCount() const { return m_Paints; }
   // Owner drawing: one call per item shown.
   virtual void DrawItem(CPainter&, const DRAWITEM_MODEL&) {}
-  // Every shown item through DrawItem.
+  // Every shown item through DrawItem, then PaintAfter.
   void Paint(CPainter& painter);
+  // Drawing over the items (a drag line and the like).
+  virtual void PaintAfter(CPainter&) {}
 
   // Default handling: a press selects the row under it; the release reports LBN_SELCHANGE; the
   // arrow keys move the selection and report it.
