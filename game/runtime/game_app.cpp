@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "d3d8/backend.h"
 #include "data/debug_log.h"
 #include "mfc/afxdraw.h"
 #include "runtime/main_dialog.h"
@@ -73,6 +74,8 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
 
   ClearQuitRequest();
+  // The device presents into the program's own window.
+  qv::SetDeviceWindowResolver(&qv::SdlWindowOf);
   WNDCLASSA wc{};
   wc.lpfnWndProc = MainWindowProc;
   wc.lpszClassName = kWindowClass;
