@@ -54,6 +54,7 @@ struct Drawing {
   std::vector<ImWchar> ranges;
   bool fontDirty = true;
   std::string fontFile;
+  int fontFace = 0;
   int frames = 0;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   CListBox* captured = nullptr;  // the list holding the mouse between a press and its release
@@ -80,8 +81,10 @@ void NeedGlyphs(const std::string& text) {
   }
 }
 
-std::string FindCjkFont() {
+// The Traditional Chinese face of the CJK font (a collection holds one face per region).
+std::string FindCjkFont(int* face) {
   std::string file;
+  *face = 0;
   if (FcInit()) {
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("AR PL UMing TW:lang=zh-tw"));
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -90,13 +93,18 @@ std::string FindCjkFont() {
     if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
       FcChar8* f = nullptr;
       if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
+      int index = 0;
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) *face = index;
       FcPatternDestroy(match);
     }
     FcPatternDestroy(pat);
   }
   const char* fixed = "/usr/share/fonts/truetype/arphic/uming.ttc";
   std::error_code ec;
-  if ((file.empty() || file.find("ming") == std::string::npos) && std::filesystem::exists(fixed, ec)) file = fixed;
+  if ((file.empty() || file.find("ming") == std::string::npos) && std::filesystem::exists(fixed, ec)) {
+    file = fixed;
+    *face = 2;  // "AR PL UMing TW"
+  }
   return file;
 }
 
@@ -129,6 +137,7 @@ void BuildFont() {
   ImFontConfig cfg;
   cfg.OversampleH = 1;
   cfg.OversampleV = 1;
+  cfg.FontNo = g->fontFace;
   if (g->fontFile.empty() || !io.Fonts->AddFontFromFileTTF(g->fontFile.c_str(), kFontSize, &cfg, g->ranges.data()))
     io.Fonts->AddFontDefault();
   if (g->rendererOk) {
@@ -160,7 +169,7 @@ void InitImGui() {
   style.WindowPadding = ImVec2(0, 0);
   style.FramePadding = ImVec2(4, 3);
   style.ItemSpacing = ImVec2(4, 3);
-  g->fontFile = FindCjkFont();
+  g->fontFile = FindCjkFont(&g->fontFace);
   // CJK punctuation and the full-width forms are always there.
   for (ImWchar c = 0x3000; c < 0x3040; ++c) g->glyphs.insert(c);
   for (ImWchar c = 0xFF01; c < 0xFF5F; ++c) g->glyphs.insert(c);
