@@ -328,3 +328,12 @@ SIZE GameView::EditorWindowSize() const {
   if (m_SetGame.fullScreen == 1) return SIZE{0, 0};
   return SIZE{kEditorWidth, kEditorHeight};
 }
+
+void GameView::ReadEditorModifiers() {
+  if (!m_Editor || !m_GameData) return;
+  uint32_t bits = 0;
+  if (m_Input->KeyHeld(VK_MENU)) bits |= 1;
+  if (m_Input->KeyHeld(VK_CONTROL)) bits |= 2;
+  if (m_Input->KeyHeld(VK_SHIFT)) bits |= 4;
+  m_GameData->inputFlags = (m_GameData->inputFlags & ~7u) | bits;
+}

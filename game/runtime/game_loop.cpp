@@ -71,7 +71,10 @@ bool MainDialog::LoopPass() {
   ReadJoystickControl();
   ReadKeyboardControl();
   // The editor's selection status goes here (the game has no status bar).
-  if (EditorMainDialog* ed = view.Editor()) ed->ShowKeptSelections();
+  if (EditorMainDialog* ed = view.Editor()) {
+    view.ReadEditorModifiers();
+    ed->ShowKeptSelections();
+  }
 
   if (m_LastMessage.message == WM_MOUSEWHEEL) {
     ApplyWheel(m_LastMessage);

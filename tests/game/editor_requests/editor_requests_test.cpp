@@ -171,6 +171,25 @@ TEST_F(EditorTest, EditRequestsStoreTheCameraAndStayWithinTheirCodes) {
   gd().cinematicCounter = 0;
 }
 
+TEST_F(EditorTest, TheLoopReadsTheModifiersAndShowsKeptSelections) {
+  StartEditor();
+  input_.held[VK_CONTROL] = true;
+  input_.held[VK_MENU] = true;
+  gd().inputFlags = 0x100;
+  view().Editor()->m_GameView.Kept() = KEPT_SELECTION{WM_RECORD_SELECTED, REC_SCENE_CLICK, 9};
+  input_.Post(WM_NULL);
+  main_->LoopPass();
+  EXPECT_EQ(gd().inputFlags, 0x103u);
+  EXPECT_EQ(view().Editor()->StatusBar().GetText(6), "點中場景: 9");
+  EXPECT_EQ(view().Editor()->m_GameView.Kept().message, 0u);
+  input_.held[VK_CONTROL] = false;
+  input_.held[VK_MENU] = false;
+  input_.held[VK_SHIFT] = true;
+  input_.Post(WM_NULL);
+  main_->LoopPass();
+  EXPECT_EQ(gd().inputFlags, 0x104u);
+}
+
 TEST_F(EditorTest, TheLayersEachClearAndDraw) {
   StartEditor();
   for (int layer = 1; layer <= 7; ++layer) {
