@@ -337,3 +337,15 @@ void GameView::ReadEditorModifiers() {
   if (m_Input->KeyHeld(VK_SHIFT)) bits |= 4;
   m_GameData->inputFlags = (m_GameData->inputFlags & ~7u) | bits;
 }
+
+void GameView::ShowFrameStatistics() {
+  if (!m_Editor) return;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " FPS: %.1f", double(m_Fps));
+  m_Editor->SetStatusText(1, 2, buf);
+  std::snprintf(buf, sizeof buf, " 面數: %d", m_Engine.m_FaceCount);
+  m_Editor->SetStatusText(1, 3, buf);
+  std::snprintf(buf, sizeof buf, " 貼圖: %d 張 - %.2f MB", m_Engine.m_TextureCount,
+                double(m_Engine.m_TextureBytes) * 9.5368887e-7);
+  m_Editor->SetStatusText(1, 4, buf);
+}

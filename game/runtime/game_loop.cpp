@@ -419,6 +419,7 @@ bool MainDialog::RenderFrame() {
   view.m_Fps = std::clamp(e.GetFPS(), 5.0f, 100.0f);
   if (OnMapScreen(gd)) {
     // The editor's status parts show the frame statistics; the game draws them on request.
+    view.ShowFrameStatistics();
     if (gd.showFps == 1) e.RenderFPS();
   }
 

@@ -242,6 +242,8 @@ class GameView : public GameFileHost {
   EditorMainDialog* Editor() { return m_Editor.get(); }
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
+  // The frame statistics in the editor's status bar (parts 2 to 4).
+  void ShowFrameStatistics();
   // The editor's modifier bits of inputFlags (1 Alt, 2 Ctrl, 4 Shift) from the keys held.
   void ReadEditorModifiers();
   // The editor window's client size (0 x 0 in the game).

@@ -190,6 +190,19 @@ TEST_F(EditorTest, TheLoopReadsTheModifiersAndShowsKeptSelections) {
   EXPECT_EQ(gd().inputFlags, 0x104u);
 }
 
+TEST_F(EditorTest, MapFramesWriteTheirStatisticsBesideTheSelection) {
+  StartEditor();
+  view().Editor()->ShowSelectionStatus(REC_SCENE, 0);
+  const std::string selection = view().Editor()->StatusBar().GetText(kSelectionPart);
+  ASSERT_FALSE(selection.empty());
+  main_->RenderFrame();
+  const CStatusBar& bar = view().Editor()->StatusBar();
+  EXPECT_EQ(bar.GetText(2).rfind(" FPS: ", 0), 0u) << bar.GetText(2);
+  EXPECT_EQ(bar.GetText(3).rfind(" 面數: ", 0), 0u);
+  EXPECT_NE(bar.GetText(4).find(" MB"), std::string::npos);
+  EXPECT_EQ(bar.GetText(kSelectionPart), selection);  // the statistics leave it alone
+}
+
 TEST_F(EditorTest, TheLayersEachClearAndDraw) {
   StartEditor();
   for (int layer = 1; layer <= 7; ++layer) {
