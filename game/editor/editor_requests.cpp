@@ -349,3 +349,18 @@ void GameView::ShowFrameStatistics() {
                 double(m_Engine.m_TextureBytes) * 9.5368887e-7);
   m_Editor->SetStatusText(1, 4, buf);
 }
+
+void GameView::EditorSceneSwitched() {
+  if (!m_Editor || !m_GameData) return;
+  GameViewDialog& v = m_Editor->m_GameView;
+  // Integration point: the test panel refills its main-event filter lists here.
+  v.m_SceneList.SelectRow(m_GameData->curScene());
+  v.m_BoxList.SelectRow(0);
+  if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();
+}
+
+void GameView::StopEditorWindows() {
+  if (!m_Editor) return;
+  m_Editor->DestroyWindow();
+  m_Editor.reset();
+}

@@ -242,6 +242,11 @@ class GameView : public GameFileHost {
   EditorMainDialog* Editor() { return m_Editor.get(); }
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
+  // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
+  // row, and the BOX page shows it.
+  void EditorSceneSwitched();
+  // Closes the editor's windows (before the engine and GAME_DATA go).
+  void StopEditorWindows();
   // The frame statistics in the editor's status bar (parts 2 to 4).
   void ShowFrameStatistics();
   // The editor's modifier bits of inputFlags (1 Alt, 2 Ctrl, 4 Shift) from the keys held.

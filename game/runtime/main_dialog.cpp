@@ -123,6 +123,8 @@ void MainDialog::DestroyWindow() {
   if (m_ShutDown) return;
   m_ShutDown = true;
   m_GameView->StopAviCapture();
+  // The editor's windows read GAME_DATA and draw with the device: they go first.
+  m_GameView->StopEditorWindows();
   // The game view's teardown still reads GAME_DATA, which goes last.
   m_GameView->DestroyWindow();
   FreeGameData();

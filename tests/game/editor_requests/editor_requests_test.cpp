@@ -190,6 +190,15 @@ TEST_F(EditorTest, TheLoopReadsTheModifiersAndShowsKeptSelections) {
   EXPECT_EQ(gd().inputFlags, 0x104u);
 }
 
+TEST_F(EditorTest, ASceneSwitchSelectsTheSceneRowAndTheFirstBox) {
+  StartEditor();
+  gd().curScene() = 3;
+  view().EditorSceneSwitched();
+  SceneList& scenes = view().Editor()->m_GameView.m_SceneList;
+  EXPECT_EQ(scenes.List().GetCurSel(), gd().curScene());
+  EXPECT_EQ(scenes.List().hotRow, 3);
+}
+
 TEST_F(EditorTest, MapFramesWriteTheirStatisticsBesideTheSelection) {
   StartEditor();
   view().Editor()->ShowSelectionStatus(REC_SCENE, 0);

@@ -144,6 +144,7 @@ TEST_F(EditorWindowTest, ShowsTheViewBesideThePanelsAndWalksTheTabs) {
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_EDIT));
   Frames(6);
   EXPECT_EQ(gd.curScene(), 26);
+  EXPECT_EQ(scenes.List().GetCurSel(), 26);  // the switch selected its row
   EXPECT_GT(EditorFramesDrawn(), 3);
 
   Image frame = Grab();
