@@ -181,6 +181,35 @@ TEST_F(EditorWindowTest, ShowsTheViewBesideThePanelsAndWalksTheTabs) {
   Image back = Grab();
   EXPECT_GT(Colours(back, view), 8);
   EXPECT_TRUE(SavePng(back, FramePath("vtrpg_editor_back.png")));
+
+  // The window's own input: a press and a release on the header of main tab 2, posted together, are
+  // seen by two frames and switch the page; a click on a scene row chooses that scene.
+  auto click = [&](int x, int y) {
+    PostMessageA(window_, WM_MOUSEMOVE, 0, MAKELONG(x, y));
+    PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(x, y));
+    PostMessageA(window_, WM_LBUTTONUP, 0, MAKELONG(x, y));
+    for (int i = 0; i < 12; ++i) main_->LoopPass();
+  };
+  click(230, 30);
+  EXPECT_EQ(ed.Tab().GetCurSel(), 2);
+  EXPECT_TRUE(ed.m_MainEventPage.IsWindowVisible());
+  click(40, 30);
+  EXPECT_EQ(ed.Tab().GetCurSel(), 0);
+  EXPECT_TRUE(ed.m_GameView.IsWindowVisible());
+  // Row 3 of the scene list (list box at the left tab's page, rows of 20 pixels).
+  gd.inputMode = MODE_IDLE;
+  const RECT page = ed.PageRect();
+  const RECT panel = ed.m_GameView.PanelRect();
+  const RECT list = scenes.List().GetWindowRect();
+  scenes.List().SetTopIndex(0);
+  const int x = int(page.left + panel.left + list.left + 150);
+  const int y = int(page.top + panel.top + list.top + 3 * kPropertyRowHeight + 8);
+  PostMessageA(window_, WM_MOUSEMOVE, 0, MAKELONG(x, y));
+  PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(x, y));
+  PostMessageA(window_, WM_LBUTTONUP, 0, MAKELONG(x, y));
+  for (int i = 0; i < 8 && gd.inputMode != MODE_EDIT; ++i) main_->LoopPass();
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_EDIT));
+  EXPECT_EQ(gd.inputArg, 3u);
 }
 
 }  // namespace
