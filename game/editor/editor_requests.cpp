@@ -190,26 +190,9 @@ void GameView::RunEditRequest() {
       }
       break;
     }
-    case 10:
-      // Integration point: NewEventBoxAtPick (curBox, m_LeftDownPos) of the 3-D view tools.
-      gd.inputMode = 0;
-      gd.inputCode = 0;
-      break;
-    case 11:
-      // Integration point: ClearEventBox (curBox).
-      break;
-    case 12:
-      // Integration point: MoveEventBoxToPick (curBox, m_LeftDownPos).
-      break;
-    case 13:
-      // Integration point: RotateEventBox (curBox, m_LeftDownPos.x - m_CursorPos.x).
-      m_LeftDownPos = m_CursorPos;
-      break;
-    case 14:
-      // Integration point: CopyEventBoxToPick (curBox, m_LeftDownPos).
-      break;
-    case 15:
-      // Integration point: ResizeEventBox (curBox, m_LeftDownPos.y - m_CursorPos.y).
+    case 10: case 11: case 12: case 13: case 14: case 15:
+      // The view tools' BOX edits (they keep or reset the request by their own rules).
+      RunViewToolRequest();
       break;
     case 30:
       SwitchScene(arg, gd.inputArg2, 0, 0);
@@ -311,6 +294,16 @@ void GameView::StartEditorWindows() {
   if (m_SetGame.fullScreen == 1 || !m_GameData || m_Editor) return;
   m_Editor.reset(new EditorMainDialog());
   m_Editor->Start(kEditorWidth, kEditorHeight, m_GameData, &m_ViewMode, nullptr);
+  // The view tools tell the BOX page and list about their edits.
+  m_BoxPageContext = m_Editor.get();
+  m_BoxPageHook = [](void* context, int what, int row) {
+    BoxList& list = static_cast<EditorMainDialog*>(context)->m_GameView.m_BoxList;
+    if (what == BOX_PAGE_SELECT) {
+      list.SelectRow(row);
+      list.RelabelCurrent();
+    }
+    if (list.Page().IsWindow()) list.Page().Refresh();
+  };
   if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
 }
 
@@ -361,6 +354,8 @@ void GameView::EditorSceneSwitched() {
 
 void GameView::StopEditorWindows() {
   if (!m_Editor) return;
+  m_BoxPageHook = nullptr;
+  m_BoxPageContext = nullptr;
   m_Editor->DestroyWindow();
   m_Editor.reset();
 }

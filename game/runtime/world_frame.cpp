@@ -203,12 +203,11 @@ void GameView::RenderEditorLayer(int layer) {
         at.y += 9.0f;
         e.RenderBox(at, D3DXVECTOR3(7.0f, 18.0f, 7.0f), 0.0f, 1.0f, 1.0f, 0.0f, 0.6f);
       }
-      // Integration point: DrawEventBoxMarkers () and DrawEventBoxOutlines () of the 3-D view
-      // tools draw the scene's BOXes here.
+      DrawEventBoxMarkers();
+      DrawEventBoxOutlines();
       const EVENT_BOX* box = BoxAt(gd, gd.curScene(), gd.curBox());
-      if ((gd.inputFlags & 2) && (gd.inputFlags & 1) && box && box->boxType != 0) {
-        // Integration point: PickEventBoxInEditor (m_CursorPos.x, m_CursorPos.y).
-      }
+      if ((gd.inputFlags & 2) && (gd.inputFlags & 1) && box && box->boxType != 0)
+        DrawCopyPreview(m_CursorPos.x, m_CursorPos.y);
       break;
     }
     case 3:  // lighting

@@ -212,6 +212,26 @@ TEST_F(EditorTest, MapFramesWriteTheirStatisticsBesideTheSelection) {
   EXPECT_EQ(bar.GetText(kSelectionPart), selection);  // the statistics leave it alone
 }
 
+TEST_F(EditorTest, BoxToolRequestsReachTheViewToolsAndTheBoxPage) {
+  StartEditor();
+  SCENE_DATA& s = gd().scenes[gd().curScene()];
+  s.boxes[4].boxType = 1;
+  s.boxes[4].size = VEC3{3, 3, 3};
+  gd().curBox() = 4;
+  view().Editor()->m_GameView.LeftTab().UserSelect(1);  // the BOX list and its page
+  BoxPage& page = view().Editor()->m_GameView.m_BoxList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  Post(MODE_EDIT, 11);
+  view().UpdateFrame();
+  EXPECT_EQ(s.boxes[4].boxType, 0);
+  EXPECT_EQ(s.boxes[4].size.x, 0.0f);
+  // The tool's page note selects a row of the BOX list.
+  const int before = page.RefreshCount();
+  view().NotifyBoxPage(GameView::BOX_PAGE_SELECT, 7);
+  EXPECT_EQ(view().Editor()->m_GameView.m_BoxList.List().GetCurSel(), 7);
+  EXPECT_EQ(page.RefreshCount(), before + 1);
+}
+
 TEST_F(EditorTest, TheLayersEachClearAndDraw) {
   StartEditor();
   for (int layer = 1; layer <= 7; ++layer) {
