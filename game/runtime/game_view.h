@@ -3,6 +3,7 @@
 // touches is reachable from here; the frame (main_dialog.h) drives it once per loop pass.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "data/game_data.h"
 #include "quorvex.h"
 #include "runtime/loop_input.h"
+
+class EditorMainDialog;
 
 // The walker record of the movement code: a count and two arrays of positions.
 struct WALKER {
@@ -295,6 +298,37 @@ class GameView : public GameFileHost {
   // --- Battle: rendering, HUD, command input, results and panels (end) ---
 
   // --- Editor: windows, controls, panels, layers, requests (begin) ---
+  // The editor's requests (MODE_EDIT) and its file tools (MODE_TOOL 1 to 7 and 10).
+  void RunEditRequest();
+  void RunEditorTool();
+  // The open and save dialogs of the database file; true when a file was read or written.
+  bool OpenDatabase(int unused);
+  bool SaveDatabaseAs(int unused);
+  // The editor configuration: the 3-D view's place in the editor window (before the engine
+  // starts) and the editor's windows (once GAME_DATA exists).
+  void PlaceEditorView();
+  void StartEditorWindows();
+  EditorMainDialog* Editor() { return m_Editor.get(); }
+  // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
+  bool EditorViewHasMouse(const MSG& msg) const;
+  // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
+  // row, and the BOX page shows it.
+  void EditorSceneSwitched();
+  // Closes the editor's windows (before the engine and GAME_DATA go).
+  void StopEditorWindows();
+  // The frame statistics in the editor's status bar (parts 2 to 4).
+  void ShowFrameStatistics();
+  // The editor's modifier bits of inputFlags (1 Alt, 2 Ctrl, 4 Shift) from the keys held.
+  void ReadEditorModifiers();
+  // The editor window's client size (0 x 0 in the game).
+  SIZE EditorWindowSize() const;
+  struct EditorWindowsDeleter {
+    void operator()(EditorMainDialog* p) const;
+  };
+  std::unique_ptr<EditorMainDialog, EditorWindowsDeleter> m_Editor;
+  // Two drag flags of the editor's picking, cleared by a scene choice.
+  uint8_t m_EditorDragA = 0;
+  uint8_t m_EditorDragB = 0;
   // --- Editor: windows, controls, panels, layers, requests (end) ---
 
   // --- Editor: command records, view tools, capture, import (begin) ---
