@@ -2,6 +2,7 @@
 // folder, and the 2-D quads a frame drew, with the UI texture, the destination, the texels and
 // the level of each.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,18 @@ inline std::vector<uint8_t> SmallDds(uint32_t argb) {
   qvtest::ImgBytes payload;
   for (int i = 0; i < kUiTexSize * kUiTexSize; ++i) qvtest::Put32(payload, argb);
   return qvtest::DdsFile(d, payload);
+}
+
+// The 48 header bytes of a save file, built field by field.
+inline std::vector<uint8_t> SaveHeaderBytes(int money, std::array<uint16_t, 4> party, int32_t scene) {
+  qvtest::ImgBytes b;
+  qvtest::Put32(b, 3);  // save count
+  for (int v : {1, 2, 3, 4, 5, 6}) qvtest::Put32(b, static_cast<uint32_t>(v));
+  qvtest::Put32(b, static_cast<uint32_t>(money));
+  for (uint16_t id : party) qvtest::Put16(b, id);
+  for (int k = 0; k < 4; ++k) qvtest::Put8(b, static_cast<uint32_t>(10 + k));
+  qvtest::Put32(b, static_cast<uint32_t>(scene));
+  return b;
 }
 
 class MenuTest : public ScreenTest {

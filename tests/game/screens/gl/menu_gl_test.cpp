@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/runtime/runtime_fixture.h"
+#include "game/screens/menu_fixture.h"
 #include "screens/screens.h"
 #include "win32/text.h"
 
@@ -121,6 +121,43 @@ TEST_F(MenuGlTest, SystemScreenWithOpenAndDoneHints) {
   }
   // The fourth row is empty: nothing bright there.
   EXPECT_EQ(Count(px, w, 171, 104 + 78, 560, 104 + 78 + 14, white), 0);
+}
+
+TEST_F(MenuGlTest, SaveScreenWithOneSlotAndTwoEmptyOnes) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.screen = SCREEN_SAVELOAD;
+  g.inputFlags = 0;
+  g.layouts[12].selected = 0;
+  g.layouts[12].layoutState[0] = 0;
+  // Slot 1 (the second row) holds a save of the hero and the third member, with a red picture.
+  scrtest::WriteBytes(dir_.File("Save/VT1.sav"), scrtest::SaveHeaderBytes(4321, {1, 0, 9, 0}, 0));
+  qvtest::DdsDesc d;
+  d.width = d.height = 128;
+  d.pfFlags = 0x41;
+  d.a = 0xFF000000;
+  qvtest::ImgBytes picture;
+  for (int i = 0; i < 128 * 128; ++i) qvtest::Put32(picture, 0xFFC02010);
+  scrtest::WriteBytes(dir_.File("Save/VT1.dds"), qvtest::DdsFile(d, picture));
+
+  engine().Clear(7, 0);
+  view().DrawMenuScreen();
+  int w = 0, h = 0;
+  const std::vector<Rgb> px = ReadBack("menu_save", &w, &h);
+  ASSERT_EQ(w, 640);
+  // The picture fills (19, 193)-(127, 274), and only there.
+  const Rgb in = px[230 * w + 70];
+  EXPECT_NEAR(in.r, 0xC0, 3);
+  EXPECT_NEAR(in.g, 0x20, 3);
+  EXPECT_NEAR(in.b, 0x10, 3);
+  auto red = [](Rgb p) { return p.r > 170 && p.g < 60 && p.b < 60; };
+  EXPECT_EQ(Count(px, w, 19, 193, 127, 274, red), 108 * 81);
+  EXPECT_EQ(Count(px, w, 0, 0, 640, 480, red), 108 * 81);
+  // The empty rows carry their text in the title colour.
+  auto yellowish = [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 100 && p.b < 180; };
+  EXPECT_GT(Count(px, w, 269, 96, 420, 114, yellowish), 30);
+  EXPECT_GT(Count(px, w, 269, 294, 420, 312, yellowish), 30);
 }
 
 }  // namespace
