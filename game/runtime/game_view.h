@@ -224,7 +224,8 @@ class GameView : public GameFileHost {
   void LayOutPartyButtons(int screen);
   void DrawMenuBackground(bool wholeTexels);
   void DrawMoneyAndPlace();
-  void DrawMenuTabs(int screen);
+  // The screen's buttons in their normal cells, then its own tab pressed.
+  void DrawMenuButtons(int screen);
   void DrawPartyCardLines(int screen);
   void RunMenuCancel(int screen);
   // The click step of the screen on which the hovered button was found.
