@@ -224,7 +224,7 @@ class GameView : public GameFileHost {
   void LayOutPartyButtons(int screen);
   void DrawMenuBackground(bool wholeTexels);
   void DrawMoneyAndPlace();
-  // The screen's buttons in their normal cells, then its own tab pressed.
+  // The five tabs in their normal cells, then the screen's own tab pressed.
   void DrawMenuButtons(int screen);
   void DrawPartyCardLines(int screen);
   void RunMenuCancel(int screen);

@@ -187,31 +187,11 @@ void GameView::DrawMoneyAndPlace() {
 
 void GameView::DrawMenuButtons(int screen) {
   UI_LAYOUT& l = m_GameData->layouts[MenuLayoutOf(screen)];
-  if (!l.buttons) return;
-  // The buttons each screen shows in their normal cells; the arrows and sliders come with the
-  // lists, and the pressed member, kind and category buttons with the screens' content.
-  auto draw = [&](int first, int last, int skipFirst = -1, int skipLast = -1) {
-    for (int b = first; b <= last && b < l.buttonCount; ++b) {
-      if (b >= skipFirst && b <= skipLast) continue;
-      DrawButtonCell(l.buttons[b], l.buttons[b].normalCell, 250);
-    }
-  };
-  switch (screen) {
-    case SCREEN_STATUS: draw(0, 15, 12, 12); break;
-    case SCREEN_ITEMS: draw(0, 26, 10, 12); break;
-    case SCREEN_MAGIC:
-      draw(0, 29, 9, 15);
-      draw(9, 12);
-      break;
-    case SCREEN_EQUIPMENT:
-      draw(0, 8);
-      draw(13, 20);
-      break;
-    case SCREEN_SYSTEM: draw(0, 24, 11, 13); break;
-    default: break;
-  }
+  if (!l.buttons || l.buttonCount < 5) return;
+  // The five tabs; each screen's own buttons come with its content.
+  for (int b = 0; b < 5; ++b) DrawButtonCell(l.buttons[b], l.buttons[b].normalCell, 250);
   const int own = MenuOwnTab(screen);
-  if (own >= 0 && own < l.buttonCount) DrawButtonCell(l.buttons[own], l.buttons[own].pressedCell, 255);
+  if (own >= 0) DrawButtonCell(l.buttons[own], l.buttons[own].pressedCell, 255);
 }
 
 void GameView::DrawPartyCardLines(int screen) {
