@@ -209,6 +209,70 @@ class GameView : public GameFileHost {
   // --- Title scene, start-up settings dialog, overlay movers, banner and messages (end) ---
 
   // --- Menu frame, title menu, walking panel, system, settings, save/load, pictures (begin) ---
+  // Every way into the menu clears the menu screens' lists and picks the status screen's member
+  // (party slot 0, or 3 when slot 0 is empty).
+  void ClearMenuLayouts();
+  // Closes the save slots' thumbnails that the save/load screen keeps while it is up.
+  void ReleaseSaveSlotViews();
+  // The save slots (files 0-98, shown as 1-99).
+  static constexpr int kSaveSlots = 99;
+
+ private:
+  // Design units (640 x 480) to display pixels, truncated toward zero.
+  int DesignX(int x) const;
+  int DesignY(int y) const;
+  RECT DesignRect(int left, int top, int right, int bottom) const;
+  // A button drawn from its UI texture with one of its cells (nothing for an empty cell), at
+  // depth 0.9 and blended, moved down by `dy` pixels.
+  void DrawButtonCell(const UI_BUTTON& button, const RECT& cell, uint8_t level, int dy = 0);
+  // BIG5 text at a design position.
+  void DrawMenuText(int x, int y, const char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // The title menu with its own hit test, pad steps and actions; the new game.
+  void DrawTitleMenu();
+  void RunTitleAction(int button);
+  void StartNewGame();
+  // The walking panel and its hot spots.
+  void DrawWalkPanel();
+  void ClickWalkPanel();
+  // The frame shared by the menu screens 5-9 and its parts.
+  void DrawMenuPage(int screen);
+  void LayOutPartyButtons(int screen);
+  void DrawMenuBackground(bool wholeTexels);
+  void DrawMoneyAndPlace();
+  // The five tabs in their normal cells, then the screen's own tab pressed.
+  void DrawMenuButtons(int screen);
+  void DrawPartyCardLines(int screen);
+  void RunMenuCancel(int screen);
+  // The click step of the screen on which the hovered button was found.
+  void ClickMenuScreen(int screen);
+  void ClickMenuTab(int screen, int tab);
+  // The system, settings, save/load and picture screens.
+  void DrawSystemScreen();
+  void ClickSystemScreen(int button);
+  void DrawSettingsScreen();
+  void ClickSettingsScreen(int button);
+  void DrawSaveLoadScreen();
+  void DrawSaveSlotRow(int row, int slot);
+  void ClickSaveLoadScreen(int button);
+  void DrawPictureScreen();
+
+  // What the save/load screen shows of one slot, read again only when its files change.
+  struct SAVE_SLOT_VIEW {
+    bool known;            // read since the screen last released its views
+    int64_t savStamp[3];   // the files' identity, change time and size when read
+    int64_t ddsStamp[3];
+    int32_t thumbnail;     // texture slot of the thumbnail, -1 when it could not be loaded
+    int32_t saveCount;
+    int32_t playTime[3];
+    int32_t saveTime[3];
+    int32_t money;
+    int32_t scene;
+    uint16_t partyIds[4];
+    uint8_t levels[4];
+  };
+  SAVE_SLOT_VIEW m_SaveSlotViews[kSaveSlots] = {};
+
+ public:
   // --- Menu frame, title menu, walking panel, system, settings, save/load, pictures (end) ---
 
   // --- Menu pages: status, items, magic, equipment; the shop (begin) ---

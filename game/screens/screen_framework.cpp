@@ -272,16 +272,7 @@ void GameView::OpenMenuByPad() {
   gd.screen = SCREEN_STATUS;
   gd.inputFlags = 0;
   ResetInteraction();
-  static const int kMenuLayouts[8] = {4, 5, 6, 7, 8, 9, 10, 12};
-  for (int i : kMenuLayouts) {
-    UI_LAYOUT& l = gd.layouts[i];
-    l.selected = 0;
-    std::memset(l.layoutState, 0, sizeof l.layoutState);
-    std::memset(l.listA, 0, sizeof l.listA);
-    std::memset(l.listB, 0, sizeof l.listB);
-    if (i == 5 || i == 6 || i == 7 || i == 8 || i == 10) std::memset(l.listC, 0, sizeof l.listC);
-  }
-  gd.layouts[4].selected = gd.partyIds[0] == 0 ? 3 : 0;
+  ClearMenuLayouts();
   e.m_JoyButton[1] = 0;
   qv::BusyWait(350);
   e.m_JoyButton[1] = 0;

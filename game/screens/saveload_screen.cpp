@@ -1,0 +1,181 @@
+// The save and load screen: three of the 99 save slots at a time, each with its thumbnail, place,
+// money, save count, play and save times and party; a click saves into or loads from the slot.
+// What a slot shows is read once and kept while the screen is up; it is read again only when
+// the slot's files change (a save through this screen or the overwrite question).
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/save_game.h"
+#include "runtime/game_view.h"
+#include "screens/menu_screens.h"
+#include "screens/screens.h"
+#include "win32/clock.h"
+#include "win32/paths.h"
+
+namespace {
+
+constexpr int kLayout = 12;
+constexpr int kRows = 3;
+constexpr int kLastScroll = GameView::kSaveSlots - kRows;  // 96: slots 97-99 on the last page
+
+// A file's identity, change time and size; false when it is not there.
+bool Stamp(const std::string& windowsPath, int64_t out[3]) {
+  struct stat st {};
+  if (stat(qv::ResolvePath(windowsPath).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out[0] = static_cast<int64_t>(st.st_ino);
+  out[1] = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out[2] = static_cast<int64_t>(st.st_size);
+  return true;
+}
+
+bool SameStamp(const int64_t a[3], const int64_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+}  // namespace
+
+void GameView::ReleaseSaveSlotViews() {
+  for (SAVE_SLOT_VIEW& v : m_SaveSlotViews) {
+    if (v.known && v.thumbnail >= 0) m_Engine.CloseTextureMenu(v.thumbnail);
+    v.known = false;
+    v.thumbnail = -1;
+  }
+}
+
+void GameView::DrawSaveLoadScreen() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  UI_LAYOUT& l = gd.layouts[kLayout];
+  e.Render2D(GetUiTexture(13), DesignRect(0, 0, 512, 480), RECT{0, 0, 511, 479}, 0.9f, 255, false);
+  e.Render2D(GetUiTexture(12), DesignRect(512, 0, 640, 480), RECT{134, 0, 262, 479}, 0.9f, 255, false);
+  if (l.buttons && l.buttonCount >= 10) {
+    UI_BUTTON* btn = l.buttons;
+    const bool load = l.selected == 1;
+    int scroll = l.layoutState[0];
+    if (scroll < 0) scroll = 0;
+    if (scroll > kLastScroll) scroll = kLastScroll;
+    DrawButtonCell(btn[2], btn[2].normalCell, 250);
+    // The slider runs 253 design units from the first page to the last.
+    DrawButtonCell(btn[5], btn[5].normalCell, 250, static_cast<int>(253.0f * m_Scale[3]) * scroll / kLastScroll);
+    DrawButtonCell(btn[3], btn[3].normalCell, 250);
+    DrawButtonCell(btn[4], btn[4].normalCell, 250);
+    DrawButtonCell(btn[6], load ? btn[6].hoverCell : btn[6].normalCell, 255);
+    for (int r = 0; r < kRows; ++r) DrawSaveSlotRow(r, scroll + r);
+  }
+  RunMenuCancel(SCREEN_SAVELOAD);
+}
+
+void GameView::DrawSaveSlotRow(int row, int slot) {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  UI_LAYOUT& l = gd.layouts[kLayout];
+  if (slot < 0 || slot >= kSaveSlots) return;
+  SAVE_SLOT_VIEW& v = m_SaveSlotViews[slot];
+  const int y0 = 94 + 99 * row;
+  const DWORD title = D3DCOLOR_ARGB(240, 255, 255, 200);
+  const DWORD dark = D3DCOLOR_ARGB(220, 10, 10, 10);
+  char text[96];
+  std::snprintf(text, sizeof text, "%d", slot + 1);
+
+  int64_t sav[3], dds[3];
+  const std::string thumbnail = SaveThumbnailPath(gd, slot);
+  if (!Stamp(SavePath(gd, slot), sav) || !Stamp(thumbnail, dds)) {
+    // A slot needs both its files; with one of them missing it shows as empty.
+    if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
+    v.known = false;
+    v.thumbnail = -1;
+    DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
+    DrawMenuText(269, y0 + 2, MenuBig5("無存檔記錄").c_str(), m_FontSize[1], title, dark, 2);
+    return;
+  }
+  if (!v.known || !SameStamp(v.savStamp, sav) || !SameStamp(v.ddsStamp, dds)) {
+    if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
+    const int texture = e.CreateTextureMenu(thumbnail.c_str());
+    const SAVE_HEADER h = ReadSaveHeader(gd, slot);
+    v.known = true;
+    std::memcpy(v.savStamp, sav, sizeof sav);
+    std::memcpy(v.ddsStamp, dds, sizeof dds);
+    v.thumbnail = texture >= 0 ? texture : -1;
+    v.saveCount = h.saveCount;
+    std::memcpy(v.playTime, h.playTime, sizeof v.playTime);
+    std::memcpy(v.saveTime, h.saveTime, sizeof v.saveTime);
+    v.money = h.money;
+    v.scene = h.curScene;
+    std::memcpy(v.partyIds, h.partyIds, sizeof v.partyIds);
+    std::memcpy(v.levels, h.levels, sizeof v.levels);
+  }
+  // A thumbnail that cannot be loaded hides the whole row.
+  if (v.thumbnail < 0) return;
+  e.Render2D(v.thumbnail, DesignRect(19, y0, 127, y0 + 81), RECT{0, 0, 128, 128}, 0.9f, 255, true);
+
+  DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
+  // The place: a scene outside the table (a damaged file) names no place.
+  std::string place;
+  if (const SCENE_DATA* s = SceneAt(gd, v.scene)) place.assign(s->name, strnlen(s->name, sizeof s->name));
+  DrawMenuText(269, y0 + 2, place.c_str(), m_FontSize[1], title, dark, 2);
+  std::snprintf(text, sizeof text, "G: %d", v.money);
+  DrawMenuText(488, y0 + 2, text, m_FontSize[1], D3DCOLOR_ARGB(240, 255, 255, 255), dark, 2);
+  const DWORD plain = D3DCOLOR_ARGB(200, 255, 255, 255);
+  std::snprintf(text, sizeof text, "%d", v.saveCount);
+  DrawMenuText(556, y0 + 34, text, m_FontSize[0], plain, 0, 0);
+  std::snprintf(text, sizeof text, "%d:%d:%d", v.playTime[0], v.playTime[1], v.playTime[2]);
+  DrawMenuText(520, y0 + 50, text, m_FontSize[0], plain, 0, 0);
+  std::snprintf(text, sizeof text, "%d:%d:%d", v.saveTime[0], v.saveTime[1], v.saveTime[2]);
+  DrawMenuText(520, y0 + 66, text, m_FontSize[0], plain, 0, 0);
+
+  if (l.buttons && 7 + row < l.buttonCount) {
+    const UI_BUTTON& label = l.buttons[7 + row];
+    DrawButtonCell(label, l.selected == 1 ? label.hoverCell : label.normalCell, 255);
+  }
+
+  static const RECT kFaces[4] = {{6, 372, 82, 410}, {86, 372, 162, 410}, {166, 372, 242, 410}, {245, 372, 321, 410}};
+  static const int kFaceLeft[4] = {137, 217, 297, 376};
+  static const int kFaceRight[4] = {213, 293, 373, 452};
+  static const int kLevelX[4] = {138, 218, 298, 377};
+  for (int k = 0; k < 4; ++k) {
+    if (v.partyIds[k] == 0) continue;
+    e.Render2D(GetUiTexture(7), DesignRect(kFaceLeft[k], y0 + 29, kFaceRight[k], y0 + 67), kFaces[k], 0.9f, 255, true);
+    std::snprintf(text, sizeof text, "LV %d", v.levels[k]);
+    DrawMenuText(kLevelX[k], y0 + 69, text, m_FontSize[0], D3DCOLOR_ARGB(240, 255, 255, 255),
+                 D3DCOLOR_ARGB(10, 10, 10, 10), 1);
+  }
+}
+
+void GameView::ClickSaveLoadScreen(int button) {
+  GAME_DATA& gd = *m_GameData;
+  UI_LAYOUT& l = gd.layouts[kLayout];
+  int& scroll = l.layoutState[0];
+  switch (button) {
+    case 0:
+    case 1:
+    case 2:
+      gd.padSelection = button;
+      gd.screen = gd.settingsReturn;
+      break;
+    case 3: --scroll; break;
+    case 4: ++scroll; break;
+    case 10:
+    case 11:
+    case 12: {
+      const int row = button - 10;
+      l.layoutState[1] = row;
+      int slot = scroll + row;
+      if (slot < 0) slot = 0;
+      if (slot >= kSaveSlots) slot = kSaveSlots - 1;
+      if (l.selected == 0) {
+        SaveGame(gd, slot, this);
+      } else {
+        LoadGame(gd, slot, this);
+      }
+      qv::BusyWait(200);
+      gd.inputFlags = 0;
+      break;
+    }
+    default: break;
+  }
+  if (scroll < 0) scroll = 0;
+  if (scroll > kLastScroll) scroll = kLastScroll;
+  if (button <= 5 || (button >= 10 && button <= 12)) PlaySound("ok.mp3", false);
+  if (l.buttons && button < l.buttonCount) DrawButtonCell(l.buttons[button], l.buttons[button].pressedCell, 250);
+}

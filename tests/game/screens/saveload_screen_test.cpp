@@ -1,0 +1,177 @@
+#include <array>
+
+#include "menu_fixture.h"
+
+namespace scrtest {
+namespace {
+
+class SaveLoadTest : public MenuTest {
+ protected:
+  void StartSaveLoad(int mode) {
+    StartMenu(0);
+    gd().screen = SCREEN_SAVELOAD;
+    gd().settingsReturn = SCREEN_TITLE;
+    gd().layouts[12].selected = mode;
+    gd().inputFlags = 0;
+  }
+  std::string SlotFile(int slot, const char* ext) { return dir_.File("Save/VT" + std::to_string(slot) + ext); }
+  void WriteSav(int slot, std::array<uint16_t, 4> party = {1, 0, 0, 0}, int32_t scene = 0) {
+    WriteBytes(SlotFile(slot, ".sav"), SaveHeaderBytes(100, party, scene));
+  }
+  void WriteThumb(int slot, uint32_t argb = 0xFF808080) { WriteBytes(SlotFile(slot, ".dds"), SmallDds(argb)); }
+  // The thumbnails drawn (quads of no UI texture with the whole 128 x 128 picture), by row.
+  std::vector<int> ThumbnailRows() {
+    std::vector<int> rows;
+    for (const auto& q : Quads())
+      if (q.ui < 0 && SameRect(q.texels, (RECT{0, 0, 128, 128}))) rows.push_back((q.dst.top - 94) / 99);
+    return rows;
+  }
+  int LoadedTextures() {
+    int n = 0;
+    for (auto* t : engine().m_Textures) n += t != nullptr;
+    return n;
+  }
+  void Click(int b) {
+    Hover(SCREEN_SAVELOAD, b);
+    LeftClick();
+    view().HandleScreenClick();
+  }
+};
+
+TEST_F(SaveLoadTest, TheLastPageShowsSlots97To99) {
+  StartSaveLoad(1);
+  WriteSav(98);
+  WriteThumb(98);
+  gd().layouts[12].layoutState[0] = 95;
+  Click(4);
+  EXPECT_EQ(gd().layouts[12].layoutState[0], 96);
+  Click(4);
+  EXPECT_EQ(gd().layouts[12].layoutState[0], 96) << "clamped";
+  Frame();
+  EXPECT_EQ(ThumbnailRows(), std::vector<int>{2}) << "file 98 is the third row";
+  // The slider has run its 253 units.
+  const UI_BUTTON& slider = gd().layouts[12].buttons[5];
+  int found = 0;
+  for (const auto& q : QuadsOf(3))
+    if (SameRect(q.texels, slider.normalCell)) {
+      EXPECT_EQ(q.dst.top, slider.screenRect.top + 253);
+      ++found;
+    }
+  EXPECT_EQ(found, 1);
+  gd().layouts[12].layoutState[0] = 0;
+  Click(3);
+  EXPECT_EQ(gd().layouts[12].layoutState[0], 0);
+}
+
+TEST_F(SaveLoadTest, ASlotNeedsBothFiles) {
+  StartSaveLoad(1);
+  WriteSav(0);
+  WriteThumb(1);
+  WriteSav(2);
+  WriteThumb(2);
+  Frame();
+  EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
+}
+
+TEST_F(SaveLoadTest, AHeaderNamingNoSceneIsShownWithoutAPlace) {
+  StartSaveLoad(1);
+  WriteSav(0, {1, 0, 0, 0}, 5000);
+  WriteThumb(0);
+  WriteSav(1, {1, 0, 0, 0}, -3);
+  WriteThumb(1);
+  Frame();
+  EXPECT_EQ(ThumbnailRows(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(SaveLoadTest, FacesOfThePresentPartyAndTheModeCells) {
+  StartSaveLoad(0);
+  WriteSav(0, {1, 0, 9, 0});
+  WriteThumb(0);
+  Frame();
+  std::vector<LONG> faces;
+  for (const auto& q : QuadsOf(7)) faces.push_back(q.dst.left);
+  EXPECT_EQ(faces, (std::vector<LONG>{137, 297})) << "positions 1 and 3 hold id 0";
+  const UI_LAYOUT& l = gd().layouts[12];
+  auto drawnWith = [&](int b) {
+    for (const auto& q : QuadsOf(12))
+      if (SameRect(q.dst, l.buttons[b].screenRect)) return q.texels;
+    return RECT{};
+  };
+  EXPECT_PRED2(SameRect, drawnWith(6), l.buttons[6].normalCell) << "save mode";
+  EXPECT_PRED2(SameRect, drawnWith(7), l.buttons[7].normalCell);
+  gd().layouts[12].selected = 1;
+  Frame();
+  EXPECT_PRED2(SameRect, drawnWith(6), l.buttons[6].hoverCell) << "load mode";
+  EXPECT_PRED2(SameRect, drawnWith(7), l.buttons[7].hoverCell);
+}
+
+TEST_F(SaveLoadTest, ASlotIsReadOnceAndAgainWhenItsFilesChange) {
+  StartSaveLoad(1);
+  WriteSav(0, {1, 0, 0, 0});
+  WriteThumb(0);
+  Frame();
+  ASSERT_EQ(ThumbnailRows(), std::vector<int>{0});
+  const int loaded = LoadedTextures();
+  // Pictures could not be made any more: the slot is not read again, so it still shows.
+  qv::rec::FailNext("CreateTexture", E_FAIL, 1000);
+  for (int i = 0; i < 3; ++i) {
+    Frame();
+    EXPECT_EQ(ThumbnailRows(), std::vector<int>{0});
+  }
+  EXPECT_EQ(QuadsOf(7).size(), 1u);
+  // A new save into the slot is read again: here its picture fails, which hides the row.
+  WriteSav(0, {1, 2, 3, 0});
+  WriteBytes(SlotFile(0, ".dds"), SmallDds(0xFF00FF00));
+  Frame();
+  EXPECT_TRUE(ThumbnailRows().empty());
+  EXPECT_EQ(LoadedTextures(), loaded - 1) << "the old picture was closed";
+  qv::rec::ClearFailures();
+  WriteThumb(0, 0xFF0000FF);
+  Frame();
+  EXPECT_EQ(ThumbnailRows(), std::vector<int>{0});
+  EXPECT_EQ(QuadsOf(7).size(), 3u) << "the new header's party";
+  EXPECT_EQ(LoadedTextures(), loaded);
+  // Leaving the screen closes the pictures.
+  gd().screen = SCREEN_WALK;
+  view().DrawMenuScreen();
+  EXPECT_EQ(LoadedTextures(), loaded - 1);
+}
+
+TEST_F(SaveLoadTest, SavingIntoAUsedSlotAsksFirst) {
+  StartSaveLoad(0);
+  WriteSav(1);
+  input_.cursor = POINT{300, 250};
+  ClearSound();
+  Click(11);
+  EXPECT_EQ(gd().layouts[12].layoutState[1], 1);
+  EXPECT_EQ(gd().choiceKind, 4);
+  EXPECT_EQ(gd().choiceArg, 1);
+  EXPECT_EQ(gd().inputFlags, 0u);
+  EXPECT_EQ(LastSound(), "ok.mp3");
+  // An empty slot is written at once, with the menu's picture beside it.
+  gd().choiceKind = 0;
+  WriteBytes(dir_.File("Save/temp.dds"), SmallDds(0xFF0000FF));
+  Click(12);
+  EXPECT_EQ(gd().choiceKind, 0);
+  EXPECT_TRUE(std::filesystem::exists(SlotFile(2, ".sav")));
+  Frame();
+  EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
+}
+
+TEST_F(SaveLoadTest, TheLeaveButtonGoesBackWhereTheScreenWasOpened) {
+  StartSaveLoad(1);
+  for (int back : {SCREEN_SYSTEM, SCREEN_TITLE}) {
+    gd().screen = SCREEN_SAVELOAD;
+    gd().settingsReturn = back;
+    Click(2);
+    EXPECT_EQ(gd().screen, back);
+    EXPECT_EQ(gd().padSelection, 2);
+  }
+  // Loading a slot without a file changes nothing.
+  gd().screen = SCREEN_SAVELOAD;
+  Click(10);
+  EXPECT_EQ(gd().screen, SCREEN_SAVELOAD);
+}
+
+}  // namespace
+}  // namespace scrtest

@@ -1,0 +1,228 @@
+#include "menu_fixture.h"
+#include "screens/menu_screens.h"
+#include "win32/settings.h"
+
+namespace scrtest {
+namespace {
+
+class SystemScreenTest : public MenuTest {
+ protected:
+  void StartSystem() {
+    StartMenu(0);
+    gd().screen = SCREEN_SYSTEM;
+    gd().inputFlags = 0;
+  }
+  void Hint(int i, int flag, const char* text) {
+    gd().mainEvents[i].hintFlag = static_cast<uint8_t>(flag);
+    SetRecordText(gd().mainEvents[i].hintText, text);
+  }
+  void History(int j, int number, const char* text) {
+    gd().histories[j].historyNumber = static_cast<uint16_t>(number);
+    SetRecordText(gd().histories[j].text, text);
+  }
+  void Click(int b) {
+    Hover(SCREEN_SYSTEM, b);
+    LeftClick();
+    view().HandleScreenClick();
+  }
+  UI_LAYOUT& L() { return gd().layouts[8]; }
+};
+
+TEST_F(SystemScreenTest, HintsAndHistoryEntriesThatAreListed) {
+  StartSystem();
+  Hint(0, 1, "open");
+  Hint(1, 2, "done");
+  Hint(2, 1, "");         // no text: not listed
+  Hint(3, 0, "closed");   // closed: not listed
+  Hint(299, 1, "last");
+  gd().mainEvents[4].state = 2;
+  gd().mainEvents[5].state = 1;
+  History(0, 4, "unlocked");
+  History(1, 5, "not yet");      // its main event is at state 1
+  History(2, 5000, "damaged");   // a number beyond the main events is skipped
+  History(3, 4, "");             // no text
+  History(199, 4, "also");
+
+  Frame();
+  EXPECT_EQ(L().listLength, 3);
+  EXPECT_EQ(L().listA[0], 0);
+  EXPECT_EQ(L().listA[1], 1);
+  EXPECT_EQ(L().listA[2], 299);
+  L().layoutState[0] = 1;
+  Frame();
+  EXPECT_EQ(L().listLength, 2);
+  EXPECT_EQ(L().listA[0], 0);
+  EXPECT_EQ(L().listA[1], 199);
+  // The arrows and the slider appear only past six entries.
+  for (int j = 10; j < 15; ++j) History(j, 4, "more");
+  Frame();
+  EXPECT_EQ(L().listLength, 7);
+  EXPECT_EQ(QuadsOf(3).size(), 5u + 1u + 3u) << "tabs, the pressed tab, two arrows and the slider";
+}
+
+TEST_F(SystemScreenTest, ScrollStepsOnTheTickRepeatsWhileHeldAndStaysInsideTheList) {
+  StartSystem();
+  for (int i = 0; i < 10; ++i) Hint(i, 1, "h");
+  Frame();
+  ASSERT_EQ(L().listLength, 10);
+  // Held down arrow: one row per tick, none between ticks, never past the end (10 - 6 = 4).
+  Click(12);
+  EXPECT_EQ(L().layoutState[1], 1);
+  EXPECT_EQ(gd().inputFlags, 0x100u) << "the button stays held";
+  gd().tickFlags[1] = 0;
+  view().HandleScreenClick();
+  EXPECT_EQ(L().layoutState[1], 1);
+  for (int i = 0; i < 6; ++i) Click(12);
+  EXPECT_EQ(L().layoutState[1], 4);
+  Click(11);
+  EXPECT_EQ(L().layoutState[1], 3);
+  // Seven history entries: switching keeps the scroll, clamped to the new list.
+  gd().mainEvents[20].state = 2;
+  for (int j = 0; j < 7; ++j) History(j, 20, "e");
+  Click(6);
+  EXPECT_EQ(L().layoutState[0], 1);
+  EXPECT_EQ(L().layoutState[1], 1);
+  Click(5);
+  EXPECT_EQ(L().layoutState[0], 0);
+  EXPECT_EQ(L().layoutState[1], 1);
+  Click(11);
+  Click(11);
+  EXPECT_EQ(L().layoutState[1], 0);
+}
+
+TEST_F(SystemScreenTest, SettingsSaveLoadAndLeave) {
+  StartSystem();
+  struct Case {
+    int button, screen, saveLoadMode;
+  } cases[] = {{7, SCREEN_SETTINGS, -1}, {8, SCREEN_SAVELOAD, 0}, {9, SCREEN_SAVELOAD, 1}};
+  for (const Case& c : cases) {
+    gd().screen = SCREEN_SYSTEM;
+    gd().settingsReturn = SCREEN_TITLE;
+    gd().layouts[12].selected = 7;
+    gd().layouts[12].layoutState[0] = 50;
+    ClearSound();
+    Click(c.button);
+    EXPECT_EQ(gd().screen, c.screen) << c.button;
+    EXPECT_EQ(gd().settingsReturn, SCREEN_SYSTEM);
+    EXPECT_EQ(LastSound(), "ok.mp3");
+    if (c.saveLoadMode >= 0) {
+      EXPECT_EQ(gd().layouts[12].selected, c.saveLoadMode);
+      EXPECT_EQ(gd().layouts[12].layoutState[0], 0);
+    }
+  }
+  // Leaving asks nothing and saves nothing: the loop is told to end.
+  gd().screen = SCREEN_SYSTEM;
+  Click(10);
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_TOOL));
+  EXPECT_EQ(gd().inputCode, 9u);
+  EXPECT_EQ(gd().choiceKind, 0);
+}
+
+class SettingsScreenTest : public MenuTest {
+ protected:
+  void StartSettings() {
+    StartMenu(0);
+    gd().screen = SCREEN_SETTINGS;
+    gd().inputFlags = 0;
+  }
+  void Click(int b) {
+    Hover(SCREEN_SETTINGS, b);
+    LeftClick(false);  // the settings screen does not wait for the tick
+    view().HandleScreenClick();
+  }
+  // The dots drawn this frame, by button.
+  std::vector<int> Dots() {
+    std::vector<int> out;
+    const UI_LAYOUT& l = gd().layouts[9];
+    for (const auto& q : QuadsOf(16))
+      for (int b = 1; b < l.buttonCount; ++b)
+        if (SameRect(q.dst, l.buttons[b].screenRect)) out.push_back(b);
+    return out;
+  }
+};
+
+TEST_F(SettingsScreenTest, EachOptionShowsTheDotOfItsValue) {
+  StartSettings();
+  gd().settingsSwitchA = 1;     // button 1
+  gd().settingsChoice = 7;      // not 0 or 1: the third button, 5
+  gd().stencilShadows = 3;      // not 1: button 7
+  gd().envMapOn = 1;            // 8
+  gd().skyOn = 0;               // 11
+  gd().lowDetailModels = 1;     // 15
+  gd().battleIntro = 1;         // 20
+  gd().showExitNames = 0;       // 23
+  gd().musicOn = 1;             // 24
+  gd().soundOn = 0;             // 27
+  gd().slowText = 1;            // 28
+  gd().sceneCameraLock = 2;     // 31
+  Frame();
+  EXPECT_EQ(Dots(), (std::vector<int>{1, 5, 7, 8, 11, 15, 20, 23, 24, 27, 28, 31}));
+}
+
+TEST_F(SettingsScreenTest, ViewDistanceSetsEverySceneAndTheFogAtOnce) {
+  StartSettings();
+  gd().curScene() = 4;
+  gd().scenes[4].fogColour = 0xFF102030;
+  const float zoom = engine().m_CameraZoom;
+  const float distances[3] = {1200.0f, 600.0f, 350.0f};
+  for (int b : {5, 3, 4}) {
+    Click(b);
+    const float d = distances[b - 3];
+    EXPECT_EQ(gd().settingsChoice, b - 3);
+    for (int s : {0, 4, 299}) EXPECT_FLOAT_EQ(gd().scenes[s].viewDistance, d) << s;
+    EXPECT_FLOAT_EQ(engine().m_FogStart, d * 0.5f + zoom * 10.0f);
+    EXPECT_FLOAT_EQ(engine().m_FogEnd, d + 100.0f + zoom * 10.0f);
+    EXPECT_EQ(engine().m_FogColor, 0xFF102030u);
+  }
+  // Leaving does not undo it.
+  gd().settingsReturn = SCREEN_SYSTEM;
+  Click(0);
+  EXPECT_EQ(gd().screen, SCREEN_SYSTEM);
+  EXPECT_FLOAT_EQ(gd().scenes[100].viewDistance, 600.0f);
+}
+
+TEST_F(SettingsScreenTest, MusicAndSoundAreStoredInTheUserSettings) {
+  StartSettings();
+  gd().curScene() = 2;
+  gd().scenes[2].music = 11;  // track 12
+  gd().displayMode = 1;
+  const std::string key = "Software\\Ardentia\\Veltrane";
+  Click(25);
+  EXPECT_EQ(gd().musicOn, 0);
+  view().UpdateMusic();  // the next frame's music step
+  {
+    qv::SettingsStore& s = qv::UserSettings();
+    s.Load();
+    EXPECT_EQ(s.GetDword(key, "music"), std::optional<DWORD>(0));
+    EXPECT_EQ(s.GetDword(key, "mode"), std::optional<DWORD>(1));
+  }
+  Click(24);
+  EXPECT_EQ(gd().musicOn, 1);
+  EXPECT_NE(std::string(gd().musicChannel.file).find("media\\12.ma"), std::string::npos) << gd().musicChannel.file;
+  Click(27);
+  EXPECT_EQ(gd().soundOn, 0);
+  qv::SettingsStore& s = qv::UserSettings();
+  s.Load();
+  EXPECT_EQ(s.GetDword(key, "music"), std::optional<DWORD>(1));
+  EXPECT_EQ(s.GetDword(key, "sound"), std::optional<DWORD>(0));
+}
+
+TEST_F(SettingsScreenTest, EveryDotSoundsButTheCameraPair) {
+  StartSettings();
+  struct Case {
+    int button;
+    bool sound;
+  } cases[] = {{2, true}, {12, true}, {22, true}, {30, false}, {31, false}};
+  for (const Case& c : cases) {
+    ClearSound();
+    Click(c.button);
+    EXPECT_EQ(LastSound(), c.sound ? "ok.mp3" : "") << c.button;
+  }
+  EXPECT_EQ(gd().settingsSwitchA, 0);
+  EXPECT_EQ(gd().showExitNames, 1);
+  EXPECT_EQ(gd().sceneCameraLock, 0);
+  EXPECT_EQ(gd().screen, SCREEN_SETTINGS);
+}
+
+}  // namespace
+}  // namespace scrtest
