@@ -212,6 +212,8 @@ TEST_F(BattleRun, AnAttackRunsInThirtyFramesStrikesOnceAndRunsBackInTwentyEight)
   b().actionState[slot] = ACT_ORDERED;
   Frame();
   ASSERT_EQ(b().actionState[slot], ACT_RUN_IN);
+  // The clock stands still while the command is carried out.
+  b().battleCounter = 200;
   int runIn = 0;
   while (b().actionState[slot] == ACT_RUN_IN && runIn < 100) {
     Frame();
@@ -220,7 +222,6 @@ TEST_F(BattleRun, AnAttackRunsInThirtyFramesStrikesOnceAndRunsBackInTwentyEight)
   EXPECT_EQ(runIn, 30);
   EXPECT_EQ(b().actionState[slot], ACT_STRIKE);
   EXPECT_EQ(gd().mouseLock, 1);
-  const int clockDuringAction = b().battleCounter;
   int strikes = 0;
   int32_t hp = b().hp[4];
   int guard = 0;
@@ -248,8 +249,21 @@ TEST_F(BattleRun, AnAttackRunsInThirtyFramesStrikesOnceAndRunsBackInTwentyEight)
   EXPECT_EQ(BattleCommand(gd()), 0);
   EXPECT_EQ(BattleTarget(gd()), 0);
   EXPECT_EQ(gd().mouseLock, 0);
-  EXPECT_EQ(b().battleCounter, clockDuringAction);
+  EXPECT_EQ(b().battleCounter, 200);
   EXPECT_EQ(hp, b().hp[4]);
+}
+
+TEST_F(BattleRun, TheShortIntroStartsAtKey150WithThePartyOnItsSpots) {
+  gd().battles[0].intro[0] = 1;
+  Request(0, 0, 1);
+  Frame();
+  EXPECT_EQ(b().battleState, BATTLE_INTRO);
+  EXPECT_EQ(b().battleCounter, 150);
+  // Slots 0..2 and the enemies stand at key 150 of their spots, the companion at key 299.
+  EXPECT_NEAR(view().m_Party[0]->pos.z, -60.0f, 0.01f);
+  EXPECT_NEAR(view().m_Party[3]->pos.z, -85.0f, 0.01f);
+  const float wolf = 200.0f + (60.0f - 200.0f) * 150.0f / 289.0f;
+  EXPECT_NEAR(view().m_NpcSlot[0]->pos.z, wolf, 0.01f);
 }
 
 TEST_F(BattleRun, TwoMembersReadyInOneFrameBothChooseAndTheHigherSlotIsActive) {
