@@ -2051,6 +2051,59 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void CloseDot3Stages();
 
  public:
+  // Magic effects: an animated effect model drawn at `position` with its own axes, or, when `from`
+  // differs from `position`, with its Z axis turned along the direction from `from` to `position`
+  // (opaque subsets, blended subsets, after-image ladder). The flag changes nothing. False, with
+  // nothing drawn, for a missing effect or body, or a body without materials or children.
+  bool RenderMagic(QUORVEXANI_V20* effect, D3DXVECTOR3 position, D3DXVECTOR3 from, bool flag);
+
+  // Weapon trails: the ribbon swept by each '+L1'/'+L2' anchor pair over the last `segments` keys,
+  // in the model's own coordinates. False when the model has no anchor.
+  bool RenderAlphaLight(QUORVEXOBJ_V20* model, int segments);
+
+  // Lightning. The bolts between the '<L1'/'<L2' anchor pairs of an effect placed and turned like
+  // a magic effect, or of a static model in its own coordinates at the engine key; false when fewer
+  // than two anchors are found.
+  bool MarkLevin(QUORVEXANI_V20* effect, D3DXVECTOR3 position, D3DXVECTOR3 from, bool flag);
+  bool MarkLevin(QUORVEXOBJ_V20* model);
+  // One jagged bolt (two crossed ribbons of half-width 3; `width` is not used) with the texture
+  // record `texture`; the jitter comes from the C library's rand().
+  void RenderLevin(int texture, float width, D3DXVECTOR3 start, D3DXVECTOR3 end);
+  // A bolt ribbon between the lines a-c and b-d, with the texture of slot `slot`.
+  void RenderLevin(int slot, D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, D3DXVECTOR3 d);
+  // A vertical band of half-height `width`: mode 0 fades at both ends, mode 2 runs a bright stretch
+  // along the band from call to call, mode 3 jitters in x; any other mode draws mode 0's straight
+  // band at full colour.
+  void RenderLevin(int mode, int slot, D3DXVECTOR3 start, D3DXVECTOR3 end, float width);
+
+  // Water waves on a child of 64 x 64 cells, one (height, velocity) pair per render vertex: the
+  // cell state, an impulse at the world point (x, z), and one damped wave step (which also moves
+  // every texture coordinate of the child by 1.0). The two vectors are not used.
+  void CreateWater(QUORVEXOBJ_V20* model, int child);
+  void SetWater(QUORVEXOBJ_V20* model, int child, float x, float z);
+  void RenderWater(QUORVEXOBJ_V20* model, int child, D3DXVECTOR3& unused1, D3DXVECTOR3& unused2);
+
+ private:
+  // The world matrix of an effect child at `key` (-1: the body's current key), turned by `turn`
+  // when given and placed at `position`.
+  D3DXMATRIX MagicWorld(QUORVEXANI_V20* effect, int child, int key, const D3DXMATRIX* turn, D3DXVECTOR3 position);
+  void MagicAfterImages(QUORVEXANI_V20* effect, int key, const D3DXMATRIX* turn, D3DXVECTOR3 position);
+  // The bolts of a model's anchor pairs at `key`; `turn` and `position` place an effect.
+  bool DrawModelBolts(QUORVEXOBJ_V20* model, int key, const D3DXMATRIX* turn, const D3DXVECTOR3* position);
+  // The states of every bolt form, and their closing.
+  void BeginLevin();
+  void EndLevin();
+  // Four vertices into the start of the face buffer, drawn as one strip of two triangles.
+  void DrawLevinStrip(const D3DLVERTEX* v);
+  // The child's water cells (null when it has none) and how many pairs they hold.
+  float* WaterCells(QUORVEXOBJ_V20* model, int child, int* pairs);
+
+  // The position of the band's bright stretch (mode 2), kept from call to call.
+  int m_LevinBand = 6;
+  // Pairs allocated for each vertex-buffer record's water cells.
+  int m_WaterPairs[MESH_POOL_SIZE] = {};
+
+ public:
 
   // ============================================================================================
   // Effects (end)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/alloc.h"
+#include "data/ui_layout_pages.h"
 
 const uint8_t kLayoutButtonCounts[kLayoutCount] = {6,  1,  1,  1, 16, 33, 36, 30, 31,
                                                    32, 35, 79, 13, 7, 5,  0,  7};
@@ -195,6 +196,7 @@ void BuildLayouts(UI_LAYOUT* layouts) {
     l.buttons = nullptr;
     if (l.buttonCount > 0) l.buttons = CheckedCallocT<UI_BUTTON>(l.buttonCount, "UI buttons");
     BuildLayout(l, n);
+    BuildPageLayout(l, n);
   }
 }
 

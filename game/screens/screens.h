@@ -54,3 +54,17 @@ int FindHintEventFromEnd(const GAME_DATA& gd, int n);
 int FadeStep(float frameRate);
 // True while the fog turns dark red.
 bool RedFog(const GAME_DATA& gd);
+
+// The shop's pad order: its buttons in the order the pad walks them. `rowFilled` says which of the
+// six rows shown hold an entry; `listLength` is the length of the list. `rows` gets the number of
+// filled rows.
+struct SHOP_PAD_ORDER {
+  int buttons[23];
+  int count;
+  int rows;
+};
+SHOP_PAD_ORDER ShopPadOrder(const bool rowFilled[6], int listLength);
+// One pad step over that order: the position after the pad's x and y directions, clamped.
+int ShopPadStep(int selection, int axisX, int axisY, const SHOP_PAD_ORDER& order);
+// The money a sale brings (rate in per cent, truncated), and the money's upper bound.
+constexpr int32_t kMoneyCap = 9999999;

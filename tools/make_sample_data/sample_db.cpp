@@ -207,6 +207,11 @@ void SceneHead(SCENE_DATA& s, const char* name, uint8_t type, int track, uint32_
   s.fogColour = fog;
   s.fogStart = 600.0f;
   s.fogEnd = 1700.0f;
+  // The entry camera: behind the party, looking north and a little down, well back.
+  s.entryAngles[0] = 0.01f;
+  s.entryAngles[1] = kPi * 1.5f;
+  s.entryAngles[2] = 5.75f;
+  s.entryZoom = 12.0f;
 }
 
 // Scene 26: the village the story starts in.

@@ -110,6 +110,9 @@ class ModelBuilder {
     std::snprintf(t.name, sizeof t.name, "%s", name);
     t.alphaType = alphaType;
     t.untextured = file ? 0 : 1;
+    // The material shows over the whole animation.
+    t.fadeFirst = 0;
+    t.fadeLast = std::max(m_.keyCount, 1);
     if (file) {
       std::snprintf(t.folder, sizeof t.folder, "texture\\");
       std::snprintf(t.file, sizeof t.file, "%s", file);
@@ -166,6 +169,9 @@ class ModelBuilder {
     c.color[2] = b;
     c.color[3] = 1.0f;
     c.drawn = 1;
+    // Ordinary geometry takes part in the height queries and in picking; the layers, the sky and
+    // the markers do not.
+    c.mapFlag = std::strchr("#%$+-<!", name[0]) ? 0 : 1;
     children_.push_back(c);
     for (int k = 0; k < 3; ++k) {
       boxLo_[k] = std::min(boxLo_[k], (&lo.x)[k] + (&matrices[0]._41)[k]);
@@ -320,11 +326,16 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     b.Child("pond", pond, {mWater}, {Identity()});
   }
 
+  // The layers are never drawn; like every scene child they carry one (untextured) subset, without
+  // which the engine would not build them.
+  const int mLayer = b.Material("layer", nullptr);
   collision.Ground(half, 0, 0xFFFFFFFF, 0);
-  b.Child("%collision", collision, {}, {Identity()});
+  b.Child("%collision", collision, {mLayer}, {Identity()});
+  // The shade of the west wall: a strip along it where people stand in the shadow.
   Mesh shadow;
-  shadow.Ground(half, 0.2f * scale, 0xFF000000, 0);
-  b.Child("$shadow", shadow, {}, {Identity()});
+  const float sy = 0.2f * scale, sw = -half + 50 * scale;
+  shadow.Quad({-half, sy, -half}, {sw, sy, -half}, {sw, sy, half}, {-half, sy, half}, {0, 1, 0}, 0xFF000000, 1, 1);
+  b.Child("$shadow", shadow, {mLayer}, {Identity()});
   if (!look.indoor) AddSky(b, half * 3, scale);
   b.Light("sunlight", {half, half * 2, -half}, 1.0f, 0.95f, 0.85f);
 }
@@ -382,7 +393,8 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
                             const Pose* poses = kActionPose) {
   const int keys = kActions * kKeysPerAction;
   const int mCloth = b.Material("cloth", "cloth.bmp");
-  const int mSkin = b.Material("skin", nullptr);
+  // Faces and hands take their colour from the vertices over the plain cloth texture.
+  const int mSkin = b.Material("skin", "cloth.bmp");
   for (const Limb& l : kLimbs) {
     Mesh mesh;
     const bool bare = std::strcmp(l.name, "head") == 0;

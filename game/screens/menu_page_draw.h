@@ -1,0 +1,119 @@
+// Drawing helpers the menu pages and the shop share: design units (640 x 480) to display pixels,
+// layout buttons by cell, BIG5 text from record fields, and the record lookups they all need.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include "runtime/game_view.h"
+
+namespace pages {
+
+enum CELL { CELL_NORMAL = 0, CELL_HOVER = 1, CELL_PRESSED = 2 };
+
+constexpr uint32_t kLeftBit = 0x100;
+constexpr uint32_t kRightBit = 0x200;
+
+// Text colours and styles.
+constexpr BYTE kPlain = 0;
+constexpr BYTE kOutline = 1;
+constexpr BYTE kShadow = 2;
+
+class Painter {
+ public:
+  explicit Painter(GameView& v) : v_(v), e_(v.m_Engine) {}
+
+  int X(int x) const { return static_cast<int>(static_cast<float>(x) * v_.m_Scale[2]); }
+  int Y(int y) const { return static_cast<int>(static_cast<float>(y) * v_.m_Scale[3]); }
+  RECT Rect(int l, int t, int r, int b) const { return RECT{X(l), Y(t), X(r), Y(b)}; }
+  int Font(int i) const { return v_.m_FontSize[i & 3]; }
+
+  // Texels `src` of UI texture `tex` into the design rectangle `dst`, depth 0.9.
+  void Texels(int tex, RECT src, RECT dst, BYTE level, bool blend = true) {
+    e_.Render2D(v_.GetUiTexture(tex), Rect(dst.left, dst.top, dst.right, dst.bottom), src, 0.9f, level, blend);
+  }
+  // A button of a layout with one of its cells (a button without that cell draws nothing).
+  void Button(const UI_LAYOUT& l, int b, CELL cell, BYTE level = 250, int dy = 0) {
+    if (!l.buttons || b < 0 || b >= l.buttonCount) return;
+    const UI_BUTTON& btn = l.buttons[b];
+    const RECT& src = cell == CELL_NORMAL ? btn.normalCell : cell == CELL_HOVER ? btn.hoverCell : btn.pressedCell;
+    if (src.right <= src.left || src.bottom <= src.top) return;
+    RECT dst = btn.screenRect;
+    dst.top += dy;
+    dst.bottom += dy;
+    e_.Render2D(v_.GetUiTexture(btn.texture), dst, src, 0.9f, level, true);
+  }
+  // Text at a design point.
+  void Text(int x, int y, std::string_view text, int size, DWORD c, DWORD c2, BYTE style) {
+    char buffer[256];
+    const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    e_.RenderBig5(X(x), Y(y), buffer, size, c, c2, style);
+  }
+  // Text at a display pixel x and a design y.
+  void TextAtPixel(int px, int y, std::string_view text, int size, DWORD c, DWORD c2, BYTE style) {
+    char buffer[256];
+    const size_t n = text.size() < sizeof buffer - 1 ? text.size() : sizeof buffer - 1;
+    text.copy(buffer, n);
+    buffer[n] = '\0';
+    e_.RenderBig5(px, Y(y), buffer, size, c, c2, style);
+  }
+  // A filled box given in design units.
+  void Box(int x, int y, int w, int h, float depth, DWORD c) { e_.RenderFullColor(X(x), Y(y), X(w), Y(h), depth, c); }
+  // The loaded item icon (texels 0..128) into a design rectangle.
+  void Icon(RECT dst, BYTE level = 250) {
+    if (v_.m_IconCache[1] < 0) return;
+    e_.Render2D(v_.m_IconCache[1], Rect(dst.left, dst.top, dst.right, dst.bottom), RECT{0, 0, 128, 128}, 0.9f, level,
+                true);
+  }
+  // A record text field (fixed size, maybe unterminated) as a view.
+  template <size_t N>
+  static std::string_view Field(const char (&f)[N]) {
+    size_t n = 0;
+    while (n < N && f[n]) ++n;
+    return std::string_view(f, n);
+  }
+  // A description in two lines of at most 28 bytes each, never splitting a double-byte character.
+  void Description(std::string_view text, int x, int y1, int y2, int size, DWORD c, DWORD c2, BYTE style);
+
+ private:
+  GameView& v_;
+  QUORVEX& e_;
+};
+
+// The item record of an id, or null outside 1..199 (0 is the empty slot's record when allowed).
+inline const ITEM_DATA* ItemAt(const GAME_DATA& gd, int id, bool allowZero = false) {
+  if (!gd.items || id < (allowZero ? 0 : 1) || id >= kItemCount) return nullptr;
+  return &gd.items[id];
+}
+inline const MAGIC_DATA* MagicAt(const GAME_DATA& gd, int id) {
+  if (!gd.magics || id < 1 || id >= kMagicCount) return nullptr;
+  return &gd.magics[id];
+}
+
+// "%d" into a small buffer.
+struct Num {
+  char s[32];
+  Num(const char* format, int a) { std::snprintf(s, sizeof s, format, a); }
+  Num(const char* format, int a, int b) { std::snprintf(s, sizeof s, format, a, b); }
+  operator std::string_view() const { return s; }
+};
+
+// "%d／%d" with the full-width slash in BIG5.
+const char* PairFormat();
+
+// The character id whose stats a party slot shows: 1, 5, 9 or 11.
+inline int SlotCharacterId(int slot) {
+  static const int ids[4] = {1, 5, 9, 11};
+  return ids[slot & 3];
+}
+
+// One equipment slot of a party record: 0 weapon, 1-4 worn items, 5 jewellery.
+inline uint16_t& EquipSlot(CHAR_DATA& r, int k) {
+  if (k <= 0) return r.weapon;
+  if (k <= 4) return r.accessories[k - 1];
+  return r.armour;
+}
+
+}  // namespace pages

@@ -1,0 +1,146 @@
+// The program's world frame on the OpenGL device, on the sample game's data: the party stands in
+// the first scene of a new game and the frame shows the ground, the walls and the party. Set
+// QV_SCENE_DUMP to a folder to keep the frame as a PPM picture to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "game/runtime/runtime_fixture.h"
+
+namespace {
+
+class WorldLookTest : public rttest::RuntimeEnv {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(QV_SAMPLE_DIR, dir_.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+    rttest::WriteOptions(0, 0, 0);
+    main_ = std::make_unique<MainDialog>();
+    main_->m_GameView->m_Input = &input_;
+    VIEW_OPTIONS options;
+    options.windowed = true;
+    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
+    main_->BeginGameLoop();
+  }
+  void TearDown() override {
+    if (main_) main_->DestroyWindow();
+    main_.reset();
+    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
+  }
+
+  struct Frame {
+    int width = 0, height = 0;
+    std::vector<DWORD> rgb;
+    DWORD At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+  };
+  // The back buffer as 0xRRGGBB values, top row first.
+  Frame ReadBack(const char* name) {
+    Frame f;
+    IDirect3DSurface8* back = nullptr;
+    IDirect3DDevice8* device = main_->View().m_Engine.m_Device;
+    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    if (!back) return f;
+    D3DSURFACE_DESC desc;
+    back->GetDesc(&desc);
+    f.width = static_cast<int>(desc.Width);
+    f.height = static_cast<int>(desc.Height);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int y = 0; y < f.height; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+      for (int x = 0; x < f.width; ++x)
+        f.rgb.push_back((DWORD(row[x * 4 + 2]) << 16) | (DWORD(row[x * 4 + 1]) << 8) | row[x * 4]);
+    }
+    back->UnlockRect();
+    back->Release();
+    // The frame as read, top row first, as a PPM picture.
+    if (const char* folder = std::getenv("QV_SCENE_DUMP")) {
+      std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+      out << "P6\n" << f.width << " " << f.height << "\n255\n";
+      for (DWORD c : f.rgb) out.put(char(c >> 16)).put(char(c >> 8)).put(char(c));
+    }
+    return f;
+  }
+
+  rttest::ScriptedInput input_;
+  std::unique_ptr<MainDialog> main_;
+};
+
+TEST_F(WorldLookTest, FirstSceneShowsGroundWallsAndParty) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  // The state a new game leaves: the party of the first member, on the map.
+  gd.sessionFlag = 0;
+  gd.screen = 0;
+  gd.keyboardControl = 1;
+  gd.inputMode = MODE_IDLE;
+  gd.partyIds[0] = 1;
+  gd.playFlag = 1;
+  gd.triggerLock = 0;
+  // The opening has been seen: the party stands on the square, the player walks.
+  gd.mainEvents[1].state = 1;
+  view.SwitchScene(26, 1, 0, 1);
+  ASSERT_EQ(gd.curScene(), 26);
+  ASSERT_NE(view.m_Scene, nullptr);
+  ASSERT_GT(view.m_Scene->childCount, 0);
+
+  clock_.SetAutoStep(0);
+  for (int i = 0; i < 30; ++i) {
+    clock_.Advance(33);
+    main_->RenderFrame();
+  }
+  // Without a frame's presentation in between, the back buffer holds the world frame just drawn.
+  view.RenderScene();
+  const Frame f = ReadBack("sample-scene026");
+  ASSERT_GT(f.width, 0);
+
+  // A drawn world: many colours, no half of the frame left at the clear colour.
+  std::map<DWORD, int> colours;
+  for (DWORD c : f.rgb) ++colours[c];
+  EXPECT_GT(colours.size(), 200u);
+  int largest = 0;
+  for (const auto& [c, n] : colours) largest = std::max(largest, n);
+  EXPECT_LT(largest, f.width * f.height / 2);
+  // The lower half (the ground in front of the camera) is not black.
+  int dark = 0;
+  for (int y = f.height / 2; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) dark += (f.At(x, y) & 0xF0F0F0) == 0 ? 1 : 0;
+  EXPECT_LT(dark, f.width * f.height / 8);
+  // The bottom rows are the grass in front of the party.
+  int green = 0;
+  for (int x = 0; x < f.width; ++x) {
+    const DWORD c = f.At(x, f.height - 2);
+    green += ((c >> 8) & 0xFF) > ((c >> 16) & 0xFF) + 20 && ((c >> 8) & 0xFF) > (c & 0xFF) + 20 ? 1 : 0;
+  }
+  EXPECT_GT(green, f.width * 3 / 4);
+
+  // The hero alone, with the same camera: a figure of some size around the middle of the view,
+  // head to feet (every part of it drawn at the key the walk has reached).
+  QUORVEX& e = view.m_Engine;
+  e.Clear(7, 0);
+  ASSERT_GT(view.m_Party[0]->model->curKey, 0);
+  e.RenderMan(view.m_Party[0], 0, 0);
+  const Frame hero = ReadBack("sample-hero");
+  int lit = 0, top = f.height, bottom = -1, left = f.width, right = -1;
+  for (int y = 0; y < hero.height; ++y)
+    for (int x = 0; x < hero.width; ++x) {
+      if (hero.At(x, y) == 0) continue;
+      ++lit;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  EXPECT_GT(lit, 1000);
+  EXPECT_LT(left, hero.width / 2);
+  EXPECT_GT(right, hero.width / 2);
+  EXPECT_GT(bottom - top, 50);
+}
+
+}  // namespace
