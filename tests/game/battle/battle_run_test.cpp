@@ -279,6 +279,20 @@ TEST_F(BattleRun, TwoMembersReadyInOneFrameBothChooseAndTheHigherSlotIsActive) {
   EXPECT_EQ(b().turnGauge[0], 21);
 }
 
+TEST_F(BattleRun, ASpeedBuffLowersTheThresholdOncePerTurnButNotBelowTen) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  for (int i = 0; i < 3; ++i) b().turnThreshold[4 + i] = 250;
+  b().turnThreshold[0] = 20;
+  b().speedBuffTurns[0] = 2;
+  b().speedBonus[0] = 0x1C8;  // low byte 200: more than the threshold
+  for (int f = 0; f < 30 && b().activeCombatant == 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 1);
+  EXPECT_EQ(b().turnThreshold[0], 10);
+  EXPECT_EQ(b().speedBuffTurns[0], 1);
+}
+
 TEST_F(BattleRun, TheLowestReadyEnemyActsFirstAndTheOthersWait) {
   Request(0, 0, 0);
   Frame();
