@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/party.h"
+#include "editor/test_panel_lists.h"
 #include "runtime/event_common.h"
 #include "runtime/main_dialog.h"
 #include "win32/text.h"
@@ -431,7 +432,9 @@ void GameView::RunCaptureStep() {
   GAME_DATA& gd = *m_GameData;
   switch (gd.captureState) {
     case 501: {
-      // The capture itself belongs to the developer panel; its start is recorded here.
+      const int width = m_ViewRect.right > m_ViewRect.left ? m_ViewRect.right - m_ViewRect.left : m_SetGame.width;
+      const int height = m_ViewRect.bottom > m_ViewRect.top ? m_ViewRect.bottom - m_ViewRect.top : m_SetGame.height;
+      StartAviCapture(gd.aviPath, width, height, gd.aviFrameLimit, 15);
       gd.inputMode = MODE_REQUEST;
       gd.captureState = 502;
       break;
@@ -441,7 +444,8 @@ void GameView::RunCaptureStep() {
       if (gd.inputMode != MODE_EVENT) ResetInteraction();
       break;
     case 510:
-      m_Engine.SaveJPEG(gd.aviPath, 100);
+      m_Engine.SaveJPEG(CaptureFilePath(gd, gd.aviPath).c_str(), 100);
+      gd.captureState = 0;
       if (gd.inputMode != MODE_EVENT) {
         if (gd.cameraRail[0] == 0) ResetInteraction();
         if (gd.battle.battleState != 0) ResetInteraction();

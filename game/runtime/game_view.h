@@ -270,6 +270,35 @@ class GameView : public GameFileHost {
   // --- Editor: windows, controls, panels, layers, requests (end) ---
 
   // --- Editor: command records, view tools, capture, import (begin) ---
+  // The event layer's passes (view mode 2), drawn in this order every frame.
+  void DrawEventBoxMarkers();
+  void DrawEventBoxOutlines();
+  // Only while Ctrl and Alt are held and the current BOX is used; (x, y) is the mouse point.
+  void DrawCopyPreview(int x, int y);
+  // The view tools' BOX edits at a picked ground point; (x, y) in window pixels.
+  void NewEventBoxAtPick(int box, int x, int y);
+  void MoveEventBoxToPick(int box, int x, int y);
+  void ResizeEventBox(int box, int dy);
+  void RotateEventBox(int box, int dx);
+  // Copies BOX `box` into the scene's first empty slot; false when there is none or nothing was
+  // picked.
+  bool CopyEventBoxToPick(int box, int x, int y);
+  void ClearEventBox(int box);
+  // The ground point under window point (x, y): inside the view, on the scene's collision layer.
+  bool PickGround(int x, int y, D3DXVECTOR3* at);
+  // Carries out a view-tool request (codes 10 to 15) of the mailbox; false for any other code or
+  // while the tools may not run (game configuration, cinematic, battle, title menu).
+  bool RunViewToolRequest();
+  // Capture of the 3-D view: an AVI recording of at most `limit` frames.
+  void StartAviCapture(const char* path, int width, int height, int limit, int framesPerSecond);
+  // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its
+  // position fields, 2 select BOX list row `row` (and relabel it). Unset hooks are skipped.
+  enum BOX_PAGE_NOTE { BOX_PAGE_REFRESH = 0, BOX_PAGE_POSITION = 1, BOX_PAGE_SELECT = 2 };
+  void (*m_BoxPageHook)(void* context, int what, int row) = nullptr;
+  void* m_BoxPageContext = nullptr;
+  void NotifyBoxPage(int what, int row = 0) {
+    if (m_BoxPageHook) m_BoxPageHook(m_BoxPageContext, what, row);
+  }
   // --- Editor: command records, view tools, capture, import (end) ---
 
   // --- GameFileHost ----------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "data/party.h"
-#include "runtime/engine_pending.h"
 #include "runtime/game_view.h"
 #include "runtime/world_common.h"
 
@@ -85,7 +84,7 @@ void GameView::RenderCompanionAura() {
   else if (c >= a && c >= b && c >= d) pick = 2;
   QUORVEXANI_V20* aura = m_Aura[pick];
   if (world::ModelLoaded(aura)) {
-    engine_pending::RenderMagic(m_Engine, aura, m_Party[3]->pos, m_Party[3]->pos, true);
+    m_Engine.RenderMagic(aura, m_Party[3]->pos, m_Party[3]->pos, true);
   }
 }
 
