@@ -317,6 +317,35 @@ TEST_F(BattleRun, TheLowestReadyEnemyActsFirstAndTheOthersWait) {
   EXPECT_EQ(b().turnGauge[4], 0);
 }
 
+TEST_F(BattleRun, AnEnemySkillWithoutPowerHealsTheEnemyOnItsSpot) {
+  MAGIC_DATA& bite = gd().magics[4];
+  bite.effects[0] = 0;   // no power
+  bite.effects[10] = 20;  // heal
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  b().turnThreshold[4] = 2;
+  b().turnThreshold[5] = 250;
+  b().maxHp[4] = 25;
+  b().hp[4] = 10;
+  const int32_t hp[3] = {b().hp[0], b().hp[1], b().hp[2]};
+  for (int f = 0; f < 10 && b().activeCombatant == 0; ++f) Frame();
+  ASSERT_EQ(b().activeCombatant, 5);
+  // The run-in of the same frame already reached its end: the wolf stays home.
+  EXPECT_EQ(b().actionState[4], ACT_STRIKE);
+  const D3DXVECTOR3 home = view().m_NpcSlot[0]->pos;
+  int shown = -1;
+  for (int f = 0; f < 200 && b().activeCombatant != 0; ++f) {
+    Frame();
+    if (b().actionState[4] == ACT_RUN_BACK) shown = b().popupValue;
+    EXPECT_EQ(view().m_NpcSlot[0]->pos, home);
+  }
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(b().hp[4], 25);  // capped at the maximum
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(b().hp[s], hp[s]);
+}
+
 TEST_F(BattleRun, AnEnemyWithoutSkillsPassesItsTurn) {
   gd().characters[20].magicList[0] = 0;
   Request(0, 0, 0);
