@@ -9,4 +9,6 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb REQUIRED)
 find_path(IMGUI_INCLUDE_DIR imgui.h PATHS /usr/include/imgui REQUIRED)
 find_library(IMGUI_LIBRARY imgui REQUIRED)
+# Debian builds Dear ImGui against the system stb (its font rasteriser and rectangle packer).
+find_library(STB_LIBRARY stb REQUIRED)
 find_package(Threads REQUIRED)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/game_app.h"
+#include "screens/settings_dialog.h"
 
 static void PrintUsage() {
   std::puts(
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallQuitSignals();
+  GameApp::s_SettingsDialog = ShowGameSettingsDialog;
   GameApp app;
   switch (app.InitInstance(options)) {
     case APP_START_FAILED: return 1;

@@ -9,6 +9,7 @@
 #include "runtime/event_common.h"
 #include "runtime/main_dialog.h"
 #include "win32/text.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -48,8 +49,8 @@ void Accelerate(float& v, float sign, float threshold, float cap) {
 }
 
 void PostMessagePanel(GAME_DATA& gd, const std::string& text) {
-  gd.messagePanel[0] = 230;
-  gd.messagePanel[1] = 0;
+  gd.messagePanel[kMessageTimer] = 230;
+  gd.messagePanel[kMessageStyle] = 0;
   evt::SetText(gd.messageText, text.c_str());
 }
 

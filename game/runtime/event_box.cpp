@@ -7,6 +7,7 @@
 
 #include "runtime/event_common.h"
 #include "win32/text.h"
+#include "screens/screens.h"
 
 using evt::V;
 
@@ -114,8 +115,8 @@ int GameView::PickEventBox(int type, POINT, float nearRange, float farRange) {
     if (d > farRange) {
       static const std::string tooFar = qv::Utf8ToBig5("距離太遠");
       evt::SetText(gd.messageText, tooFar.c_str());
-      gd.messagePanel[0] = 250;
-      gd.messagePanel[1] = 1;
+      gd.messagePanel[kMessageTimer] = 250;
+      gd.messagePanel[kMessageStyle] = 1;
     }
   }
   return -1;

@@ -10,6 +10,7 @@
 #include "runtime/event_common.h"
 #include "win32/clock.h"
 #include "win32/text.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -297,8 +298,8 @@ void RestoreAll(Ctx& c) {
       r.rage = r.maxRage;
     }
   }
-  gd.messagePanel[0] = 230;
-  gd.messagePanel[1] = 0;
+  gd.messagePanel[kMessageTimer] = 230;
+  gd.messagePanel[kMessageStyle] = 0;
   static const std::string text = Big5("全員HP/MP恢復");
   evt::SetText(gd.messageText, text.c_str());
   Done(c);

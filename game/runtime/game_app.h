@@ -15,8 +15,8 @@ enum APP_RESULT : int {
 
 class GameApp {
  public:
-  // The start-up settings dialog; it stores "mode", "music" and "sound" when confirmed. Until the
-  // screens provide it nothing is shown and the defaults apply.
+  // The start-up settings dialog; it stores "mode", "music" and "sound" when confirmed. The
+  // program sets it; while it is unset nothing is shown and the defaults apply.
   using SettingsDialogFn = void (*)();
   static SettingsDialogFn s_SettingsDialog;
   // Called with the main window once it started (tests drive it from here; the program leaves it

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,19 @@ bool OnMapScreen(const GAME_DATA& gd) { return gd.screen == 0 || gd.screen == 2;
 void ClampList(int32_t& pos, int32_t lo, int32_t hi) {
   if (pos > hi) pos = hi;
   if (pos < lo) pos = lo;
+}
+
+// A run of a fixed number of frames (the end-to-end checks): QV_E2E_FRAMES=N ends the loop once N
+// frames were drawn, as leaving the game does. Anything but a positive number sets no limit.
+uint64_t FrameLimit() {
+  static const uint64_t limit = [] {
+    const char* v = std::getenv("QV_E2E_FRAMES");
+    if (!v || !*v) return uint64_t{0};
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    return *end == '\0' ? static_cast<uint64_t>(n) : uint64_t{0};
+  }();
+  return limit;
 }
 
 }  // namespace
@@ -60,6 +74,7 @@ bool MainDialog::LoopPass() {
     return false;
   }
   if (QuitRequested()) gd.running = 0;
+  if (FrameLimit() != 0 && m_FrameCount >= FrameLimit()) gd.running = 0;
   if (gd.running != 1) return false;
 
   MSG msg{};

@@ -191,6 +191,18 @@ class GameView : public GameFileHost {
   void RenderEditorLayer(int layer);
 
   // --- Title scene, start-up settings dialog, overlay movers, banner and messages (begin) ---
+  // Places the engine camera on camera `k` of `model` at counter `c` (ten counter steps a key):
+  // the index of the camera's target child, or 0 when there is no such camera or child.
+  int PlayCameraPath(QUORVEXOBJ_V20* model, int k, int c);
+  // The overlay's world movers, the scene-name banner and the message panel.
+  void StepOverlayMovers();
+  void DrawSceneBanner();
+  void DrawMessagePanel();
+
+ private:
+  void DrawPanelStrip(int top, int bottom, int timer, const std::string& text, bool banner);
+
+ public:
   // --- Title scene, start-up settings dialog, overlay movers, banner and messages (end) ---
 
   // --- Menu frame, title menu, walking panel, system, settings, save/load, pictures (begin) ---

@@ -9,6 +9,7 @@
 #include "runtime/game_view.h"
 #include "win32/clock.h"
 #include "runtime/world_common.h"
+#include "screens/screens.h"
 
 using world::V;
 using world::W;
@@ -441,8 +442,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   } else {
     e.UpdateCamera();
   }
-  gd.messagePanel[0] = 120;
-  gd.messagePanel[1] = 0;
+  gd.messagePanel[kSceneTitleTimer] = 120;
+  gd.messagePanel[kMessageTimer] = 0;
   gd.triggerLock = 1;
   DebugLogf("切換場景(%s) ok ", sceneName.c_str());
 }

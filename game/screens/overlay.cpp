@@ -40,6 +40,33 @@ int FindHintEventFromEnd(const GAME_DATA& gd, int n) {
 
 int FadeStep(float frameRate) { return frameRate > 30.0f ? 25 : frameRate > 20.0f ? 30 : 40; }
 
+void PostMapMessage(GAME_DATA& gd, const char* text, int timer, int style) {
+  SetRecordText(gd.messageText, text);
+  gd.messagePanel[kMessageTimer] = timer;
+  gd.messagePanel[kMessageStyle] = style;
+}
+
+int SceneBannerStep(int t) {
+  int step = 1;
+  if (t < 100 || t > 412) step = 24;
+  else if (t < 180 || t > 332) step = 12;
+  else if (t < 200 || t > 312) step = 6;
+  else if (t < 230 || t > 282) step = 2;
+  t += step;
+  return t >= 512 ? 0 : t;
+}
+
+int MessagePanelStep(int t) {
+  int step = 2;
+  if (t < 100 || t > 412) step = 36;
+  else if (t < 150 || t > 362) step = 24;
+  else if (t < 220 || t > 292) step = 12;
+  t += step;
+  return t >= 512 ? 0 : t;
+}
+
+int PanelLevel(int t) { return std::clamp(t <= 255 ? t : 510 - t, 0, 255); }
+
 bool RedFog(const GAME_DATA& gd) {
   return gd.mainEvents && gd.mainEvents[158].state == 2 && gd.mainEvents[184].state != 2;
 }
@@ -50,6 +77,8 @@ void GameView::DrawOverlay() {
   QUORVEX& e = m_Engine;
   const int w = m_SetGame.width, h = m_SetGame.height;
   const bool tick50 = gd.tickFlags[2] != 0;
+
+  StepOverlayMovers();
 
   // Letterbox bars sliding in, then held.
   if (gd.cinematicCounter >= 1 && gd.cinematicCounter < 80) {
@@ -100,6 +129,8 @@ void GameView::DrawOverlay() {
     e.RenderBig5(w / 2 - 8 * static_cast<int>(n), h / 2, text, 32, D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
   }
 
+  DrawSceneBanner();
+  DrawMessagePanel();
   DrawHintPanel();
 
   // Fog colour: dark red while the story sits between those two events.
@@ -146,4 +177,73 @@ void GameView::DrawHintPanel() {
     gd.hintListShown = 0;
     gd.hintList[0] = gd.hintList[1] = gd.hintList[2] = 0;
   }
+}
+
+void GameView::StepOverlayMovers() {
+  GAME_DATA& gd = *m_GameData;
+  WalkStep(0);
+  FollowHero(3);
+  StepScriptedMoves();
+  if (gd.battle.battleState == 0) {
+    if (gd.sceneCameraLock) ApplySceneCameraParams(0, 1);
+    StepCameraRail();
+  }
+}
+
+namespace {
+
+// The strip of "UI-G.dds" both panels are drawn on, and the text on it.
+struct PANEL_TEXT {
+  int offset;  // design units below the strip's top
+  int size;    // glyph size
+};
+
+PANEL_TEXT PanelTextOf(int width, bool banner) {
+  if (width == 640) return {3, 19};
+  if (width == 800) return {banner ? 5 : 4, 19};
+  return {banner ? 6 : 5, 24};
+}
+
+}  // namespace
+
+void GameView::DrawSceneBanner() {
+  GAME_DATA& gd = *m_GameData;
+  int32_t& timer = gd.messagePanel[kSceneTitleTimer];
+  if (gd.cinematicCounter != 0 || gd.battle.battleState != 0 || (gd.screen != 0 && gd.screen != 2) || timer <= 0) {
+    return;
+  }
+  const SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+  const std::string name = scene ? std::string(scene->name, strnlen(scene->name, sizeof scene->name)) : std::string();
+  DrawPanelStrip(36, 67, timer, name, true);
+  if (gd.tickFlags[2]) timer = SceneBannerStep(timer);
+}
+
+void GameView::DrawMessagePanel() {
+  GAME_DATA& gd = *m_GameData;
+  int32_t& timer = gd.messagePanel[kMessageTimer];
+  if (timer <= 0) return;
+  const std::string text(gd.messageText, strnlen(gd.messageText, sizeof gd.messageText));
+  if (gd.messagePanel[kMessageStyle] != 0) DrawPanelStrip(90, 118, timer, text, false);
+  else DrawPanelStrip(220, 248, timer, text, false);
+  if (gd.tickFlags[2]) {
+    timer = MessagePanelStep(timer);
+    if (timer == 0) gd.messagePanel[kMessageStyle] = 0;
+  }
+}
+
+void GameView::DrawPanelStrip(int top, int bottom, int timer, const std::string& text, bool banner) {
+  QUORVEX& e = m_Engine;
+  const float sx = m_Scale[0], sy = m_Scale[1];
+  const int level = PanelLevel(timer);
+  const RECT dst{static_cast<LONG>(200 * sx), static_cast<LONG>(top * sy), static_cast<LONG>(546 * sx),
+                 static_cast<LONG>(bottom * sy)};
+  const int slot = GetUiTexture(9);
+  if (slot >= 0) e.Render2D(slot, dst, RECT{0, 438, 346, 466}, 0.9f, static_cast<uint8_t>(level), true);
+  if (text.empty()) return;
+  const PANEL_TEXT t = PanelTextOf(m_SetGame.width, banner);
+  const int x = dst.left - static_cast<int>(text.size()) * 9 / 2 + static_cast<int>(346 * sx) / 2;
+  const int y = dst.top + static_cast<int>(t.offset * m_Scale[3]);
+  std::string copy = text;
+  const DWORD colour = D3DCOLOR_ARGB(level, level, level, level);
+  e.RenderBig5(x, y, copy.data(), t.size, colour, 0, 0);
 }

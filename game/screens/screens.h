@@ -55,6 +55,26 @@ int FadeStep(float frameRate);
 // True while the fog turns dark red.
 bool RedFog(const GAME_DATA& gd);
 
+// The title scene's counter for the engine's frame key (ten steps a scene key), or -1 when the
+// scene has no keys; and the translation of a child's or camera's matrix at a key.
+int TitleCounter(int frameKey, int sceneKeys);
+struct D3DXVECTOR3;
+D3DXVECTOR3 TitleKeyPosition(const struct D3DXMATRIX* matrices, int matrixMode, int key);
+
+// The words of GAME_DATA `messagePanel`: the scene-name banner's timer, the message panel's timer
+// and the message panel's place (0 the lower one, else the upper one).
+enum MESSAGE_PANEL_WORD : int {
+  kSceneTitleTimer = 0,
+  kMessageTimer = 1,
+  kMessageStyle = 2,
+};
+// Posts a short message: its text, the panel's timer start and place.
+void PostMapMessage(GAME_DATA& gd, const char* text, int timer, int style);
+// The timers' next value on a 50-ms tick (0 once they reach 512), and the level they show.
+int SceneBannerStep(int timer);
+int MessagePanelStep(int timer);
+int PanelLevel(int timer);
+
 // The shop's pad order: its buttons in the order the pad walks them. `rowFilled` says which of the
 // six rows shown hold an entry; `listLength` is the length of the list. `rows` gets the number of
 // filled rows.

@@ -242,7 +242,7 @@ void Village(GAME_DATA& gd) {
   start.mainEvent = 1;
   start.requiredState = 0;
   w.Music(start, 2);
-  w.Effect(start, 4, 0, 0, 0, 255);
+  w.Effect(start, 5, 0, 0, 0, 255);  // fades in from black
   w.Cinematic(start, true);
   w.CameraPath(start, 0, 2);
   w.TalkCmd(start, tIntro1);

@@ -247,8 +247,9 @@ struct SceneLook {
   bool indoor;
 };
 
-// The sky: a box around the scene, one face per cube image.
-void AddSky(ModelBuilder& b, float half, float scale) {
+// The sky: a box around the scene, one face per cube image; the sun marker `sunHeight` of the way
+// up its side.
+void AddSky(ModelBuilder& b, float half, float scale, float sunHeight) {
   static const char* faces[6] = {"sky-all_BK.dds", "sky-all_FR.dds", "sky-all_LF.dds",
                                  "sky-all_RT.dds", "sky-all_UP.dds", "sky-all_DN.dds"};
   std::vector<int32_t> subsets;
@@ -267,13 +268,13 @@ void AddSky(ModelBuilder& b, float half, float scale) {
   const float s = 30.0f * scale;
   sun.Quad({-s, 0, -s}, {s, 0, -s}, {s, 0, s}, {-s, 0, s}, {0, -1, 0}, 0xFFFFFFFF, 1, 1);
   const int sunMat = b.Material("sun", "sun.dds", ALPHA_SCREEN);
-  b.Child("###sun", sun, {sunMat}, {Translation(half * 0.5f, half * 0.8f, half * 0.6f)});
+  b.Child("###sun", sun, {sunMat}, {Translation(half * 0.5f, half * sunHeight, half * 0.6f)});
 }
 
 // A scene of `half` units each way: ground, walls, steps up to a platform, a pond (blended), a
 // few crates, the collision and shadow layers and the sky.
 void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float scale,
-                   uint32_t seed) {
+                   uint32_t seed, float sunHeight = 0.8f) {
   const int mGround = b.Material("ground", look.ground);
   const int mWall = b.Material("wall", look.wall);
   const int mStone = b.Material("stone", "bump_stone.bmp");
@@ -336,7 +337,7 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
   const float sy = 0.2f * scale, sw = -half + 50 * scale;
   shadow.Quad({-half, sy, -half}, {sw, sy, -half}, {sw, sy, half}, {-half, sy, half}, {0, 1, 0}, 0xFF000000, 1, 1);
   b.Child("$shadow", shadow, {mLayer}, {Identity()});
-  if (!look.indoor) AddSky(b, half * 3, scale);
+  if (!look.indoor) AddSky(b, half * 3, scale, sunHeight);
   b.Light("sunlight", {half, half * 2, -half}, 1.0f, 0.95f, 0.85f);
 }
 
@@ -758,7 +759,8 @@ bool WriteSampleModels(Output& out) {
     const float S = 200.0f;
     constexpr int kTitleKeys = 36;
     ModelBuilder b("start_scene", kTitleKeys);
-    AddSceneParts(b, looks[0], 320.0f * S, S, 0x77);
+    // A low sun, so that the title camera's circle passes it.
+    AddSceneParts(b, looks[0], 320.0f * S, S, 0x77, 0.1f);
     std::vector<D3DXMATRIX> target(kTitleKeys), cams[3];
     for (int k = 0; k < kTitleKeys; ++k) {
       const float a = 2 * kPi * k / kTitleKeys;

@@ -271,7 +271,7 @@ std::vector<float> OutlinedX(GameView& v, IDirect3DDevice8* d) {
 }
 
 TEST_F(ViewTools, OutlinesFollowTheMainEventFilter) {
-  struct Spec {
+  struct BoxCase {
     float x;
     uint16_t mainEvent;
     uint8_t state;

@@ -2,6 +2,7 @@
 #include "data/party.h"
 #include "events_fixture.h"
 #include "runtime/main_dialog.h"
+#include "screens/screens.h"
 
 namespace evtest {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(Dispatcher, ChestMoneyIsClampedAndAnnounced) {
     view().OpenChest(1);
     EXPECT_EQ(gd().money, c.expected);
     EXPECT_EQ(chest.targetArg, 1);
-    EXPECT_EQ(gd().messagePanel[0], 230);
+    EXPECT_EQ(gd().messagePanel[kMessageTimer], 230);
     EXPECT_EQ(std::string(gd().messageText), Big5("獲得金錢 ") + std::to_string(c.amount));
   }
 }
@@ -70,7 +71,7 @@ TEST_F(Dispatcher, FullInventoryKeepsTheChestClosedAndTheMessageFits) {
   chest.target = 12;
   view().OpenChest(1);
   EXPECT_EQ(chest.targetArg, 0);
-  EXPECT_EQ(gd().messagePanel[0], 230);
+  EXPECT_EQ(gd().messagePanel[kMessageTimer], 230);
   const std::string msg(gd().messageText, strnlen(gd().messageText, sizeof gd().messageText));
   EXPECT_LT(msg.size(), sizeof gd().messageText);
   EXPECT_EQ(msg.compare(0, Big5("道具太多,無法獲得 ").size(), Big5("道具太多,無法獲得 ")), 0);

@@ -1,6 +1,7 @@
 // Event BOXes in play: activity, picking, the containment list, entry triggers, walking blocks,
 // the start of an event and the recount.
 #include "events_fixture.h"
+#include "screens/screens.h"
 
 namespace evtest {
 namespace {
@@ -59,13 +60,14 @@ TEST_F(EventBoxTest, AClickOnACharacterWithinRangeFindsItAndBeyondPostsTooFar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     std::memset(gd().messageText, 0, sizeof gd().messageText);
-    gd().messagePanel[0] = 0;
+    gd().messagePanel[kMessageTimer] = 0;
     MakeBox(1, BOX_CHARACTER, D3DXVECTOR3(0, 0, c.distance));
     Hero().pos = D3DXVECTOR3(0, 5, 0);
     AimAlongZ(5.0f);
     EXPECT_EQ(view().PickEventBox(1, POINT{0, 0}, 100.0f, 0.0f), c.expected);
     EXPECT_EQ(std::string(gd().messageText) == Big5("距離太遠"), c.message);
-    EXPECT_EQ(gd().messagePanel[0], c.message ? 250 : 0);
+    EXPECT_EQ(gd().messagePanel[kMessageTimer], c.message ? 250 : 0);
+    EXPECT_EQ(gd().messagePanel[kMessageStyle], c.message ? 1 : 0);
   }
 }
 

@@ -263,7 +263,9 @@ TEST_F(WorldTest, FrameFollowsTheHeroOnlyWhenNoEventOwnsTheCamera) {
   gd().eventControl = 1;
   main_->RenderFrame();
   EXPECT_NE(engine().m_CameraAt.x, 100.0f);
-  gd().heroWalking = 1;  // a walking hero is followed anyway
+  gd().heroWalking = 1;  // a walking hero is followed anyway (one still short of its target)
+  hero.prevPos = D3DXVECTOR3(0, 0, 0);
+  hero.target = D3DXVECTOR3(200, 0, 0);
   main_->RenderFrame();
   EXPECT_EQ(engine().m_CameraAt.x, 100.0f);
 }

@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+
+#include "fixtures/image_files.h"
 
 #include "screens_fixture.h"
 
@@ -123,6 +127,102 @@ TEST_F(OverlayTest, RedFogTruthTable) {
       EXPECT_EQ(engine().m_FogColor, red ? D3DCOLOR_ARGB(0, 160, 0, 0) : 0xFF112233) << a << "," << b;
     }
   }
+}
+
+TEST_F(OverlayTest, SceneBannerFadesInLingersAndOutOnlyOnTheMap) {
+  // The whole cycle from the scene switch's start: ticks to the end and the brightest level.
+  int t = 120, ticks = 0, brightest = 0;
+  while (t != 0 && ticks < 200) {
+    brightest = std::max(brightest, PanelLevel(t));
+    t = SceneBannerStep(t);
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 105);
+  EXPECT_EQ(brightest, 255);
+  EXPECT_EQ(PanelLevel(511), 0);
+  EXPECT_EQ(PanelLevel(300), 210);
+
+  struct Case {
+    int screen;
+    uint16_t cinematic;
+    bool advances;
+  } cases[] = {{0, 0, true}, {2, 0, true}, {5, 0, false}, {13, 0, false}, {0, 80, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    gd().screen = c.screen;
+    gd().cinematicCounter = c.cinematic;
+    gd().messagePanel[kSceneTitleTimer] = 120;
+    Frame(true);
+    EXPECT_EQ(gd().messagePanel[kSceneTitleTimer], c.advances ? 132 : 120);
+  }
+}
+
+TEST_F(OverlayTest, MessagePanelRunsOnAnyScreenInItsPlaceAndClearsItsStyle) {
+  // "UI-G.dds" stands in as a small picture of our own.
+  {
+    std::ofstream f("strip.bmp", std::ios::binary);
+    const qvtest::ImgBytes bmp = qvtest::BmpFile24(8, 8, std::vector<uint32_t>(64, 0xFF808080));
+    f.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+  }
+  char path[] = "strip.bmp";
+  view().m_UiTexture[9] = engine().CreateTextureMenu(path);
+  ASSERT_GE(view().m_UiTexture[9], 0);
+  SetRecordText(gd().messageText, Big5("距離太遠").c_str());
+  struct Case {
+    int style;
+    float top;  // 800 x 600: design units are pixels
+  } cases[] = {{0, 220.0f}, {1, 90.0f}};
+  for (const Case& c : cases) {
+    gd().screen = 6;
+    gd().messagePanel[kMessageTimer] = 230;
+    gd().messagePanel[kMessageStyle] = c.style;
+    qv::rec::ClearCalls(device());
+    Frame(false);
+    bool strip = false;
+    for (const Quad& q : Draws()) strip = strip || (q.x == 200.0f && q.y == c.top);
+    EXPECT_TRUE(strip) << c.style;
+  }
+  int frames = 0;
+  while (gd().messagePanel[kMessageTimer] != 0 && frames < 100) {
+    Frame(true);
+    ++frames;
+  }
+  EXPECT_EQ(gd().messagePanel[kMessageStyle], 0);
+  EXPECT_GT(frames, 10);
+  // Without a timer nothing is drawn for it.
+  qv::rec::ClearCalls(device());
+  Frame(false);
+  EXPECT_TRUE(Draws().empty());
+}
+
+TEST_F(OverlayTest, ARuntimeMessageShowsInTheMessagePanelNotTheBanner) {
+  PostMapMessage(gd(), Big5("全員HP/MP恢復").c_str(), 230, 0);
+  EXPECT_EQ(gd().messagePanel[kSceneTitleTimer], 0);
+  EXPECT_EQ(gd().messagePanel[kMessageTimer], 230);
+  EXPECT_EQ(std::string(gd().messageText), Big5("全員HP/MP恢復"));
+}
+
+TEST_F(OverlayTest, WorldMoversRunEveryFrameAndTheCameraRailOnlyOutsideBattle) {
+  // A camera rail that is running moves the camera each frame; during a battle it is left alone.
+  SCENE_DATA* scene = SceneAt(gd(), gd().curScene());
+  ASSERT_NE(scene, nullptr);
+  EVENT_BOX& b = scene->boxes[3];
+  b.boxType = BOX_CAMERA;
+  b.pointCount = 2;
+  const float pts[4][3] = {{0, 50, 0}, {0, 0, 100}, {100, 50, 0}, {0, 0, 100}};
+  ASSERT_TRUE(SetBoxPointStorage(b, 4));
+  for (int i = 0; i < 4; ++i) *BoxPoint(b, i) = VEC3{pts[i][0], pts[i][1], pts[i][2]};
+  b.pathSpeed = 8;
+  view().RecountEventBoxes(gd().curScene());
+  gd().cameraRail[0] = 1;
+  gd().cameraRail[1] = 0;
+  engine().m_CameraEye = D3DXVECTOR3(-999, -999, -999);
+  gd().battle.battleState = 2;
+  Frame(false);
+  EXPECT_FLOAT_EQ(engine().m_CameraEye.x, -999.0f);
+  gd().battle.battleState = 0;
+  Frame(false);
+  EXPECT_NE(engine().m_CameraEye.x, -999.0f);
 }
 
 }  // namespace

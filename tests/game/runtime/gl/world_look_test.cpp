@@ -68,33 +68,37 @@ class WorldLookTest : public rttest::RuntimeEnv {
     return f;
   }
 
+  // The state a new game leaves, the opening already seen: the hero on the village square, the
+  // player walking; then a second of frames.
+  void EnterVillage() {
+    GameView& view = main_->View();
+    GAME_DATA& gd = *main_->m_GameData;
+    gd.sessionFlag = 0;
+    gd.screen = 0;
+    gd.keyboardControl = 1;
+    gd.inputMode = MODE_IDLE;
+    gd.partyIds[0] = 1;
+    gd.playFlag = 1;
+    gd.triggerLock = 0;
+    gd.mainEvents[1].state = 1;
+    view.SwitchScene(26, 1, 0, 1);
+    ASSERT_EQ(gd.curScene(), 26);
+    ASSERT_NE(view.m_Scene, nullptr);
+    ASSERT_GT(view.m_Scene->childCount, 0);
+    clock_.SetAutoStep(0);
+    for (int i = 0; i < 30; ++i) {
+      clock_.Advance(33);
+      main_->RenderFrame();
+    }
+  }
+
   rttest::ScriptedInput input_;
   std::unique_ptr<MainDialog> main_;
 };
 
 TEST_F(WorldLookTest, FirstSceneShowsGroundWallsAndParty) {
   GameView& view = main_->View();
-  GAME_DATA& gd = *main_->m_GameData;
-  // The state a new game leaves: the party of the first member, on the map.
-  gd.sessionFlag = 0;
-  gd.screen = 0;
-  gd.keyboardControl = 1;
-  gd.inputMode = MODE_IDLE;
-  gd.partyIds[0] = 1;
-  gd.playFlag = 1;
-  gd.triggerLock = 0;
-  // The opening has been seen: the party stands on the square, the player walks.
-  gd.mainEvents[1].state = 1;
-  view.SwitchScene(26, 1, 0, 1);
-  ASSERT_EQ(gd.curScene(), 26);
-  ASSERT_NE(view.m_Scene, nullptr);
-  ASSERT_GT(view.m_Scene->childCount, 0);
-
-  clock_.SetAutoStep(0);
-  for (int i = 0; i < 30; ++i) {
-    clock_.Advance(33);
-    main_->RenderFrame();
-  }
+  EnterVillage();
   // Without a frame's presentation in between, the back buffer holds the world frame just drawn.
   view.RenderScene();
   const Frame f = ReadBack("sample-scene026");
@@ -141,6 +145,35 @@ TEST_F(WorldLookTest, FirstSceneShowsGroundWallsAndParty) {
   EXPECT_LT(left, hero.width / 2);
   EXPECT_GT(right, hero.width / 2);
   EXPECT_GT(bottom - top, 50);
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the ground sends the hero there: the pick ray through the cursor meets the scene's
+// collision layer in front of the camera.
+TEST_F(WorldLookTest, ClickOnTheGroundSendsTheHeroThere) {
+  EnterVillage();
+  GameView& view = main_->View();
+  QUORVEX& e = view.m_Engine;
+  QUORVEXANI_V20& hero = *view.m_Party[0];
+  const D3DXVECTOR3 start = hero.pos;
+  // Below the middle of the view: ground between the camera (south of the hero) and the hero.
+  const POINT at{view.m_ViewRect.right / 2, view.m_ViewRect.bottom * 3 / 4};
+  view.m_CursorPos = at;
+  e.InitPick(at.x, at.y);
+  view.ClickToMove(0);
+  EXPECT_NEAR(hero.target.y, 0.0f, 1.0f);
+  EXPECT_LT(hero.target.z, start.z - 5.0f);
+  EXPECT_NEAR(hero.target.x, start.x, 5.0f);
+  EXPECT_GT(hero.speed, 0.0f);
+  // The hero walks toward it over the next frames.
+  for (int i = 0; i < 20; ++i) {
+    clock_.Advance(33);
+    main_->RenderFrame();
+  }
+  EXPECT_LT(hero.pos.z, start.z - 2.0f);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "screens/settings_dialog.h"
+
+#include "win32/settings.h"
+
+namespace {
+
+const char kKey[] = "Software\\Ardentia\\Veltrane";
+
+DWORD ReadValue(HKEY key, const char* name) {
+  DWORD value = 0, type = 0, size = sizeof value;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) return 0;
+  return value;
+}
+
+bool ShowWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
+
+}  // namespace
+
+SETTINGS_CHOICE ReadSettingsChoice() {
+  SETTINGS_CHOICE c;
+  HKEY key = nullptr;
+  DWORD mode = 0, music = 0, sound = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
+    mode = ReadValue(key, "mode");
+    music = ReadValue(key, "music");
+    sound = ReadValue(key, "sound");
+    RegCloseKey(key);
+  }
+  c.mode = mode <= 2 ? static_cast<int>(mode) : -1;
+  c.music = music == 1;
+  c.sound = sound == 1;
+  return c;
+}
+
+void StoreSettingsChoice(const SETTINGS_CHOICE& c) {
+  const DWORD values[3] = {c.mode == 0 ? 0u : c.mode == 1 ? 1u : 2u, c.music ? 1u : 0u, c.sound ? 1u : 0u};
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) return;
+  const char* const names[3] = {"mode", "music", "sound"};
+  for (int i = 0; i < 3; ++i) {
+    RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
+  }
+  RegCloseKey(key);
+}
+
+qv::SettingsForm SettingsFormOf(const SETTINGS_CHOICE& c) {
+  qv::SettingsForm f;
+  f.title = "Veltrane-遊戲設定";
+  f.choiceCaption = "畫面顯示模式";
+  f.choices = {"640 x 480", "800 x 600", "1024 x 768"};
+  f.choice = c.mode;
+  f.switchCaption = "其它設定";
+  f.switchLabels = {"音樂開啟", "音效開啟"};
+  f.switches = {c.music, c.sound};
+  f.ok = "確定";
+  f.cancel = "取消";
+  return f;
+}
+
+SETTINGS_CHOICE ChoiceOfForm(const qv::SettingsForm& f) {
+  SETTINGS_CHOICE c;
+  c.mode = f.choice >= 0 && f.choice <= 2 ? f.choice : -1;
+  c.music = f.switches.size() > 0 && f.switches[0];
+  c.sound = f.switches.size() > 1 && f.switches[1];
+  return c;
+}
+
+bool RunGameSettingsDialog(SettingsFormRunner runner) {
+  qv::SettingsForm form = SettingsFormOf(ReadSettingsChoice());
+  if (!(runner ? runner : ShowWindow)(form)) return false;
+  StoreSettingsChoice(ChoiceOfForm(form));
+  return true;
+}
+
+void ShowGameSettingsDialog() { RunGameSettingsDialog(); }

@@ -1,0 +1,294 @@
+// The settings window: an SDL window with a GL context of its own, Dear ImGui for the controls,
+// and a small fixed-function GL drawing of ImGui's lists.
+#include "win32/settings_window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 280;
+constexpr float kFontSize = 16.0f;
+
+// A scalable font file that covers Traditional Chinese, or "" when fontconfig knows none.
+std::string CjkFontFile(int* index) {
+  std::string file;
+  *index = 0;
+  if (!FcInit()) return file;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* path = nullptr;
+    FcLangSet* langs = nullptr;
+    const bool covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) != FcLangDifferentLang;
+    if (covers && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+      file = reinterpret_cast<const char*>(path);
+      if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+// The font atlas holds only the characters the form shows.
+void LoadFont(const SettingsForm& form, ImVector<ImWchar>* ranges) {
+  ImGuiIO& io = ImGui::GetIO();
+  int index = 0;
+  const std::string file = CjkFontFile(&index);
+  if (file.empty()) {
+    io.Fonts->AddFontDefault();
+    return;
+  }
+  ImFontGlyphRangesBuilder builder;
+  builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
+  for (const std::string* s : {&form.title, &form.choiceCaption, &form.switchCaption, &form.ok, &form.cancel}) {
+    builder.AddText(s->c_str());
+  }
+  for (const std::string& s : form.choices) builder.AddText(s.c_str());
+  for (const std::string& s : form.switchLabels) builder.AddText(s.c_str());
+  builder.BuildRanges(ranges);
+  ImFontConfig config;
+  config.FontNo = index;
+  if (!io.Fonts->AddFontFromFileTTF(file.c_str(), kFontSize, &config, ranges->Data)) io.Fonts->AddFontDefault();
+}
+
+GLuint UploadFontAtlas() {
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)));
+  return texture;
+}
+
+// ImGui's lists drawn with client arrays and the fixed-function pipeline.
+void DrawLists(ImDrawData* data, int fbWidth, int fbHeight) {
+  glViewport(0, 0, fbWidth, fbHeight);
+  glUseProgram(0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_TEXTURE_2D);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(data->DisplayPos.x, data->DisplayPos.x + data->DisplaySize.x, data->DisplayPos.y + data->DisplaySize.y,
+          data->DisplayPos.y, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    const ImDrawVert* v = list->VtxBuffer.Data;
+    glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), &v->pos);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), &v->uv);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), &v->col);
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback) continue;
+      const ImVec4 clip(cmd.ClipRect.x - data->DisplayPos.x, cmd.ClipRect.y - data->DisplayPos.y,
+                        cmd.ClipRect.z - data->DisplayPos.x, cmd.ClipRect.w - data->DisplayPos.y);
+      if (clip.z <= clip.x || clip.w <= clip.y) continue;
+      glScissor(static_cast<int>(clip.x), static_cast<int>(fbHeight - clip.w), static_cast<int>(clip.z - clip.x),
+                static_cast<int>(clip.w - clip.y));
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.GetTexID())));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                     list->IdxBuffer.Data + cmd.IdxOffset);
+    }
+  }
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+SettingsWindowLayout::Point Centre() {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f};
+}
+
+enum class Outcome { kOpen, kOk, kCancel };
+
+// One frame of the form; what the user decided.
+Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("##settings", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  Outcome outcome = Outcome::kOpen;
+  layout->choices.assign(form.choices.size(), {});
+  layout->switches.assign(form.switchLabels.size(), {});
+  form.switches.resize(form.switchLabels.size());
+
+  ImGui::BeginGroup();
+  ImGui::TextUnformatted(form.choiceCaption.c_str());
+  for (size_t i = 0; i < form.choices.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::RadioButton(form.choices[i].c_str(), form.choice == static_cast<int>(i))) form.choice = static_cast<int>(i);
+    layout->choices[i] = Centre();
+    ImGui::PopID();
+  }
+  ImGui::Spacing();
+  ImGui::Separator();
+  ImGui::TextUnformatted(form.switchCaption.c_str());
+  for (size_t i = 0; i < form.switchLabels.size(); ++i) {
+    ImGui::PushID(static_cast<int>(100 + i));
+    bool on = form.switches[i];
+    if (ImGui::Checkbox(form.switchLabels[i].c_str(), &on)) form.switches[i] = on;
+    layout->switches[i] = Centre();
+    ImGui::PopID();
+  }
+  ImGui::EndGroup();
+
+  ImGui::SameLine(ImGui::GetIO().DisplaySize.x - 130.0f);
+  ImGui::BeginGroup();
+  if (ImGui::Button(form.ok.c_str(), ImVec2(110, 90))) outcome = Outcome::kOk;
+  layout->ok = Centre();
+  ImGui::Spacing();
+  if (ImGui::Button(form.cancel.c_str(), ImVec2(110, 70))) outcome = Outcome::kCancel;
+  layout->cancel = Centre();
+  ImGui::EndGroup();
+  ImGui::End();
+  return outcome;
+}
+
+}  // namespace
+
+bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options) {
+  const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "settings: no video: %s\n", SDL_GetError());
+    return false;
+  }
+  // Without a display nobody can answer: the window closes as Cancel at once.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!options.script && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_Window* window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                        kHeight, SDL_WINDOW_OPENGL);
+  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "settings: cannot open a window: %s\n", SDL_GetError());
+    if (window) SDL_DestroyWindow(window);
+    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_GL_MakeCurrent(window, context);
+  SDL_GL_SetSwapInterval(1);
+
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGuiContext* imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui::StyleColorsLight();
+  ImVector<ImWchar> ranges;
+  LoadFont(form, &ranges);
+  const GLuint fontTexture = UploadFontAtlas();
+
+  SettingsWindowLayout layout;
+  Outcome outcome = Outcome::kOpen;
+  uint32_t last = SDL_GetTicks();
+  for (int frame = 0; outcome == Outcome::kOpen; ++frame) {
+    SettingsWindowInput input;
+    if (options.script) {
+      if (!options.script(frame, layout, &input, options.user)) outcome = Outcome::kCancel;
+      io.MousePos = ImVec2(input.x, input.y);
+      io.MouseDown[0] = input.down;
+    } else {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+          case SDL_QUIT: outcome = Outcome::kCancel; break;
+          case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) outcome = Outcome::kCancel;
+            break;
+          case SDL_MOUSEMOTION: io.MousePos = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)); break;
+          case SDL_MOUSEBUTTONDOWN:
+          case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) io.MouseDown[0] = e.type == SDL_MOUSEBUTTONDOWN;
+            break;
+          case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.enter = true;
+            if (e.key.keysym.sym == SDLK_ESCAPE) input.escape = true;
+            break;
+          default: break;
+        }
+      }
+    }
+    if (outcome != Outcome::kOpen) break;
+    int w = kWidth, h = kHeight;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
+    const uint32_t now = SDL_GetTicks();
+    io.DeltaTime = now > last ? static_cast<float>(now - last) / 1000.0f : 1.0f / 60.0f;
+    last = now;
+    ImGui::NewFrame();
+    outcome = DrawForm(form, &layout);
+    layout.width = w;
+    layout.height = h;
+    if (input.enter) outcome = Outcome::kOk;
+    if (input.escape) outcome = Outcome::kCancel;
+    ImGui::Render();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.92f, 0.92f, 0.92f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawLists(ImGui::GetDrawData(), w, h);
+    if (options.lastFrame) {
+      std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      options.lastFrame->assign(static_cast<size_t>(w) * h * 3, 0);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* s = &rgba[(static_cast<size_t>(h - 1 - y) * w + x) * 4];
+          uint8_t* d = &(*options.lastFrame)[(static_cast<size_t>(y) * w + x) * 3];
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
+      }
+    }
+    SDL_GL_SwapWindow(window);
+    if (!options.script) SDL_Delay(15);
+  }
+
+  glDeleteTextures(1, &fontTexture);
+  ImGui::DestroyContext(imgui);
+  ImGui::SetCurrentContext(previous);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+  if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return outcome == Outcome::kOk;
+}
+
+}  // namespace qv

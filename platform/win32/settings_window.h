@@ -1,0 +1,60 @@
+// A small modal settings window shown before the program's main window: one group of choices
+// (radio buttons), one group of switches (check boxes), OK and Cancel. It has its own SDL window
+// and GL context and draws with Dear ImGui; the caller owns what the controls mean.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Texts are UTF-8.
+struct SettingsForm {
+  std::string title;
+  std::string choiceCaption;
+  std::vector<std::string> choices;
+  int choice = -1;  // the selected choice, -1 for none
+  std::string switchCaption;
+  std::vector<std::string> switchLabels;
+  std::vector<bool> switches;  // one per label
+  std::string ok = "OK";
+  std::string cancel = "Cancel";
+};
+
+// Where the controls were drawn in the last frame (centres, window pixels).
+struct SettingsWindowLayout {
+  struct Point {
+    float x = -1, y = -1;
+  };
+  std::vector<Point> choices, switches;
+  Point ok, cancel;
+  int width = 0, height = 0;
+};
+
+// The user's part played by a script (tests): the pointer and its button, and the two keys.
+struct SettingsWindowInput {
+  float x = -1, y = -1;
+  bool down = false;
+  bool enter = false;
+  bool escape = false;
+};
+
+// Called before each frame with the frame number and the last frame's layout; fills the input.
+// Returning false closes the window (as Cancel).
+using SettingsWindowScript = bool (*)(int frame, const SettingsWindowLayout& layout, SettingsWindowInput* input,
+                                      void* user);
+
+struct SettingsWindowOptions {
+  SettingsWindowScript script = nullptr;  // null: the real mouse and keyboard
+  void* user = nullptr;
+  // When set, receives the last frame drawn (RGB, top row first) and its size.
+  std::vector<uint8_t>* lastFrame = nullptr;
+};
+
+// Shows the form until OK (true) or Cancel, Esc or closing the window (false). The form's choice and
+// switches hold what the user set (also after Cancel). False without changing anything when no
+// window can be opened, or at once without a script under a video driver that shows nothing
+// (offscreen, dummy).
+bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options = {});
+
+}  // namespace qv

@@ -1,0 +1,63 @@
+// The start-up settings dialog in its real window under SDL's offscreen driver: a scripted mouse
+// picks 800 x 600, ticks music and presses OK; what OK stored is checked and the last frame is
+// saved as settings_window.png (into QV_FRAME_DIR when set) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fixtures/png_file.h"
+#include "game/runtime/runtime_fixture.h"
+#include "screens/settings_dialog.h"
+#include "win32/settings.h"
+
+namespace {
+
+std::vector<uint8_t> g_frame;
+int g_width = 0, g_height = 0;
+
+// Frame by frame: hover, press and release on each target in turn.
+bool Script(int frame, const qv::SettingsWindowLayout& layout, qv::SettingsWindowInput* in, void*) {
+  if (frame > 60) return false;  // gave up: ends as Cancel
+  g_width = layout.width;
+  g_height = layout.height;
+  if (frame < 2 || layout.choices.size() < 2 || layout.switches.empty()) return true;
+  const qv::SettingsWindowLayout::Point targets[3] = {layout.choices[1], layout.switches[0], layout.ok};
+  const int step = (frame - 2) / 3, phase = (frame - 2) % 3;
+  if (step >= 3) return true;
+  in->x = targets[step].x;
+  in->y = targets[step].y;
+  in->down = phase == 1;
+  return true;
+}
+
+bool ShowScripted(qv::SettingsForm& form) {
+  qv::SettingsWindowOptions options;
+  options.script = Script;
+  options.lastFrame = &g_frame;
+  return qv::RunSettingsWindow(form, options);
+}
+
+class SettingsWindowGl : public rttest::RuntimeEnv {};
+
+TEST_F(SettingsWindowGl, ScriptedClicksPickAModeTickMusicAndConfirm) {
+  rttest::WriteOptions(0, 0, 0);
+  ASSERT_TRUE(RunGameSettingsDialog(ShowScripted));
+  const char key[] = "Software\\Ardentia\\Veltrane";
+  EXPECT_EQ(qv::UserSettings().GetDword(key, "mode"), std::optional<DWORD>(1));
+  EXPECT_EQ(qv::UserSettings().GetDword(key, "music"), std::optional<DWORD>(1));
+  EXPECT_EQ(qv::UserSettings().GetDword(key, "sound"), std::optional<DWORD>(0));
+
+  ASSERT_GT(g_width, 0);
+  ASSERT_EQ(g_frame.size(), static_cast<size_t>(g_width) * g_height * 3);
+  const char* dir = std::getenv("QV_FRAME_DIR");
+  EXPECT_TRUE(qvtest::WritePng(std::string(dir ? dir : dir_.Path().c_str()) + "/settings_window.png", g_width,
+                               g_height, g_frame));
+  // Text and controls darken part of the light background.
+  int dark = 0;
+  for (size_t i = 0; i < g_frame.size(); i += 3) dark += g_frame[i] + g_frame[i + 1] + g_frame[i + 2] < 3 * 100;
+  EXPECT_GT(dark, 200);
+}
+
+}  // namespace

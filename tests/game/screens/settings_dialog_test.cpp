@@ -1,0 +1,98 @@
+// The start-up settings dialog's model: what it shows for the stored values, what OK stores, and
+// that Cancel stores nothing; the user's part is scripted.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "game/runtime/runtime_fixture.h"
+#include "runtime/game_app.h"
+#include "screens/settings_dialog.h"
+#include "win32/settings.h"
+
+namespace {
+
+const char kKey[] = "Software\\Ardentia\\Veltrane";
+
+// The scripted user: what the form showed, and what they do with it.
+struct User {
+  qv::SettingsForm shown;
+  int pick = -2;  // -2 leaves the radio buttons alone
+  int toggle = -1;
+  bool confirm = true;
+};
+User g_user;
+
+bool Answer(qv::SettingsForm& form) {
+  g_user.shown = form;
+  if (g_user.pick != -2) form.choice = g_user.pick;
+  if (g_user.toggle >= 0) form.switches[g_user.toggle] = !form.switches[g_user.toggle];
+  return g_user.confirm;
+}
+
+std::optional<DWORD> Stored(const char* name) { return qv::UserSettings().GetDword(kKey, name); }
+
+class SettingsDialogTest : public rttest::RuntimeEnv {
+ protected:
+  void SetUp() override {
+    g_user = User();
+    rttest::WriteOptions(-1, -1, -1);
+  }
+};
+
+TEST_F(SettingsDialogTest, ShowsTheStoredValuesAndOkStoresWhatTheControlsHold) {
+  struct Case {
+    int mode, music, sound;  // stored before; -1 missing
+    int pick, toggle;        // the user's changes
+    int shownMode;
+    bool shownMusic, shownSound;
+    DWORD mode2, music2, sound2;  // stored after OK
+  } cases[] = {
+      {-1, -1, -1, -2, -1, 0, false, false, 0, 0, 0},  // first run
+      {7, 1, 1, -2, -1, -1, true, true, 2, 1, 1},      // a mode outside 0..2 shows none and stores 2
+      {1, 5, 0, -2, -1, 1, false, false, 1, 0, 0},     // music 5 shows clear and is stored back as 0
+      {2, 0, 1, 1, 0, 2, false, true, 1, 1, 1},        // the user picks 800 x 600 and music
+      {0, 1, 0, -1, -1, 0, true, false, 2, 1, 0},      // no radio button left selected
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode * 100 + c.music * 10 + c.sound);
+    rttest::WriteOptions(c.mode, c.music, c.sound);
+    g_user = User();
+    g_user.pick = c.pick;
+    g_user.toggle = c.toggle;
+    EXPECT_TRUE(RunGameSettingsDialog(Answer));
+    EXPECT_EQ(g_user.shown.choice, c.shownMode);
+    ASSERT_EQ(g_user.shown.switches.size(), 2u);
+    EXPECT_EQ(g_user.shown.switches[0], c.shownMusic);
+    EXPECT_EQ(g_user.shown.switches[1], c.shownSound);
+    EXPECT_EQ(Stored("mode"), std::optional<DWORD>(c.mode2));
+    EXPECT_EQ(Stored("music"), std::optional<DWORD>(c.music2));
+    EXPECT_EQ(Stored("sound"), std::optional<DWORD>(c.sound2));
+  }
+}
+
+TEST_F(SettingsDialogTest, CancelStoresNothingSoTheDialogComesBackNextStart) {
+  rttest::WriteOptions(1, 1, -1);
+  g_user.pick = 2;
+  g_user.toggle = 1;
+  g_user.confirm = false;
+  EXPECT_FALSE(RunGameSettingsDialog(Answer));
+  EXPECT_EQ(Stored("mode"), std::optional<DWORD>(1));
+  EXPECT_EQ(Stored("music"), std::optional<DWORD>(1));
+  EXPECT_FALSE(Stored("sound").has_value());
+  EXPECT_FALSE(GameApp::SettingsComplete());
+}
+
+TEST_F(SettingsDialogTest, TheFormCarriesTheDialogsTextsAndChoices) {
+  const qv::SettingsForm f = SettingsFormOf(SETTINGS_CHOICE{1, true, false});
+  EXPECT_EQ(f.title, "Veltrane-遊戲設定");
+  EXPECT_EQ(f.choices.size(), 3u);
+  EXPECT_EQ(f.choices[2], "1024 x 768");
+  EXPECT_EQ(f.switchLabels[0], "音樂開啟");
+  EXPECT_EQ(f.ok, "確定");
+  const SETTINGS_CHOICE back = ChoiceOfForm(f);
+  EXPECT_EQ(back.mode, 1);
+  EXPECT_TRUE(back.music);
+  EXPECT_FALSE(back.sound);
+}
+
+}  // namespace
