@@ -146,9 +146,10 @@ TEST_F(BattleRun, ARequestedBattleRunsItsIntroTurnsAndVictoryAndReturnsToTheMap)
   EXPECT_GT(view().m_Prop[0]->childCount, 0) << "the hero's sword";
   EXPECT_EQ(gd().triggerLock, 1);
   EXPECT_EQ(gd().eventControl, 3);
-  // The party stands at its spots' first keys, far to the south; the companion at its home.
+  // The party stands at its spots' first keys, far to the south; the companion, set on its spot
+  // by the battle, hovers beside the hero again once the frame's movers have run.
   EXPECT_LT(view().m_Party[0]->pos.z, -150.0f);
-  EXPECT_NEAR(view().m_Party[3]->pos.z, -85.0f, 0.01f);
+  EXPECT_NEAR(view().m_Party[3]->pos.y, view().m_Party[0]->pos.y + 14.0f, 0.01f);
 
   // The intro runs with the clock to 299, the party running in; then the fight.
   int frames = 0;
@@ -259,9 +260,8 @@ TEST_F(BattleRun, TheShortIntroStartsAtKey150WithThePartyOnItsSpots) {
   Frame();
   EXPECT_EQ(b().battleState, BATTLE_INTRO);
   EXPECT_EQ(b().battleCounter, 150);
-  // Slots 0..2 and the enemies stand at key 150 of their spots, the companion at key 299.
+  // Slots 0..2 and the enemies stand at key 150 of their spots.
   EXPECT_NEAR(view().m_Party[0]->pos.z, -60.0f, 0.01f);
-  EXPECT_NEAR(view().m_Party[3]->pos.z, -85.0f, 0.01f);
   const float wolf = 200.0f + (60.0f - 200.0f) * 150.0f / 289.0f;
   EXPECT_NEAR(view().m_NpcSlot[0]->pos.z, wolf, 0.01f);
 }
