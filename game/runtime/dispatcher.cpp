@@ -73,7 +73,8 @@ void GameView::UpdateFrame() {
     case MODE_REQUEST: RunRequest(); break;
     case MODE_EVENT: RunEventStep(); break;
     case MODE_TOOL: RunToolRequest(); break;
-    default: break;  // the editor's requests are the editor's
+    case MODE_EDIT: RunEditRequest(); break;
+    default: break;
   }
 }
 
@@ -466,6 +467,8 @@ void GameView::RunToolRequest() {
       m_Engine.m_Run = 0;
       gd.running = 0;
       break;
-    default: break;  // the file and dialog tools are the editor's
+    default:
+      if (gd.inputCode >= 1 && gd.inputCode <= 10) RunEditorTool();
+      break;
   }
 }

@@ -8,5 +8,7 @@ namespace engine_pending {
 
 // Magic effects: one animated effect model at `position`, turned from `from` toward it.
 bool RenderMagic(QUORVEX& e, QUORVEXANI_V20* effect, D3DXVECTOR3 position, D3DXVECTOR3 from, bool flag);
+// Lightning: the bolts between the anchor children of an effect model placed like RenderMagic.
+bool MarkLevin(QUORVEX& e, QUORVEXANI_V20* effect, D3DXVECTOR3 position, D3DXVECTOR3 from, bool flag);
 
 }  // namespace engine_pending

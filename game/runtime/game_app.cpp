@@ -3,7 +3,9 @@
 #include <csignal>
 #include <memory>
 
+#include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "mfc/afxdraw.h"
 #include "runtime/main_dialog.h"
 #include "win32/instance.h"
 #include "win32/settings.h"
@@ -18,6 +20,8 @@ const char kWindowClass[] = "VeltraneMain";
 MainDialog* g_main = nullptr;  // the window procedure's target while the main window lives
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The editor's controls take the input that falls on them.
+  if (EditorWindowMessage(window, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_PAINT:
       if (g_main && !IsIconic(window)) g_main->OnPaint();
@@ -70,6 +74,8 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
 
   ClearQuitRequest();
+  // The device presents into the program's own window.
+  qv::SetDeviceWindowResolver(&qv::SdlWindowOf);
   WNDCLASSA wc{};
   wc.lpfnWndProc = MainWindowProc;
   wc.lpszClassName = kWindowClass;
@@ -88,7 +94,9 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   } else {
     if (window) {
       const SET_GAME& s = main->View().m_SetGame;
-      SetWindowPos(window, HWND_TOP, 0, 0, s.width, s.height, SWP_NOMOVE | SWP_NOZORDER);
+      const SIZE editor = main->View().EditorWindowSize();
+      if (editor.cx > 0) SetWindowPos(window, HWND_TOP, 0, 0, editor.cx, editor.cy, SWP_NOMOVE | SWP_NOZORDER);
+      else SetWindowPos(window, HWND_TOP, 0, 0, s.width, s.height, SWP_NOMOVE | SWP_NOZORDER);
     }
     if (s_Started) s_Started(*main);
     else main->OnPaint();

@@ -10,6 +10,8 @@
 #include "input/dik.h"
 #include "runtime/game_app.h"
 #include "runtime/main_dialog.h"
+
+#include "editor/editor_hosts.h"
 #include "win32/clock.h"
 
 namespace {
@@ -84,6 +86,10 @@ bool MainDialog::LoopPass() {
   ReadJoystickControl();
   ReadKeyboardControl();
   // The editor's selection status goes here (the game has no status bar).
+  if (EditorMainDialog* ed = view.Editor()) {
+    view.ReadEditorModifiers();
+    ed->ShowKeptSelections();
+  }
 
   if (m_LastMessage.message == WM_MOUSEWHEEL) {
     ApplyWheel(m_LastMessage);
@@ -95,7 +101,7 @@ bool MainDialog::LoopPass() {
   if (shotKey && !m_ShotKeyHeld) TakeScreenshot();
   m_ShotKeyHeld = shotKey;
 
-  if (view.m_SetGame.fullScreen == 1) ApplyMouseMessage(m_LastMessage);
+  if (view.m_SetGame.fullScreen == 1 || view.EditorViewHasMouse(m_LastMessage)) ApplyMouseMessage(m_LastMessage);
 
   if (fetched) {
     if (msg.message == WM_QUIT) {
@@ -428,6 +434,7 @@ bool MainDialog::RenderFrame() {
   view.m_Fps = std::clamp(e.GetFPS(), 5.0f, 100.0f);
   if (OnMapScreen(gd)) {
     // The editor's status parts show the frame statistics; the game draws them on request.
+    view.ShowFrameStatistics();
     if (gd.showFps == 1) e.RenderFPS();
   }
 

@@ -111,6 +111,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // The game draws into the main window over the whole view; the editor's own layout of the
   // view, its panels and tabs are placed by the editor.
   m_ViewRect = RECT{0, 0, m_SetGame.width, m_SetGame.height};
+  if (m_SetGame.fullScreen == 0) PlaceEditorView();
   m_Window = window;
   m_FocusWindow = window;
   if (m_SetGame.fullScreen == 1) {

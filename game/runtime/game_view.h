@@ -3,6 +3,7 @@
 // touches is reachable from here; the frame (main_dialog.h) drives it once per loop pass.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "data/game_data.h"
 #include "quorvex.h"
 #include "runtime/loop_input.h"
+
+class EditorMainDialog;
 
 // The walker record of the movement code: a count and two arrays of positions.
 struct WALKER {
@@ -276,9 +279,97 @@ class GameView : public GameFileHost {
   // The trail from `from` to `to` with its head at `progress` (0..1); true when it has arrived.
   bool RenderTrail(D3DXVECTOR3 from, D3DXVECTOR3 to, float progress);
   void DrawBattleHud();
+  // The enemy (1-3) or party member (1-4) under the pad selection or the cursor, or 0. The scene
+  // key is accepted and not used.
+  int PickEnemy(int key);
+  int PickPartyMember(int key);
+
+  // One draw of the battle passes and the HUD, kept as it was carried out so that the frame can
+  // be looked at afterwards. Positions are display pixels (2-D) or world units (3-D).
+  enum class BattleDrawKind : uint8_t {
+    kImage,      // Render2D: UI texture `texture` (its engine slot `slot`), dst, src
+    kFill,       // RenderFullColor (x, y, w, h)
+    kOutline,    // RenderLine (x, y, w, h)
+    kText,       // RenderBig5 at (x, y)
+    kFace,       // RenderFace: engine slot, point a, size `value`
+    kShadow,     // RenderFaceShadow: engine slot, point a, size `value`
+    kMan,        // RenderMan: actor, draw-black flag `style`
+    kManAlpha,   // RenderManAlpha: actor, alpha `value`
+    kObj,        // RenderObj: model, placement m1
+    kMagic,      // RenderMagic: actor, points a and b, flag
+    kLevin,      // MarkLevin: actor, points a and b, flag
+    kText3D,     // RenderBig5 at world point a, size `value`
+    kAlphaFace,  // RenderAlphaFace: m1, m2, points a and b, color and color2
+  };
+  struct BattleDraw {
+    BattleDrawKind kind = BattleDrawKind::kImage;
+    int texture = -1;
+    int slot = -1;
+    RECT dst{0, 0, 0, 0};
+    RECT src{0, 0, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0;
+    float depth = 0.0f;
+    uint8_t level = 0;
+    bool blend = false;
+    DWORD color = 0;
+    DWORD color2 = 0;
+    int size = 0;
+    uint8_t style = 0;
+    std::string text;
+    QUORVEXANI_V20* actor = nullptr;
+    QUORVEXOBJ_V20* model = nullptr;
+    D3DXVECTOR3 a{0, 0, 0};
+    D3DXVECTOR3 b{0, 0, 0};
+    float value = 0.0f;
+    bool flag = false;
+    D3DXMATRIX m1{};
+    D3DXMATRIX m2{};
+  };
+  // Carries a draw out on the engine and keeps it in m_BattleDraws.
+  void EmitBattleDraw(BattleDraw d);
+  // What the last of RenderCombatants, RenderBattleEffects and DrawBattleHud drew (each starts
+  // the list afresh; RenderTrail adds to it).
+  std::vector<BattleDraw> m_BattleDraws;
+  // The soul trail's progress history and frame counter.
+  float m_TrailHistory[10] = {};
+  int m_TrailFrame = 0;
+  // Pulse of the target markers (attack, item, magic) and its step.
+  int m_TargetPulse[3] = {160, 160, 160};
+  int m_TargetPulseStep[3] = {5, 5, 5};
   // --- Battle: rendering, HUD, command input, results and panels (end) ---
 
   // --- Editor: windows, controls, panels, layers, requests (begin) ---
+  // The editor's requests (MODE_EDIT) and its file tools (MODE_TOOL 1 to 7 and 10).
+  void RunEditRequest();
+  void RunEditorTool();
+  // The open and save dialogs of the database file; true when a file was read or written.
+  bool OpenDatabase(int unused);
+  bool SaveDatabaseAs(int unused);
+  // The editor configuration: the 3-D view's place in the editor window (before the engine
+  // starts) and the editor's windows (once GAME_DATA exists).
+  void PlaceEditorView();
+  void StartEditorWindows();
+  EditorMainDialog* Editor() { return m_Editor.get(); }
+  // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
+  bool EditorViewHasMouse(const MSG& msg) const;
+  // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
+  // row, and the BOX page shows it.
+  void EditorSceneSwitched();
+  // Closes the editor's windows (before the engine and GAME_DATA go).
+  void StopEditorWindows();
+  // The frame statistics in the editor's status bar (parts 2 to 4).
+  void ShowFrameStatistics();
+  // The editor's modifier bits of inputFlags (1 Alt, 2 Ctrl, 4 Shift) from the keys held.
+  void ReadEditorModifiers();
+  // The editor window's client size (0 x 0 in the game).
+  SIZE EditorWindowSize() const;
+  struct EditorWindowsDeleter {
+    void operator()(EditorMainDialog* p) const;
+  };
+  std::unique_ptr<EditorMainDialog, EditorWindowsDeleter> m_Editor;
+  // Two drag flags of the editor's picking, cleared by a scene choice.
+  uint8_t m_EditorDragA = 0;
+  uint8_t m_EditorDragB = 0;
   // --- Editor: windows, controls, panels, layers, requests (end) ---
 
   // --- Editor: command records, view tools, capture, import (begin) ---

@@ -5,6 +5,7 @@
 
 #include "data/db_files.h"
 #include "data/debug_log.h"
+#include "editor/editor_hosts.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
 
@@ -54,6 +55,9 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     MessageBoxA(window, "The data folder's path is too long.", "VTRPG", MB_OK | MB_ICONERROR);
     return false;
   }
+  // The editor's windows, wired to the main window's commands.
+  view.StartEditorWindows();
+  if (EditorMainDialog* ed = view.Editor()) ed->onCommand = [this](int id) { OnCommand(id); };
   const std::string db = DatabasePath(*m_GameData);
   ReadDatabase(*m_GameData, db.c_str(), &view);
   DebugLog("-- 初始化 ok --");
@@ -95,12 +99,13 @@ void MainDialog::OnCommand(int id) {
   }
 }
 
-void MainDialog::SetStatusText(int, int, const char*) {
+void MainDialog::SetStatusText(int kind, int part, const char* text) {
   // The editor's status bar; in the game (full-screen flag set) every text is dropped.
+  if (EditorMainDialog* ed = m_GameView->Editor()) ed->SetStatusText(kind, part, text ? text : "");
 }
 
-void MainDialog::ShowSelectionStatus(int, int) {
-  // Editor only: the selected record in the status bar.
+void MainDialog::ShowSelectionStatus(int kind, int index) {
+  if (EditorMainDialog* ed = m_GameView->Editor()) ed->ShowSelectionStatus(kind, index);
 }
 
 void MainDialog::DestroyWindow() {
@@ -118,6 +123,8 @@ void MainDialog::DestroyWindow() {
   if (m_ShutDown) return;
   m_ShutDown = true;
   m_GameView->StopAviCapture();
+  // The editor's windows read GAME_DATA and draw with the device: they go first.
+  m_GameView->StopEditorWindows();
   // The game view's teardown still reads GAME_DATA, which goes last.
   m_GameView->DestroyWindow();
   FreeGameData();

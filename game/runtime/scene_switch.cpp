@@ -408,7 +408,10 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   DebugLogf("切換場景(%s) ok [ Time: %d ]", sceneName.c_str(), since());
 
   // 16. The editor's lists follow the scene.
-  if (!GamePlays()) gd.curBox() = 0;
+  if (!GamePlays()) {
+    gd.curBox() = 0;
+    EditorSceneSwitched();
+  }
 
   // 17. The arrival test.
   gd.triggerLock = 1;

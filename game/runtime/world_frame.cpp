@@ -181,6 +181,47 @@ void GameView::RenderEditorLayer(int layer) {
   QUORVEX& e = m_Engine;
   if (layer < 1 || layer > 6) return;
   e.Clear(3, 0);
-  // The editor's diagnostic layers (walking, events, lighting, battle, sound) draw with the
-  // editor's own tools; the game only clears for them.
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  auto collision = [&] {
+    if (m_Scene && e.m_CollisionChild != -1) e.RenderNoTexture(m_Scene, e.m_CollisionChild);
+  };
+  QUORVEXANI_V20* hero = m_Party[0];
+  switch (layer) {
+    case 1:  // walking
+      collision();
+      if (hero) {
+        e.NextAniKey(hero);
+        if (gd.lowDetailModels) e.RenderLOD(hero, 0, gd.tickFlags[0]);
+        else e.RenderMan(hero, 0, 0);
+      }
+      break;
+    case 2: {  // events
+      collision();
+      if (hero) {
+        D3DXVECTOR3 at = hero->target;
+        at.y += 9.0f;
+        e.RenderBox(at, D3DXVECTOR3(7.0f, 18.0f, 7.0f), 0.0f, 1.0f, 1.0f, 0.0f, 0.6f);
+      }
+      DrawEventBoxMarkers();
+      DrawEventBoxOutlines();
+      const EVENT_BOX* box = BoxAt(gd, gd.curScene(), gd.curBox());
+      if ((gd.inputFlags & 2) && (gd.inputFlags & 1) && box && box->boxType != 0)
+        DrawCopyPreview(m_CursorPos.x, m_CursorPos.y);
+      break;
+    }
+    case 3:  // lighting
+      e.SetFill(2);
+      if (m_Scene && e.m_ShadowChild != -1) e.RenderNoTexture(m_Scene, e.m_ShadowChild);
+      e.SetFill(3);
+      break;
+    case 4:  // battle
+      e.SetFill(2);
+      collision();
+      e.SetFill(3);
+      break;
+    default:  // sound
+      collision();
+      break;
+  }
 }

@@ -16,6 +16,13 @@ DeviceBackend GetDeviceBackend();
 // (0 x 0: the back-buffer size). Tests use it to present into a window of a chosen size.
 void SetHeadlessWindowSize(int width, int height);
 
+// An overlay that takes the place of Present's blit (the editor draws its windows around the
+// 3-D view): called on the GL thread with the window's default framebuffer bound for drawing and
+// the origin at the lower left, given the back buffer's GL texture (rows top first) and sizes.
+using PresentOverlay = void (*)(void* sdlWindow, unsigned texture, int textureWidth, int textureHeight,
+                                int windowWidth, int windowHeight, void* user);
+void SetPresentOverlay(PresentOverlay overlay, void* user);
+
 }  // namespace qv
 
 #include <cstdint>

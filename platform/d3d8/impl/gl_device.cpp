@@ -27,6 +27,13 @@ void SetHeadlessWindowSize(int width, int height) {
   g_HeadlessH = height;
 }
 void KeepPresentedImages(bool keep) { g_KeepPresented = keep; }
+
+std::atomic<PresentOverlay> g_Overlay{nullptr};
+std::atomic<void*> g_OverlayUser{nullptr};
+void SetPresentOverlay(PresentOverlay overlay, void* user) {
+  g_OverlayUser = user;
+  g_Overlay = overlay;
+}
 }  // namespace qv
 
 namespace qv::d3d {
@@ -1088,10 +1095,28 @@ class GlDevice final : public DeviceImpl {
       d = {0, 0, ww, wh};
     }
     bool stretch = (d.right - d.left) != (s.right - s.left) || (d.bottom - d.top) != (s.bottom - s.top);
-    // The back buffer is stored top row first; the window's rows count from the bottom.
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
-                      GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    if (PresentOverlay overlay = g_Overlay.load()) {
+      // The overlay draws the whole window, the back buffer among it; what it changes of the
+      // context it restores, and the cached bindings are read again.
+      GLint viewport[4], scissor[4];
+      glGetIntegerv(GL_VIEWPORT, viewport);
+      glGetIntegerv(GL_SCISSOR_BOX, scissor);
+      glViewport(0, 0, ww, wh);
+      overlay(m_Window, t->id, int(bb->width), int(bb->height), ww, wh, g_OverlayUser.load());
+      glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+      glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glDrawBuffer(GL_BACK);
+      for (UnitBinding& u : m_Units) u = UnitBinding{};
+      m_AttribsUnknown = true;
+    } else {
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
+      // The back buffer is stored top row first; the window's rows count from the bottom.
+      glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
+                        GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    }
     if (g_KeepPresented) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
       glReadBuffer(GL_BACK);

@@ -1,0 +1,150 @@
+#include "editor/editor_panels.h"
+
+namespace {
+template <typename T>
+std::string NameIn(const T* table, int count, int index) {
+  if (!table || index < 0 || index >= count) return std::string();
+  return FieldText(table[index].name);
+}
+}  // namespace
+
+// ---- BOX page ------------------------------------------------------------------------------
+
+bool BoxPage::OnInitDialog() {
+  const RECT r = GetWindowRect();
+  m_Commands.Bind(this, IDC_LIST, RECT{2, 2, r.right - r.left - 2, (r.bottom - r.top) / 2});
+  m_Commands.SetOwner(0, true);
+  return true;
+}
+
+void BoxPage::OnDestroy() {
+  ClearCommandList();
+  RecordPage::OnDestroy();
+}
+
+void BoxPage::FillCommandList(int n) {
+  ClearCommandList();
+  if (!IsWindow() || !m_Data) return;
+  GAME_DATA& gd = *m_Data;
+  const EVENT_BOX* box = BoxAt(gd, gd.curScene(), gd.curBox());
+  for (int i = 0; i < n; ++i) {
+    std::string text;
+    if (box && box->commands && i < kCommandsPerBox) text = FieldText(box->commands[i].text);
+    m_CommandRows.push_back(std::make_unique<ListEntry>(RowLabel(i, 2), text, ROW_LABEL, std::string()));
+    m_Commands.AddRow(m_CommandRows.back().get());
+  }
+}
+
+void BoxPage::ClearCommandList() {
+  if (m_Commands.IsWindow()) {
+    m_Commands.SetCurSel(0);
+    m_Commands.Reset();
+  }
+  m_CommandRows.clear();
+}
+
+// ---- table pages ---------------------------------------------------------------------------
+
+bool TablePage::OnInitDialog() {
+  const RECT r = GetWindowRect();
+  m_List.Bind(this, IDC_LIST, RECT{2, 2, (r.right - r.left) / 3, r.bottom - r.top - 2});
+  m_List.SetOwner(0, false);
+  return true;
+}
+
+void TablePage::OnDestroy() {
+  if (m_List.IsWindow()) m_List.Reset();
+  m_Rows.clear();
+  RecordPage::OnDestroy();
+}
+
+void TablePage::Fill(int n) {
+  if (!IsWindow()) return;
+  m_List.Reset();
+  m_Rows.clear();
+  for (int i = 0; i < n && i < m_Count; ++i) {
+    m_Rows.push_back(std::make_unique<ListEntry>(RowLabel(i, 2), RecordName(i), ROW_LABEL, std::string()));
+    m_List.AddRow(m_Rows.back().get());
+  }
+}
+
+LRESULT TablePage::OnUserMessage(UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_LIST_SELECT && m_Data && lParam >= 0 && lParam < LPARAM(m_Rows.size())) {
+    if (int32_t* cur = CurrentField()) *cur = int32_t(lParam);
+    Refresh();
+  }
+  return 0;
+}
+
+std::string MainEventPage::RecordName(int i) const { return m_Data ? NameIn(m_Data->mainEvents, kMainEventCount, i) : ""; }
+std::string ShopPage::RecordName(int i) const { return m_Data ? NameIn(m_Data->shops, kShopCount, i) : ""; }
+std::string HistoryPage::RecordName(int i) const {
+  if (!m_Data || !m_Data->histories || i < 0 || i >= kHistoryCount) return std::string();
+  return FieldText(m_Data->histories[i].title);
+}
+
+// ---- the 3-D view's lists ------------------------------------------------------------------
+
+std::string SceneList::RecordName(int i) const { return m_Data ? NameIn(m_Data->scenes, kSceneCount, i) : ""; }
+
+void SceneList::SelectRow(int n) {
+  m_List.SetCurSel(n);
+  m_List.hotRow = n;
+  m_List.Invalidate();
+}
+
+void SceneList::OnListSelect(int row) {
+  if (!m_Data || row < 0 || row >= RowCount()) return;
+  GAME_DATA& gd = *m_Data;
+  if (row == gd.curScene()) return;
+  // The page shows the chosen scene; the current scene changes when the view has switched.
+  const int32_t keep = gd.curScene();
+  gd.curScene() = row;
+  if (m_ScenePage.IsWindow()) m_ScenePage.Refresh();
+  gd.curScene() = keep;
+  gd.inputMode = MODE_EDIT;
+  gd.inputCode = 30;  // select the scene
+  gd.inputArg = uint32_t(row);
+  gd.inputArg2 = -1;
+  TellHost(row);
+}
+
+std::string BoxList::RecordName(int i) const {
+  if (!m_Data) return std::string();
+  const EVENT_BOX* box = BoxAt(*m_Data, m_Data->curScene(), i);
+  return box ? FieldText(box->name) : std::string();
+}
+
+void BoxList::SelectRow(int n) {
+  m_List.SetCurSel(n);
+  m_List.hotRow = n;
+  m_List.Invalidate();
+}
+
+std::string BattleList::RecordName(int i) const { return m_Data ? NameIn(m_Data->battles, kBattleCount, i) : ""; }
+
+void BattleList::OnListSelect(int row) {
+  if (!m_Data || row < 0 || row >= RowCount()) return;
+  m_Data->curBattle() = row;
+  m_BattlePage.teamSlot = 0;
+  if (m_BattlePage.IsWindow()) m_BattlePage.Refresh();
+  TellHost(row);
+}
+
+// ---- the attribute database's lists --------------------------------------------------------
+
+std::string CharList::RecordName(int i) const { return m_Data ? NameIn(m_Data->characters, kCharacterCount, i) : ""; }
+std::string MagicList::RecordName(int i) const { return m_Data ? NameIn(m_Data->magics, kMagicCount, i) : ""; }
+std::string ItemList::RecordName(int i) const { return m_Data ? NameIn(m_Data->items, kItemCount, i) : ""; }
+std::string LevelList::RecordName(int i) const { return m_Data ? NameIn(m_Data->levelUps, kLevelUpCount, i) : ""; }
+
+std::string TalkList::RecordName(int i) const {
+  if (!m_Data) return std::string();
+  const SCENE_DATA* scene = SceneAt(*m_Data, m_Data->curScene());
+  if (!scene || !scene->talks || i < 0 || i >= kTalksPerScene) return std::string();
+  return FieldText(scene->talks[i].title);
+}
+
+void TalkList::RecountTalks() {
+  for (int i = 0; i < RowCount(); ++i) m_List.SetRowValue(i, RecordName(i));
+}

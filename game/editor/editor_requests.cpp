@@ -1,0 +1,361 @@
+// The editor's requests to the 3-D view (MODE_EDIT), its file tools (MODE_TOOL) and the database
+// file dialogs.
+#include <cstdio>
+#include <string>
+
+#include "data/command_blocks.h"
+#include "data/db_files.h"
+#include "data/party.h"
+#include "editor/editor_hosts.h"
+#include "mfc/afxdlgs.h"
+#include "mfc/afxdraw.h"
+#include "runtime/game_view.h"
+#include "runtime/main_dialog.h"
+#include "runtime/world_common.h"
+
+using world::V;
+using world::W;
+
+namespace {
+
+const char kDatFilter[] = "DAT File(*.dat)|*.dat|所有檔案(*.*)|*.*||";
+const char kSetFilter[] = "SET File(*.set)|*.set|所有檔案(*.*)|*.*||";
+const char kSet2Filter[] = "SET File(*.set2)|*.set2|所有檔案(*.*)|*.*||";
+
+void RebuildParty(GAME_DATA& gd) {
+  static const int kPairs[9][2] = {{0, 1}, {4, 2}, {5, 3}, {1, 5}, {8, 6}, {2, 9}, {3, 11}, {6, 12}, {7, 14}};
+  for (const auto& p : kPairs) CopyCharacterToParty(gd, p[0], p[1]);
+  gd.partyIds[0] = 1;
+}
+
+// The eye (2n) or the look-at (2n + 1) of camera pair n of a camera BOX.
+VEC3* CameraPoint(EVENT_BOX& box, int pair, bool lookAt) { return BoxPoint(box, pair * 2 + (lookAt ? 1 : 0)); }
+
+}  // namespace
+
+void GameView::EditorWindowsDeleter::operator()(EditorMainDialog* p) const {
+  RemoveEditorDrawing();
+  delete p;
+}
+
+bool GameView::OpenDatabase(int) {
+  if (!m_GameData) return false;
+  std::string path;
+  if (!Modal().OpenFile("", kDatFilter, &path)) return false;
+  return ReadDatabase(*m_GameData, path.c_str(), this);
+}
+
+bool GameView::SaveDatabaseAs(int) {
+  if (!m_GameData) return false;
+  std::string path;
+  if (!Modal().SaveFile("", kDatFilter, &path)) return false;
+  return WriteDatabase(*m_GameData, path.c_str());
+}
+
+void GameView::RunEditorTool() {
+  GAME_DATA& gd = *m_GameData;
+  std::string path;
+  switch (gd.inputCode) {
+    case TOOL_SAVE_DAT:
+      SaveDatabaseAs(0);
+      ResetInteraction();
+      break;
+    case TOOL_LOAD_DAT:
+      OpenDatabase(0);
+      RebuildParty(gd);
+      SwitchScene(gd.curScene(), 0, 0, 0);
+      ResetInteraction();
+      break;
+    case TOOL_SAVE_SET:
+      if (Modal().SaveFile("", kSetFilter, &path)) WriteAttribSet(gd, path.c_str());
+      ResetInteraction();
+      break;
+    case TOOL_LOAD_SET:
+      if (Modal().OpenFile("", kSetFilter, &path) && ReadAttribSet(gd, path.c_str())) RebuildParty(gd);
+      ResetInteraction();
+      break;
+    case TOOL_SAVE_SET2:
+      if (Modal().SaveFile("", kSet2Filter, &path)) WriteStorySet(gd, path.c_str());
+      ResetInteraction();
+      break;
+    case TOOL_LOAD_SET2:
+      if (Modal().OpenFile("", kSet2Filter, &path)) ReadStorySet(gd, path.c_str());
+      ResetInteraction();
+      break;
+    case TOOL_IMPORT:
+      ResetInteraction();
+      if (m_Editor) m_Editor->m_GameView.ShowDatabaseDialog();
+      break;
+    case TOOL_ATTRIB:
+      ResetInteraction();
+      if (m_Editor) m_Editor->m_GameView.ShowGameAttribDialog();
+      break;
+    default: break;
+  }
+}
+
+void GameView::RunEditRequest() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  if (m_SetGame.fullScreen == 1 || gd.cinematicCounter != 0 || gd.battle.battleState != 0 || gd.screen == 1) return;
+  const uint32_t code = gd.inputCode;
+  if (code < 1 || code > 180) return;
+  auto resetUnlessEvent = [&] {
+    if (gd.inputMode != MODE_EVENT) ResetInteraction();
+  };
+  EVENT_BOX* box = BoxAt(gd, gd.curScene(), gd.curBox());
+  const int arg = static_cast<int>(gd.inputArg);
+  switch (code) {
+    case 1: case 2: case 3: case 6: case 7: case 16: {
+      // The point the request edits (7 and 16 place nothing on a click).
+      VEC3* point = nullptr;
+      EVENT_CMD* move = nullptr;
+      if (box) {
+        if (code == 1) point = BoxPoint(*box, arg);
+        else if (code == 2 || code == 3) point = CameraPoint(*box, arg, code == 3);
+        else if (code == 6) {
+          move = CommandAt(gd, gd.curScene(), gd.curBox(), gd.curCommand());
+          if (move && move->code != CMD_MOVE) move = nullptr;
+        } else if (code == 16) point = BoxPoint(*box, 0);
+      }
+      const int mx = m_CursorPos.x - m_ViewRect.left, my = m_CursorPos.y - m_ViewRect.top;
+      if ((gd.inputFlags & 0x100) && mx > 0 && mx < m_SetGame.width && my >= 1 && my < m_SetGame.height && m_Scene &&
+          e.m_CollisionChild != -1) {
+        e.InitPick(mx, my);
+        if (e.PickPos(m_Scene, e.m_CollisionChild)) {
+          if (code == 6 && move && arg >= 0 && arg < 5) {
+            SetCmdVec3(*move, cmdblk::kMovePoints + arg * 12, W(e.m_PickPos));
+            int used = 0;
+            for (int i = 0; i < 5; ++i) {
+              const VEC3 p = CmdVec3(*move, cmdblk::kMovePoints + i * 12);
+              if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f) ++used;
+            }
+            SetCmdU8(*move, cmdblk::kMoveCount, static_cast<uint8_t>(used));
+          } else if (point && code != 16) {
+            *point = W(e.m_PickPos);
+          }
+        }
+        m_LeftDownPos = m_CursorPos;
+      } else if (m_RightDown) {
+        const float dx = float(m_CursorPos.x - m_RightDownPos.x), dy = float(m_CursorPos.y - m_RightDownPos.y);
+        m_RightDownPos = m_CursorPos;
+        auto shift = [&](VEC3& p) { p = W(e.ShiftObj(e.ShiftObj(V(p), 0, dx * 0.02f), 1, dy * -0.02f)); };
+        if (gd.testSwitchA) {
+          // Every used BOX of the scene moves: centre, path points and its move commands' points.
+          SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+          for (int b = 0; scene && scene->boxes && b < kBoxesPerScene; ++b) {
+            EVENT_BOX& x = scene->boxes[b];
+            if (x.boxType == 0) continue;
+            shift(x.centre);
+            for (int i = 0; i < x.pointStorage; ++i) shift(x.points[i]);
+            for (int c = 0; x.commands && c < kCommandsPerBox; ++c) {
+              if (x.commands[c].code != CMD_MOVE) continue;
+              for (int i = 0; i < CmdMovePointCount(x.commands[c]); ++i) {
+                VEC3 p = CmdVec3(x.commands[c], cmdblk::kMovePoints + i * 12);
+                shift(p);
+                SetCmdVec3(x.commands[c], cmdblk::kMovePoints + i * 12, p);
+              }
+            }
+          }
+        } else if (code == 6 && move && arg >= 0 && arg < 5) {
+          VEC3 p = CmdVec3(*move, cmdblk::kMovePoints + arg * 12);
+          shift(p);
+          SetCmdVec3(*move, cmdblk::kMovePoints + arg * 12, p);
+        } else if (point) {
+          shift(*point);
+        }
+      }
+      break;  // picking requests stay posted until the editor replaces them
+    }
+    case 4:
+      if (box && box->boxType == 7) {
+        if (VEC3* eye = CameraPoint(*box, 0, false)) *eye = W(e.m_CameraEye);
+        if (VEC3* at = CameraPoint(*box, 0, true)) *at = W(e.m_CameraAt);
+      }
+      gd.inputMode = 0;
+      gd.inputCode = 0;
+      break;
+    case 5: {
+      const float dx = float(m_CursorPos.x - m_RightDownPos.x), dy = float(m_CursorPos.y - m_RightDownPos.y);
+      if (box) {
+        for (bool lookAt : {false, true}) {
+          if (VEC3* p = CameraPoint(*box, 0, lookAt)) *p = W(e.ShiftObj(e.ShiftObj(V(*p), 0, dx * 0.005f), 1, dy * -0.005f));
+        }
+      }
+      m_RightDownPos = m_CursorPos;
+      if (!m_RightDown) {
+        gd.inputMode = 0;
+        gd.inputCode = 0;
+      }
+      break;
+    }
+    case 10: case 11: case 12: case 13: case 14: case 15:
+      // The view tools' BOX edits (they keep or reset the request by their own rules).
+      RunViewToolRequest();
+      break;
+    case 30:
+      SwitchScene(arg, gd.inputArg2, 0, 0);
+      m_EditorDragA = 0;
+      m_EditorDragB = 0;
+      gd.inputFlags = 0;
+      resetUnlessEvent();
+      break;
+    case 100:
+      if (arg >= 0 && arg <= 2) e.SetZBuffer(arg);
+      resetUnlessEvent();
+      break;
+    case 110: {
+      SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+      if (arg == 0) {
+        e.m_FogMode = 1;
+      } else if (arg == 1) {
+        e.m_FogMode = 0;
+        if (scene) {
+          scene->fogStart = scene->viewDistance * 0.5f + 10.0f * e.m_CameraZoom;
+          scene->fogEnd = scene->viewDistance + 100.0f + 10.0f * e.m_CameraZoom;
+          e.m_FogColor = scene->fogColour;
+          e.m_FogStart = scene->fogStart;
+          e.m_FogEnd = scene->fogEnd;
+          e.m_ViewRange = scene->viewDistance;
+        }
+      }
+      resetUnlessEvent();
+      break;
+    }
+    case 120:
+      if (e.IsDot3()) e.m_Dot3 = arg;
+      resetUnlessEvent();
+      break;
+    case 130:
+      e.SetFill(arg == 1 ? 2 : 3);
+      resetUnlessEvent();
+      break;
+    case 140:
+      e.SetEnv(arg == 1);
+      resetUnlessEvent();
+      break;
+    case 150:
+      if (arg == 1) {
+        // Integration point: the test panel's FillCameraCombo.
+        resetUnlessEvent();
+      } else if (arg == 2) {
+        if (gd.inputArg2 > 0) {
+          if (gd.quakePhase) {
+            if (gd.tickFlags[0]) gd.quakePhase = gd.quakePhase == 1 ? 2 : 1;
+            if (gd.quakePhase == 1) e.QuakeCamera();
+          } else {
+            ApplyCameraRail(gd.inputArg2);
+          }
+          e.UpdateCamera();
+        } else {
+          resetUnlessEvent();
+        }
+      } else {
+        resetUnlessEvent();
+      }
+      break;
+    case 160: {
+      SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+      if (arg == 0 && scene) {
+        for (int i = 0; i < 3; ++i) scene->entryAngles[i] = e.m_CameraAngle[i];
+        scene->entryLookAt = W(e.m_CameraAt);
+        scene->entryZoom = e.m_CameraZoom;
+      } else if (arg == 1 && box) {
+        for (int i = 0; i < 3; ++i) box->arrivalAngles[i] = e.m_CameraAngle[i];
+        box->arrivalZoom = e.m_CameraZoom;
+      }
+      resetUnlessEvent();
+      break;
+    }
+    case 170:
+      // Integration point: the test panel's DescribeEventCommand of the current command.
+      resetUnlessEvent();
+      break;
+    case 180:
+      if (box && box->boxType == 1) {
+        // Integration point: the NPC model's bounding-box height becomes size.y here; then the BOX
+        // page's RefreshPosition.
+        box->editAxis = 2;
+      }
+      resetUnlessEvent();
+      break;
+    default: resetUnlessEvent(); break;
+  }
+}
+
+void GameView::PlaceEditorView() {
+  m_ViewRect = EditorViewRect(kEditorWidth, kEditorHeight);
+  m_SetGame.width = m_ViewRect.right - m_ViewRect.left;
+  m_SetGame.height = m_ViewRect.bottom - m_ViewRect.top;
+}
+
+void GameView::StartEditorWindows() {
+  if (m_SetGame.fullScreen == 1 || !m_GameData || m_Editor) return;
+  m_Editor.reset(new EditorMainDialog());
+  m_Editor->Start(kEditorWidth, kEditorHeight, m_GameData, &m_ViewMode, nullptr);
+  // The view tools tell the BOX page and list about their edits.
+  m_BoxPageContext = m_Editor.get();
+  m_BoxPageHook = [](void* context, int what, int row) {
+    BoxList& list = static_cast<EditorMainDialog*>(context)->m_GameView.m_BoxList;
+    if (what == BOX_PAGE_SELECT) {
+      list.SelectRow(row);
+      list.RelabelCurrent();
+    }
+    if (list.Page().IsWindow()) list.Page().Refresh();
+  };
+  if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
+}
+
+bool GameView::EditorViewHasMouse(const MSG& msg) const {
+  if (!m_Editor) return false;
+  switch (msg.message) {
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP: break;
+    default: return false;
+  }
+  const int x = static_cast<int16_t>(LOWORD(msg.lParam)), y = static_cast<int16_t>(HIWORD(msg.lParam));
+  return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
+}
+
+SIZE GameView::EditorWindowSize() const {
+  if (m_SetGame.fullScreen == 1) return SIZE{0, 0};
+  return SIZE{kEditorWidth, kEditorHeight};
+}
+
+void GameView::ReadEditorModifiers() {
+  if (!m_Editor || !m_GameData) return;
+  uint32_t bits = 0;
+  if (m_Input->KeyHeld(VK_MENU)) bits |= 1;
+  if (m_Input->KeyHeld(VK_CONTROL)) bits |= 2;
+  if (m_Input->KeyHeld(VK_SHIFT)) bits |= 4;
+  m_GameData->inputFlags = (m_GameData->inputFlags & ~7u) | bits;
+}
+
+void GameView::ShowFrameStatistics() {
+  if (!m_Editor) return;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " FPS: %.1f", double(m_Fps));
+  m_Editor->SetStatusText(1, 2, buf);
+  std::snprintf(buf, sizeof buf, " 面數: %d", m_Engine.m_FaceCount);
+  m_Editor->SetStatusText(1, 3, buf);
+  std::snprintf(buf, sizeof buf, " 貼圖: %d 張 - %.2f MB", m_Engine.m_TextureCount,
+                double(m_Engine.m_TextureBytes) * 9.5368887e-7);
+  m_Editor->SetStatusText(1, 4, buf);
+}
+
+void GameView::EditorSceneSwitched() {
+  if (!m_Editor || !m_GameData) return;
+  GameViewDialog& v = m_Editor->m_GameView;
+  // Integration point: the test panel refills its main-event filter lists here.
+  v.m_SceneList.SelectRow(m_GameData->curScene());
+  v.m_BoxList.SelectRow(0);
+  if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();
+}
+
+void GameView::StopEditorWindows() {
+  if (!m_Editor) return;
+  m_BoxPageHook = nullptr;
+  m_BoxPageContext = nullptr;
+  m_Editor->DestroyWindow();
+  m_Editor.reset();
+}

@@ -1,0 +1,118 @@
+#include "editor/record_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "win32/text.h"
+
+std::string RowLabel(int index, int digits) {
+  char buf[16];
+  if (digits >= 3) std::snprintf(buf, sizeof buf, index < 10 ? "00%d" : index < 100 ? "0%d" : "%d", index);
+  else std::snprintf(buf, sizeof buf, index < 10 ? "0%d" : "%d", index);
+  return buf;
+}
+
+std::string FieldText(const char* big5, size_t n) { return qv::Big5ToUtf8(std::string_view(big5, strnlen(big5, n))); }
+
+void StoreFieldText(char* dst, size_t n, const std::string& utf8) { qv::Big5CopyTruncate(dst, n, qv::Utf8ToBig5(utf8)); }
+
+RecordList::~RecordList() { m_Rows.clear(); }
+
+void RecordList::SetData(GAME_DATA* gd) {
+  m_Data = gd;
+  if (m_Page) m_Page->SetData(gd);
+}
+
+bool RecordList::OnInitDialog() {
+  const RECT r = GetWindowRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (m_Page) {
+    // The list on top, the page in group box 1004 below it with its scroll bar.
+    const int listH = h * 2 / 5;
+    m_List.Bind(this, IDC_LIST, RECT{2, 2, w - 2, listH});
+    m_Group.Create(this, IDC_PANEL_GROUP, RECT{2, listH + 4, w - 18, h - 2});
+    m_Scroll.Create(this, IDC_PAGE_SCROLL, RECT{w - 16, listH + 4, w - 2, h - 2});
+    m_Scroll.SetScrollRange(0, m_ScrollRule.maximum);
+    const RECT g = m_Group.GetWindowRect();
+    m_PageRect = RECT{g.left + 2, g.top + 20, g.right - 3, g.bottom - 2};
+    m_Page->Create(this, 0, m_PageRect);
+    m_Page->SetData(m_Data);
+  } else {
+    m_List.Bind(this, IDC_LIST, RECT{2, 2, w - 2, h - 2});
+  }
+  m_List.SetOwner(0, false);
+  m_ScrollPos = 0;
+  return true;
+}
+
+void RecordList::OnDestroy() {
+  Clear();
+  if (m_Page) m_Page->DestroyWindow();
+}
+
+void RecordList::Clear() {
+  if (!m_List.IsWindow()) {
+    m_Rows.clear();
+    return;
+  }
+  m_List.SetCurSel(0);
+  m_List.Reset();
+  m_Rows.clear();
+}
+
+void RecordList::Fill(int n) {
+  Clear();
+  if (!IsWindow() || !m_Data) return;
+  m_Rows.reserve(size_t(std::max(0, n)));
+  for (int i = 0; i < n; ++i) {
+    m_Rows.push_back(std::make_unique<ListEntry>(RowLabel(i, m_Digits), RecordName(i), ROW_LABEL, std::string()));
+    m_List.AddRow(m_Rows.back().get());
+  }
+  if (m_Page && m_Page->IsWindow()) m_Page->Refresh();
+}
+
+void RecordList::SelectRow(int n) { m_List.SetCurSel(n); }
+
+void RecordList::RelabelCurrent() {
+  if (m_Rows.empty() || !m_Data) return;
+  int32_t* cur = CurrentField();
+  if (!cur || *cur < 0 || *cur >= int(m_Rows.size())) return;
+  m_List.SetRowValue(*cur, RecordName(*cur));
+}
+
+void RecordList::TellHost(int row) {
+  if (m_Kind != 0 && GetParent()) GetParent()->SendMessage(WM_RECORD_SELECTED, WPARAM(m_Kind), LPARAM(row));
+}
+
+void RecordList::OnListSelect(int row) {
+  if (!m_Data || row < 0 || row >= int(m_Rows.size())) return;
+  if (int32_t* cur = CurrentField()) *cur = row;
+  if (m_Page && m_Page->IsWindow()) m_Page->Refresh();
+  TellHost(row);
+}
+
+LRESULT RecordList::OnUserMessage(UINT message, WPARAM, LPARAM lParam) {
+  if (message == WM_LIST_SELECT) OnListSelect(int(lParam));
+  else if (message == WM_NAME_CHANGED) RelabelCurrent();
+  return 0;
+}
+
+void RecordList::OnVScroll(int request, int position, CWnd* bar) {
+  if (bar != &m_Scroll || !m_Page) return;
+  int pos = m_ScrollPos;
+  switch (request) {
+    case SB_LINEUP: pos -= 2; break;
+    case SB_LINEDOWN: pos += 2; break;
+    case SB_PAGEUP: pos -= m_ScrollRule.pageStep; break;
+    case SB_PAGEDOWN: pos += m_ScrollRule.pageStep; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = position; break;
+    default: return;
+  }
+  m_ScrollPos = std::clamp(pos, 0, m_ScrollRule.maximum);
+  m_Scroll.SetScrollPos(m_ScrollPos);
+  RECT r = m_PageRect;
+  r.top -= m_ScrollPos * m_ScrollRule.pixelsPerUnit;
+  m_Page->MoveWindow(r);
+}

@@ -1,0 +1,98 @@
+// The editor's list/page pattern: a record list panel shows one labelled row per record of a
+// table through a PropertyList; its page shows and edits the current record. Lists make the row
+// the current record when it is chosen and tell their host with WM_RECORD_SELECTED.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/game_data.h"
+#include "editor/editor_messages.h"
+#include "editor/property_list.h"
+#include "mfc/afxctl.h"
+
+// A record page: shows the current record of its table. The page's own controls are created by
+// its OnInitDialog; Refresh fills them from the record (showing never writes the record back).
+class RecordPage : public CDialog {
+ public:
+  virtual void SetData(GAME_DATA* gd) { m_Data = gd; }
+  // Fills every control from the current record (the combo boxes first).
+  virtual void Refresh() {
+    m_Filled = true;
+    ++m_RefreshCount;
+  }
+  GAME_DATA* Data() const { return m_Data; }
+  int RefreshCount() const { return m_RefreshCount; }
+  bool Filled() const { return m_Filled; }
+
+ protected:
+  void OnDestroy() override { m_Filled = false; }
+  GAME_DATA* m_Data = nullptr;
+  bool m_Filled = false;
+  int m_RefreshCount = 0;
+};
+
+// Scrolling of a panel's page: maximum, page step, pixels per unit.
+struct PAGE_SCROLL {
+  int maximum;
+  int pageStep;
+  int pixelsPerUnit;
+};
+
+class RecordList : public CDialog {
+ public:
+  // `digits`: the label width; `kind`: the kind sent with WM_RECORD_SELECTED (0: none).
+  RecordList(int digits, int kind) : m_Digits(digits), m_Kind(kind) {}
+  ~RecordList() override;
+
+  virtual void SetData(GAME_DATA* gd);
+  // Rebuilds the list with n rows, then refreshes the panel's own page.
+  void Fill(int n);
+  void Clear();
+  // Sets the list box's selection (the lists of the 3-D view also move the highlight).
+  virtual void SelectRow(int n);
+  // Relabels the current record's row with its name.
+  void RelabelCurrent();
+
+  PropertyList& List() { return m_List; }
+  RecordPage* Page() { return m_Page; }
+  int RowCount() const { return int(m_Rows.size()); }
+  const ListEntry* RowAt(int i) const { return i >= 0 && i < int(m_Rows.size()) ? m_Rows[size_t(i)].get() : nullptr; }
+  int ScrollPos() const { return m_ScrollPos; }
+  CScrollBar& ScrollBar() { return m_Scroll; }
+  RECT PageRect() const { return m_PageRect; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnVScroll(int request, int position, CWnd* bar) override;
+
+  // The record's name (UTF-8), the current-record field and choosing a row.
+  virtual std::string RecordName(int index) const = 0;
+  virtual int32_t* CurrentField() const = 0;
+  virtual void OnListSelect(int row);
+  // Sends WM_RECORD_SELECTED (kind, row) to the host (the parent window).
+  void TellHost(int row);
+
+  GAME_DATA* m_Data = nullptr;
+  int m_Digits;
+  int m_Kind;
+  PropertyList m_List;
+  std::vector<std::unique_ptr<ListEntry>> m_Rows;
+  // The 3-D view's panels hold their page inside group box 1004, scrolled by bar 1005.
+  RecordPage* m_Page = nullptr;
+  PAGE_SCROLL m_ScrollRule{0, 0, 0};
+  CStatic m_Group{CTL_GROUP};
+  CScrollBar m_Scroll;
+  RECT m_PageRect{0, 0, 0, 0};
+  int m_ScrollPos = 0;
+};
+
+// Text of a record field (BIG5) for the window (UTF-8), and back with the field's byte limit.
+std::string FieldText(const char* big5, size_t n);
+template <size_t N>
+std::string FieldText(const char (&big5)[N]) {
+  return FieldText(big5, N);
+}
+void StoreFieldText(char* dst, size_t n, const std::string& utf8);

@@ -1,0 +1,414 @@
+#include "mfc/afxctl.h"
+
+#include <algorithm>
+#include <cctype>
+
+
+namespace {
+CWnd* g_focus = nullptr;
+}
+
+CWnd::~CWnd() {
+  // The object goes: its window and its place among its parent's children go with it.
+  if (m_Created) {
+    for (CWnd* c : std::vector<CWnd*>(m_Children)) c->DestroyWindow();
+    m_Created = false;
+  }
+  if (m_Parent) m_Parent->RemoveChild(this);
+  for (CWnd* c : m_Children) c->m_Parent = nullptr;
+  if (g_focus == this) g_focus = nullptr;
+}
+
+bool CWnd::Create(CWnd* parent, int id, const RECT& rect, const std::string& caption, bool visible) {
+  if (m_Created) return false;
+  if (m_Parent && m_Parent != parent) m_Parent->RemoveChild(this);
+  m_Parent = parent;
+  if (parent) parent->AddChild(this);
+  m_Id = id;
+  m_Rect = rect;
+  m_Text = caption;
+  m_Visible = visible;
+  m_Created = true;
+  OnInitDialog();
+  return true;
+}
+
+void CWnd::DestroyWindow() {
+  if (!m_Created) return;
+  OnDestroy();
+  for (CWnd* c : std::vector<CWnd*>(m_Children)) c->DestroyWindow();
+  m_Created = false;
+  m_Visible = false;
+  if (g_focus == this) g_focus = nullptr;
+}
+
+void CWnd::AddChild(CWnd* child) {
+  if (std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) m_Children.push_back(child);
+}
+
+void CWnd::RemoveChild(CWnd* child) {
+  m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), child), m_Children.end());
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+  for (CWnd* c : m_Children)
+    if (c->m_Created && c->m_Id == id) return c;
+  return nullptr;
+}
+
+void CWnd::MoveWindow(const RECT& rect) {
+  if (m_Created) m_Rect = rect;
+}
+
+void CWnd::ShowWindow(int command) {
+  if (!m_Created) return;
+  const bool show = command != SW_HIDE;
+  if (show == m_Visible) return;
+  m_Visible = show;
+  SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
+}
+
+bool CWnd::IsShownOnScreen() const {
+  for (const CWnd* w = this; w; w = w->m_Parent)
+    if (!w->IsWindowVisible()) return false;
+  return true;
+}
+
+void CWnd::SetFocus() {
+  if (!m_Created || g_focus == this) return;
+  CWnd* old = g_focus;
+  g_focus = this;
+  if (old && old->m_Created) old->OnKillFocus();
+}
+
+CWnd* CWnd::GetFocus() { return g_focus; }
+
+void CWnd::SetWindowText(const std::string& text) { m_Text = text; }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_Created) return 0;
+  return WindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CWnd*>(lParam));
+      return 0;
+    case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR_MODEL*>(lParam));
+    case WM_VSCROLL:
+      OnVScroll(LOWORD(wParam), static_cast<int16_t>(HIWORD(wParam)), reinterpret_cast<CWnd*>(lParam));
+      return 0;
+    case WM_SHOWWINDOW: OnShowWindow(wParam != 0); return 0;
+    default:
+      if (message >= WM_USER) return OnUserMessage(message, wParam, lParam);
+      return 0;
+  }
+}
+
+void CWnd::NotifyParent(int code) {
+  if (!m_Parent || !m_Created) return;
+  m_Parent->SendMessage(WM_COMMAND, MAKELONG(m_Id, code), reinterpret_cast<LPARAM>(this));
+}
+
+void CWnd::NotifyParentNM(int code, int key, uint32_t flags) {
+  m_LastNotifyResult = 0;
+  if (!m_Parent || !m_Created) return;
+  NMHDR_MODEL h{this, m_Id, code, key, flags};
+  m_LastNotifyResult = m_Parent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_Id), reinterpret_cast<LPARAM>(&h));
+}
+
+void CWnd::OnLButtonDown(POINT p) {
+  SetFocus();
+  DefLButtonDown(p);
+}
+void CWnd::OnLButtonUp(POINT p) { DefLButtonUp(p); }
+void CWnd::OnLButtonDblClk(POINT) {}
+void CWnd::OnRButtonDown(POINT) {}
+void CWnd::OnMouseMove(POINT) {}
+void CWnd::OnKeyDown(int key) { DefKeyDown(key); }
+
+// ---- edit ----------------------------------------------------------------------------------
+
+void CEdit::SetWindowText(const std::string& text) {
+  m_Text = text;
+  NotifyParent(EN_CHANGE);
+}
+
+void CEdit::UserType(const std::string& text) {
+  if (!IsWindow()) return;
+  std::string t = text;
+  if (m_Limit > 0 && t.size() > m_Limit) {
+    // The window's text is UTF-8: cut before a continuation byte, never inside a character.
+    size_t n = m_Limit;
+    while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
+    t.resize(n);
+  }
+  m_Text = t;
+  NotifyParent(EN_CHANGE);
+}
+
+void CEdit::OnKillFocus() { NotifyParent(EN_KILLFOCUS); }
+
+// ---- button --------------------------------------------------------------------------------
+
+void CButton::UserClick() {
+  if (!IsWindow()) return;
+  if (m_Kind == CTL_CHECK) m_Check = m_Check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+  NotifyParent(BN_CLICKED);
+}
+
+// ---- combo ---------------------------------------------------------------------------------
+
+int CComboBox::AddString(const std::string& text) {
+  m_Items.push_back(text);
+  return int(m_Items.size()) - 1;
+}
+
+void CComboBox::ResetContent() {
+  m_Items.clear();
+  m_Sel = -1;
+}
+
+int CComboBox::SetCurSel(int index) {
+  if (index < 0 || index >= int(m_Items.size())) {
+    m_Sel = -1;
+    return CB_ERR;
+  }
+  m_Sel = index;
+  return index;
+}
+
+std::string CComboBox::GetLBText(int index) const {
+  if (index < 0 || index >= int(m_Items.size())) return std::string();
+  return m_Items[size_t(index)];
+}
+
+int CComboBox::FindStringExact(const std::string& text) const {
+  for (size_t i = 0; i < m_Items.size(); ++i) {
+    const std::string& a = m_Items[i];
+    if (a.size() != text.size()) continue;
+    bool same = true;
+    for (size_t k = 0; k < a.size() && same; ++k)
+      same = std::tolower(static_cast<unsigned char>(a[k])) == std::tolower(static_cast<unsigned char>(text[k]));
+    if (same) return int(i);
+  }
+  return -1;
+}
+
+void CComboBox::UserSelect(int index) {
+  if (!IsWindow() || index < 0 || index >= int(m_Items.size())) return;
+  m_Sel = index;
+  NotifyParent(CBN_SELCHANGE);
+}
+
+void CComboBox::OnKillFocus() { NotifyParent(CBN_KILLFOCUS); }
+
+void CComboBox::DestroyWindow() {
+  CWnd::DestroyWindow();
+  m_Items.clear();
+  m_Sel = -1;
+}
+
+// ---- list box ------------------------------------------------------------------------------
+
+int CListBox::AddString(const std::string& text) {
+  m_Items.push_back(Item{text, 0});
+  Invalidate();
+  return int(m_Items.size()) - 1;
+}
+
+int CListBox::DeleteString(int index) {
+  if (index < 0 || index >= int(m_Items.size())) return LB_ERR;
+  m_Items.erase(m_Items.begin() + index);
+  if (m_Sel >= int(m_Items.size())) m_Sel = -1;
+  if (m_Top >= int(m_Items.size())) m_Top = std::max(0, int(m_Items.size()) - 1);
+  Invalidate();
+  return int(m_Items.size());
+}
+
+void CListBox::ResetContent() {
+  m_Items.clear();
+  m_Sel = -1;
+  m_Top = 0;
+  Invalidate();
+}
+
+int CListBox::SetCurSel(int index) {
+  if (index < 0 || index >= int(m_Items.size())) {
+    m_Sel = -1;
+    return LB_ERR;
+  }
+  m_Sel = index;
+  // The control scrolls a selection into view.
+  const RECT r = GetWindowRect();
+  const int shown = std::max(1, int((r.bottom - r.top) / m_ItemHeight));
+  if (index < m_Top) m_Top = index;
+  else if (index >= m_Top + shown) m_Top = index - shown + 1;
+  return index;
+}
+
+void CListBox::SetItemData(int index, uintptr_t data) {
+  if (index >= 0 && index < int(m_Items.size())) m_Items[size_t(index)].data = data;
+}
+
+uintptr_t CListBox::GetItemData(int index) const {
+  if (index < 0 || index >= int(m_Items.size())) return 0;
+  return m_Items[size_t(index)].data;
+}
+
+std::string CListBox::GetText(int index) const {
+  if (index < 0 || index >= int(m_Items.size())) return std::string();
+  return m_Items[size_t(index)].text;
+}
+
+void CListBox::SetTopIndex(int top) { m_Top = std::clamp(top, 0, std::max(0, int(m_Items.size()) - 1)); }
+
+int CListBox::ItemFromPoint(POINT p) const {
+  if (m_Items.empty()) return -1;
+  int row = m_Top + (p.y < 0 ? 0 : int(p.y / m_ItemHeight));
+  return std::clamp(row, 0, int(m_Items.size()) - 1);
+}
+
+RECT CListBox::GetItemRect(int index) const {
+  const RECT r = GetWindowRect();
+  const LONG top = LONG((index - m_Top) * m_ItemHeight);
+  return RECT{0, top, r.right - r.left, top + m_ItemHeight};
+}
+
+void CListBox::Paint(CPainter& painter) {
+  const RECT r = GetWindowRect();
+  const int shown = int((r.bottom - r.top) / m_ItemHeight) + 1;
+  if (m_Items.empty()) {
+    DrawItem(painter, DRAWITEM_MODEL{-1, GetItemRect(0), 0});
+    return;
+  }
+  for (int i = m_Top; i < int(m_Items.size()) && i < m_Top + shown; ++i)
+    DrawItem(painter, DRAWITEM_MODEL{i, GetItemRect(i), m_Items[size_t(i)].data});
+  PaintAfter(painter);
+}
+
+void CListBox::DefLButtonDown(POINT p) {
+  m_Pressed = true;
+  int row = ItemFromPoint(p);
+  if (row >= 0) m_Sel = row;
+  Invalidate();
+}
+
+void CListBox::DefLButtonUp(POINT) {
+  if (!m_Pressed) return;
+  m_Pressed = false;
+  if (m_Sel >= 0) ReportSelChange();
+}
+
+void CListBox::DefKeyDown(int key) {
+  if (m_Items.empty()) return;
+  int sel = m_Sel;
+  const RECT r = GetWindowRect();
+  const int page = std::max(1, int((r.bottom - r.top) / m_ItemHeight) - 1);
+  switch (key) {
+    case VK_UP: sel = sel < 0 ? 0 : sel - 1; break;
+    case VK_DOWN: sel = sel + 1; break;
+    case VK_PRIOR: sel -= page; break;
+    case VK_NEXT: sel += page; break;
+    case VK_HOME: sel = 0; break;
+    case VK_END: sel = int(m_Items.size()) - 1; break;
+    default: return;
+  }
+  sel = std::clamp(sel, 0, int(m_Items.size()) - 1);
+  if (sel == m_Sel) return;
+  SetCurSel(sel);
+  Invalidate();
+  ReportSelChange();
+}
+
+void CListBox::ReportSelChange() {
+  if (OnReflectSelChange()) return;
+  NotifyParent(LBN_SELCHANGE);
+}
+
+// ---- tab -----------------------------------------------------------------------------------
+
+int CTabCtrl::InsertItem(int index, const std::string& text) {
+  index = std::clamp(index, 0, int(m_Items.size()));
+  m_Items.insert(m_Items.begin() + index, text);
+  if (m_Sel < 0) m_Sel = 0;
+  return index;
+}
+
+void CTabCtrl::DeleteAllItems() {
+  m_Items.clear();
+  m_Sel = -1;
+}
+
+std::string CTabCtrl::GetItemText(int index) const {
+  if (index < 0 || index >= int(m_Items.size())) return std::string();
+  return m_Items[size_t(index)];
+}
+
+int CTabCtrl::SetCurSel(int index) {
+  const int old = m_Sel;
+  if (index < 0 || index >= int(m_Items.size())) return -1;
+  m_Sel = index;
+  return old;
+}
+
+void CTabCtrl::UserSelect(int index) {
+  if (!IsWindow() || index < 0 || index >= int(m_Items.size())) return;
+  NotifyParentNM(NM_CLICK);
+  if (index == m_Sel) return;
+  m_Sel = index;
+  NotifyParentNM(TCN_SELCHANGE);
+}
+
+void CTabCtrl::UserKeyNotify(int key, uint32_t flags) { NotifyParentNM(TCN_KEYDOWN, key, flags); }
+
+void CTabCtrl::OnKeyDown(int key) {
+  if (!IsWindow()) return;
+  NotifyParentNM(TCN_KEYDOWN, key, 1);
+  if (m_Items.empty()) return;
+  int sel = m_Sel;
+  if (key == VK_LEFT || key == VK_UP) sel = std::max(0, sel - 1);
+  else if (key == VK_RIGHT || key == VK_DOWN) sel = std::min(int(m_Items.size()) - 1, sel + 1);
+  if (sel == m_Sel) return;
+  m_Sel = sel;
+  NotifyParentNM(TCN_SELCHANGE);
+}
+
+// ---- scroll bar, status bar, menu ----------------------------------------------------------
+
+void CScrollBar::UserScroll(int request, int position) {
+  if (!IsWindow() || !GetParent()) return;
+  GetParent()->SendMessage(WM_VSCROLL, MAKELONG(request, static_cast<uint16_t>(position)),
+                           reinterpret_cast<LPARAM>(this));
+}
+
+void CStatusBar::SetParts(const std::vector<int>& rightEdges) {
+  m_Edges = rightEdges;
+  m_Texts.resize(rightEdges.size());
+}
+
+void CStatusBar::SetText(int part, const std::string& text) {
+  if (part < 0 || part >= int(m_Texts.size())) return;
+  m_Texts[size_t(part)] = text;
+}
+
+std::string CStatusBar::GetText(int part) const {
+  if (part < 0 || part >= int(m_Texts.size())) return std::string();
+  return m_Texts[size_t(part)];
+}
+
+namespace {
+bool FindItem(const std::vector<MENU_ITEM>& items, int id) {
+  for (const MENU_ITEM& m : items)
+    if ((m.id == id && id != 0) || FindItem(m.items, id)) return true;
+  return false;
+}
+}  // namespace
+
+bool CMenu::HasItem(int id) const { return FindItem(m_Items, id); }
+
+void CMenu::UserChoose(int id) {
+  if (!m_Owner || !HasItem(id)) return;
+  m_Owner->SendMessage(WM_COMMAND, MAKELONG(id, 0), 0);
+}

@@ -1,0 +1,413 @@
+// The editor's windows: a small retained model of dialogs and controls with the notification
+// rules of the Windows controls the editor was designed on. Windows carry ids and rectangles in
+// their parent's coordinates, are created and destroyed at run time (the C++ object outlives its
+// window, as in MFC), and talk with synchronous messages.
+//
+// Notifications follow the controls' rules: code that sets an edit's text notifies its parent
+// (EN_CHANGE); code that selects a combo, list or tab item or sets a check box does not; only the
+// user's input (the entry points at the end, used by the drawing layer and by tests) notifies.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+#include "win32/window.h"
+
+#ifndef WM_NOTIFY
+#define WM_NOTIFY 0x004E
+#endif
+#ifndef WM_VSCROLL
+#define WM_VSCROLL 0x0115
+#endif
+#ifndef WM_SETFOCUS
+#define WM_SETFOCUS 0x0007
+#endif
+
+// Control notification codes (HIWORD of WM_COMMAND's wParam).
+#ifndef BN_CLICKED
+#define BN_CLICKED 0
+#endif
+#ifndef CBN_SELCHANGE
+#define CBN_SELCHANGE 1
+#endif
+#ifndef CBN_KILLFOCUS
+#define CBN_KILLFOCUS 4
+#endif
+#ifndef EN_CHANGE
+#define EN_CHANGE 0x0300
+#endif
+#ifndef EN_KILLFOCUS
+#define EN_KILLFOCUS 0x0200
+#endif
+#ifndef LBN_SELCHANGE
+#define LBN_SELCHANGE 1
+#endif
+#ifndef LBN_DBLCLK
+#define LBN_DBLCLK 2
+#endif
+// WM_NOTIFY codes of the tab control and the common click.
+#ifndef NM_CLICK
+#define NM_CLICK (-2)
+#endif
+#ifndef TCN_KEYDOWN
+#define TCN_KEYDOWN (-550)
+#endif
+#ifndef TCN_SELCHANGE
+#define TCN_SELCHANGE (-551)
+#endif
+// Scroll requests (LOWORD of WM_VSCROLL's wParam).
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_ENDSCROLL 8
+#endif
+#ifndef BST_UNCHECKED
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#endif
+#ifndef LB_ERR
+#define LB_ERR (-1)
+#endif
+#ifndef CB_ERR
+#define CB_ERR (-1)
+#endif
+
+enum CONTROL_KIND {
+  CTL_DIALOG,
+  CTL_EDIT,
+  CTL_COMBO,
+  CTL_CHECK,
+  CTL_BUTTON,
+  CTL_STATIC,
+  CTL_GROUP,  // a group box: a frame with a caption
+  CTL_LISTBOX,
+  CTL_TAB,
+  CTL_SCROLLBAR,
+  CTL_STATUSBAR,
+  CTL_VIEW,  // a frame whose content is an image the host supplies (the 3-D view)
+};
+
+// The header of WM_NOTIFY; the tab key-down notification adds the key and its flags.
+struct NMHDR_MODEL {
+  class CWnd* from;
+  int idFrom;
+  int code;
+  int key = 0;       // TCN_KEYDOWN: the virtual key
+  uint32_t flags = 0;  // TCN_KEYDOWN: the key flags (0 when none)
+};
+
+class CWnd {
+ public:
+  explicit CWnd(CONTROL_KIND kind = CTL_DIALOG) : m_Kind(kind) {}
+  virtual ~CWnd();
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+
+  // Creates the window as a child of `parent` (null: a top-level window). A window that exists
+  // is left as it is (false). OnInitDialog runs for dialogs once the window exists.
+  bool Create(CWnd* parent, int id, const RECT& rect, const std::string& caption = std::string(),
+              bool visible = true);
+  // Destroys the window and the windows of every child; the objects stay.
+  virtual void DestroyWindow();
+  bool IsWindow() const { return m_Created; }
+  CONTROL_KIND Kind() const { return m_Kind; }
+
+  int GetDlgCtrlID() const { return m_Id; }
+  CWnd* GetParent() const { return m_Parent; }
+  CWnd* GetDlgItem(int id) const;
+  const std::vector<CWnd*>& Children() const { return m_Children; }
+
+  // The rectangle in the parent's client coordinates.
+  void MoveWindow(const RECT& rect);
+  RECT GetWindowRect() const { return m_Rect; }
+  void ShowWindow(int command);
+  bool IsWindowVisible() const { return m_Created && m_Visible; }
+  // Visible, and every parent visible too.
+  bool IsShownOnScreen() const;
+  void SetFocus();
+  // The window holding the keyboard focus (null: none).
+  static CWnd* GetFocus();
+
+  virtual void SetWindowText(const std::string& text);
+  const std::string& GetWindowText() const { return m_Text; }
+  // Style bits the model keeps but does not interpret (clip-children and the like).
+  uint32_t m_Style = 0;
+
+  // Synchronous message: the receiver runs before the call returns. 0 when no window exists.
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+  // Input the drawing layer and tests deliver (points in the control's client coordinates).
+  // Each returns after every notification it causes has run.
+  virtual void OnLButtonDown(POINT p);
+  virtual void OnLButtonUp(POINT p);
+  virtual void OnLButtonDblClk(POINT p);
+  virtual void OnRButtonDown(POINT p);
+  virtual void OnMouseMove(POINT p);
+  virtual void OnKeyDown(int key);
+  // Default handling of the input above (the control's own behaviour).
+  virtual void DefLButtonDown(POINT) {}
+  virtual void DefLButtonUp(POINT) {}
+  virtual void DefKeyDown(int) {}
+
+ protected:
+  // Message handling; the default routes to the handlers below.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  virtual bool OnInitDialog() { return true; }
+  virtual void OnCommand(int /*id*/, int /*code*/, CWnd* /*control*/) {}
+  virtual LRESULT OnNotify(const NMHDR_MODEL& /*header*/) { return 0; }
+  virtual void OnVScroll(int /*request*/, int /*position*/, CWnd* /*bar*/) {}
+  virtual void OnShowWindow(bool /*shown*/) {}
+  // Messages from WM_USER up.
+  virtual LRESULT OnUserMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return 0; }
+  virtual void OnDestroy() {}
+  virtual void OnKillFocus() {}
+  // Sends WM_COMMAND (id, code) to the parent.
+  void NotifyParent(int code);
+  void NotifyParentNM(int code, int key = 0, uint32_t flags = 0);
+  LRESULT NotifyResult() const { return m_LastNotifyResult; }
+
+  CONTROL_KIND m_Kind;
+  std::string m_Text;
+  LRESULT m_LastNotifyResult = 0;
+
+ private:
+  void AddChild(CWnd* child);
+  void RemoveChild(CWnd* child);
+  bool m_Created = false;
+  bool m_Visible = false;
+  int m_Id = 0;
+  RECT m_Rect{0, 0, 0, 0};
+  CWnd* m_Parent = nullptr;
+  std::vector<CWnd*> m_Children;
+};
+
+// A child dialog (the page templates are built in code: each page creates its controls in its
+// OnInitDialog).
+class CDialog : public CWnd {
+ public:
+  CDialog() : CWnd(CTL_DIALOG) {}
+};
+
+class CStatic : public CWnd {
+ public:
+  explicit CStatic(CONTROL_KIND kind = CTL_STATIC) : CWnd(kind) {}
+};
+
+class CEdit : public CWnd {
+ public:
+  CEdit() : CWnd(CTL_EDIT) {}
+  // Setting the text by code notifies EN_CHANGE, as the control does.
+  void SetWindowText(const std::string& text) override;
+  // Sets the text without a notification (the editor's silent refresh of a shown record).
+  void SetTextQuiet(const std::string& text) { m_Text = text; }
+  // Byte limit of the text (0: none); typed text is cut on a character boundary.
+  void SetLimitText(size_t n) { m_Limit = n; }
+  size_t GetLimitText() const { return m_Limit; }
+  // The user replaced the text.
+  void UserType(const std::string& text);
+
+ protected:
+  void OnKillFocus() override;
+
+ private:
+  size_t m_Limit = 0;
+};
+
+class CButton : public CWnd {
+ public:
+  explicit CButton(CONTROL_KIND kind = CTL_BUTTON) : CWnd(kind) {}
+  void SetCheck(int state) { m_Check = state; }  // no notification
+  int GetCheck() const { return m_Check; }
+  // The user clicked: a check box toggles, then BN_CLICKED.
+  void UserClick();
+
+ private:
+  int m_Check = BST_UNCHECKED;
+};
+
+class CComboBox : public CWnd {
+ public:
+  CComboBox() : CWnd(CTL_COMBO) {}
+  int AddString(const std::string& text);
+  void ResetContent();
+  int GetCount() const { return int(m_Items.size()); }
+  int SetCurSel(int index);  // no notification; -1 clears; CB_ERR outside the items
+  int GetCurSel() const { return m_Sel; }
+  std::string GetLBText(int index) const;
+  // Case-insensitive (ASCII) exact match from the first item, or -1.
+  int FindStringExact(const std::string& text) const;
+  // The user chose an item: CBN_SELCHANGE.
+  void UserSelect(int index);
+  int m_DropHeight = 100;
+  // Destroying the window empties its items.
+  void DestroyWindow() override;
+
+ protected:
+  void OnKillFocus() override;
+
+ private:
+  std::vector<std::string> m_Items;
+  int m_Sel = -1;
+};
+
+// One painter call set the owner-draw code draws with (the drawing layer implements it).
+class CPainter {
+ public:
+  virtual ~CPainter() = default;
+  virtual void FillRect(const RECT& r, COLORREF colour) = 0;
+  // A sunken edge along the given sides (bit 1 right, 2 bottom).
+  virtual void SunkenEdge(const RECT& r, int sides) = 0;
+  // One line of text (the window's own encoding) from (x, y), clipped at `clipRight`.
+  virtual void Text(int x, int y, const std::string& text, int clipRight) = 0;
+  // A vertical line that inverts what is under it.
+  virtual void InvertLine(int x, int top, int bottom) = 0;
+};
+
+struct DRAWITEM_MODEL {
+  int item;  // -1: an empty list being focused
+  RECT rect;
+  uintptr_t data;
+};
+
+class CListBox : public CWnd {
+ public:
+  CListBox() : CWnd(CTL_LISTBOX) {}
+  int AddString(const std::string& text);
+  int DeleteString(int index);  // the remaining count, or LB_ERR
+  void ResetContent();
+  int GetCount() const { return int(m_Items.size()); }
+  int SetCurSel(int index);  // no notification
+  int GetCurSel() const { return m_Sel; }
+  void SetItemData(int index, uintptr_t data);
+  uintptr_t GetItemData(int index) const;
+  std::string GetText(int index) const;
+  int GetItemHeight() const { return m_ItemHeight; }
+  void SetItemHeight(int h) { m_ItemHeight = h > 0 ? h : 1; }
+  int GetTopIndex() const { return m_Top; }
+  void SetTopIndex(int top);
+  // The item nearest to the point (below the last item: the last), -1 when empty.
+  int ItemFromPoint(POINT p) const;
+  RECT GetItemRect(int index) const;
+  void Invalidate() { ++m_Paints; }
+  int PaintCount() const { return m_Paints; }
+  // Owner drawing: one call per item shown.
+  virtual void DrawItem(CPainter&, const DRAWITEM_MODEL&) {}
+  // Every shown item through DrawItem, then PaintAfter.
+  void Paint(CPainter& painter);
+  // Drawing over the items (a drag line and the like).
+  virtual void PaintAfter(CPainter&) {}
+
+  // Default handling: a press selects the row under it; the release reports LBN_SELCHANGE; the
+  // arrow keys move the selection and report it.
+  void DefLButtonDown(POINT p) override;
+  void DefLButtonUp(POINT p) override;
+  void DefKeyDown(int key) override;
+  void OnLButtonDown(POINT p) override { DefLButtonDown(p); }
+  void OnLButtonUp(POINT p) override { DefLButtonUp(p); }
+  void OnKeyDown(int key) override { DefKeyDown(key); }
+
+ protected:
+  // A selection change is first offered to the control itself (message reflection); true when
+  // the control handled it, so the parent does not see it.
+  virtual bool OnReflectSelChange() { return false; }
+  void ReportSelChange();
+
+ private:
+  struct Item {
+    std::string text;
+    uintptr_t data = 0;
+  };
+  std::vector<Item> m_Items;
+  int m_Sel = -1;
+  int m_Top = 0;
+  int m_ItemHeight = 16;
+  int m_Paints = 0;
+  bool m_Pressed = false;
+};
+
+class CTabCtrl : public CWnd {
+ public:
+  CTabCtrl() : CWnd(CTL_TAB) {}
+  int InsertItem(int index, const std::string& text);
+  void DeleteAllItems();
+  int GetItemCount() const { return int(m_Items.size()); }
+  std::string GetItemText(int index) const;
+  int SetCurSel(int index);  // no notification; the previous selection
+  int GetCurSel() const { return m_Sel; }
+  // The user clicked a tab: NM_CLICK, then (another tab) TCN_SELCHANGE.
+  void UserSelect(int index);
+  // A key on the tab control: TCN_KEYDOWN (flags 1 as the control sends them); the arrow keys then
+  // move the selection and report TCN_SELCHANGE.
+  void OnKeyDown(int key) override;
+  // TCN_KEYDOWN with the given flags only.
+  void UserKeyNotify(int key, uint32_t flags);
+
+ private:
+  std::vector<std::string> m_Items;
+  int m_Sel = -1;
+};
+
+class CScrollBar : public CWnd {
+ public:
+  CScrollBar() : CWnd(CTL_SCROLLBAR) {}
+  void SetScrollRange(int minPos, int maxPos) {
+    m_Min = minPos;
+    m_Max = maxPos;
+  }
+  void GetScrollRange(int* minPos, int* maxPos) const {
+    *minPos = m_Min;
+    *maxPos = m_Max;
+  }
+  int SetScrollPos(int pos) {
+    int old = m_Pos;
+    m_Pos = pos;
+    return old;
+  }
+  int GetScrollPos() const { return m_Pos; }
+  // The user scrolled: WM_VSCROLL (request, position) to the parent.
+  void UserScroll(int request, int position = 0);
+
+ private:
+  int m_Min = 0, m_Max = 100, m_Pos = 0;
+};
+
+class CStatusBar : public CWnd {
+ public:
+  CStatusBar() : CWnd(CTL_STATUSBAR) {}
+  void SetParts(const std::vector<int>& rightEdges);
+  const std::vector<int>& Parts() const { return m_Edges; }
+  // Part numbers outside the parts are ignored.
+  void SetText(int part, const std::string& text);
+  std::string GetText(int part) const;
+
+ private:
+  std::vector<int> m_Edges;
+  std::vector<std::string> m_Texts;
+};
+
+// A menu bar: popups of items (id 0: a separator) and top-level commands.
+struct MENU_ITEM {
+  int id;
+  std::string text;
+  std::vector<MENU_ITEM> items;  // a popup's items
+};
+class CMenu {
+ public:
+  void Append(const MENU_ITEM& item) { m_Items.push_back(item); }
+  const std::vector<MENU_ITEM>& Items() const { return m_Items; }
+  // The owner gets WM_COMMAND (id, 0) when the user chooses an item.
+  void SetOwner(CWnd* owner) { m_Owner = owner; }
+  void UserChoose(int id);
+  bool HasItem(int id) const;
+
+ private:
+  std::vector<MENU_ITEM> m_Items;
+  CWnd* m_Owner = nullptr;
+};

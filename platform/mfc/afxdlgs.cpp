@@ -1,0 +1,85 @@
+#include "mfc/afxdlgs.h"
+
+namespace {
+
+class CancellingService : public ModalService {
+ public:
+  bool ChooseColor(COLORREF*) override { return false; }
+  bool ChooseFont(std::string*) override { return false; }
+  bool OpenFile(const std::string&, const std::string&, std::string*) override { return false; }
+  bool SaveFile(const std::string&, const std::string&, std::string*) override { return false; }
+  bool YesNo(const std::string&, const std::string&) override { return false; }
+};
+
+CancellingService g_cancel;
+ModalService* g_service = nullptr;
+
+}  // namespace
+
+ModalService& Modal() { return g_service ? *g_service : g_cancel; }
+
+ModalService* SetModalService(ModalService* service) {
+  ModalService* old = g_service;
+  g_service = service;
+  return old;
+}
+
+ScriptedModalService::Answer ScriptedModalService::Next() {
+  if (answers.empty()) return Answer{};
+  Answer a = answers.front();
+  answers.pop_front();
+  return a;
+}
+
+bool ScriptedModalService::ChooseColor(COLORREF* colour) {
+  calls.push_back(Call{"color", "", "", "", *colour});
+  Answer a = Next();
+  if (a.ok) *colour = a.colour;
+  return a.ok;
+}
+
+bool ScriptedModalService::ChooseFont(std::string* face) {
+  calls.push_back(Call{"font", "", "", *face, 0});
+  Answer a = Next();
+  if (a.ok) *face = a.text;
+  return a.ok;
+}
+
+bool ScriptedModalService::OpenFile(const std::string& title, const std::string& filter, std::string* path) {
+  calls.push_back(Call{"open", title, filter, *path, 0});
+  Answer a = Next();
+  if (a.ok) *path = a.text;
+  return a.ok;
+}
+
+bool ScriptedModalService::SaveFile(const std::string& title, const std::string& filter, std::string* path) {
+  calls.push_back(Call{"save", title, filter, *path, 0});
+  Answer a = Next();
+  if (a.ok) *path = a.text;
+  return a.ok;
+}
+
+bool ScriptedModalService::YesNo(const std::string& text, const std::string& caption) {
+  calls.push_back(Call{"yesno", caption, "", text, 0});
+  return Next().ok;
+}
+
+std::vector<std::pair<std::string, std::string>> SplitFileFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : filter) {
+    if (c == '|') {
+      parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty() && parts[i + 1].empty()) break;
+    out.emplace_back(parts[i], parts[i + 1]);
+  }
+  return out;
+}

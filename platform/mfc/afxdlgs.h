@@ -1,0 +1,61 @@
+// The editor's modal dialogs behind one interface: colour, font, open and save file, yes/no.
+// The drawing layer installs the real service (its dialogs run a nested loop that keeps the
+// window drawing); tests install the scripted fake.
+#pragma once
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "win32/types.h"
+
+class ModalService {
+ public:
+  virtual ~ModalService() = default;
+  // True on OK with the chosen colour in `colour` (it holds the start colour on entry).
+  virtual bool ChooseColor(COLORREF* colour) = 0;
+  // True on OK with the chosen face name.
+  virtual bool ChooseFont(std::string* face) = 0;
+  // File dialogs: `filter` in the "Text|*.ext|...||" form, `path` holds the start folder or name
+  // on entry and the chosen full path on OK.
+  virtual bool OpenFile(const std::string& title, const std::string& filter, std::string* path) = 0;
+  virtual bool SaveFile(const std::string& title, const std::string& filter, std::string* path) = 0;
+  // True for yes.
+  virtual bool YesNo(const std::string& text, const std::string& caption) = 0;
+};
+
+// The installed service (a fake that cancels everything when none is installed).
+ModalService& Modal();
+// Installs a service (null: the cancelling default); returns the previous one.
+ModalService* SetModalService(ModalService* service);
+
+// Tests: answers are taken in order from a script; each call is logged with what it was given.
+class ScriptedModalService : public ModalService {
+ public:
+  struct Answer {
+    bool ok = false;
+    std::string text;     // file path or face name
+    COLORREF colour = 0;  // colour dialog
+  };
+  struct Call {
+    std::string kind;  // "color", "font", "open", "save", "yesno"
+    std::string title;
+    std::string filter;
+    std::string start;     // the start path or text given
+    COLORREF colour = 0;   // the start colour given
+  };
+  void Push(const Answer& a) { answers.push_back(a); }
+  bool ChooseColor(COLORREF* colour) override;
+  bool ChooseFont(std::string* face) override;
+  bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override;
+  bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override;
+  bool YesNo(const std::string& text, const std::string& caption) override;
+
+  std::deque<Answer> answers;
+  std::vector<Call> calls;
+
+ private:
+  Answer Next();
+};
+
+// Splits a "Name|pattern|Name|pattern||" filter into (name, pattern) pairs.
+std::vector<std::pair<std::string, std::string>> SplitFileFilter(const std::string& filter);

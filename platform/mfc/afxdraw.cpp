@@ -1,0 +1,826 @@
+#include "mfc/afxdraw.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "d3d8/backend.h"
+#include "mfc/afxctl.h"
+#include "mfc/afxdlgs.h"
+
+namespace {
+
+constexpr float kFontSize = 14.0f;
+
+// One input event waiting for a frame.
+struct InputEvent {
+  enum Kind { Move, Button, Wheel, Key, Char } kind;
+  int x = 0, y = 0;
+  int button = 0;
+  bool down = false;
+  int key = 0;
+  unsigned ch = 0;
+  float wheel = 0.0f;
+};
+
+class ImGuiModalService;
+
+struct Drawing {
+  HWND window = nullptr;
+  SDL_Window* sdl = nullptr;
+  CWnd* root = nullptr;
+  CMenu* menu = nullptr;
+  int viewId = 0;
+  bool ready = false;
+  bool rendererOk = false;
+  unsigned viewTexture = 0;
+  int texW = 0, texH = 0;
+  std::deque<InputEvent> input;
+  std::vector<std::function<void()>> actions;
+  std::set<ImWchar> glyphs;
+  std::vector<ImWchar> ranges;
+  bool fontDirty = true;
+  std::string fontFile;
+  int fontFace = 0;
+  int frames = 0;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  CListBox* captured = nullptr;  // the list holding the mouse between a press and its release
+  std::function<int()> modalBody;  // the open modal dialog: 0 while open, 1 OK, 2 cancel
+  ModalService* previousService = nullptr;
+  ImGuiModalService* service = nullptr;
+  bool drawing = false;
+};
+
+Drawing* g = nullptr;
+
+// ---- text and glyphs -----------------------------------------------------------------------
+
+// Adds the characters of a UTF-8 text to the font; new ones rebuild the font before the next frame.
+void NeedGlyphs(const std::string& text) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
+  while (p < end) {
+    unsigned c = 0;
+    const int n = ImTextCharFromUtf8(&c, p, end);
+    if (n <= 0) break;
+    p += n;
+    if (c >= 0x80 && c < 0x10000 && g->glyphs.insert(static_cast<ImWchar>(c)).second) g->fontDirty = true;
+  }
+}
+
+// The Traditional Chinese face of the CJK font (a collection holds one face per region).
+std::string FindCjkFont(int* face) {
+  std::string file;
+  *face = 0;
+  if (FcInit()) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>("AR PL UMing TW:lang=zh-tw"));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pat, &result)) {
+      FcChar8* f = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);
+      int index = 0;
+      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) *face = index;
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+  }
+  const char* fixed = "/usr/share/fonts/truetype/arphic/uming.ttc";
+  std::error_code ec;
+  if ((file.empty() || file.find("ming") == std::string::npos) && std::filesystem::exists(fixed, ec)) {
+    file = fixed;
+    *face = 2;  // "AR PL UMing TW"
+  }
+  return file;
+}
+
+void BuildFont() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  g->ranges.clear();
+  // ASCII and Latin-1 always, then every character seen so far, as single-character ranges
+  // joined where they run on.
+  g->ranges.push_back(0x20);
+  g->ranges.push_back(0xFF);
+  ImWchar start = 0, prev = 0;
+  for (ImWchar c : g->glyphs) {
+    if (c <= 0xFF) continue;
+    if (start != 0 && c == prev + 1) {
+      prev = c;
+      continue;
+    }
+    if (start != 0) {
+      g->ranges.push_back(start);
+      g->ranges.push_back(prev);
+    }
+    start = prev = c;
+  }
+  if (start != 0) {
+    g->ranges.push_back(start);
+    g->ranges.push_back(prev);
+  }
+  g->ranges.push_back(0);
+  ImFontConfig cfg;
+  cfg.OversampleH = 1;
+  cfg.OversampleV = 1;
+  cfg.FontNo = g->fontFace;
+  if (g->fontFile.empty() || !io.Fonts->AddFontFromFileTTF(g->fontFile.c_str(), kFontSize, &cfg, g->ranges.data()))
+    io.Fonts->AddFontDefault();
+  if (g->rendererOk) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  g->fontDirty = false;
+}
+
+void InitImGui() {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.BackendPlatformName = "vtrpg-editor";
+  const int keys[][2] = {{ImGuiKey_Tab, VK_TAB},        {ImGuiKey_LeftArrow, VK_LEFT}, {ImGuiKey_RightArrow, VK_RIGHT},
+                         {ImGuiKey_UpArrow, VK_UP},     {ImGuiKey_DownArrow, VK_DOWN}, {ImGuiKey_PageUp, VK_PRIOR},
+                         {ImGuiKey_PageDown, VK_NEXT},  {ImGuiKey_Home, VK_HOME},      {ImGuiKey_End, VK_END},
+                         {ImGuiKey_Insert, VK_INSERT},  {ImGuiKey_Delete, VK_DELETE},  {ImGuiKey_Backspace, VK_BACK},
+                         {ImGuiKey_Space, VK_SPACE},    {ImGuiKey_Enter, VK_RETURN},   {ImGuiKey_Escape, VK_ESCAPE},
+                         {ImGuiKey_KeyPadEnter, VK_RETURN}, {ImGuiKey_A, 'A'}, {ImGuiKey_C, 'C'}, {ImGuiKey_V, 'V'},
+                         {ImGuiKey_X, 'X'},             {ImGuiKey_Y, 'Y'},             {ImGuiKey_Z, 'Z'}};
+  for (const auto& k : keys) io.KeyMap[k[0]] = k[1];
+  ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::StyleColorsLight(&style);
+  style.WindowRounding = 0.0f;
+  style.FrameRounding = 0.0f;
+  style.WindowPadding = ImVec2(0, 0);
+  style.FramePadding = ImVec2(4, 3);
+  style.ItemSpacing = ImVec2(4, 3);
+  g->fontFile = FindCjkFont(&g->fontFace);
+  // CJK punctuation and the full-width forms are always there.
+  for (ImWchar c = 0x3000; c < 0x3040; ++c) g->glyphs.insert(c);
+  for (ImWchar c = 0xFF01; c < 0xFF5F; ++c) g->glyphs.insert(c);
+  g->rendererOk = ImGui_ImplOpenGL3_Init("#version 130");
+  BuildFont();
+  g->ready = true;
+}
+
+// ---- input ---------------------------------------------------------------------------------
+
+// Applies the waiting input up to and including the first button change: a press and its release
+// never reach the same frame (the library reads the button state once per frame).
+void ApplyInputBatch() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MouseWheel = 0.0f;
+  while (!g->input.empty()) {
+    const InputEvent ev = g->input.front();
+    g->input.pop_front();
+    switch (ev.kind) {
+      case InputEvent::Move: io.MousePos = ImVec2(float(ev.x), float(ev.y)); break;
+      case InputEvent::Button:
+        io.MousePos = ImVec2(float(ev.x), float(ev.y));
+        if (ev.button >= 0 && ev.button < 5) io.MouseDown[ev.button] = ev.down;
+        return;
+      case InputEvent::Wheel: io.MouseWheel += ev.wheel; break;
+      case InputEvent::Key:
+        if (ev.key >= 0 && ev.key < 512) io.KeysDown[ev.key] = ev.down;
+        if (ev.key == VK_CONTROL || ev.key == VK_LCONTROL || ev.key == VK_RCONTROL) io.KeyCtrl = ev.down;
+        if (ev.key == VK_SHIFT || ev.key == VK_LSHIFT || ev.key == VK_RSHIFT) io.KeyShift = ev.down;
+        if (ev.key == VK_MENU || ev.key == VK_LMENU || ev.key == VK_RMENU) io.KeyAlt = ev.down;
+        break;
+      case InputEvent::Char: io.AddInputCharacter(ev.ch); break;
+    }
+  }
+}
+
+// ---- the model's windows -------------------------------------------------------------------
+
+ImVec2 Abs(const ImVec2& origin, const RECT& r) { return ImVec2(origin.x + float(r.left), origin.y + float(r.top)); }
+ImVec2 SizeOf(const RECT& r) { return ImVec2(float(r.right - r.left), float(r.bottom - r.top)); }
+ImU32 Col(COLORREF c) { return IM_COL32(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF, 255); }
+
+void Queue(std::function<void()> f) { g->actions.push_back(std::move(f)); }
+
+// The painter of owner-drawn rows, on the window's draw list.
+class ListPainter : public CPainter {
+ public:
+  ListPainter(ImDrawList* dl, ImVec2 origin) : dl_(dl), o_(origin) {}
+  void FillRect(const RECT& r, COLORREF c) override {
+    dl_->AddRectFilled(P(r.left, r.top), P(r.right, r.bottom), Col(c));
+  }
+  void SunkenEdge(const RECT& r, int sides) override {
+    if (sides & 1) dl_->AddLine(P(r.right - 1, r.top), P(r.right - 1, r.bottom), IM_COL32(128, 128, 128, 255));
+    if (sides & 2) dl_->AddLine(P(r.left, r.bottom - 1), P(r.right, r.bottom - 1), IM_COL32(128, 128, 128, 255));
+  }
+  void Text(int x, int y, const std::string& t, int clipRight) override {
+    NeedGlyphs(t);
+    const ImVec2 a = P(x, y);
+    dl_->PushClipRect(ImVec2(a.x, a.y - 4), ImVec2(o_.x + float(clipRight), a.y + kFontSize + 4), true);
+    dl_->AddText(a, IM_COL32(0, 0, 0, 255), t.c_str());
+    dl_->PopClipRect();
+  }
+  void InvertLine(int x, int top, int bottom) override {
+    dl_->AddLine(P(x, top), P(x, bottom), IM_COL32(0, 0, 0, 255), 1.0f);
+  }
+
+ private:
+  ImVec2 P(int x, int y) const { return ImVec2(o_.x + float(x), o_.y + float(y)); }
+  ImDrawList* dl_;
+  ImVec2 o_;
+};
+
+void DrawChildren(CWnd* w, ImVec2 origin);
+
+POINT Local(const ImVec2& abs, const ImVec2& mouse) { return POINT{LONG(mouse.x - abs.x), LONG(mouse.y - abs.y)}; }
+
+void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(255, 255, 255, 255));
+  dl->PushClipRect(a, ImVec2(a.x + size.x, a.y + size.y), true);
+  ListPainter painter(dl, a);
+  list->Paint(painter);
+  dl->PopClipRect();
+  dl->AddRect(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(120, 120, 120, 255));
+  // The mouse: presses, releases, double clicks and moves go to the list's input entry points.
+  ImGui::SetCursorScreenPos(a);
+  ImGui::InvisibleButton("##list", ImVec2(std::max(1.0f, size.x), std::max(1.0f, size.y)),
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  const POINT p = Local(a, io.MousePos);
+  if (hovered && ImGui::IsMouseClicked(0)) {
+    g->captured = list;
+    const bool dbl = ImGui::IsMouseDoubleClicked(0);
+    Queue([list, p, dbl] {
+      list->SetFocus();
+      if (dbl) list->OnLButtonDblClk(p);
+      else list->OnLButtonDown(p);
+    });
+  }
+  if (g->captured == list && ImGui::IsMouseReleased(0)) {
+    g->captured = nullptr;
+    Queue([list, p] { list->OnLButtonUp(p); });
+  }
+  if (hovered && ImGui::IsMouseClicked(1)) Queue([list, p] { list->OnRButtonDown(p); });
+  if ((hovered || g->captured == list) && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
+    Queue([list, p] { list->OnMouseMove(p); });
+  if (hovered && io.MouseWheel != 0.0f) {
+    const int top = list->GetTopIndex() - int(io.MouseWheel * 3.0f);
+    Queue([list, top] { list->SetTopIndex(std::max(0, top)); });
+  }
+  if (CWnd::GetFocus() == list && !io.WantTextInput) {
+    for (int vk : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END})
+      if (ImGui::IsKeyPressed(vk)) Queue([list, vk] { list->OnKeyDown(vk); });
+  }
+  if (ImGui::IsItemHovered() && list->GetCount() > 0) {
+    // A thin bar shows where the shown rows lie.
+    const float frac = float(list->GetTopIndex()) / float(list->GetCount());
+    dl->AddRectFilled(ImVec2(a.x + size.x - 4, a.y + frac * size.y), ImVec2(a.x + size.x, a.y + frac * size.y + 12),
+                      IM_COL32(90, 90, 160, 200));
+  }
+}
+
+void DrawTab(CTabCtrl* tab, ImVec2 a, ImVec2 size) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRect(ImVec2(a.x, a.y + 20), ImVec2(a.x + size.x, a.y + size.y), IM_COL32(150, 150, 150, 255));
+  float x = a.x + 2;
+  for (int i = 0; i < tab->GetItemCount(); ++i) {
+    const std::string text = tab->GetItemText(i);
+    NeedGlyphs(text);
+    const float w = ImGui::CalcTextSize(text.c_str()).x + 12.0f;
+    ImGui::SetCursorScreenPos(ImVec2(x, a.y + 1));
+    ImGui::PushID(i);
+    const bool sel = tab->GetCurSel() == i;
+    ImGui::PushStyleColor(ImGuiCol_Button, sel ? IM_COL32(255, 255, 255, 255) : IM_COL32(215, 215, 215, 255));
+    if (ImGui::Button(text.c_str(), ImVec2(w, 19))) Queue([tab, i] {
+        tab->SetFocus();
+        tab->UserSelect(i);
+      });
+    ImGui::PopStyleColor();
+    ImGui::PopID();
+    x += w + 1;
+  }
+  if (CWnd::GetFocus() == tab && !ImGui::GetIO().WantTextInput) {
+    for (int vk : {VK_LEFT, VK_RIGHT})
+      if (ImGui::IsKeyPressed(vk)) Queue([tab, vk] { tab->OnKeyDown(vk); });
+  }
+}
+
+void DrawWindow(CWnd* w, ImVec2 origin) {
+  if (!w->IsWindowVisible()) return;
+  const RECT r = w->GetWindowRect();
+  const ImVec2 a = Abs(origin, r);
+  const ImVec2 size = SizeOf(r);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const std::string& text = w->GetWindowText();
+  NeedGlyphs(text);
+  ImGui::PushID(w);
+  switch (w->Kind()) {
+    case CTL_DIALOG:
+      ImGui::PushClipRect(a, ImVec2(a.x + size.x, a.y + size.y), true);
+      DrawChildren(w, a);
+      ImGui::PopClipRect();
+      break;
+    case CTL_GROUP:
+      dl->AddRect(ImVec2(a.x, a.y + 6), ImVec2(a.x + size.x, a.y + size.y), IM_COL32(150, 150, 150, 255));
+      if (!text.empty()) dl->AddText(ImVec2(a.x + 8, a.y - 1), IM_COL32(0, 0, 0, 255), text.c_str());
+      break;
+    case CTL_STATIC: dl->AddText(a, IM_COL32(0, 0, 0, 255), text.c_str()); break;
+    case CTL_EDIT: {
+      CEdit* e = static_cast<CEdit*>(w);
+      char buf[1024];
+      std::snprintf(buf, sizeof buf, "%s", text.c_str());
+      ImGui::SetCursorScreenPos(a);
+      ImGui::SetNextItemWidth(size.x);
+      if (ImGui::InputText("##edit", buf, sizeof buf)) {
+        const std::string typed = buf;
+        Queue([e, typed] { e->UserType(typed); });
+      }
+      if (ImGui::IsItemActivated()) Queue([e] { e->SetFocus(); });
+      break;
+    }
+    case CTL_COMBO: {
+      CComboBox* c = static_cast<CComboBox*>(w);
+      const std::string preview = c->GetLBText(c->GetCurSel());
+      NeedGlyphs(preview);
+      ImGui::SetCursorScreenPos(a);
+      ImGui::SetNextItemWidth(size.x);
+      if (ImGui::BeginCombo("##combo", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+        for (int i = 0; i < c->GetCount(); ++i) {
+          const std::string item = c->GetLBText(i);
+          NeedGlyphs(item);
+          ImGui::PushID(i);
+          if (ImGui::Selectable(item.empty() ? " " : item.c_str(), i == c->GetCurSel())) Queue([c, i] { c->UserSelect(i); });
+          ImGui::PopID();
+        }
+        ImGui::EndCombo();
+      }
+      break;
+    }
+    case CTL_CHECK: {
+      CButton* b = static_cast<CButton*>(w);
+      bool v = b->GetCheck() == BST_CHECKED;
+      ImGui::SetCursorScreenPos(a);
+      if (ImGui::Checkbox(text.empty() ? "##check" : text.c_str(), &v)) Queue([b] { b->UserClick(); });
+      break;
+    }
+    case CTL_BUTTON: {
+      CButton* b = static_cast<CButton*>(w);
+      ImGui::SetCursorScreenPos(a);
+      if (ImGui::Button(text.empty() ? "##button" : text.c_str(), size)) Queue([b] {
+          b->SetFocus();
+          b->UserClick();
+        });
+      break;
+    }
+    case CTL_LISTBOX:
+      DrawListBox(static_cast<CListBox*>(w), a, size);
+      DrawChildren(w, a);
+      break;
+    case CTL_TAB: DrawTab(static_cast<CTabCtrl*>(w), a, size); break;
+    case CTL_SCROLLBAR: {
+      CScrollBar* s = static_cast<CScrollBar*>(w);
+      int lo = 0, hi = 0;
+      s->GetScrollRange(&lo, &hi);
+      int v = hi - (s->GetScrollPos() - lo);
+      ImGui::SetCursorScreenPos(a);
+      if (ImGui::VSliderInt("##bar", size, &v, lo, hi, "")) {
+        const int pos = hi - v + lo;
+        Queue([s, pos] { s->UserScroll(SB_THUMBTRACK, pos); });
+      }
+      break;
+    }
+    case CTL_STATUSBAR: {
+      CStatusBar* sb = static_cast<CStatusBar*>(w);
+      dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(225, 225, 225, 255));
+      int left = 0;
+      const std::vector<int>& edges = sb->Parts();
+      for (size_t i = 0; i < edges.size(); ++i) {
+        const std::string t = sb->GetText(int(i));
+        NeedGlyphs(t);
+        const float l = a.x + float(left), rgt = a.x + float(edges[i]);
+        if (rgt > l) {
+          dl->AddRect(ImVec2(l, a.y + 1), ImVec2(rgt, a.y + size.y - 1), IM_COL32(160, 160, 160, 255));
+          dl->PushClipRect(ImVec2(l, a.y), ImVec2(rgt - 2, a.y + size.y), true);
+          dl->AddText(ImVec2(l + 3, a.y + 4), IM_COL32(0, 0, 0, 255), t.c_str());
+          dl->PopClipRect();
+        }
+        left = edges[i];
+      }
+      break;
+    }
+    case CTL_VIEW:
+      if (g->viewTexture != 0) {
+        dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(g->viewTexture)), a,
+                     ImVec2(a.x + size.x, a.y + size.y), ImVec2(0, 0),
+                     ImVec2(g->texW > 0 ? std::min(1.0f, size.x / float(g->texW)) : 1.0f,
+                            g->texH > 0 ? std::min(1.0f, size.y / float(g->texH)) : 1.0f));
+      } else {
+        dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(0, 0, 0, 255));
+      }
+      break;
+  }
+  ImGui::PopID();
+}
+
+void DrawChildren(CWnd* w, ImVec2 origin) {
+  for (CWnd* c : std::vector<CWnd*>(w->Children())) DrawWindow(c, origin);
+}
+
+void DrawMenu(const std::vector<MENU_ITEM>& items) {
+  for (const MENU_ITEM& m : items) {
+    NeedGlyphs(m.text);
+    ImGui::PushID(&m);
+    if (!m.items.empty()) {
+      if (ImGui::BeginMenu(m.text.c_str())) {
+        for (const MENU_ITEM& it : m.items) {
+          NeedGlyphs(it.text);
+          if (it.id == 0) {
+            ImGui::Separator();
+          } else if (ImGui::MenuItem(it.text.c_str())) {
+            const int id = it.id;
+            Queue([id] { g->menu->UserChoose(id); });
+          }
+        }
+        ImGui::EndMenu();
+      }
+    } else if (ImGui::MenuItem(m.text.c_str())) {
+      const int id = m.id;
+      Queue([id] { g->menu->UserChoose(id); });
+    }
+    ImGui::PopID();
+  }
+}
+
+// One frame of the whole window into the bound framebuffer.
+void DrawFrame(int winW, int winH) {
+  if (!g->ready) InitImGui();
+  if (g->fontDirty) BuildFont();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(float(winW), float(winH));
+  const auto now = std::chrono::steady_clock::now();
+  io.DeltaTime = std::max(1e-3f, std::chrono::duration<float>(now - g->last).count());
+  g->last = now;
+  ApplyInputBatch();
+  if (g->rendererOk) ImGui_ImplOpenGL3_NewFrame();
+  g->drawing = true;
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoScrollWithMouse | (g->menu ? ImGuiWindowFlags_MenuBar : 0);
+  ImGui::Begin("##editor", nullptr, flags);
+  if (g->menu && ImGui::BeginMenuBar()) {
+    DrawMenu(g->menu->Items());
+    ImGui::EndMenuBar();
+  }
+  if (g->root) {
+    // The root's own rectangle is the client area: draw its children from (0, 0).
+    ImGui::PushClipRect(ImVec2(0, 0), io.DisplaySize, false);
+    DrawChildren(g->root, ImVec2(0, 0));
+    ImGui::PopClipRect();
+  }
+  ImGui::End();
+  int modalResult = 0;
+  if (g->modalBody) modalResult = g->modalBody();
+  (void)modalResult;
+  ImGui::Render();
+  g->drawing = false;
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.85f, 0.85f, 0.85f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (g->rendererOk) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ++g->frames;
+}
+
+void RunActions() {
+  std::vector<std::function<void()>> actions;
+  actions.swap(g->actions);
+  for (auto& a : actions) a();
+}
+
+void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, void*) {
+  if (!g || g->drawing) return;
+  g->sdl = static_cast<SDL_Window*>(sdlWindow);
+  g->viewTexture = texture;
+  g->texW = tw;
+  g->texH = th;
+  DrawFrame(ww, wh);
+  // The user's input runs once the frame is drawn (a modal dialog it opens draws frames itself).
+  if (!g->modalBody) RunActions();
+}
+
+// ---- modal dialogs -------------------------------------------------------------------------
+
+class ImGuiModalService : public ModalService {
+ public:
+  bool ChooseColor(COLORREF* colour) override {
+    float rgb[3] = {float(*colour & 0xFF) / 255.0f, float((*colour >> 8) & 0xFF) / 255.0f,
+                    float((*colour >> 16) & 0xFF) / 255.0f};
+    const int r = Run("Color", [&] {
+      ImGui::ColorPicker3("##picker", rgb);
+      return Buttons();
+    });
+    if (r != 1) return false;
+    *colour = RGB(int(rgb[0] * 255.0f + 0.5f), int(rgb[1] * 255.0f + 0.5f), int(rgb[2] * 255.0f + 0.5f));
+    return true;
+  }
+  bool ChooseFont(std::string* face) override {
+    std::vector<std::string> families = Families();
+    int chosen = -1;
+    const int r = Run("Font", [&] {
+      ImGui::BeginChild("##fonts", ImVec2(320, 240), true);
+      for (int i = 0; i < int(families.size()); ++i) {
+        NeedGlyphs(families[size_t(i)]);
+        if (ImGui::Selectable(families[size_t(i)].c_str(), i == chosen)) chosen = i;
+      }
+      ImGui::EndChild();
+      return Buttons(chosen >= 0);
+    });
+    if (r != 1 || chosen < 0) return false;
+    *face = families[size_t(chosen)];
+    return true;
+  }
+  bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override {
+    return FileDialog(title.empty() ? "Open" : title, filter, path, false);
+  }
+  bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override {
+    return FileDialog(title.empty() ? "Save As" : title, filter, path, true);
+  }
+  bool YesNo(const std::string& text, const std::string& caption) override {
+    NeedGlyphs(text);
+    const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
+      ImGui::TextUnformatted(text.c_str());
+      if (ImGui::Button("Yes", ImVec2(80, 0))) return 1;
+      ImGui::SameLine();
+      if (ImGui::Button("No", ImVec2(80, 0))) return 2;
+      return 0;
+    });
+    return r == 1;
+  }
+
+ private:
+  static int Buttons(bool okEnabled = true) {
+    if (ImGui::Button("OK", ImVec2(80, 0)) && okEnabled) return 1;
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel", ImVec2(80, 0))) return 2;
+    return 0;
+  }
+
+  static std::vector<std::string> Families() {
+    std::vector<std::string> out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    if (FcFontSet* set = FcFontList(nullptr, pat, os)) {
+      for (int i = 0; i < set->nfont; ++i) {
+        FcChar8* f = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &f) == FcResultMatch && f)
+          out.emplace_back(reinterpret_cast<char*>(f));
+      }
+      FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  }
+
+  static bool Matches(const std::string& name, const std::string& patterns) {
+    // "*.ext;*.ext2" or "*.*"
+    size_t start = 0;
+    while (start <= patterns.size()) {
+      size_t end = patterns.find(';', start);
+      if (end == std::string::npos) end = patterns.size();
+      std::string p = patterns.substr(start, end - start);
+      if (p == "*.*" || p == "*") return true;
+      if (p.size() > 1 && p[0] == '*') {
+        const std::string ext = p.substr(1);
+        if (name.size() >= ext.size() &&
+            std::equal(ext.rbegin(), ext.rend(), name.rbegin(),
+                       [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); }))
+          return true;
+      }
+      start = end + 1;
+    }
+    return false;
+  }
+
+  bool FileDialog(const std::string& title, const std::string& filter, std::string* path, bool save) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path dir = path->empty() ? fs::current_path(ec) : fs::path(*path);
+    if (!fs::is_directory(dir, ec)) dir = dir.has_parent_path() ? dir.parent_path() : fs::current_path(ec);
+    const auto filters = SplitFileFilter(filter);
+    int which = 0;
+    char name[512] = "";
+    const int r = Run(title, [&] {
+      const std::string d = dir.string();
+      NeedGlyphs(d);
+      ImGui::TextUnformatted(d.c_str());
+      if (!filters.empty()) {
+        ImGui::SetNextItemWidth(360);
+        if (ImGui::BeginCombo("##filter", filters[size_t(which)].first.c_str())) {
+          for (int i = 0; i < int(filters.size()); ++i)
+            if (ImGui::Selectable(filters[size_t(i)].first.c_str(), i == which)) which = i;
+          ImGui::EndCombo();
+        }
+      }
+      ImGui::BeginChild("##files", ImVec2(420, 260), true);
+      if (ImGui::Selectable("..")) dir = dir.parent_path();
+      std::vector<fs::directory_entry> entries;
+      for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
+      std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.path() < y.path(); });
+      for (const auto& e : entries) {
+        const std::string n = e.path().filename().string();
+        NeedGlyphs(n);
+        if (e.is_directory(ec)) {
+          if (ImGui::Selectable((n + "/").c_str())) dir = e.path();
+        } else if (filters.empty() || Matches(n, filters[size_t(which)].second)) {
+          if (ImGui::Selectable(n.c_str(), n == name)) std::snprintf(name, sizeof name, "%s", n.c_str());
+        }
+      }
+      ImGui::EndChild();
+      ImGui::SetNextItemWidth(420);
+      ImGui::InputText("##name", name, sizeof name);
+      return Buttons(name[0] != 0);
+    });
+    if (r != 1 || name[0] == 0) return false;
+    const fs::path chosen = dir / name;
+    if (!save && !fs::exists(chosen, ec)) return false;
+    *path = chosen.string();
+    return true;
+  }
+
+  // Runs one modal dialog: a nested loop that keeps the window drawn and its messages flowing.
+  int Run(const std::string& title, std::function<int()> body) {
+    if (!g || !g->sdl || g->modalBody) return 2;
+    NeedGlyphs(title);
+    int result = 0;
+    g->modalBody = [&]() {
+      const ImVec2 centre(ImGui::GetIO().DisplaySize.x * 0.5f, ImGui::GetIO().DisplaySize.y * 0.5f);
+      ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+      ImGui::OpenPopup(title.c_str());
+      if (ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::Dummy(ImVec2(0, 4));
+        const int r = body();
+        if (r != 0) {
+          result = r;
+          ImGui::CloseCurrentPopup();
+        }
+        ImGui::EndPopup();
+      }
+      return result;
+    };
+    g->actions.clear();
+    while (result == 0) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          PostQuitMessage(int(m.wParam));
+          result = 2;
+          break;
+        }
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      if (result != 0) break;
+      DrawEditorFrameNow();
+      SDL_Delay(10);
+    }
+    g->modalBody = nullptr;
+    g->actions.clear();
+    return result;
+  }
+};
+
+}  // namespace
+
+void InstallEditorDrawing(HWND window, CWnd* root, CMenu* menu, int viewId) {
+  if (!g) g = new Drawing();
+  g->window = window;
+  g->sdl = static_cast<SDL_Window*>(qv::SdlWindowOf(window));
+  g->root = root;
+  g->menu = menu;
+  g->viewId = viewId;
+  if (!g->service) {
+    g->service = new ImGuiModalService();
+    g->previousService = SetModalService(g->service);
+  }
+  qv::SetPresentOverlay(&Overlay, nullptr);
+}
+
+void RemoveEditorDrawing() {
+  if (!g) return;
+  qv::SetPresentOverlay(nullptr, nullptr);
+  if (g->service) {
+    SetModalService(g->previousService);
+    delete g->service;
+  }
+  if (g->ready) {
+    if (g->rendererOk) ImGui_ImplOpenGL3_Shutdown();
+    ImGui::DestroyContext();
+  }
+  delete g;
+  g = nullptr;
+}
+
+bool EditorDrawingInstalled() { return g != nullptr; }
+
+int EditorFramesDrawn() { return g ? g->frames : 0; }
+
+namespace {
+
+// The view control's rectangle in the root's client coordinates.
+bool FindView(CWnd* w, int id, int x, int y, RECT* out) {
+  for (CWnd* c : w->Children()) {
+    if (!c->IsWindowVisible()) continue;
+    const RECT r = c->GetWindowRect();
+    if (c->Kind() == CTL_VIEW && c->GetDlgCtrlID() == id) {
+      *out = RECT{x + r.left, y + r.top, x + r.right, y + r.bottom};
+      return true;
+    }
+    if (FindView(c, id, x + r.left, y + r.top, out)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!g) return false;
+  const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+  auto onView = [&] {
+    RECT v;
+    return !g->modalBody && g->root && FindView(g->root, g->viewId, 0, 0, &v) && x >= v.left && x < v.right &&
+           y >= v.top && y < v.bottom;
+  };
+  InputEvent ev{};
+  switch (message) {
+    case WM_MOUSEMOVE:
+      ev.kind = InputEvent::Move;
+      ev.x = x;
+      ev.y = y;
+      g->input.push_back(ev);
+      return !onView();
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP:
+      ev.kind = InputEvent::Button;
+      ev.x = x;
+      ev.y = y;
+      ev.button = (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP)   ? 1
+                  : (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) ? 2
+                                                                           : 0;
+      ev.down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+                message == WM_LBUTTONDBLCLK;
+      g->input.push_back(ev);
+      return !onView();
+    case WM_MOUSEWHEEL:
+      ev.kind = InputEvent::Wheel;
+      ev.wheel = float(static_cast<int16_t>(HIWORD(wParam))) / 120.0f;
+      g->input.push_back(ev);
+      return true;
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+      ev.kind = InputEvent::Key;
+      ev.key = int(wParam);
+      ev.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      g->input.push_back(ev);
+      return g->ready && ImGui::GetIO().WantCaptureKeyboard;
+    case WM_CHAR:
+      ev.kind = InputEvent::Char;
+      ev.ch = unsigned(wParam);
+      g->input.push_back(ev);
+      return true;
+    default: return false;
+  }
+}
+
+void DrawEditorFrameNow() {
+  if (!g || !g->sdl || g->drawing) return;
+  GLint drawFbo = 0, viewport[4];
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDrawBuffer(GL_BACK);
+  int ww = 0, wh = 0;
+  SDL_GL_GetDrawableSize(g->sdl, &ww, &wh);
+  glViewport(0, 0, ww, wh);
+  DrawFrame(ww, wh);
+  SDL_GL_SwapWindow(g->sdl);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}

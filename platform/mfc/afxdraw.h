@@ -1,0 +1,28 @@
+// Drawing of the editor's window model with Dear ImGui, in the same window as the 3-D view. The
+// device's presentation hands the back buffer over; the whole window is drawn from the model
+// (the view control shows the back buffer as an image), and the user's input on a control goes
+// back to the model through its input entry points, run after the drawing pass.
+#pragma once
+#include <string>
+
+#include "win32/types.h"
+#include "win32/window.h"
+
+class CWnd;
+class CMenu;
+
+// Starts drawing `root` (client coordinates of `window`) with its menu bar; the control with
+// `viewId` shows the 3-D view. Installs the dialogs of the modal service too.
+void InstallEditorDrawing(HWND window, CWnd* root, CMenu* menu, int viewId);
+void RemoveEditorDrawing();
+bool EditorDrawingInstalled();
+
+// One window message of the editor window (mouse, wheel, keys, characters). True when the editor's
+// controls take it; false for what falls on the 3-D view (the game loop's input reads it).
+bool EditorWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Draws one frame now without the device (the modal loops keep the window drawn this way).
+void DrawEditorFrameNow();
+
+// Frames drawn so far (tests).
+int EditorFramesDrawn();

@@ -1,0 +1,262 @@
+// The end panels: rewards handed out once, level-ups one panel at a time, the defeat panel.
+#include "battle_view_fixture.h"
+
+namespace bvtest {
+namespace {
+
+class BattleResultsTest : public BattleViewTest {
+ protected:
+  void SetUp() override {
+    BattleViewTest::SetUp();
+    GAME_DATA& g = gd();
+    g.battle.battlePhase = PHASE_VICTORY;
+    g.battle.enemyIds[0] = 17;
+    g.battle.enemyIds[2] = 31;
+    g.characters[17].exp = 30;
+    g.characters[17].dropMoney = 50;
+    g.characters[17].armour = 7;
+    g.characters[31].exp = 20;
+    g.characters[31].dropMoney = 25;
+    SetRecordText(g.items[7].name, "herb");
+    for (int r = 0; r < kPartyRecords; ++r) {
+      g.party[r].level = 5;
+      g.party[r].exp = 0;
+      g.party[r].nextExp = 1000;
+      g.party[r].hp = g.party[r].maxHp = 100;
+    }
+    g.money = 100;
+  }
+  void Click() {
+    gd().inputFlags = 0x100;
+    view().DrawBattleHud();
+  }
+  // Level-up table of slot `slot`: every entry of the EXP table `next`, gains `gain`.
+  void Table(int slot, uint32_t next, uint8_t gain) {
+    LEVEL_DATA& t = gd().levelUps[slot];
+    for (int i = 0; i < kLevels; ++i) {
+      t.expTable[i] = next;
+      for (auto& g : t.gains) g[i] = gain;
+      t.magicAt[i] = 0;
+    }
+  }
+  std::string TextAt(int x, int y) {
+    for (const Draw& d : Drawn(Kind::kText)) {
+      if (d.x == x && d.y == y) return d.text;
+    }
+    return "";
+  }
+  int Panels() {
+    int n = 0;
+    for (const std::string& t : Texts()) n += (t == "Tavel" || t == "Liressa" || t == "Obren" || t == "Nesk");
+    return n;
+  }
+};
+
+TEST_F(BattleResultsTest, OneClickHandsOutMoneyDropsAndExpOnceToTheLiving) {
+  GAME_DATA& g = gd();
+  g.battle.hp[1] = 0;  // slot 1 is down
+  Hud();
+  EXPECT_EQ(TextAt(333, 110), "50");
+  EXPECT_EQ(TextAt(293, 134), "75");
+  EXPECT_EQ(TextAt(291, 232), "herb");
+  EXPECT_EQ(TextAt(291, 254), "") << "one drop only";
+  EXPECT_EQ(g.money, 100) << "nothing before the click";
+  Click();
+  EXPECT_EQ(g.money, 175);
+  EXPECT_EQ(g.party[0].exp, 50);
+  EXPECT_EQ(g.party[1].exp, 0) << "a member at 0 HP gets no EXP";
+  EXPECT_EQ(g.party[2].exp, 50);
+  int herbs = 0;
+  for (int s = 0; s < kInventorySlots; ++s) herbs += g.inventoryIds[s] == 7 ? g.inventoryQty[s] : 0;
+  EXPECT_EQ(herbs, 1);
+  EXPECT_EQ(g.battle.battlePhase, PHASE_VICTORY);
+  EXPECT_EQ(g.battle.phaseDone, 1);
+  EXPECT_EQ(g.inputFlags, 0u);
+  Hud();
+  EXPECT_EQ(g.money, 175) << "no click, no second payment";
+}
+
+TEST_F(BattleResultsTest, MoneyStopsAtItsCap) {
+  gd().money = 9999990;
+  Click();
+  EXPECT_EQ(gd().money, 9999999);
+}
+
+TEST_F(BattleResultsTest, TwoMembersLevelInSlotOrderOnePanelAtATime) {
+  GAME_DATA& g = gd();
+  g.party[0].exp = 960;
+  g.party[2].exp = 990;
+  g.party[0].maxHp = g.party[0].hp = 200;
+  Table(0, 1500, 3);
+  Table(2, 1500, 4);
+  g.levelUps[0].magicAt[6] = 12;
+  Click();
+  EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP);
+  EXPECT_EQ(g.battle.phaseDone, 0);
+  EXPECT_EQ(g.battle.levelUpFlags[0], 2);
+  EXPECT_EQ(g.battle.levelUpFlags[1], 0);
+  EXPECT_EQ(g.battle.levelUpFlags[2], 2);
+
+  Hud();
+  EXPECT_TRUE(HasText("Tavel"));
+  EXPECT_EQ(Panels(), 1);
+  EXPECT_EQ(g.battle.levelUpFlags[0], 1);
+  EXPECT_EQ(g.battle.levelUpFlags[2], 2) << "slot 2 waits";
+  const CHAR_DATA& hero = g.party[0];
+  EXPECT_EQ(hero.level, 6);
+  EXPECT_EQ(hero.exp, 10);
+  EXPECT_EQ(hero.nextExp, 1500);
+  EXPECT_EQ(hero.maxHp, 203);
+  EXPECT_EQ(hero.hp, 203);
+  EXPECT_EQ(g.battle.hp[0], 203);
+  EXPECT_EQ(hero.rage, 0);
+  EXPECT_EQ(hero.maxRage, 100);
+  bool learnt = false;
+  for (uint16_t m : hero.magicList) learnt |= m == 12;
+  EXPECT_TRUE(learnt);
+  EXPECT_EQ(TextAt(351, 135), "200") << "the old HP maximum";
+  EXPECT_EQ(TextAt(473, 135), "203");
+  EXPECT_EQ(TextAt(448, 73), "6");
+  Hud();
+  EXPECT_EQ(hero.level, 6) << "no click, no second level";
+
+  Click();  // closes Tavel's panel; the next frame moves on to Obren
+  Hud();
+  EXPECT_TRUE(HasText("Obren"));
+  EXPECT_EQ(g.battle.levelUpFlags[0], 0);
+  EXPECT_EQ(g.party[2].level, 6);
+  Click();
+  Hud();
+  EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE);
+  EXPECT_EQ(g.battle.phaseDone, 1);
+  EXPECT_EQ(Panels(), 0);
+}
+
+TEST_F(BattleResultsTest, ExpForTwoLevelsShowsTwoPanels) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  g.party[0].exp = 1000;
+  g.party[0].nextExp = 300;
+  Table(0, 400, 1);
+  Click();
+  Hud();
+  EXPECT_EQ(g.party[0].level, 6);
+  EXPECT_EQ(g.party[0].exp, 750);
+  Click();
+  Hud();
+  EXPECT_EQ(g.party[0].level, 7);
+  EXPECT_EQ(g.party[0].exp, 350);
+  EXPECT_EQ(Panels(), 1);
+  Click();
+  Hud();
+  EXPECT_EQ(g.party[0].level, 7) << "350 does not reach 400";
+  EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE);
+}
+
+TEST_F(BattleResultsTest, AnEmptyNextExpOrTheLastLevelEndsTheLevelUps) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  struct Case {
+    int level, nextExp;
+    uint32_t table;
+    int levelAfter;
+  } cases[] = {{5, 0, 0, 6}, {98, 10, 10, 99}, {99, 10, 10, 99}};
+  for (const Case& c : cases) {
+    g.battle.battlePhase = PHASE_VICTORY;
+    g.party[0].level = static_cast<uint8_t>(c.level);
+    g.party[0].exp = 50;
+    g.party[0].nextExp = c.nextExp;
+    Table(0, c.table, 0);
+    Click();
+    int frames = 0;
+    while (g.battle.battlePhase == PHASE_LEVEL_UP && frames < 10) {
+      Click();
+      ++frames;
+    }
+    EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE) << c.level;
+    EXPECT_EQ(g.party[0].level, c.levelAfter);
+    EXPECT_LE(frames, 2);
+  }
+}
+
+TEST_F(BattleResultsTest, MaximaAreCappedOnTheClick) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  CHAR_DATA& hero = g.party[0];
+  hero.exp = 5000;
+  hero.maxHp = 9990;
+  hero.maxMp = 9995;
+  hero.maxStatC = 20000;
+  hero.maxStrength = 998;
+  hero.maxStatE = 99;
+  hero.maxSpeed = 79;
+  hero.maxStatG = 120;
+  Table(0, 100000, 20);
+  Click();
+  Hud();
+  EXPECT_EQ(TextAt(473, 135), "10010") << "the panel shows the value before the cap";
+  Click();
+  EXPECT_EQ(hero.maxHp, 9999);
+  EXPECT_EQ(hero.hp, 9999);
+  EXPECT_EQ(g.battle.hp[0], 9999);
+  EXPECT_EQ(hero.maxMp, 9999);
+  EXPECT_EQ(hero.maxStatC, 20020) << "SP has no cap";
+  EXPECT_EQ(hero.maxStrength, 999);
+  EXPECT_EQ(hero.strength, 999);
+  EXPECT_EQ(hero.maxStatE, 99);
+  EXPECT_EQ(hero.maxSpeed, 80);
+  EXPECT_EQ(hero.maxStatG, 99);
+}
+
+TEST_F(BattleResultsTest, MagicOutsideTheTableIsNeitherShownNorLearnt) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  for (int magic : {0, 220, 255}) {
+    g.battle.battlePhase = PHASE_VICTORY;
+    g.party[0].level = 5;
+    g.party[0].exp = 2000;
+    g.party[0].nextExp = 1000;
+    for (auto& m : g.party[0].magicList) m = 0;
+    Table(0, 100000, 0);
+    g.levelUps[0].magicAt[6] = static_cast<uint8_t>(magic);
+    Click();
+    Hud();
+    for (uint16_t m : g.party[0].magicList) EXPECT_EQ(m, 0) << magic;
+    for (const Draw& d : Drawn(Kind::kText)) EXPECT_FALSE(d.x == 170 && d.y == 380) << magic;
+    Click();
+    Hud();
+  }
+}
+
+TEST_F(BattleResultsTest, DefeatPanelAndTheStoryBattlesThatGoOn) {
+  GAME_DATA& g = gd();
+  const RECT panel{131, 200, 515, 241};
+  struct Case {
+    int flag, scene, team, mainEvent;
+    bool shown;
+  } cases[] = {{0, 16, 1, 0, true}, {1, 16, 1, 0, false}, {1, 16, 0, 0, true},
+               {1, 17, 0, 135, false}, {1, 17, 0, 134, true}};
+  g.eventBattle.scene = 3;
+  g.eventBattle.box = 4;
+  for (const Case& c : cases) {
+    g.eventBattle.flag = static_cast<uint8_t>(c.flag);
+    g.battle.battleScene = c.scene;
+    g.battle.battleTeam = c.team;
+    g.scenes[3].boxes[4].mainEvent = static_cast<uint16_t>(c.mainEvent);
+    g.battle.battlePhase = PHASE_PARTY_FALL;
+    g.battle.phaseDone = 0;
+    g.mouseLock = 1;
+    Hud();
+    EXPECT_EQ(ImageAt(panel) != nullptr, c.shown) << c.scene << "/" << c.team;
+    EXPECT_EQ(g.mouseLock, 0);
+    EXPECT_EQ(g.battle.battlePhase, PHASE_PARTY_FALL);
+    g.inputFlags = 0x200;  // either button closes it
+    Hud();
+    EXPECT_EQ(g.battle.battlePhase, PHASE_DEFEAT);
+    EXPECT_EQ(g.battle.phaseDone, 1);
+    EXPECT_EQ(g.inputFlags, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace bvtest

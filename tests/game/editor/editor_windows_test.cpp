@@ -1,0 +1,271 @@
+// The editor's hosts: lists and pages, the 3-D view's panels and layers, the main window's tabs,
+// menu and status bar, the attribute database.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/editor_hosts.h"
+#include "fixtures/game_data_fixture.h"
+#include "runtime/main_dialog.h"
+
+namespace {
+
+struct Editor {
+  fixture::ScopedGameData data;
+  GAME_DATA& gd;
+  int32_t viewMode = 0;
+  KEPT_SELECTION kept;
+  EditorMainDialog main;
+  std::vector<int> commands;
+  Editor() : gd(*data) {
+    gd.running = 1;
+    main.onCommand = [this](int id) { commands.push_back(id); };
+    main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+  }
+  GameViewDialog& view() { return main.m_GameView; }
+};
+
+void SetName(char (&field)[32], const char* utf8) { StoreFieldText(field, sizeof field, utf8); }
+
+TEST(RowLabels, ThreeAndTwoDigitLists) {
+  struct Case {
+    int index, digits;
+    const char* label;
+  } cases[] = {{0, 3, "000"}, {99, 3, "099"}, {100, 3, "100"}, {9, 2, "09"}, {150, 2, "150"}, {10, 2, "10"}};
+  for (const Case& k : cases) EXPECT_EQ(RowLabel(k.index, k.digits), k.label) << k.index;
+}
+
+TEST(SceneList, ChoosingTheCurrentSceneDoesNothingAnotherPostsTheSwitch) {
+  Editor e;
+  SetName(e.gd.scenes[5].name, "城門");
+  e.view().m_SceneList.Fill(kSceneCount);
+  ASSERT_EQ(e.view().m_SceneList.RowCount(), 300);
+  EXPECT_EQ(e.view().m_SceneList.RowAt(5)->value, "城門");
+  e.gd.curScene() = 3;
+  e.gd.inputMode = MODE_IDLE;
+  PropertyList& list = e.view().m_SceneList.List();
+  list.SetTopIndex(0);
+  list.OnLButtonDown(POINT{150, 3 * kPropertyRowHeight + 5});
+  list.OnLButtonUp(POINT{150, 3 * kPropertyRowHeight + 5});
+  EXPECT_EQ(e.gd.inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(e.kept.message, 0u);
+  list.OnLButtonDown(POINT{150, 5 * kPropertyRowHeight + 5});
+  list.OnLButtonUp(POINT{150, 5 * kPropertyRowHeight + 5});
+  EXPECT_EQ(e.gd.inputMode, uint32_t(MODE_EDIT));
+  EXPECT_EQ(e.gd.inputCode, 30u);
+  EXPECT_EQ(e.gd.inputArg, 5u);
+  EXPECT_EQ(e.gd.inputArg2, -1);
+  EXPECT_EQ(e.gd.curScene(), 3);  // the view's switch sets it
+  EXPECT_EQ(e.kept.message, WM_RECORD_SELECTED);
+  EXPECT_EQ(e.kept.kind, REC_SCENE);
+  EXPECT_EQ(e.kept.index, 5);
+  e.main.ShowKeptSelections();
+  EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "場景5: 城門");
+  EXPECT_EQ(e.kept.message, 0u);
+}
+
+TEST(GameViewPanels, TheEventLayerSwitchesToTheBoxListWithItsCommands) {
+  Editor e;
+  ASSERT_EQ(e.view().LeftTab().GetCurSel(), 0);
+  ASSERT_TRUE(e.view().m_SceneList.IsWindowVisible());
+  e.view().LayerTab().UserSelect(2);
+  EXPECT_EQ(e.viewMode, 2);
+  EXPECT_EQ(e.view().LeftTab().GetCurSel(), 1);
+  EXPECT_EQ(e.view().m_BoxList.RowCount(), 200);
+  EXPECT_EQ(e.view().m_BoxList.Page().CommandRows(), 50);
+  EXPECT_EQ(e.view().m_SceneList.RowCount(), 0);
+  EXPECT_TRUE(e.view().m_BoxList.IsWindowVisible());
+  EXPECT_FALSE(e.view().m_SceneList.IsWindowVisible());
+  e.view().LayerTab().UserSelect(3);
+  EXPECT_EQ(e.viewMode, 3);
+  EXPECT_EQ(e.view().LeftTab().GetCurSel(), 1);
+}
+
+TEST(GameViewPanels, TheBoxTabSetsTheEventLayerAndTheBattleTabFillsThirtyRows) {
+  Editor e;
+  e.view().LeftTab().UserSelect(1);
+  EXPECT_EQ(e.viewMode, 2);
+  EXPECT_EQ(e.view().LayerTab().GetCurSel(), 2);
+  EXPECT_EQ(e.view().m_BoxList.RowCount(), 200);
+  e.view().LeftTab().UserSelect(2);
+  EXPECT_EQ(e.view().m_BattleList.RowCount(), 30);
+  EXPECT_EQ(e.view().m_BattleList.RowAt(9)->name, "09");
+  EXPECT_EQ(e.view().m_BoxList.RowCount(), 0);
+  EXPECT_EQ(e.view().m_BoxList.Page().CommandRows(), 0);
+  // While the loop does not run every list is emptied instead.
+  e.gd.running = 0;
+  e.view().LeftTab().UserSelect(0);
+  EXPECT_EQ(e.view().m_SceneList.RowCount(), 0);
+  EXPECT_EQ(e.view().m_BattleList.RowCount(), 0);
+}
+
+TEST(GameViewPanels, PanelPagesScrollWithinTheirRange) {
+  Editor e;
+  SceneList& s = e.view().m_SceneList;
+  const RECT base = s.PageRect();
+  s.ScrollBar().UserScroll(SB_LINEDOWN);
+  EXPECT_EQ(s.ScrollPos(), 2);
+  s.ScrollBar().UserScroll(SB_PAGEDOWN);
+  EXPECT_EQ(s.ScrollPos(), 27);
+  s.ScrollBar().UserScroll(SB_PAGEDOWN);
+  EXPECT_EQ(s.ScrollPos(), 50);
+  EXPECT_EQ(s.Page().GetWindowRect().top, base.top - 50 * 8);
+  EXPECT_EQ(s.Page().GetWindowRect().bottom, base.bottom);
+  s.ScrollBar().UserScroll(SB_THUMBTRACK, 0);
+  s.ScrollBar().UserScroll(SB_LINEUP);
+  EXPECT_EQ(s.ScrollPos(), 0);
+}
+
+TEST(MainTabs, AnArrowKeyMovesTheHighlightButKeepsThePage) {
+  Editor e;
+  e.main.Tab().OnKeyDown(VK_RIGHT);
+  EXPECT_EQ(e.main.Tab().GetCurSel(), 1);
+  EXPECT_TRUE(e.view().IsWindowVisible());
+  EXPECT_FALSE(e.main.m_AttribDb.IsWindow());
+  EXPECT_FALSE(e.main.IgnoreTabChange());  // the skipped change cleared it
+  // A click switches.
+  e.main.Tab().UserSelect(2);
+  EXPECT_FALSE(e.view().IsWindowVisible());
+  EXPECT_TRUE(e.main.m_MainEventPage.IsWindowVisible());
+  EXPECT_EQ(e.main.m_MainEventPage.Rows(), 300);
+}
+
+TEST(MainTabs, APageIsDestroyedWhenLeftAndBuiltAgainOnReturn) {
+  Editor e;
+  e.gd.framesPaused = 1;
+  e.main.Tab().UserSelect(2);
+  EXPECT_EQ(e.gd.framesPaused, 0);
+  const int refreshes = e.main.m_MainEventPage.RefreshCount();
+  e.main.Tab().UserSelect(3);
+  EXPECT_FALSE(e.main.m_MainEventPage.IsWindow());
+  EXPECT_EQ(e.main.m_ShopPage.Rows(), 30);
+  e.main.Tab().UserSelect(2);
+  EXPECT_TRUE(e.main.m_MainEventPage.IsWindow());
+  EXPECT_FALSE(e.main.m_ShopPage.IsWindow());
+  EXPECT_EQ(e.main.m_MainEventPage.RefreshCount(), refreshes + 1);
+  e.main.Tab().UserSelect(0);
+  EXPECT_TRUE(e.view().IsWindowVisible());
+  EXPECT_FALSE(e.main.m_MainEventPage.IsWindow());
+}
+
+TEST(MainMenu, ItemsReachTheCommandHandlerAndToolsPostUnlessAnEventRuns) {
+  Editor e;
+  e.main.Menu().UserChoose(kMenuSaveDat);
+  e.main.Menu().UserChoose(kMenuTestPlay);
+  e.main.Menu().UserChoose(12345);  // no such item
+  EXPECT_EQ(e.commands, (std::vector<int>{kMenuSaveDat, kMenuTestPlay}));
+  // The main window's handler turns them into tool requests.
+  MainDialog md;
+  md.m_GameData = &e.gd;
+  e.gd.inputMode = MODE_REQUEST;
+  e.gd.inputArg = 77;
+  md.OnCommand(kMenuLoadDat);
+  EXPECT_EQ(e.gd.inputMode, uint32_t(MODE_TOOL));
+  EXPECT_EQ(e.gd.inputCode, uint32_t(TOOL_LOAD_DAT));
+  EXPECT_EQ(e.gd.inputArg, 77u);
+  e.gd.inputMode = MODE_EVENT;
+  e.gd.inputCode = 4;
+  md.OnCommand(kMenuImport);
+  EXPECT_EQ(e.gd.inputMode, uint32_t(MODE_EVENT));
+  EXPECT_EQ(e.gd.inputCode, 4u);
+  md.m_GameData = nullptr;
+}
+
+TEST(StatusBar, SelectionTextsByKind) {
+  Editor e;
+  SetName(e.gd.characters[4].name, "阿明");
+  SetName(e.gd.magics[2].name, "火球");
+  SetName(e.gd.items[7].name, "藥草");
+  SetName(e.gd.battles[1].name, "山道");
+  SetName(e.gd.levelUps[3].name, "劍士");
+  SetName(e.gd.scenes[0].name, "村");
+  SetName(e.gd.scenes[0].boxes[6].name, "門口");
+  SetName(e.gd.scenes[0].talks[8].title, "你好");
+  e.gd.curScene() = 0;
+  struct Case {
+    int kind, index, part;
+    const char* text;
+  } cases[] = {{REC_CHARACTER, 4, kSelectionPart, "人物4: 阿明"}, {REC_MAGIC, 2, kSelectionPart, "魔法2: 火球"},
+               {REC_SCENE, 0, kSelectionPart, "場景0: 村"},    {REC_LEVEL_UP, 3, kSelectionPart, "升級3: 劍士"},
+               {REC_BATTLE, 1, kSelectionPart, "戰鬥1: 山道"},  {REC_TALK, 8, kSelectionPart, "對話8: 你好"},
+               {REC_ITEM, 7, kSelectionPart, "道具7: 藥草"},    {REC_EVENT_BOX, 6, kSelectionPart, "事件6: 門口"},
+               {REC_SCENE_SWITCH, 6, 5, "切換場景(6): 門口"},  {REC_SCENE_CLICK, 12, 6, "點中場景: 12"}};
+  for (const Case& k : cases) {
+    e.main.StatusBar().SetText(k.part, "");
+    e.main.ShowSelectionStatus(k.kind, k.index);
+    EXPECT_EQ(e.main.StatusBar().GetText(k.part), k.text) << k.kind;
+  }
+  // Kinds 10 to 15, unknown kinds and indexes outside the tables write nothing.
+  for (int part = 0; part < kStatusParts; ++part) e.main.StatusBar().SetText(part, "");
+  for (int kind : {0, 10, 11, 12, 13, 14, 15, 17}) e.main.ShowSelectionStatus(kind, 1);
+  e.main.ShowSelectionStatus(REC_CHARACTER, 300);
+  e.main.ShowSelectionStatus(REC_EVENT_BOX, -1);
+  for (int part = 0; part < kStatusParts; ++part) EXPECT_EQ(e.main.StatusBar().GetText(part), "") << part;
+  EXPECT_EQ(e.main.StatusBar().Parts().size(), size_t(kStatusParts));
+}
+
+TEST(AttribDb, EachTabRebuildsItsPairFromTheCurrentData) {
+  Editor e;
+  e.main.Tab().UserSelect(1);
+  AttribDbDialog& db = e.main.m_AttribDb;
+  ASSERT_TRUE(db.IsWindowVisible());
+  EXPECT_EQ(db.m_CharList.RowCount(), 300);
+  EXPECT_EQ(db.m_CharList.RowAt(299)->name, "299");
+  EXPECT_EQ(db.m_CharList.List().GetCurSel(), 0);
+  EXPECT_EQ(db.m_CharList.List().hotRow, -1);  // only the list box's selection is set
+  db.Tab().UserSelect(2);
+  EXPECT_FALSE(db.m_CharList.IsWindow());
+  EXPECT_FALSE(db.m_CharPage.IsWindow());
+  EXPECT_EQ(db.m_ItemList.RowCount(), 200);
+  SetName(e.gd.characters[1].name, "新名");
+  db.Tab().UserSelect(0);
+  EXPECT_FALSE(db.m_ItemList.IsWindow());
+  EXPECT_EQ(db.m_CharList.RowAt(1)->value, "新名");
+  db.Tab().UserSelect(3);
+  EXPECT_EQ(db.m_LevelList.RowAt(5)->name, "05");
+  EXPECT_EQ(db.m_LevelPage.GridRows(), 100);
+  db.Tab().UserSelect(4);
+  EXPECT_EQ(db.m_TalkList.RowCount(), 1000);
+}
+
+TEST(AttribDb, SelectionsAreKeptAndRefreshOnlyTheirOwnPage) {
+  Editor e;
+  e.main.Tab().UserSelect(1);
+  AttribDbDialog& db = e.main.m_AttribDb;
+  struct Case {
+    int kind;
+    bool refreshes;
+  } cases[] = {{REC_CHARACTER, true}, {REC_SCENE, false}, {REC_BATTLE, false}, {REC_EVENT_BOX, false}};
+  for (const Case& k : cases) {
+    const int before = db.m_CharPage.RefreshCount();
+    db.SendMessage(WM_RECORD_SELECTED, WPARAM(k.kind), 9);
+    EXPECT_EQ(db.kept.kind, k.kind);
+    EXPECT_EQ(db.kept.index, 9);
+    EXPECT_EQ(db.m_CharPage.RefreshCount() - before, k.refreshes ? 1 : 0) << k.kind;
+  }
+  // A list row chosen by the user makes it current and tells the host.
+  PropertyList& list = db.m_CharList.List();
+  list.OnLButtonDown(POINT{100, 2 * kPropertyRowHeight + 5});
+  list.OnLButtonUp(POINT{100, 2 * kPropertyRowHeight + 5});
+  EXPECT_EQ(e.gd.curCharacter(), 2);
+  EXPECT_EQ(db.kept.kind, REC_CHARACTER);
+  // Renaming relabels the current row.
+  SetName(e.gd.characters[2].name, "改");
+  db.SendMessage(WM_NAME_CHANGED, REC_CHARACTER, 0);
+  EXPECT_EQ(db.m_CharList.RowAt(2)->value, "改");
+}
+
+TEST(AttribDb, ATabChangeWhileTheLoopIsNotRunningEmptiesEverything) {
+  Editor e;
+  e.main.Tab().UserSelect(1);
+  AttribDbDialog& db = e.main.m_AttribDb;
+  ASSERT_EQ(db.m_CharList.RowCount(), 300);
+  e.gd.running = 0;
+  db.Tab().UserSelect(1);
+  EXPECT_EQ(db.m_CharList.RowCount(), 0);
+  EXPECT_EQ(db.m_MagicList.RowCount(), 0);
+  EXPECT_FALSE(db.m_MagicList.IsWindow());
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+// The editor configuration on the recording backend: its start, the editor's requests to the
+// 3-D view and the file tools through the modal service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/db_files.h"
+#include "editor/editor_hosts.h"
+#include "game/runtime/runtime_fixture.h"
+#include "mfc/afxdlgs.h"
+
+namespace {
+
+class EditorTest : public rttest::RuntimeTest {
+ protected:
+  void StartEditor() {
+    rttest::WriteOptions(0, 1, 1);
+    main_ = std::make_unique<MainDialog>();
+    main_->m_GameView->m_Input = &input_;
+    VIEW_OPTIONS options;
+    options.editor = true;
+    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
+    main_->BeginGameLoop();
+    EnterWorld();
+    old_ = SetModalService(&modal_);
+  }
+  ~EditorTest() override {
+    if (old_ || main_) SetModalService(old_);
+  }
+  void Post(uint32_t mode, uint32_t code, uint32_t arg = 0, int32_t arg2 = 0) {
+    gd().inputMode = mode;
+    gd().inputCode = code;
+    gd().inputArg = arg;
+    gd().inputArg2 = arg2;
+  }
+  ScriptedModalService modal_;
+  ModalService* old_ = nullptr;
+};
+
+TEST_F(EditorTest, StartsWithTheViewBesideItsPanels) {
+  StartEditor();
+  GameView& v = view();
+  EXPECT_EQ(v.m_SetGame.fullScreen, 0u);
+  const RECT r = EditorViewRect(kEditorWidth, kEditorHeight);
+  EXPECT_EQ(v.m_ViewRect.left, r.left);
+  EXPECT_EQ(v.m_ViewRect.top, r.top);
+  EXPECT_EQ(int(v.m_SetGame.width), int(r.right - r.left));
+  EXPECT_EQ(int(v.m_SetGame.height), int(r.bottom - r.top));
+  ASSERT_NE(v.Editor(), nullptr);
+  EditorMainDialog& ed = *v.Editor();
+  EXPECT_EQ(ed.m_GameView.m_SceneList.RowCount(), 300);
+  EXPECT_EQ(ed.StatusBar().GetText(1), " Veltrane編輯器 v1.0");
+  // The view control and the device agree on the size.
+  const RECT frame = ed.m_GameView.View().GetWindowRect();
+  EXPECT_EQ(frame.right - frame.left, r.right - r.left);
+  EXPECT_EQ(frame.bottom - frame.top, r.bottom - r.top);
+  // The main window's status calls reach the editor's status bar.
+  main_->ShowSelectionStatus(REC_SCENE_CLICK, 4);
+  EXPECT_EQ(ed.StatusBar().GetText(6), "點中場景: 4");
+}
+
+TEST_F(EditorTest, TheGameHasNoEditorAndIgnoresEditRequests) {
+  Start();
+  EnterWorld();
+  EXPECT_EQ(view().Editor(), nullptr);
+  main_->SetStatusText(1, 1, "x");  // dropped
+  Post(MODE_EDIT, 160, 0);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_EDIT));
+  EXPECT_EQ(gd().inputCode, 160u);
+}
+
+TEST_F(EditorTest, SaveAndOpenTheDatabaseThroughTheFileDialogs) {
+  StartEditor();
+  const std::string file = dir_.File("copy.dat");
+  StoreFieldText(gd().items[3].name, 32, "長劍");
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  ASSERT_EQ(modal_.calls.size(), 1u);
+  EXPECT_EQ(modal_.calls[0].kind, "save");
+  EXPECT_EQ(modal_.calls[0].filter, "DAT File(*.dat)|*.dat|所有檔案(*.*)|*.*||");
+
+  StoreFieldText(gd().items[3].name, 32, "短刀");
+  modal_.Push({false, "", 0});  // cancelled: nothing read
+  Post(MODE_TOOL, TOOL_LOAD_DAT);
+  view().UpdateFrame();
+  EXPECT_EQ(FieldText(gd().items[3].name), "短刀");
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(gd().partyIds[0], 1);
+
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_LOAD_DAT);
+  view().UpdateFrame();
+  EXPECT_EQ(FieldText(gd().items[3].name), "長劍");
+}
+
+TEST_F(EditorTest, TheSetFileToolsAskWithTheirFilters) {
+  StartEditor();
+  struct Case {
+    uint32_t tool;
+    const char* kind;
+    const char* filter;
+  } cases[] = {{TOOL_SAVE_SET, "save", "SET File(*.set)|*.set|所有檔案(*.*)|*.*||"},
+               {TOOL_LOAD_SET, "open", "SET File(*.set)|*.set|所有檔案(*.*)|*.*||"},
+               {TOOL_SAVE_SET2, "save", "SET File(*.set2)|*.set2|所有檔案(*.*)|*.*||"},
+               {TOOL_LOAD_SET2, "open", "SET File(*.set2)|*.set2|所有檔案(*.*)|*.*||"}};
+  for (const Case& k : cases) {
+    modal_.calls.clear();
+    Post(MODE_TOOL, k.tool, 5);
+    view().UpdateFrame();
+    ASSERT_EQ(modal_.calls.size(), 1u) << k.tool;
+    EXPECT_EQ(modal_.calls[0].kind, k.kind);
+    EXPECT_EQ(modal_.calls[0].filter, k.filter);
+    EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+    EXPECT_EQ(gd().inputArg, 0u);
+  }
+  // Import and test play show their dialogs.
+  Post(MODE_TOOL, TOOL_IMPORT);
+  view().UpdateFrame();
+  EXPECT_TRUE(view().Editor()->m_GameView.m_Database.IsWindowVisible());
+  Post(MODE_TOOL, TOOL_ATTRIB);
+  view().UpdateFrame();
+  EXPECT_TRUE(view().Editor()->m_GameView.m_GameAttrib.IsWindowVisible());
+}
+
+TEST_F(EditorTest, EditRequestsStoreTheCameraAndStayWithinTheirCodes) {
+  StartEditor();
+  QUORVEX& e = engine();
+  e.m_CameraAngle[0] = 0.5f;
+  e.m_CameraAngle[1] = 1.5f;
+  e.m_CameraZoom = 6.0f;
+  e.m_CameraAt = D3DXVECTOR3(1, 2, 3);
+  Post(MODE_EDIT, 160, 0);
+  view().UpdateFrame();
+  SCENE_DATA& s = gd().scenes[gd().curScene()];
+  EXPECT_EQ(s.entryAngles[1], 1.5f);
+  EXPECT_EQ(s.entryZoom, 6.0f);
+  EXPECT_EQ(s.entryLookAt.z, 3.0f);
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+
+  // A camera BOX takes the engine's eye and look-at as its pair 0.
+  EVENT_BOX& box = s.boxes[2];
+  box.boxType = 7;
+  ASSERT_TRUE(SetBoxPointStorage(box, 4));
+  gd().curBox() = 2;
+  e.m_CameraEye = D3DXVECTOR3(7, 8, 9);
+  Post(MODE_EDIT, 4);
+  view().UpdateFrame();
+  EXPECT_EQ(box.points[0].x, 7.0f);
+  EXPECT_EQ(box.points[1].y, 2.0f);
+  EXPECT_EQ(gd().inputMode, 0u);
+
+  // Fog recomputed from the scene.
+  s.viewDistance = 200.0f;
+  Post(MODE_EDIT, 110, 1);
+  view().UpdateFrame();
+  EXPECT_FLOAT_EQ(s.fogStart, 100.0f + 60.0f);
+  EXPECT_FLOAT_EQ(e.m_FogEnd, 300.0f + 60.0f);
+
+  // Codes outside 1..180, and any code during a cinematic, leave the mailbox alone.
+  Post(MODE_EDIT, 181, 1);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputCode, 181u);
+  gd().cinematicCounter = 1;
+  Post(MODE_EDIT, 160, 0);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_EDIT));
+  gd().cinematicCounter = 0;
+}
+
+TEST_F(EditorTest, TheLoopReadsTheModifiersAndShowsKeptSelections) {
+  StartEditor();
+  input_.held[VK_CONTROL] = true;
+  input_.held[VK_MENU] = true;
+  gd().inputFlags = 0x100;
+  view().Editor()->m_GameView.Kept() = KEPT_SELECTION{WM_RECORD_SELECTED, REC_SCENE_CLICK, 9};
+  input_.Post(WM_NULL);
+  main_->LoopPass();
+  EXPECT_EQ(gd().inputFlags, 0x103u);
+  EXPECT_EQ(view().Editor()->StatusBar().GetText(6), "點中場景: 9");
+  EXPECT_EQ(view().Editor()->m_GameView.Kept().message, 0u);
+  input_.held[VK_CONTROL] = false;
+  input_.held[VK_MENU] = false;
+  input_.held[VK_SHIFT] = true;
+  input_.Post(WM_NULL);
+  main_->LoopPass();
+  EXPECT_EQ(gd().inputFlags, 0x104u);
+}
+
+TEST_F(EditorTest, ASceneSwitchSelectsTheSceneRowAndTheFirstBox) {
+  StartEditor();
+  gd().curScene() = 3;
+  view().EditorSceneSwitched();
+  SceneList& scenes = view().Editor()->m_GameView.m_SceneList;
+  EXPECT_EQ(scenes.List().GetCurSel(), gd().curScene());
+  EXPECT_EQ(scenes.List().hotRow, 3);
+}
+
+TEST_F(EditorTest, MapFramesWriteTheirStatisticsBesideTheSelection) {
+  StartEditor();
+  view().Editor()->ShowSelectionStatus(REC_SCENE, 0);
+  const std::string selection = view().Editor()->StatusBar().GetText(kSelectionPart);
+  ASSERT_FALSE(selection.empty());
+  main_->RenderFrame();
+  const CStatusBar& bar = view().Editor()->StatusBar();
+  EXPECT_EQ(bar.GetText(2).rfind(" FPS: ", 0), 0u) << bar.GetText(2);
+  EXPECT_EQ(bar.GetText(3).rfind(" 面數: ", 0), 0u);
+  EXPECT_NE(bar.GetText(4).find(" MB"), std::string::npos);
+  EXPECT_EQ(bar.GetText(kSelectionPart), selection);  // the statistics leave it alone
+}
+
+TEST_F(EditorTest, BoxToolRequestsReachTheViewToolsAndTheBoxPage) {
+  StartEditor();
+  SCENE_DATA& s = gd().scenes[gd().curScene()];
+  s.boxes[4].boxType = 1;
+  s.boxes[4].size = VEC3{3, 3, 3};
+  gd().curBox() = 4;
+  view().Editor()->m_GameView.LeftTab().UserSelect(1);  // the BOX list and its page
+  BoxPage& page = view().Editor()->m_GameView.m_BoxList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  Post(MODE_EDIT, 11);
+  view().UpdateFrame();
+  EXPECT_EQ(s.boxes[4].boxType, 0);
+  EXPECT_EQ(s.boxes[4].size.x, 0.0f);
+  // The tool's page note selects a row of the BOX list.
+  const int before = page.RefreshCount();
+  view().NotifyBoxPage(GameView::BOX_PAGE_SELECT, 7);
+  EXPECT_EQ(view().Editor()->m_GameView.m_BoxList.List().GetCurSel(), 7);
+  EXPECT_EQ(page.RefreshCount(), before + 1);
+}
+
+TEST_F(EditorTest, TheLayersEachClearAndDraw) {
+  StartEditor();
+  for (int layer = 1; layer <= 7; ++layer) {
+    qv::rec::ClearCalls(device());
+    view().RenderEditorLayer(layer);
+    EXPECT_EQ(qv::rec::CallsNamed(device(), "Clear").size() > 0, layer <= 6) << layer;
+  }
+}
+
+}  // namespace

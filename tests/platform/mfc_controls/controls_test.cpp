@@ -1,0 +1,177 @@
+// The editor's control model: which changes notify the parent, window lifetimes, the modal fake.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mfc/afxctl.h"
+#include "mfc/afxdlgs.h"
+
+namespace {
+
+// A dialog that logs every notification it receives as "command id code" / "notify id code".
+class LogDialog : public CDialog {
+ public:
+  std::vector<std::string> log;
+
+ protected:
+  void OnCommand(int id, int code, CWnd*) override { log.push_back("command " + std::to_string(id) + " " + std::to_string(code)); }
+  LRESULT OnNotify(const NMHDR_MODEL& h) override {
+    log.push_back("notify " + std::to_string(h.idFrom) + " " + std::to_string(h.code));
+    return 0;
+  }
+  void OnVScroll(int request, int position, CWnd*) override {
+    log.push_back("vscroll " + std::to_string(request) + " " + std::to_string(position));
+  }
+};
+
+struct Controls {
+  LogDialog dlg;
+  CEdit edit;
+  CComboBox combo;
+  CButton check{CTL_CHECK};
+  CButton button;
+  CListBox list;
+  CTabCtrl tab;
+  CScrollBar bar;
+  Controls() {
+    dlg.Create(nullptr, 1, RECT{0, 0, 400, 300});
+    edit.Create(&dlg, 10, RECT{0, 0, 100, 20});
+    combo.Create(&dlg, 11, RECT{0, 0, 100, 20});
+    combo.AddString("a");
+    combo.AddString("b");
+    check.Create(&dlg, 12, RECT{0, 0, 100, 20});
+    button.Create(&dlg, 13, RECT{0, 0, 100, 20});
+    list.Create(&dlg, 14, RECT{0, 0, 100, 160});
+    list.AddString("x");
+    list.AddString("y");
+    tab.Create(&dlg, 15, RECT{0, 0, 300, 20});
+    tab.InsertItem(0, "one");
+    tab.InsertItem(1, "two");
+    bar.Create(&dlg, 16, RECT{0, 0, 16, 100});
+  }
+};
+
+TEST(ControlNotifications, CodeChangesAndUserInputNotifyAsTheControlsDo) {
+  struct Case {
+    const char* what;
+    std::function<void(Controls&)> act;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"edit text set by code", [](Controls& c) { c.edit.SetWindowText("12"); }, {"command 10 768"}},
+      {"edit typed", [](Controls& c) { c.edit.UserType("7"); }, {"command 10 768"}},
+      {"combo selected by code", [](Controls& c) { c.combo.SetCurSel(1); }, {}},
+      {"combo chosen by the user", [](Controls& c) { c.combo.UserSelect(1); }, {"command 11 1"}},
+      {"check set by code", [](Controls& c) { c.check.SetCheck(BST_CHECKED); }, {}},
+      {"check clicked", [](Controls& c) { c.check.UserClick(); }, {"command 12 0"}},
+      {"button clicked", [](Controls& c) { c.button.UserClick(); }, {"command 13 0"}},
+      {"list selected by code", [](Controls& c) { c.list.SetCurSel(1); }, {}},
+      {"list clicked", [](Controls& c) {
+         c.list.OnLButtonDown(POINT{5, 20});
+         c.list.OnLButtonUp(POINT{5, 20});
+       }, {"command 14 1"}},
+      {"list arrow key", [](Controls& c) { c.list.OnKeyDown(VK_DOWN); }, {"command 14 1"}},
+      {"tab selected by code", [](Controls& c) { c.tab.SetCurSel(1); }, {}},
+      {"tab clicked", [](Controls& c) { c.tab.UserSelect(1); }, {"notify 15 -2", "notify 15 -551"}},
+      {"current tab clicked", [](Controls& c) { c.tab.UserSelect(0); }, {"notify 15 -2"}},
+      {"tab arrow key", [](Controls& c) { c.tab.OnKeyDown(VK_RIGHT); }, {"notify 15 -550", "notify 15 -551"}},
+      {"scroll bar", [](Controls& c) { c.bar.UserScroll(SB_THUMBTRACK, 33); }, {"vscroll 5 33"}},
+  };
+  for (const Case& k : cases) {
+    Controls c;
+    k.act(c);
+    EXPECT_EQ(c.dlg.log, k.expected) << k.what;
+  }
+}
+
+TEST(ControlNotifications, CheckAndSelectionStateFollowTheInput) {
+  Controls c;
+  c.check.UserClick();
+  EXPECT_EQ(c.check.GetCheck(), BST_CHECKED);
+  c.check.UserClick();
+  EXPECT_EQ(c.check.GetCheck(), BST_UNCHECKED);
+  c.dlg.log.clear();
+  c.combo.UserSelect(5);  // outside the items: nothing
+  EXPECT_EQ(c.combo.GetCurSel(), -1);
+  EXPECT_TRUE(c.dlg.log.empty());
+  // A click below the last row acts on the last row.
+  c.list.OnLButtonDown(POINT{5, 150});
+  c.list.OnLButtonUp(POINT{5, 150});
+  EXPECT_EQ(c.list.GetCurSel(), 1);
+}
+
+TEST(ControlLifetime, DestroyingAParentDestroysItsChildrenAndSilencesThem) {
+  Controls c;
+  ASSERT_EQ(c.dlg.GetDlgItem(10), &c.edit);
+  c.dlg.DestroyWindow();
+  EXPECT_FALSE(c.edit.IsWindow());
+  EXPECT_FALSE(c.tab.IsWindow());
+  EXPECT_EQ(c.dlg.GetDlgItem(10), nullptr);
+  c.edit.UserType("1");
+  c.tab.UserSelect(1);
+  EXPECT_TRUE(c.dlg.log.empty());
+  EXPECT_EQ(c.dlg.SendMessage(WM_COMMAND, 1, 0), 0);
+  // The objects stay and make new windows.
+  EXPECT_TRUE(c.dlg.Create(nullptr, 1, RECT{0, 0, 10, 10}));
+  EXPECT_TRUE(c.edit.Create(&c.dlg, 10, RECT{0, 0, 10, 10}));
+  EXPECT_EQ(c.dlg.GetDlgItem(10), &c.edit);
+  EXPECT_FALSE(c.edit.Create(&c.dlg, 10, RECT{0, 0, 10, 10}));  // already a window
+}
+
+TEST(ControlLifetime, ShowingSendsShowWindowOnlyOnAChange) {
+  struct ShowLog : CDialog {
+    std::vector<bool> shows;
+    void OnShowWindow(bool s) override { shows.push_back(s); }
+  } d;
+  d.Create(nullptr, 1, RECT{0, 0, 10, 10}, "", false);
+  d.ShowWindow(SW_SHOW);
+  d.ShowWindow(SW_SHOW);
+  d.ShowWindow(SW_HIDE);
+  EXPECT_EQ(d.shows, (std::vector<bool>{true, false}));
+}
+
+TEST(ControlText, TypedTextIsCutOnACharacterBoundary) {
+  Controls c;
+  c.edit.SetLimitText(4);
+  c.edit.UserType("ab\xE4\xBA\xBA");  // "ab" and one three-byte character
+  EXPECT_EQ(c.edit.GetWindowText(), "ab");
+  c.edit.UserType("abcdef");
+  EXPECT_EQ(c.edit.GetWindowText(), "abcd");
+}
+
+TEST(ModalFake, AnswersInOrderAndLogsWhatItWasGiven) {
+  ScriptedModalService fake;
+  ModalService* old = SetModalService(&fake);
+  fake.Push({true, "/tmp/a.dat", 0});
+  fake.Push({false, "", 0});
+  fake.Push({true, "", RGB(1, 2, 3)});
+  std::string path = "start";
+  EXPECT_TRUE(Modal().OpenFile("t", "DAT|*.dat||", &path));
+  EXPECT_EQ(path, "/tmp/a.dat");
+  path = "keep";
+  EXPECT_FALSE(Modal().SaveFile("t", "", &path));
+  EXPECT_EQ(path, "keep");
+  COLORREF c = RGB(9, 9, 9);
+  EXPECT_TRUE(Modal().ChooseColor(&c));
+  EXPECT_EQ(c, RGB(1, 2, 3));
+  EXPECT_FALSE(Modal().YesNo("q", "c"));  // the script ran out: cancel
+  ASSERT_EQ(fake.calls.size(), 4u);
+  EXPECT_EQ(fake.calls[0].kind, "open");
+  EXPECT_EQ(fake.calls[0].start, "start");
+  EXPECT_EQ(fake.calls[2].colour, RGB(9, 9, 9));
+  SetModalService(old);
+  EXPECT_FALSE(Modal().YesNo("q", "c"));  // the default cancels
+}
+
+TEST(ModalFake, FileFiltersSplitIntoNamesAndPatterns) {
+  auto f = SplitFileFilter("SET File(*.set)|*.set|All(*.*)|*.*||");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f[0].first, "SET File(*.set)");
+  EXPECT_EQ(f[0].second, "*.set");
+  EXPECT_EQ(f[1].second, "*.*");
+  EXPECT_TRUE(SplitFileFilter("").empty());
+}
+
+}  // namespace
