@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "battle/battle_rules.h"
 #include "data/debug_log.h"
 #include "win32/clock.h"
 #include "win32/settings.h"
@@ -87,6 +88,10 @@ void GameView::AllocateRecords() {
 }
 
 bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
+  // The battle draws from the C library's generator and plays its cues on the sound channel.
+  SetBattleRandom(nullptr);
+  SetBattleSound([](void* view, const char* name, int flag) { static_cast<GameView*>(view)->PlaySound(name, flag != 0); },
+                 this);
   m_TornDown = false;
   m_StartTick = GetTickCount();
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
@@ -364,6 +369,7 @@ void GameView::FreeRecords() {
 }
 
 void GameView::DestroyWindow() {
+  SetBattleSound(nullptr, nullptr);
   if (m_TornDown) return;
   m_TornDown = true;
   QUORVEX& e = m_Engine;

@@ -294,6 +294,47 @@ class GameView : public GameFileHost {
   // --- Menu pages: status, items, magic, equipment; the shop (end) ---
 
   // --- Battle: set-up, frame driver, cameras, flow, actions, item use (begin) ---
+  // Replaces the world's models with the battle's: scene, party, weapons, the team's enemies, the
+  // effect models and the soul-trail textures; saves the world camera. Refuses a scene outside
+  // 0..24 and a set trigger lock.
+  void LoadBattleScene(int scene, int team);
+  // Puts the scene's camera path (0 "CAM01", 1 "CAM02") at the clock key into the engine, gliding
+  // over 100 frames to a newly chosen path; returns the key used.
+  int UpdateBattleCamera(QUORVEXOBJ_V20* scene, int path);
+  // Puts the effect model's own camera, moved by the placement's translation, into the engine;
+  // false when the model has no camera whose target child it holds.
+  bool SetBattleCameraFromEffect(QUORVEXANI_V20* model, D3DXMATRIX place);
+  // The battle's logic of one frame: end checks, turn gauges, the party's and the enemies' actions.
+  void UpdateBattle();
+  // Runs in every intro and fight frame right after the battle HUD, with its context: where a
+  // replay or a test stands in for the player at the command bar and the panels.
+  void (*m_AfterBattleHud)(void* context) = nullptr;
+  void* m_AfterBattleHudContext = nullptr;
+
+ private:
+  void BattleShake();
+  void BattleFirstFrame();
+  void EndBattle();
+  void BattleEndChecks();
+  void RunBattleGauges(int k);
+  void EnemyBecomesReady(int i);
+  void RunPartyMember(int slot, int k, int k1, int command, int target);
+  void RunPartyItem(int slot, int target);
+  void RunEnemy(int i, int k, int k1);
+  void EndBattleTurn();
+  void ClearBattlePopup();
+  void SwapBattleModel(int slot, const std::string& file);
+  void ReadSkillModels(int skill, bool cast);
+  void ResetBattleEffects();
+  D3DXVECTOR3 SpotPos(int spot, int key);
+  D3DXMATRIX SpotMatrix(int spot, int key);
+  D3DXVECTOR3 GroundSnap(D3DXVECTOR3 p);
+  void PlayBattleSound(const std::string& name);
+  void ApplyItemTo(int member, bool revive);
+  std::string m_CastModel[4];
+  bool m_VictoryWaited = false;
+
+ public:
   // --- Battle: set-up, frame driver, cameras, flow, actions, item use (end) ---
 
   // --- Battle: rendering, HUD, command input, results and panels (begin) ---

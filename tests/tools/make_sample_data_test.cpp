@@ -361,7 +361,7 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
     std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
     scenes.push_back(name);
   }
-  scenes.push_back("att\\attscene001.qve");
+  scenes.push_back("att\\attscene00.qve");
   for (const std::string& name : scenes) {
     SCOPED_TRACE(name);
     QUORVEXOBJ_V20 model{};

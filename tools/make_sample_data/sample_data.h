@@ -57,7 +57,12 @@ bool WriteSampleMedia(Output& out);
 // Shared numbers of the sample story.
 constexpr int kStartScene = 26;           // the scene a new game enters, at BOX 1
 constexpr int kSampleScenes[] = {26, 27, 28, 29};
-constexpr int kBattleScene = 1;           // battle scene "att\attscene001.qve"
+constexpr int kBattleScene = 0;           // battle scene "att\attscene00.qve"
+constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve"
+// Skill numbers (magic index + 1) with models under "magic\": run-in skills, and cast skills with
+// their cast and impact models (party skills, the enemies' cast skill and the item effects).
+constexpr int kRunInSkills[] = {5};
+constexpr int kCastSkills[] = {1, 2, 3, 4, 6, 10, 52, 64, 75};
 constexpr int kPartyModels[] = {1, 5, 6, 9, 11, 13};
 constexpr int kNpcModels[] = {40, 41, 42, 43};
 constexpr int kEnemyModels[] = {70, 71};

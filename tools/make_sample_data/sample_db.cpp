@@ -417,6 +417,10 @@ void Tables(GAME_DATA& gd) {
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
+  // The enemies' skills: the wolf bites (a run-in skill), the guardian also drops rocks (cast).
+  gd.characters[20].magicList[0] = 4;
+  gd.characters[21].magicList[0] = 4;
+  gd.characters[21].magicList[1] = 5;
   gd.characters[20].dropMoney = 15;
   gd.characters[21].dropMoney = 200;
   gd.characters[1].weapon = 7;
@@ -435,6 +439,8 @@ void Tables(GAME_DATA& gd) {
       {1, "治癒", "恢復一名同伴的體力。", 5, 1, 0, 0, 60},
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
+      {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
+      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 20},
   };
   for (const MagicSpec& s : magics) {
     MAGIC_DATA& m = gd.magics[s.index];
@@ -447,6 +453,11 @@ void Tables(GAME_DATA& gd) {
     m.magicNumber = static_cast<uint8_t>(s.index + 1);
     m.effects[0] = s.power;
   }
+  gd.magics[1].effects[0] = 0;
+  gd.magics[1].effects[10] = 60;  // the heal amount
+  gd.magics[2].effects[0] = 0;
+  gd.magics[2].effects[15] = 10;  // the speed gain
+  gd.magics[5].cast = 1;          // cast from the spot
 
   struct ItemSpec {
     int index;

@@ -390,7 +390,8 @@ D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
 
 // A figure of six limbs, coloured, with an attack marker in the right hand and a defence marker
 // on the chest. `size` scales the whole figure.
-QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph) {
+QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph,
+                            const Pose* poses = kActionPose) {
   const int keys = kActions * kKeysPerAction;
   const int mCloth = b.Material("cloth", "cloth.bmp");
   // Faces and hands take their colour from the vertices over the plain cloth texture.
@@ -403,7 +404,7 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
     std::vector<D3DXMATRIX> m;
     for (int a = 0; a < kActions; ++a)
       for (int k = 0; k < kKeysPerAction; ++k) {
-        D3DXMATRIX x = LimbAt(l, kActionPose[a], k);
+        D3DXMATRIX x = LimbAt(l, poses[a], k);
         x._41 *= size;
         x._42 *= size;
         x._43 *= size;
@@ -417,7 +418,7 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
   std::vector<D3DXMATRIX> hand, chest;
   for (int a = 0; a < kActions; ++a)
     for (int k = 0; k < kKeysPerAction; ++k) {
-      D3DXMATRIX arm = LimbAt(kLimbs[3], kActionPose[a], k);
+      D3DXMATRIX arm = LimbAt(kLimbs[3], poses[a], k);
       hand.push_back(Translation(arm._41 * size, (arm._42 - 9) * size, arm._43 * size));
       chest.push_back(Translation(0, 18 * size, 2.5f * size));
     }
@@ -506,6 +507,161 @@ QUORVEXOBJ_V20* BuildChest(ModelBuilder& b, bool open) {
   return b.Finish();
 }
 
+
+// ---- battle ----
+
+// The battle models' clips: 0 stand, 1 hit, 3 run, 6 fall, 7 strike, 8 victory; a casting model
+// casts in clip 0.
+const Pose kBattlePose[kActions] = {kStand, kHit, kStand, kRun, kDefend, kStand, kFall,
+                                    kAttack, kWin, kAttack, kCast, kWalk, kRun};
+const Pose kCastPose[kActions] = {kCast, kHit, kStand, kRun, kDefend, kStand, kFall,
+                                  kAttack, kWin, kAttack, kCast, kWalk, kRun};
+
+// An effect: a ring of glowing quads that grows over `keys` keys, one action; with a camera
+// circling it (the effect's own camera) when `camera` is set.
+bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, float size, bool camera) {
+  ModelBuilder b("effect", keys);
+  const int glow = b.Material("glow", "aura.dds", ALPHA_SCREEN, 1.0f);
+  Mesh ring;
+  for (int i = 0; i < 8; ++i) {
+    const float a0 = 2 * kPi * i / 8, a1 = 2 * kPi * (i + 1) / 8;
+    ring.Quad({size * std::cos(a0), 0, size * std::sin(a0)}, {size * std::cos(a1), 0, size * std::sin(a1)},
+              {size * std::cos(a1), size, size * std::sin(a1)}, {size * std::cos(a0), size, size * std::sin(a0)},
+              {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+  }
+  std::vector<D3DXMATRIX> grow, look, eye;
+  for (int k = 0; k < keys; ++k) {
+    const float f = 0.3f + 0.7f * k / std::max(keys - 1, 1);
+    D3DXMATRIX m = Identity();
+    m._11 = m._22 = m._33 = f;
+    grow.push_back(m);
+    look.push_back(Translation(0, size * 0.5f, 0));
+    const float a = kPi * k / std::max(keys - 1, 1);
+    eye.push_back(Translation(80 * std::cos(a), 40, -80 * std::sin(a) - 40));
+  }
+  b.Child("core", ring, {glow}, grow);
+  if (camera) {
+    Mesh none;
+    b.Child("look", none, {}, look);
+    b.Camera("Camera01", "look", eye);
+  }
+  QUORVEXANI_V20 ani{};
+  WORD keyCount = static_cast<WORD>(keys);
+  BYTE rate = 20;
+  ani.actionCount = 1;
+  ani.actionKeys = &keyCount;
+  ani.actionRates = &rate;
+  ani.model = b.Finish();
+  const std::string scratch = out.ScratchPath("model");
+  const bool saved = engine.SaveAct(&ani, scratch.c_str());
+  engine.Close(ani.model);
+  ByteVec data;
+  if (!saved || !out.TakeScratch("model", &data)) return out.Fail("cannot write " + rel);
+  return out.Write(rel, data);
+}
+
+// The battle ground: the wilds' look, 300 keys, the standing spots (the party's "ME1".."ME5" to the
+// south, the enemies' "TI1".."TI4" to the north; both run in along them during the intro and stand
+// still from key 150 and key 290 on) and the intro and fight camera paths.
+bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look) {
+  constexpr int kKeys = 300;
+  ModelBuilder b("attscene00", kKeys);
+  AddSceneParts(b, look, 240.0f, 1.0f, 0x1234);
+  Mesh none;
+  struct Spot {
+    const char* name;
+    float x, z, fromZ;
+    int arrive;
+  };
+  const Spot spots[9] = {{"ME1-SBOX", -35, -60, -200, 148}, {"ME2-SBOX", 0, -70, -210, 148},
+                         {"ME3-SBOX", 35, -60, -200, 148},  {"ME4-SBOX", 60, -85, -85, 0},
+                         {"ME5-SBOX", 60, -85, -85, 0},     {"TI1-SBOX", -40, 60, 200, 289},
+                         {"TI2-SBOX", 0, 75, 210, 289},     {"TI3-SBOX", 40, 60, 200, 289},
+                         {"TI4-SBOX", 0, 110, 230, 289}};
+  for (const Spot& s : spots) {
+    std::vector<D3DXMATRIX> keys;
+    for (int k = 0; k < kKeys; ++k) {
+      const float f = s.arrive > 0 ? std::min(1.0f, static_cast<float>(k) / s.arrive) : 1.0f;
+      keys.push_back(Translation(s.x, 0, s.fromZ + (s.z - s.fromZ) * f));
+    }
+    b.Child(s.name, none, {}, keys);
+  }
+  std::vector<D3DXMATRIX> target(kKeys), cam1(kKeys), cam2(kKeys);
+  for (int k = 0; k < kKeys; ++k) {
+    const float a = 2 * kPi * k / kKeys;
+    target[k] = Translation(0, 12, 0);
+    cam1[k] = Translation(170 * std::sin(a), 70 - 20 * std::cos(a), -170 * std::cos(a));
+    cam2[k] = Translation(-60 + 40 * std::sin(a), 60, -190);
+  }
+  b.Child("camtarget", none, {}, target);
+  b.Camera("CAM01", "camtarget", cam1);
+  b.Camera("CAM02", "camtarget", cam2);
+  return SaveObj(out, engine, b.Finish(), "att/attscene00.qve");
+}
+
+// A hand-held weapon: a blade between its two '+' markers.
+bool WriteWeapon(Output& out, QUORVEX& engine, int item) {
+  ModelBuilder b("tool", 1);
+  const int steel = b.Material("steel", nullptr);
+  Mesh blade;
+  blade.Box({-0.4f, -1, -0.4f}, {0.4f, 11, 0.4f}, 0xFFD0D8E0, 0);
+  b.Child("blade", blade, {steel}, {Identity()});
+  Mesh dot;
+  dot.Box({-0.2f, -0.2f, -0.2f}, {0.2f, 0.2f, 0.2f}, 0xFFFFFFFF, 0);
+  b.Child("+W1", dot, {}, {Translation(0, 0, 0)});
+  b.Child("+W2", dot, {}, {Translation(0, 11, 0)});
+  return SaveObj(out, engine, b.Finish(), Numbered("att", "tool", item, "qve"));
+}
+
+bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
+  if (!WriteBattleScene(out, engine, look)) return false;
+  struct Fighter {
+    const char* file;
+    DWORD clothes, skin;
+    float size;
+    const Pose* poses;
+  };
+  const Fighter fighters[] = {
+      {"att/att001.qva", 0xFF3050C0, 0xFFF0C8A0, 1.0f, kBattlePose},
+      {"att/att001-m.qva", 0xFF3050C0, 0xFFF0C8A0, 1.0f, kCastPose},
+      {"att/att005.qva", 0xFFC03060, 0xFFF4D0B0, 0.95f, kBattlePose},
+      {"att/att005-m.qva", 0xFFC03060, 0xFFF4D0B0, 0.95f, kCastPose},
+      {"att/att006.qva", 0xFFE05090, 0xFFF4D0B0, 0.95f, kBattlePose},
+      {"att/att006-m.qva", 0xFFE05090, 0xFFF4D0B0, 0.95f, kCastPose},
+      {"att/att009.qva", 0xFF606060, 0xFFD0A080, 1.15f, kBattlePose},
+      {"att/att009-m.qva", 0xFF606060, 0xFFD0A080, 1.15f, kCastPose},
+      {"att/att020.qva", 0xFF707070, 0xFF909090, 0.9f, kBattlePose},
+      {"att/att021.qva", 0xFFA09080, 0xFFA09080, 1.6f, kBattlePose},
+  };
+  for (const Fighter& f : fighters) {
+    ModelBuilder b("fighter", kActions * kKeysPerAction);
+    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, false, f.poses), f.file)) return false;
+  }
+  for (int item : kSampleWeapons)
+    if (!WriteWeapon(out, engine, item)) return false;
+  // The strike flash, the fall, the choosing marker and the soul's arrival.
+  const struct {
+    const char* file;
+    int keys;
+    float size;
+  } effects[] = {{"att/blast1.qva", 12, 6},  {"att/blast2.qva", 12, 8}, {"att/die01.qva", 16, 10},
+                 {"att/die02.qva", 16, 10},  {"att/die03.qva", 16, 10}, {"att/die04.qva", 16, 10},
+                 {"att/useing.qva", 16, 3},  {"att/getdie.qva", 16, 5}};
+  for (const auto& fx : effects)
+    if (!SaveEffect(out, engine, fx.file, fx.keys, fx.size, false)) return false;
+  // Skill models: run-in skills have one model; cast skills a cast ("-1") and an impact ("-3"),
+  // each with its own camera.
+  for (int skill : kRunInSkills)
+    if (!SaveEffect(out, engine, Numbered("magic", "magic", skill, "qva"), 24, 6, false)) return false;
+  for (int skill : kCastSkills) {
+    const std::string base = Numbered("magic", "magic", skill, "qva");
+    const std::string stem = base.substr(0, base.size() - 4);
+    if (!SaveEffect(out, engine, stem + "-1.qva", 30, 6, true) ||
+        !SaveEffect(out, engine, stem + "-3.qva", 30, 12, true))
+      return false;
+  }
+  return true;
+}
 }  // namespace
 
 bool WriteSampleModels(Output& out) {
@@ -525,23 +681,7 @@ bool WriteSampleModels(Output& out) {
                  Numbered("scene", "scene", n, "qve")))
       return false;
   }
-  {
-    // The battle ground of the wilds, with the intro and fight camera paths.
-    ModelBuilder b("attscene001", 60);
-    AddSceneParts(b, looks[3], 240.0f, 1.0f, 0x1234);
-    std::vector<D3DXMATRIX> target(60), cam1(60), cam2(60);
-    for (int k = 0; k < 60; ++k) {
-      const float a = 2 * kPi * k / 60;
-      target[k] = Translation(0, 10, 0);
-      cam1[k] = Translation(160 * std::cos(a), 60, 160 * std::sin(a));
-      cam2[k] = Translation(-120 + k, 50, -140);
-    }
-    Mesh none;
-    b.Child("camtarget", none, {}, target);
-    b.Camera("CAM01", "camtarget", cam1);
-    b.Camera("CAM02", "camtarget", cam2);
-    if (!SaveObj(out, engine, b.Finish(), "att/attscene001.qve")) return false;
-  }
+  if (!WriteBattleModels(out, engine, looks[3])) return false;
   // Party members, people and enemies.
   struct FigureSpec {
     int model;

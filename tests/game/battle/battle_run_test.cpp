@@ -1,0 +1,594 @@
+// Whole battles on the sample game's battle ground, frame by frame, on the real engine with the
+// recording device, the fake clock and a scripted generator: the request, the intro, the turns,
+// the end and the way back. The command bar and the panels that end a battle are not part of
+// these files: the tests give a ready member its command as the command bar does, and, once told
+// to, finish an ending phase as the results and defeat panels do on their click, at the place of
+// the HUD in the frame.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "battle/battle_rules.h"
+#include "battle/battle_state.h"
+#include "data/debug_log.h"
+#include "data/party.h"
+#include "game/runtime/runtime_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> g_draws;
+int Draw() {
+  if (g_draws.empty()) return 0;
+  const int r = g_draws.front();
+  g_draws.erase(g_draws.begin());
+  return r;
+}
+
+class BattleRun : public rttest::RuntimeTest {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    fs::copy(QV_SAMPLE_DIR, dir_.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    Start();
+    EnterWorld();
+    GAME_DATA& g = gd();
+    g.playFlag = 1;
+    g.sessionFlag = 1;
+    view().m_AfterBattleHud = [](void* self) { static_cast<BattleRun*>(self)->Panels(); };
+    view().m_AfterBattleHudContext = this;
+    ASSERT_EQ(std::string(g.battles[0].name).empty(), false) << "the sample database was not read";
+    // The party of a new game: hero, mage, fighter and the companion.
+    const int templates[9] = {1, 5, 9, 11, 2, 3, 11, 14, 6};
+    for (int r = 0; r < 9; ++r) CopyCharacterToParty(g, r, templates[r]);
+    const uint16_t ids[4] = {1, 5, 9, 11};
+    for (int s = 0; s < 4; ++s) g.partyIds[s] = ids[s];
+    g.triggerLock = 0;
+    view().SwitchScene(29, 1, 0, 1);
+    g.curScene() = 29;
+    g.triggerLock = 0;
+    g_draws.clear();
+    SetBattleRandom(Draw);
+    // The clock moves 1 ms per reading besides the 40 ms per frame, so that the busy waits of
+    // the frame end.
+    clock_.SetAutoStep(1);
+    // Weak wolves: one strike fells one.
+    g.characters[20].hp = g.characters[20].maxHp = 5;
+  }
+  void TearDown() override {
+    SetBattleRandom(nullptr);
+    view().m_AfterBattleHud = nullptr;
+  }
+  // The click that closes the results panel (phase 13 done) or the defeat panel (phase 16 done).
+  void Panels() {
+    if (!click_) return;
+    if (b().battlePhase == PHASE_VICTORY) {
+      b().phaseDone = 1;
+    } else if (b().battlePhase == PHASE_PARTY_FALL || b().battlePhase == PHASE_DEFEAT) {
+      b().battlePhase = PHASE_DEFEAT;
+      b().phaseDone = 1;
+    }
+    click_ = false;
+  }
+  void Click() {
+    click_ = true;
+    Frame();
+  }
+  bool click_ = false;
+
+  BATTLE_BLOCK& b() { return gd().battle; }
+  void Request(int scene, int team, int intro) {
+    gd().battleIntro = static_cast<uint8_t>(intro);
+    b().battleState = BATTLE_REQUESTED;
+    b().battleScene = scene;
+    b().battleTeam = team;
+  }
+  void Frame() {
+    clock_.Advance(40);
+    ASSERT_TRUE(main_->RenderFrame());
+  }
+  // What the command bar does for a ready member: an attack on the first enemy still standing.
+  void GiveOrders() {
+    const int a = b().activeCombatant;
+    if (a < 1 || a > 4 || b().actionState[a - 1] != ACT_CHOOSE) return;
+    int t = 0;
+    for (int i = 0; i < 3 && t == 0; ++i)
+      if (b().enemyIds[i] != 0 && b().hp[4 + i] > 0) t = i + 1;
+    if (t == 0) return;
+    BattleCommand(gd()) = BC_ATTACK;
+    BattleTarget(gd()) = t;
+    b().actionState[a - 1] = ACT_ORDERED;
+  }
+  bool SceneHasChild(const char* name) {
+    QUORVEXOBJ_V20* m = view().m_Scene;
+    for (int i = 0; m && i < m->childCount; ++i)
+      if (std::string(m->children[i].name) == name) return true;
+    return false;
+  }
+  // Runs frames (giving orders) until the phase is reached; false when it is not within `limit`.
+  bool RunUntilPhase(int phase, int limit) {
+    for (int f = 0; f < limit; ++f) {
+      GiveOrders();
+      Frame();
+      if (b().battlePhase == phase) return true;
+    }
+    return false;
+  }
+  static int CountLog(const std::string& part) {
+    std::ifstream in(DebugLogPath());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(BattleRun, ARequestedBattleRunsItsIntroTurnsAndVictoryAndReturnsToTheMap) {
+  Request(0, 5, 1);
+  Frame();
+  // The set-up frame: the battle ground, the wolves of the only filled team... the draw 0 picks the
+  // first of the two filled teams.
+  EXPECT_EQ(b().battleState, BATTLE_INTRO);
+  EXPECT_EQ(b().battleTeam, 0);
+  EXPECT_EQ(b().battleCounter, 1);
+  EXPECT_TRUE(SceneHasChild("ME1-SBOX"));
+  EXPECT_EQ(b().enemyIds[0], 20);
+  EXPECT_EQ(b().enemyIds[1], 20);
+  EXPECT_EQ(b().enemyIds[2], 0);
+  EXPECT_EQ(b().turnThreshold[4], 100 - gd().characters[20].speed);
+  EXPECT_GT(view().m_NpcSlot[0]->model->childCount, 0);
+  EXPECT_GT(view().m_Party[0]->model->childCount, 0);
+  EXPECT_GT(view().m_Prop[0]->childCount, 0) << "the hero's sword";
+  EXPECT_EQ(gd().triggerLock, 1);
+  EXPECT_EQ(gd().eventControl, 3);
+  // The party stands at its spots' first keys, far to the south; the companion, set on its spot
+  // by the battle, hovers beside the hero again once the frame's movers have run.
+  EXPECT_LT(view().m_Party[0]->pos.z, -150.0f);
+  EXPECT_NEAR(view().m_Party[3]->pos.y, view().m_Party[0]->pos.y + 14.0f, 0.01f);
+
+  // The intro runs with the clock to 299, the party running in; then the fight.
+  int frames = 0;
+  while (b().battleState == BATTLE_INTRO && frames < 2000) {
+    Frame();
+    ++frames;
+  }
+  ASSERT_EQ(b().battleState, BATTLE_FIGHT);
+  EXPECT_EQ(b().battleCounter, 299);
+  EXPECT_GE(frames, 290);  // one clock step per 33-ms tick
+  EXPECT_NEAR(view().m_Party[0]->pos.z, -60.0f, 0.5f);
+
+  // Turns until both wolves are down and the results are entered.
+  bool struck = false;
+  int32_t lowest[4] = {b().hp[0], b().hp[1], b().hp[2], b().hp[3]};
+  for (int f = 0; f < 4000 && b().battlePhase != PHASE_VICTORY; ++f) {
+    GiveOrders();
+    Frame();
+    struck = struck || b().popupKind == 1;
+    for (int s = 0; s < 4; ++s) lowest[s] = std::min(lowest[s], b().hp[s]);
+  }
+  ASSERT_EQ(b().battlePhase, PHASE_VICTORY);
+  EXPECT_TRUE(struck);
+  EXPECT_LE(b().hp[4], 0);
+  EXPECT_LE(b().hp[5], 0);
+  EXPECT_GE(b().fallCounter[4], 150);
+  EXPECT_EQ(b().phaseDone, 0);
+
+  // The results panel finishes: the battle ends and the map comes back.
+  const int32_t hpAfter = b().hp[0];
+  Click();
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_EQ(b().battleCounter, 0);
+  EXPECT_EQ(gd().curScene(), 29);
+  EXPECT_FALSE(SceneHasChild("ME1-SBOX"));
+  EXPECT_TRUE(SceneHasChild("%collision"));
+  EXPECT_EQ(gd().mouseLock, 0);
+  EXPECT_EQ(gd().triggerLock, 1);
+  for (int32_t t : view().m_BattleTexture) EXPECT_EQ(t, -1);
+  EXPECT_EQ(gd().party[PartyFormIndex(gd(), 0)].hp, std::max(hpAfter, 1));
+  // The world goes on: frames on the map run.
+  Frame();
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+}
+
+TEST_F(BattleRun, AnAttackRunsInThirtyFramesStrikesOnceAndRunsBackInTwentyEight) {
+  Request(0, 0, 0);
+  Frame();
+  ASSERT_EQ(b().battleState, BATTLE_FIGHT);  // no intro
+  // A member becomes ready.
+  int f = 0;
+  while (b().activeCombatant == 0 && f++ < 300) Frame();
+  const int a = b().activeCombatant;
+  ASSERT_GE(a, 1);
+  ASSERT_LE(a, 3);
+  ASSERT_EQ(b().actionState[a - 1], ACT_CHOOSE);
+  const int slot = a - 1;
+  b().hp[4] = 1000;  // the wolf survives the strike
+  BattleCommand(gd()) = BC_ATTACK;
+  BattleTarget(gd()) = 1;
+  b().actionState[slot] = ACT_ORDERED;
+  Frame();
+  ASSERT_EQ(b().actionState[slot], ACT_RUN_IN);
+  // The clock stands still while the command is carried out.
+  b().battleCounter = 200;
+  int runIn = 0;
+  while (b().actionState[slot] == ACT_RUN_IN && runIn < 100) {
+    Frame();
+    ++runIn;
+  }
+  EXPECT_EQ(runIn, 30);
+  EXPECT_EQ(b().actionState[slot], ACT_STRIKE);
+  EXPECT_EQ(gd().mouseLock, 1);
+  int strikes = 0;
+  int32_t hp = b().hp[4];
+  int guard = 0;
+  while (b().actionState[slot] != ACT_RUN_BACK && guard++ < 200) {
+    Frame();
+    if (b().hp[4] != hp) {
+      ++strikes;
+      hp = b().hp[4];
+      EXPECT_EQ(b().popupKind, 1);
+      EXPECT_EQ(b().popupValue, 1000 - hp);
+    }
+  }
+  ASSERT_EQ(b().actionState[slot], ACT_RUN_BACK);
+  EXPECT_EQ(strikes, 1);
+  EXPECT_EQ(b().actionState[4], ACT_IDLE);  // the hit reaction ended with the flash
+  int back = 0;
+  while (b().actionState[slot] == ACT_RUN_BACK && back < 100) {
+    Frame();
+    ++back;
+  }
+  EXPECT_EQ(back, 28);
+  EXPECT_EQ(b().actionState[slot], ACT_IDLE);
+  EXPECT_EQ(b().turnGauge[slot], 0);
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(BattleCommand(gd()), 0);
+  EXPECT_EQ(BattleTarget(gd()), 0);
+  EXPECT_EQ(gd().mouseLock, 0);
+  EXPECT_EQ(b().battleCounter, 200);
+  EXPECT_EQ(hp, b().hp[4]);
+}
+
+TEST_F(BattleRun, TheShortIntroStartsAtKey150WithThePartyOnItsSpots) {
+  gd().battles[0].intro[0] = 1;
+  Request(0, 0, 1);
+  Frame();
+  EXPECT_EQ(b().battleState, BATTLE_INTRO);
+  EXPECT_EQ(b().battleCounter, 150);
+  // Slots 0..2 and the enemies stand at key 150 of their spots.
+  EXPECT_NEAR(view().m_Party[0]->pos.z, -60.0f, 0.01f);
+  const float wolf = 200.0f + (60.0f - 200.0f) * 150.0f / 289.0f;
+  EXPECT_NEAR(view().m_NpcSlot[0]->pos.z, wolf, 0.01f);
+}
+
+TEST_F(BattleRun, TwoMembersReadyInOneFrameBothChooseAndTheHigherSlotIsActive) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 200;
+  b().turnThreshold[0] = b().turnThreshold[1] = 20;
+  for (int i = 0; i < 3; ++i) b().turnThreshold[4 + i] = 250;
+  for (int f = 0; f < 25 && b().activeCombatant == 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 2);
+  EXPECT_EQ(b().actionState[0], ACT_CHOOSE);
+  EXPECT_EQ(b().actionState[1], ACT_CHOOSE);
+  EXPECT_EQ(b().turnGauge[0], 21);
+}
+
+TEST_F(BattleRun, ASpeedBuffLowersTheThresholdOncePerTurnButNotBelowTen) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  for (int i = 0; i < 3; ++i) b().turnThreshold[4 + i] = 250;
+  b().turnThreshold[0] = 20;
+  b().speedBuffTurns[0] = 2;
+  b().speedBonus[0] = 0x1C8;  // low byte 200: more than the threshold
+  for (int f = 0; f < 30 && b().activeCombatant == 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 1);
+  EXPECT_EQ(b().turnThreshold[0], 10);
+  EXPECT_EQ(b().speedBuffTurns[0], 1);
+}
+
+TEST_F(BattleRun, TheLowestReadyEnemyActsFirstAndTheOthersWait) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  b().turnThreshold[4] = b().turnThreshold[5] = 5;
+  b().turnGauge[4] = b().turnGauge[5] = 0;
+  for (int f = 0; f < 10 && b().activeCombatant == 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 5);
+  EXPECT_EQ(b().turnGauge[4], 6);
+  EXPECT_EQ(b().turnGauge[5], 5);
+  // The wolf's one skill, a run-in bite, on a living member drawn by the generator (draw 0).
+  EXPECT_EQ(BattleListRow(gd()), 5);
+  EXPECT_EQ(b().actionState[4], ACT_RUN_IN);
+  EXPECT_EQ(BattleTarget(gd()), 0);
+  EXPECT_EQ(RunEnd(gd()), 80);
+  // It runs in, bites the hero once and goes home, ending its turn.
+  const int32_t hp = b().hp[0];
+  for (int f = 0; f < 200 && b().activeCombatant != 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_LT(b().hp[0], hp);
+  EXPECT_EQ(b().actionState[4], ACT_IDLE);
+  EXPECT_EQ(b().turnGauge[4], 0);
+}
+
+TEST_F(BattleRun, AnEnemySkillWithoutPowerHealsTheEnemyOnItsSpot) {
+  MAGIC_DATA& bite = gd().magics[4];
+  bite.effects[0] = 0;   // no power
+  bite.effects[10] = 20;  // heal
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  b().turnThreshold[4] = 2;
+  b().turnThreshold[5] = 250;
+  b().maxHp[4] = 25;
+  b().hp[4] = 10;
+  const int32_t hp[3] = {b().hp[0], b().hp[1], b().hp[2]};
+  for (int f = 0; f < 10 && b().activeCombatant == 0; ++f) Frame();
+  ASSERT_EQ(b().activeCombatant, 5);
+  // The run-in of the same frame already reached its end: the wolf stays home.
+  EXPECT_EQ(b().actionState[4], ACT_STRIKE);
+  const D3DXVECTOR3 home = view().m_NpcSlot[0]->pos;
+  int shown = -1;
+  for (int f = 0; f < 200 && b().activeCombatant != 0; ++f) {
+    Frame();
+    if (b().actionState[4] == ACT_RUN_BACK) shown = b().popupValue;
+    EXPECT_EQ(view().m_NpcSlot[0]->pos, home);
+  }
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(b().hp[4], 25);  // capped at the maximum
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(b().hp[s], hp[s]);
+}
+
+TEST_F(BattleRun, AnEnemyWithoutSkillsPassesItsTurn) {
+  gd().characters[20].magicList[0] = 0;
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  b().turnThreshold[4] = 3;
+  const int32_t hp[4] = {b().hp[0], b().hp[1], b().hp[2], b().hp[3]};
+  for (int f = 0; f < 6; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(b().actionState[4], ACT_IDLE);
+  EXPECT_LE(b().turnGauge[4], 3);
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(b().hp[s], hp[s]);
+}
+
+TEST_F(BattleRun, WhenBothSidesFallInOneFrameThePartysDefeatWins) {
+  Request(0, 0, 0);
+  Frame();
+  for (int i = 0; i < 7; ++i) b().hp[i] = 0;
+  Frame();
+  EXPECT_TRUE(b().battlePhase == PHASE_PARTY_FALL || b().battlePhase == PHASE_DEFEAT) << b().battlePhase;
+  EXPECT_EQ(b().actionState[4], ACT_IDLE);  // the enemies' check did not run
+}
+
+TEST_F(BattleRun, ADefeatEndsTheGameAtTheTitle) {
+  gd().mainEvents[4].state = 1;
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 3; ++s) b().hp[s] = 0;
+  ASSERT_TRUE(RunUntilPhase(PHASE_DEFEAT, 400));
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(b().actionState[s], ACT_DOWN);
+  // The defeat panel finishes.
+  Click();
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_EQ(gd().screen, 1);
+  EXPECT_EQ(gd().sessionFlag, 1);
+  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_IDLE));
+  EXPECT_EQ(gd().mainEvents[4].state, 0);
+  // Written back with at least 1 HP.
+  EXPECT_EQ(gd().party[0].hp, 1);
+}
+
+TEST_F(BattleRun, AnEventBattleWonResumesItsBoxAtTheNextCommand) {
+  // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
+  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+  gd().characters[21].hp = gd().characters[21].maxHp = 1;
+  Request(0, 1, 0);
+  Frame();
+  EXPECT_EQ(b().battleTeam, 1);  // an event battle keeps its team
+  EXPECT_EQ(b().enemyIds[0], 21);
+  b().hp[4] = 0;
+  ASSERT_TRUE(RunUntilPhase(PHASE_VICTORY, 400));
+  Click();
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_EQ(gd().curScene(), 29);
+  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+  EXPECT_EQ(gd().inputCode, 4u);
+  EXPECT_EQ(gd().eventControl, 2);
+  EXPECT_EQ(gd().eventBattle.flag, 0);
+  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+}
+
+TEST_F(BattleRun, AnEventBattleLostOnTheSparedGroundGoesOnWithTheEvent) {
+  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+  Request(16, 1, 0);
+  Frame();
+  for (int s = 0; s < 3; ++s) b().hp[s] = 0;
+  ASSERT_TRUE(RunUntilPhase(PHASE_DEFEAT, 400));
+  Click();
+  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+  EXPECT_EQ(gd().screen, 0);
+  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+}
+
+TEST_F(BattleRun, RefusedScenesChangeNothing) {
+  QUORVEXOBJ_V20* world = view().m_Scene;
+  const int children = world->childCount;
+  for (int scene : {25, -1}) {
+    SCOPED_TRACE(scene);
+    gd().triggerLock = 0;
+    view().LoadBattleScene(scene, 0);
+    EXPECT_EQ(view().m_Scene->childCount, children);
+    EXPECT_FALSE(SceneHasChild("ME1-SBOX"));
+    EXPECT_EQ(gd().triggerLock, 0);
+    EXPECT_EQ(CountLog("Check 貼圖是否要釋放 ok"), 0);
+  }
+  // A set trigger lock refuses a loadable scene too.
+  gd().triggerLock = 1;
+  view().LoadBattleScene(0, 0);
+  EXPECT_FALSE(SceneHasChild("ME1-SBOX"));
+  // A request for a scene that cannot load is dropped by the battle frame.
+  gd().triggerLock = 0;
+  Request(25, 0, 0);
+  Frame();
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_EQ(view().m_Scene->childCount, children);
+}
+
+TEST_F(BattleRun, ATeamCountOfZeroKeepsTheRequestedTeam) {
+  for (TEAM_DATA& t : gd().battles[2].teams) t.members[0] = 0;
+  gd().battles[2].teams[4].members[1] = 20;
+  Request(2, 4, 0);
+  Frame();
+  EXPECT_EQ(b().battleTeam, 4);
+  EXPECT_EQ(b().enemyIds[0], 0);
+  EXPECT_EQ(b().enemyIds[1], 20);
+}
+
+TEST_F(BattleRun, ThresholdsFromSpeed) {
+  // Enemy speed bytes 95, 100 and 140 (wrapped to 140 & 255 = 140, held at 99).
+  gd().characters[20].speed = 95;
+  gd().characters[21].speed = 100;
+  gd().characters[22].speed = 140;
+  gd().characters[22].hp = gd().characters[22].maxHp = 10;
+  TEAM_DATA& t = gd().battles[0].teams[0];
+  t.members[0] = 20;
+  t.members[1] = 21;
+  t.members[2] = 22;
+  gd().party[0].speed = 95;
+  gd().party[0].accessories[0] = gd().party[0].accessories[1] = 0;
+  gd().party[0].weapon = 0;
+  gd().party[0].armour = 0;
+  Request(0, 0, 0);
+  Frame();
+  EXPECT_EQ(b().turnThreshold[4], 5);
+  EXPECT_EQ(b().turnThreshold[5], 1);
+  EXPECT_EQ(b().turnThreshold[6], 1);
+  EXPECT_EQ(b().turnThreshold[0], 10);
+}
+
+TEST_F(BattleRun, ARevivedMemberGetsTenthsOfItsMaximaAndStandsUp) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  for (int i = 0; i < 3; ++i) b().turnThreshold[4 + i] = 250;
+  ITEM_DATA& item = gd().items[4];
+  item.values[2] = 5;   // revive
+  item.values[0] = 30;  // HP gain
+  item.targets = 0;
+  b().hp[1] = 0;
+  b().maxHp[1] = 95;
+  b().maxMp[1] = 40;
+  Frame();
+  ASSERT_EQ(b().actionState[1], ACT_DOWN);
+  b().activeCombatant = 1;
+  b().actionItem = 4;
+  BattleTarget(gd()) = 2;
+  b().effectStarted = 0;
+  b().actionState[0] = ACT_ITEM;
+  int shown = -1;
+  for (int f = 0; f < 300 && b().activeCombatant != 0; ++f) {
+    Frame();
+    if (b().actionState[0] == ACT_ITEM_END) shown = b().popupValue;
+  }
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(shown, 50);  // the revive amount x 10, over the HP gain
+  EXPECT_EQ(b().hp[1], 45);
+  EXPECT_EQ(b().mp[1], 20);
+  EXPECT_EQ(b().actionState[1], ACT_IDLE);
+  EXPECT_EQ(b().actionState[0], ACT_IDLE);
+}
+
+TEST_F(BattleRun, AWholePartyItemWhileTheCompanionFightsHitsOnlyTheCompanion) {
+  Request(0, 0, 0);
+  Frame();
+  for (int s = 0; s < 4; ++s) b().turnThreshold[s] = 250;
+  for (int i = 0; i < 3; ++i) b().turnThreshold[4 + i] = 250;
+  ITEM_DATA& item = gd().items[4];
+  item.values[0] = 10;
+  item.values[8] = 200;  // gauge gain: capped at the threshold, never wrapped
+  item.targets = 1;
+  for (int s = 0; s < 4; ++s) {
+    b().hp[s] = 20;
+    b().maxHp[s] = 100;
+    b().turnGauge[s] = 0;
+  }
+  b().turnThreshold[3] = 100;
+  CompanionOut(gd()) = 1;
+  b().activeCombatant = 1;
+  b().actionItem = 4;
+  BattleTarget(gd()) = 4;
+  b().actionState[0] = ACT_ITEM;
+  for (int f = 0; f < 300 && b().activeCombatant != 0; ++f) Frame();
+  EXPECT_EQ(b().activeCombatant, 0);
+  EXPECT_EQ(b().hp[3], 30);
+  EXPECT_EQ(b().turnGauge[3], b().turnThreshold[3]);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(b().hp[s], 20) << s;
+}
+
+TEST_F(BattleRun, TheBattleCameraFollowsItsPathsAndGlidesBetweenThem) {
+  Request(0, 0, 0);
+  Frame();
+  QUORVEXOBJ_V20* scene = view().m_Scene;
+  ASSERT_GE(scene->cameraCount, 2);
+  QUORVEX& e = engine();
+  // Lower-case names match.
+  std::snprintf(scene->cameras[1].name, sizeof scene->cameras[1].name, "cam02");
+  b().cameraPath = 1;
+  b().battleCounter = 40;
+  EXPECT_EQ(view().UpdateBattleCamera(scene, 1), 40);
+  EXPECT_FLOAT_EQ(e.m_CameraEye.x, scene->cameras[1].matrices[40]._41);
+  EXPECT_FLOAT_EQ(e.m_CameraEye.z, scene->cameras[1].matrices[40]._43);
+  // Switching to path 0 glides for 100 frames before the path changes.
+  int frames = 0;
+  while (b().cameraPath == 1 && frames < 200) {
+    view().UpdateBattleCamera(scene, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 100);
+  EXPECT_FLOAT_EQ(e.m_CameraEye.x, scene->cameras[0].matrices[40]._41);
+  // Without CAM02 the fight uses camera 0.
+  std::snprintf(scene->cameras[1].name, sizeof scene->cameras[1].name, "other");
+  b().cameraPath = 1;
+  view().UpdateBattleCamera(scene, 1);
+  EXPECT_FLOAT_EQ(e.m_CameraEye.x, scene->cameras[0].matrices[40]._41);
+  // With fewer cameras than the path needs, the camera stays.
+  const D3DXVECTOR3 before = e.m_CameraEye;
+  const int count = scene->cameraCount;
+  scene->cameraCount = 1;
+  view().UpdateBattleCamera(scene, 1);
+  EXPECT_EQ(e.m_CameraEye, before);
+  scene->cameraCount = count;
+}
+
+TEST_F(BattleRun, AnEffectCameraCutsAtFullBlendAndTracksTheEffect) {
+  Request(0, 0, 0);
+  Frame();
+  QUORVEXANI_V20* fx = view().m_Extra[0];
+  engine().ReadAct(fx, "magic\\magic001-1.qva");
+  ASSERT_GT(fx->model->cameraCount, 0);
+  D3DXMATRIX place;
+  D3DXMatrixIdentity(&place);
+  place._41 = 100;
+  place._43 = -50;
+  b().cameraBlend = 1.0f;
+  for (int key : {0, 7, 20}) {
+    fx->model->curKey = key;
+    ASSERT_TRUE(view().SetBattleCameraFromEffect(fx, place));
+    EXPECT_FLOAT_EQ(engine().m_CameraEye.x, fx->model->cameras[0].matrices[key]._41 + 100);
+    EXPECT_FLOAT_EQ(engine().m_CameraEye.z, fx->model->cameras[0].matrices[key]._43 - 50);
+  }
+  // A model without a camera gives none.
+  engine().ReadAct(view().m_Extra[1], "att\\blast1.qva");
+  EXPECT_FALSE(view().SetBattleCameraFromEffect(view().m_Extra[1], place));
+}
+
+}  // namespace

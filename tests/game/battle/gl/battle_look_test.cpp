@@ -1,0 +1,146 @@
+// A battle frame on the OpenGL device, on the sample game's battle ground: after the intro the fight
+// camera looks over the ground from behind the party. Set QV_SCENE_DUMP to a folder to keep the
+// frame as a PPM picture to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "battle/battle_state.h"
+#include "data/party.h"
+#include "game/runtime/runtime_fixture.h"
+
+namespace {
+
+class BattleLookTest : public rttest::RuntimeEnv {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(QV_SAMPLE_DIR, dir_.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+    rttest::WriteOptions(0, 0, 0);
+    main_ = std::make_unique<MainDialog>();
+    main_->m_GameView->m_Input = &input_;
+    VIEW_OPTIONS options;
+    options.windowed = true;
+    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
+    main_->BeginGameLoop();
+  }
+  void TearDown() override {
+    if (main_) main_->DestroyWindow();
+    main_.reset();
+    qv::SetDeviceBackend(qv::DeviceBackend::Recording);
+  }
+
+  struct Frame {
+    int width = 0, height = 0;
+    std::vector<DWORD> rgb;
+    DWORD At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+  };
+  // The back buffer as 0xRRGGBB values, top row first.
+  Frame ReadBack(const char* name) {
+    Frame f;
+    IDirect3DSurface8* back = nullptr;
+    IDirect3DDevice8* device = main_->View().m_Engine.m_Device;
+    EXPECT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    if (!back) return f;
+    D3DSURFACE_DESC desc;
+    back->GetDesc(&desc);
+    f.width = static_cast<int>(desc.Width);
+    f.height = static_cast<int>(desc.Height);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
+    for (int y = 0; y < f.height; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+      for (int x = 0; x < f.width; ++x)
+        f.rgb.push_back((DWORD(row[x * 4 + 2]) << 16) | (DWORD(row[x * 4 + 1]) << 8) | row[x * 4]);
+    }
+    back->UnlockRect();
+    back->Release();
+    // The frame as read, top row first, as a PPM picture.
+    if (const char* folder = std::getenv("QV_SCENE_DUMP")) {
+      std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+      out << "P6\n" << f.width << " " << f.height << "\n255\n";
+      for (DWORD c : f.rgb) out.put(char(c >> 16)).put(char(c >> 8)).put(char(c));
+    }
+    return f;
+  }
+
+  rttest::ScriptedInput input_;
+  std::unique_ptr<MainDialog> main_;
+};
+
+TEST_F(BattleLookTest, TheFightCameraShowsTheBattleGround) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  gd.sessionFlag = 1;
+  gd.screen = 0;
+  gd.inputMode = MODE_IDLE;
+  gd.playFlag = 1;
+  const int templates[9] = {1, 5, 9, 11, 2, 3, 11, 14, 6};
+  for (int r = 0; r < 9; ++r) CopyCharacterToParty(gd, r, templates[r]);
+  const uint16_t ids[4] = {1, 5, 9, 11};
+  for (int s = 0; s < 4; ++s) gd.partyIds[s] = ids[s];
+  gd.triggerLock = 0;
+  view.SwitchScene(29, 1, 0, 1);
+  gd.triggerLock = 0;
+  gd.battleIntro = 1;
+  gd.eventBattle.flag = 1;  // keeps the requested team
+  gd.battle.battleState = BATTLE_REQUESTED;
+  gd.battle.battleScene = 0;
+  gd.battle.battleTeam = 0;
+
+  clock_.SetAutoStep(0);
+  for (int i = 0; i < 320 && gd.battle.battleState != BATTLE_FIGHT; ++i) {
+    clock_.Advance(40);
+    main_->RenderFrame();
+  }
+  ASSERT_EQ(gd.battle.battleState, BATTLE_FIGHT);
+  // Without a presentation in between, the back buffer holds the battle frame just drawn.
+  view.m_Engine.Clear(7, 0);
+  view.RunBattleFrame();
+  const Frame f = ReadBack("sample-battle");
+  ASSERT_GT(f.width, 0);
+  std::map<DWORD, int> colours;
+  for (DWORD c : f.rgb) ++colours[c];
+  EXPECT_GT(colours.size(), 100u);
+  int largest = 0;
+  for (const auto& [c, n] : colours) largest = std::max(largest, n);
+  EXPECT_LT(largest, f.width * f.height / 2);
+  // The lower half is the sand in front of the camera, not the clear colour.
+  int dark = 0;
+  for (int y = f.height / 2; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) dark += (f.At(x, y) & 0xF0F0F0) == 0 ? 1 : 0;
+  EXPECT_LT(dark, f.width * f.height / 8);
+
+  // The combatants where the battle placed them, drawn over the same frame: the party near the
+  // camera in the lower half, the wolves further off, nearer the middle of the view.
+  QUORVEX& e = view.m_Engine;
+  e.Clear(7, 0);
+  for (int s = 0; s < 3; ++s) e.RenderMan(view.m_Party[s], 0, 0);
+  const Frame party = ReadBack("sample-battle-party");
+  e.Clear(7, 0);
+  for (int k = 0; k < 2; ++k) e.RenderMan(view.m_NpcSlot[k], 0, 0);
+  const Frame wolves = ReadBack("sample-battle-wolves");
+  auto lowest = [](const Frame& g) {
+    int bottom = -1, lit = 0;
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x)
+        if (g.At(x, y) != 0) {
+          ++lit;
+          bottom = std::max(bottom, y);
+        }
+    return std::make_pair(bottom, lit);
+  };
+  const auto [partyBottom, partyLit] = lowest(party);
+  const auto [wolfBottom, wolfLit] = lowest(wolves);
+  EXPECT_GT(partyLit, 500);
+  EXPECT_GT(wolfLit, 50);
+  EXPECT_GT(partyBottom, wolfBottom);
+}
+
+}  // namespace
