@@ -1,7 +1,9 @@
 // The game played from its title on the generated sample, on the OpenGL device under SDL's
-// offscreen driver, with the fake clock and scripted clicks: the title scene runs, a new game
-// enters the first scene, whose opening story event plays through its talks to its end. With
-// QV_E2E_FRAMES naming a folder, a JPEG of the frame at each step is saved there.
+// offscreen driver, with the fake clock and scripted input only (the cursor and button messages,
+// as a player gives them): new game from the title menu, the opening story event played through
+// its talks, a walk by a click on the ground, the menu from the walking panel, a save into the
+// first slot from the system screen, then a change and the load of that slot. With QV_E2E_FRAMES
+// naming a folder, a JPEG and a PNG of the frame at each step are saved there.
 #include <gtest/gtest.h>
 
 #include <cmath>
