@@ -275,6 +275,17 @@ bool UiTextures(Output& out, Typeface& face, ArchiveEntries& entries) {
   // The battle commands' alternate face (send the companion back, leave the hero's form).
   static const RECT kAltFace[3] = {{259, 326, 326, 348}, {259, 347, 326, 369}, {259, 368, 326, 390}};
   for (int k = 0; k < 3; ++k) cells[18].push_back({kAltFace[k], k, "返回"});
+  // The battle panels' bars and portraits, drawn below as flat colours.
+  struct Strip {
+    RECT r;
+    uint32_t colour;
+  };
+  static const Strip kBattleStrips[] = {
+      {{0, 401, 85, 408}, Rgb(220, 50, 40)},   {{0, 410, 85, 417}, Rgb(50, 120, 230)},
+      {{0, 419, 85, 426}, Rgb(60, 190, 80)},   {{0, 428, 55, 438}, Rgb(230, 190, 60)},
+      {{0, 439, 68, 443}, Rgb(240, 240, 240)}, {{0, 445, 65, 448}, Rgb(230, 110, 30)},
+      {{0, 450, 112, 453}, Rgb(240, 240, 240)}};
+  static const uint32_t kPortrait[4] = {Rgb(150, 90, 60), Rgb(170, 80, 130), Rgb(80, 120, 90), Rgb(90, 100, 160)};
   // The software cursor's five shapes in "talk.dds".
   for (int i = 0; i < 5; ++i) cells[1].push_back({RECT{1 + 32 * i, 160, 33 + 32 * i, 192}, 3, nullptr});
   for (int t = 0; t < 23; ++t) {
@@ -302,6 +313,16 @@ bool UiTextures(Output& out, Typeface& face, ArchiveEntries& entries) {
           const bool edge = x == 0 || x == y / 2 + 1 || y == 23;
           p.Blend(c.r.left + 2 + x, c.r.top + 2 + y, edge ? Rgb(20, 20, 20) : Rgb(250, 240, 200), 255);
         }
+    }
+    if (t == 18) {
+      for (const Strip& strip : kBattleStrips)
+        p.Fill(strip.r.left, strip.r.top, strip.r.right, strip.r.bottom, strip.colour);
+      for (int k = 0; k < 4; ++k) {
+        const RECT r{5 + 63 * k, 325, 66 + 63 * k, 398};
+        DrawCell(p, face, Cell{r, 0, nullptr});
+        p.Fill(r.left + 14, r.top + 10, r.right - 14, r.top + 40, kPortrait[k]);  // a head
+        p.Fill(r.left + 6, r.top + 44, r.right - 6, r.bottom - 2, kPortrait[k]);  // shoulders
+      }
     }
     if (t == 14) {
       const RECT pic{308, 231, 511, 457};
