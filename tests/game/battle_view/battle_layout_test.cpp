@@ -183,6 +183,16 @@ TEST_F(BattleLayoutClicks, TheAttackButtonLeadsToAConfirmedTarget) {
   EXPECT_EQ(gd().battle.actionState[0], ACT_ORDERED);
 }
 
+TEST_F(BattleLayoutClicks, At800x600TheScaledAttackButtonStartsTheAttack) {
+  StartBuilt(1);
+  Choosing(0);
+  const RECT r = ButtonRect(BC_ATTACK);
+  EXPECT_EQ(r.left, 27);  // 22 x 1.25
+  EXPECT_EQ(r.top, 372);  // 298 x 1.25
+  ClickAt(BC_ATTACK);
+  EXPECT_EQ(BattleCommand(gd()), BC_ATTACK);
+}
+
 TEST_F(BattleLayoutClicks, TheOpenListTakesItsRowsArrowsAndTabsFromTheLayout) {
   GAME_DATA& g = gd();
   Choosing(0);
