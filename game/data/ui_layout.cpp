@@ -56,6 +56,51 @@ void ListRows(UI_LAYOUT& l, int first, int count, RECT r0, LONG step) {
   }
 }
 
+// The battle's layout, in "UI-9.dds" unless named otherwise. The command bar stands in the lower
+// left corner above the party panels; the skill and item list opens beside it with its rows on the
+// left, its scroll bar next to them and its tabs in a column on the right.
+void BattleLayout(UI_LAYOUT& l) {
+  Tex(l, 0, 33, 18);
+  Set(l, 0, 18, R(0, 289, 240, 392), R(0, 7, 240, 110));
+  // The eight commands, two columns of four in the order the pad walks them (button = column +
+  // 2 x row + 1). Normal and hover cells lie in two columns each below the portraits, pressed
+  // cells in two columns right of them.
+  for (int i = 0; i < 8; ++i) {
+    const LONG col = i % 2, row = i / 2;
+    const LONG x = 22 + 131 * col, y = 298 + 22 * row;
+    const LONG cy = 399 + 18 * row, py = 305 + 18 * row;
+    Set(l, 1 + i, 18, R(x, y, x + 65, y + 18), R(199 + 66 * col, cy, 264 + 66 * col, cy + 18),
+        R(331 + 66 * col, cy, 396 + 66 * col, cy + 18), R(376 + 66 * col, py, 441 + 66 * col, py + 18));
+  }
+  // Party panel frames, 155 x 80 as the battle packs them every frame; these are the places of a
+  // full party (the last one ends 2 units inside the screen's right edge).
+  for (int k = 0; k < 4; ++k)
+    Set(l, 11 + k, 18, R(3 + 160 * k, 395, 158 + 160 * k, 475), R(0, 214, 155, 294), R(155, 214, 310, 294));
+  // The list: background, arrows and thumb (the thumb travels 31 units), tabs and rows.
+  Set(l, 15, 18, R(244, 289, 524, 391), R(0, 112, 280, 214));
+  Set(l, 16, 18, R(374, 294, 384, 303), R(290, 112, 300, 121), R(302, 112, 312, 121));
+  Set(l, 17, 18, R(374, 345, 384, 354), R(290, 123, 300, 132), R(302, 123, 312, 132));
+  Set(l, 18, 18, R(374, 303, 385, 314), R(290, 134, 301, 145));
+  // Tabs 19-20 (items), 21-23 (magic) and 24 (special): only one set shows at a time, so each set
+  // stands in the same column from the top.
+  static const int kTabPlace[6] = {0, 1, 0, 1, 2, 0};
+  for (int t = 0; t < 6; ++t) {
+    const LONG y = 296 + 24 * kTabPlace[t], cy = 52 + 20 * t;
+    Set(l, 19 + t, 18, R(446, y, 511, y + 20), R(316, cy, 381, cy + 20), R(381, cy, 446, cy + 20),
+        R(446, cy, 511, cy + 20));
+  }
+  for (int n = 0; n < 6; ++n) Set(l, 25 + n, 18, R(256, 292 + 16 * n, 366, 308 + 16 * n));
+  // Enemy panel frames, one per line of the enemy panels (lines 27 units apart).
+  for (int n = 0; n < 3; ++n)
+    Set(l, 31 + n, 18, R(0, 2 + 27 * n, 169, 28 + 27 * n), R(240, 0, 409, 26), R(240, 26, 409, 52));
+  // The enemies' name plates: cells only, 48 x 14, ten to a row of "UI-ATT.dds".
+  for (int p = 0; p < 45; ++p) {
+    const LONG col = p % 10, row = p / 10;
+    const LONG x = col == 0 ? 0 : 50 * col - 1, y = 15 * row;
+    Set(l, 34 + p, 21, RECT{}, R(x, y, x + 48, y + 14));
+  }
+}
+
 void BuildLayout(UI_LAYOUT& l, int n) {
   switch (n) {
     case 0: {
@@ -159,14 +204,7 @@ void BuildLayout(UI_LAYOUT& l, int n) {
       Tex(l, 31, 34, 12);
       break;
     case 11:
-      Tex(l, 0, 33, 18);
-      Set(l, 0, 18, R(0, 289, 240, 392), R(0, 7, 240, 110));
-      Set(l, 1, 18, R(22, 298, 87, 316), R(199, 399, 264, 417), R(331, 399, 396, 417),
-          R(376, 305, 441, 323));
-      Tex(l, 34, 78, 21);
-      Set(l, 34, 21, RECT{}, R(0, 0, 48, 14));
-      Set(l, 35, 21, RECT{}, R(49, 0, 97, 14));
-      Set(l, 36, 21, RECT{}, R(99, 0, 147, 14));
+      BattleLayout(l);
       break;
     case 12:
       // Buttons 0 and 1 lie off the display: never hovered, never clicked.

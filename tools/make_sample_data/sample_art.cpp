@@ -181,6 +181,7 @@ struct Cell {
   RECT r;
   int look;  // 0 normal, 1 hover, 2 pressed
   const char* label;
+  bool hollow = false;  // a frame drawn over other art: only its edge, the inside stays clear
 };
 
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -190,6 +191,17 @@ void DrawCell(Picture& p, Typeface& face, const Cell& c) {
   static const uint32_t bottom[3] = {Rgb(28, 40, 80, 235), Rgb(130, 90, 30, 245), Rgb(50, 64, 100, 245)};
   static const uint32_t edge[3] = {Rgb(176, 192, 230), Rgb(255, 230, 140), Rgb(120, 136, 170)};
   const int h = std::max<int>(1, c.r.bottom - c.r.top);
+  if (c.hollow) {
+    p.Fill(c.r.left, c.r.top, c.r.right, c.r.bottom, Rgb(0, 0, 0, 0));
+    for (int k = 0; k < 2; ++k) {
+      const uint32_t colour = k == 0 ? edge[c.look] : Rgb(28, 40, 80, 235);
+      p.Fill(c.r.left + k, c.r.top + k, c.r.right - k, c.r.top + k + 1, colour);
+      p.Fill(c.r.left + k, c.r.bottom - k - 1, c.r.right - k, c.r.bottom - k, colour);
+      p.Fill(c.r.left + k, c.r.top + k, c.r.left + k + 1, c.r.bottom - k, colour);
+      p.Fill(c.r.right - k - 1, c.r.top + k, c.r.right - k, c.r.bottom - k, colour);
+    }
+    return;
+  }
   for (int y = c.r.top; y < c.r.bottom; ++y) {
     const float t = float(y - c.r.top) / h;
     uint32_t colour = 0;
@@ -228,6 +240,8 @@ const char* Label(int layout, int button) {
   static const char* const items[8] = {"恢復", "裝備", "劇情", "其它", "整理", "上一個", "下一個", nullptr};
   static const char* const magic[6] = {"攻擊", "恢復", "輔助", "特技", "上一個", "下一個"};
   static const char* const system[8] = {"劇情提示", "歷史背景", "設定", "存檔", "讀檔", "離開", "上一個", "下一個"};
+  static const char* const battle[8] = {"攻擊", "魔法", "召喚", "道具", "特技", "待機", "變身", "逃跑"};
+  static const char* const battleTabs[6] = {"恢復", "其它", "攻擊", "輔助", "恢復", "特技"};
   if (layout == 0 && button < 5) return title[button];
   if (layout >= 4 && layout <= 8 && button < 5) return tabs[button];
   if ((layout == 4 || layout == 6 || layout == 7) && button >= 5 && button <= 8) return party[button - 5];
@@ -236,6 +250,8 @@ const char* Label(int layout, int button) {
   if (layout == 7 && (button == 9 || button == 10)) return button == 9 ? "上一個" : "下一個";
   if (layout == 8 && button >= 5 && button <= 12) return system[button - 5];
   if (layout == 9 && button == 0) return "離開";
+  if (layout == 11 && button >= 1 && button <= 8) return battle[button - 1];
+  if (layout == 11 && button >= 19 && button <= 24) return battleTabs[button - 19];
   if (layout == 12 && button >= 2 && button <= 4) return button == 2 ? "離開" : button == 3 ? "上一個" : "下一個";
   return nullptr;
 }
@@ -250,10 +266,26 @@ bool UiTextures(Output& out, Typeface& face, ArchiveEntries& entries) {
       if (btn.texture >= 23) continue;
       const char* label = Label(l, b);
       const RECT rs[3] = {btn.normalCell, btn.hoverCell, btn.pressedCell};
+      // The battle's party and enemy panel frames lie over their bars and portraits.
+      const bool hollow = l == 11 && ((b >= 11 && b <= 14) || (b >= 31 && b <= 33));
       for (int k = 0; k < 3; ++k)
-        if (!Empty(rs[k])) cells[btn.texture].push_back({rs[k], k, label});
+        if (!Empty(rs[k])) cells[btn.texture].push_back({rs[k], k, label, hollow});
     }
   FreeLayouts(layouts);
+  // The battle commands' alternate face (send the companion back, leave the hero's form).
+  static const RECT kAltFace[3] = {{259, 326, 326, 348}, {259, 347, 326, 369}, {259, 368, 326, 390}};
+  for (int k = 0; k < 3; ++k) cells[18].push_back({kAltFace[k], k, "返回"});
+  // The battle panels' bars and portraits, drawn below as flat colours.
+  struct Strip {
+    RECT r;
+    uint32_t colour;
+  };
+  static const Strip kBattleStrips[] = {
+      {{0, 401, 85, 408}, Rgb(220, 50, 40)},   {{0, 410, 85, 417}, Rgb(50, 120, 230)},
+      {{0, 419, 85, 426}, Rgb(60, 190, 80)},   {{0, 428, 55, 438}, Rgb(230, 190, 60)},
+      {{0, 439, 68, 443}, Rgb(240, 240, 240)}, {{0, 445, 65, 448}, Rgb(230, 110, 30)},
+      {{0, 450, 112, 453}, Rgb(240, 240, 240)}};
+  static const uint32_t kPortrait[4] = {Rgb(150, 90, 60), Rgb(170, 80, 130), Rgb(80, 120, 90), Rgb(90, 100, 160)};
   // The software cursor's five shapes in "talk.dds".
   for (int i = 0; i < 5; ++i) cells[1].push_back({RECT{1 + 32 * i, 160, 33 + 32 * i, 192}, 3, nullptr});
   for (int t = 0; t < 23; ++t) {
@@ -281,6 +313,16 @@ bool UiTextures(Output& out, Typeface& face, ArchiveEntries& entries) {
           const bool edge = x == 0 || x == y / 2 + 1 || y == 23;
           p.Blend(c.r.left + 2 + x, c.r.top + 2 + y, edge ? Rgb(20, 20, 20) : Rgb(250, 240, 200), 255);
         }
+    }
+    if (t == 18) {
+      for (const Strip& strip : kBattleStrips)
+        p.Fill(strip.r.left, strip.r.top, strip.r.right, strip.r.bottom, strip.colour);
+      for (int k = 0; k < 4; ++k) {
+        const RECT r{5 + 63 * k, 325, 66 + 63 * k, 398};
+        DrawCell(p, face, Cell{r, 0, nullptr});
+        p.Fill(r.left + 14, r.top + 10, r.right - 14, r.top + 40, kPortrait[k]);  // a head
+        p.Fill(r.left + 6, r.top + 44, r.right - 6, r.bottom - 2, kPortrait[k]);  // shoulders
+      }
     }
     if (t == 14) {
       const RECT pic{308, 231, 511, 457};
