@@ -468,6 +468,10 @@ class GameView : public GameFileHost {
   }
   // --- Editor: command records, view tools, capture, import (end) ---
 
+  // --- Loading a save: entering the saved scene (begin) ---
+  void EnterSavedScene(int scene) override;
+  // --- Loading a save: entering the saved scene (end) ---
+
   // --- GameFileHost ----------------------------------------------------------------------------
   float EngineTimer() override;
   void ResetEngineTickFlags() override;

@@ -7,6 +7,7 @@
 #include "runtime/game_view.h"
 #include "screens/screens.h"
 #include "win32/clock.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -55,8 +56,10 @@ void GameView::ClickWalkPanel() {
   gd.hintListShown = 0;
   switch (spot) {
     case 0: {
-      // The menu: the picture a save from this visit keeps, then the status screen, fresh.
+      // The menu: the picture a save from this visit keeps, then the status screen, fresh. The
+      // save folder may not exist yet (a fresh data folder): the picture needs it now.
       const std::string thumbnail = SaveCapturePath(gd);
+      (void)qv::MakeDirectories(thumbnail.substr(0, thumbnail.find_last_of('\\')));
       (void)e.SaveDDS(thumbnail.c_str(), 128, 128);
       gd.screen = SCREEN_STATUS;
       gd.inputFlags = 0;
