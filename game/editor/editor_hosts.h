@@ -4,31 +4,10 @@
 #pragma once
 #include <functional>
 
+#include "editor/database_dialog.h"
 #include "editor/editor_panels.h"
-
-// Dialogs the 3-D view hosts whose contents are built with their own tools.
-class TestPanel : public CDialog {
- public:
-  void SetData(GAME_DATA* gd) { m_Data = gd; }
-
- protected:
-  GAME_DATA* m_Data = nullptr;
-};
-class DatabaseDialog : public CDialog {
- public:
-  void SetData(GAME_DATA* gd) { m_Data = gd; }
-
- protected:
-  GAME_DATA* m_Data = nullptr;
-};
-class GameAttribDialog : public CDialog {
- public:
-  void SetData(GAME_DATA* gd) { m_Data = gd; }
-  void Fill() {}
-
- protected:
-  GAME_DATA* m_Data = nullptr;
-};
+#include "editor/game_attrib_dialog.h"
+#include "editor/test_panel.h"
 
 // A kept WM_RECORD_SELECTED: the game loop shows it in the status bar and clears it.
 struct KEPT_SELECTION {
