@@ -1,5 +1,7 @@
 // The event BOX list of the 3-D view and its page.
 #pragma once
+#include "editor/event_page.h"
+#include "editor/point_dialogs.h"
 #include "editor/record_list.h"
 
 // The BOX page: the BOX's fields and the list of its 50 commands (a list-mode PropertyList).
@@ -10,6 +12,11 @@ class BoxPage : public RecordPage {
   void ClearCommandList();
   PropertyList& Commands() { return m_Commands; }
   int CommandRows() const { return int(m_CommandRows.size()); }
+  // Relabels the command rows and recounts the scene's BOXes.
+  void RecountEventBoxes();
+  EventPage& Events() { return m_EventPage; }
+  WalkSetDialog& WalkSet() { return m_WalkSet; }
+  CameraSetDialog& CameraSet() { return m_CameraSet; }
 
  protected:
   bool OnInitDialog() override;
@@ -18,6 +25,9 @@ class BoxPage : public RecordPage {
  private:
   PropertyList m_Commands;
   std::vector<std::unique_ptr<ListEntry>> m_CommandRows;
+  EventPage m_EventPage;
+  WalkSetDialog m_WalkSet;
+  CameraSetDialog m_CameraSet;
 };
 
 class BoxList : public RecordList {
