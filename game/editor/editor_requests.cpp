@@ -274,9 +274,9 @@ void GameView::RunEditRequest() {
       break;
     case 180:
       if (box && box->boxType == 1) {
-        // Integration point: the NPC model's bounding-box height becomes size.y here; then the BOX
-        // page's RefreshPosition.
+        // Integration point: the NPC model's bounding-box height becomes size.y here.
         box->editAxis = 2;
+        NotifyBoxPage(BOX_PAGE_POSITION);
       }
       resetUnlessEvent();
       break;
@@ -302,8 +302,11 @@ void GameView::StartEditorWindows() {
       list.SelectRow(row);
       list.RelabelCurrent();
     }
-    if (list.Page().IsWindow()) list.Page().Refresh();
+    if (!list.Page().IsWindow()) return;
+    if (what == BOX_PAGE_POSITION) list.Page().RefreshPosition();
+    else list.Page().Refresh();
   };
+  m_Editor->m_GameView.m_BoxList.Page().recountScene = [this](int scene) { RecountEventBoxes(scene); };
   if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
 }
 
