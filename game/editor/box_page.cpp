@@ -114,7 +114,7 @@ COLORREF BoxColour(const EVENT_BOX& b) { return RGB(b.colour[0], b.colour[1], b.
 
 // ---- colour swatch -------------------------------------------------------------------------
 
-void ColourSwatch::PaintAfter(CPainter& painter) {
+void ColourSwatch::DrawItem(CPainter& painter, const DRAWITEM_MODEL&) {
   const RECT r = GetWindowRect();
   painter.FillRect(RECT{0, 0, r.right - r.left, r.bottom - r.top}, colour);
 }

@@ -14,7 +14,8 @@ class ColourSwatch : public CListBox {
  public:
   COLORREF colour = 0;
   CButton* button = nullptr;
-  void PaintAfter(CPainter& painter) override;
+  // An empty list box draws one item: the whole swatch.
+  void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) override;
   void OnLButtonDown(POINT) override {}
   void OnLButtonUp(POINT) override;
   void OnLButtonDblClk(POINT) override {}

@@ -172,7 +172,16 @@ TEST_F(BoxEditE2E, TheViewToolsRefreshThePageAndThePageUsesTheViewsRecount) {
   view().RotateEventBox(4, 1);
   EXPECT_EQ(page().Edit(1023)->GetWindowText(), "0.100");
   EXPECT_EQ(page().Edit(1017)->GetWindowText(), "typed, not stored");
+  // The height fit of a character BOX puts it on the y axis and shows its height.
+  b.boxType = BOX_CHARACTER;
+  b.size = VEC3{1, 9, 1};
+  page().Button(1036)->UserClick();
+  view().UpdateFrame();
+  EXPECT_EQ(b.editAxis, 2);
+  EXPECT_EQ(page().Edit(1022)->GetWindowText(), "9.000");
+  EXPECT_EQ(page().Edit(1017)->GetWindowText(), "typed, not stored");
   // The page's recount is the view's: the talk state of a used BOX is reset with it.
+  b.talking = 1;
   page().RecountEventBoxes();
   EXPECT_EQ(b.talking, 0);
 }
