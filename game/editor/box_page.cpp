@@ -1,5 +1,6 @@
 #include "editor/box_page.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -271,9 +272,19 @@ bool BoxPage::OnInitDialog() {
   // Window start: an empty clipboard, the command editor and the point dialogs hidden.
   FreeCommandParams(&m_Clipboard);
   std::memset(m_Clipboard.text, 0, sizeof m_Clipboard.text);
-  m_EventPage.Create(this, 152, RECT{0, 0, 566 * 3 / 2, 507 * 13 / 8}, " 子事件設定種類", false);
-  m_WalkSet.Create(this, 155, RECT{0, 0, 237 * 3 / 2, 61 * 13 / 8}, "行走設定", false);
-  m_CameraSet.Create(this, 159, RECT{0, 0, 229 * 3 / 2, 73 * 13 / 8}, "鏡頭設定", false);
+  // The three pop-ups belong to the page but stand in the top window, centred over it, so that
+  // the small scrolled page does not clip them.
+  CWnd* top = this;
+  while (top->GetParent()) top = top->GetParent();
+  const RECT area = top->GetWindowRect();
+  auto centred = [&](int duWidth, int duHeight) {
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    const int pw = std::min(duWidth * 3 / 2, aw), ph = std::min(duHeight * 13 / 8, ah);
+    return RECT{(aw - pw) / 2, (ah - ph) / 2, (aw - pw) / 2 + pw, (ah - ph) / 2 + ph};
+  };
+  m_EventPage.Create(top, 152, centred(566, 507), " 子事件設定種類", false);
+  m_WalkSet.Create(top, 155, centred(237, 61), "行走設定", false);
+  m_CameraSet.Create(top, 159, centred(229, 73), "鏡頭設定", false);
   m_EventPage.SetData(m_Data);
   m_WalkSet.SetData(m_Data);
   m_CameraSet.SetData(m_Data);

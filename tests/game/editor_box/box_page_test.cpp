@@ -405,6 +405,10 @@ TEST(BoxPage, CommandRowClicksDescribeEditAndInsert) {
   EXPECT_EQ(e.gd.inputFlags, 0u);
   EXPECT_TRUE(e.page().Events().IsWindowVisible());
   EXPECT_TRUE(e.page().Events().Filled());
+  // The editor stands in the main window, not clipped by the small page.
+  EXPECT_TRUE(e.page().Events().IsShownOnScreen());
+  EXPECT_EQ(e.page().Events().GetParent(), &e.main);
+  EXPECT_LE(e.page().Events().GetWindowRect().right, kEditorWidth);
   e.page().Events().ShowWindow(SW_HIDE);
   e.page().Commands().SetTopIndex(0);
   e.page().Commands().OnRButtonDown(POINT{60, 5});
