@@ -101,6 +101,9 @@ TEST(BoxPage, ShowsTheChosenBoxAndWritesNothingBack) {
   MakeCommand(b.commands[0], 1);
   MakeCommand(b.commands[1], 2);
   e.box(6).boxType = BOX_CHARACTER;  // no points: a written-back count would allocate one
+  e.box(7).boxType = BOX_STORY;  // axis 0 shows x: a written-back size would set all three to it
+  e.box(7).editAxis = 0;
+  e.box(7).size = VEC3{4, 5, 6};
   e.OpenBoxTab();
   const std::vector<uint8_t> before = Image(e.gd);
   e.ChooseBox(5);
@@ -135,6 +138,7 @@ TEST(BoxPage, ShowsTheChosenBoxAndWritesNothingBack) {
   EXPECT_EQ(p.Swatch().colour, RGB(12, 0, 0));
   // Showing other BOXes and this one again changes nothing of the data.
   e.ChooseBox(6);
+  e.ChooseBox(7);
   e.ChooseBox(5);
   p.Refresh();
   EXPECT_EQ(Image(e.gd), before);
