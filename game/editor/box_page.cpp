@@ -169,6 +169,7 @@ EVENT_CMD* BoxPage::CurrentCommand() const {
 }
 
 bool BoxPage::OnInitDialog() {
+  m_ContentOffset = 0;
   const RECT r = GetWindowRect();
   const int w = r.right - r.left;
   const int x0 = 2, x1 = x0 + kLabelWidth, right = w - 4;
@@ -332,6 +333,19 @@ void BoxPage::PaintSwatch(int id, COLORREF colour) {
   m_Swatch.MoveWindow(RECT{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
   m_Swatch.colour = colour;
   m_Swatch.Invalidate();
+}
+
+void BoxPage::ScrollContent(int offset) {
+  const int delta = offset - m_ContentOffset;
+  if (delta == 0) return;
+  for (CWnd* c : Children()) {
+    if (c == &m_EventPage || c == &m_WalkSet || c == &m_CameraSet) continue;
+    RECT r = c->GetWindowRect();
+    r.top -= delta;
+    r.bottom -= delta;
+    c->MoveWindow(r);
+  }
+  m_ContentOffset = offset;
 }
 
 // ---- showing the BOX -----------------------------------------------------------------------
@@ -789,6 +803,13 @@ bool BoxList::OnInitDialog() {
   list.top += 18;
   m_List.MoveWindow(list);
   return true;
+}
+
+void BoxList::OnVScroll(int request, int position, CWnd* bar) {
+  RecordList::OnVScroll(request, position, bar);
+  if (bar != &m_Scroll) return;
+  m_BoxPage.MoveWindow(m_PageRect);
+  m_BoxPage.ScrollContent(m_ScrollPos * m_ScrollRule.pixelsPerUnit);
 }
 
 std::string BoxList::RecordName(int i) const {

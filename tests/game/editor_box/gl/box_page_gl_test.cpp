@@ -147,14 +147,22 @@ TEST_F(BoxPageGlTest, TheSwatchShowsTheBoxColourAndThePageScrollsToItsCommands) 
   const RECT s = ScreenRect(boxes.Page().Swatch());
   EXPECT_EQ(top.At((s.left + s.right) / 2, (s.top + s.bottom) / 2), 0xC82814u);
 
-  // The end of the page: the command list and its four buttons.
+  // The end of the page: the command list and its four buttons, inside the group box; the BOX
+  // list above keeps its look.
+  const RECT list = ScreenRect(boxes.List());
+  const RECT group = ScreenRect(*boxes.GetDlgItem(IDC_PANEL_GROUP));
+  std::vector<uint32_t> listBefore;
+  for (int y = int(list.top) + 2; y < int(list.bottom) - 2; y += 5) listBefore.push_back(top.At(list.left + 30, y));
   boxes.ScrollBar().UserScroll(SB_THUMBTRACK, 100);
   Frames(2);
   Image end = Grab();
   EXPECT_TRUE(SavePng(end, FramePath("vtrpg_box_page_end.png")));
   const RECT paste = ScreenRect(*boxes.Page().Button(1037));
-  const RECT group = ScreenRect(*boxes.GetDlgItem(IDC_PANEL_GROUP));
   EXPECT_LE(paste.bottom, group.bottom) << "the last buttons can be scrolled into the panel";
+  EXPECT_GE(paste.top, group.top);
+  std::vector<uint32_t> listAfter;
+  for (int y = int(list.top) + 2; y < int(list.bottom) - 2; y += 5) listAfter.push_back(end.At(list.left + 30, y));
+  EXPECT_EQ(listAfter, listBefore) << "the scrolled page stays inside its group box";
 }
 
 }  // namespace
