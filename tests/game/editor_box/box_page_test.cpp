@@ -532,3 +532,28 @@ TEST(BoxPage, LeavingTheTabEmptiesTheCombosAndTheCommandRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoxList, ThePageContentScrollsInsideTheGroupBox) {
+  Editor e;
+  e.OpenBoxTab();
+  BoxList& l = e.list();
+  const RECT page = e.page().GetWindowRect();
+  const RECT paste = e.page().Button(1037)->GetWindowRect();
+  l.ScrollBar().UserScroll(SB_PAGEDOWN);
+  l.ScrollBar().UserScroll(SB_THUMBTRACK, 100);
+  l.ScrollBar().UserScroll(SB_LINEDOWN);  // held at the end
+  EXPECT_EQ(l.ScrollPos(), 100);
+  EXPECT_EQ(e.page().GetWindowRect().top, page.top);
+  EXPECT_EQ(e.page().GetWindowRect().bottom, page.bottom);
+  EXPECT_EQ(e.page().Button(1037)->GetWindowRect().top, paste.top - 700);
+  EXPECT_LE(e.page().Button(1037)->GetWindowRect().bottom, page.bottom - page.top);
+  // The swatch moves with its button.
+  const RECT swatch = e.page().Swatch().GetWindowRect();
+  EXPECT_EQ(swatch.top, e.page().Button(1039)->GetWindowRect().top + 3);
+  l.ScrollBar().UserScroll(SB_THUMBTRACK, 0);
+  EXPECT_EQ(e.page().Button(1037)->GetWindowRect().top, paste.top);
+}
+
+}  // namespace
