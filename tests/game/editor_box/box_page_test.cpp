@@ -557,3 +557,21 @@ TEST(BoxList, ThePageContentScrollsInsideTheGroupBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BoxPage, EveryMessageRepaintsTheSwatchWhileTheLoopRuns) {
+  Editor e;
+  e.box(0).boxType = BOX_STORY;
+  e.OpenBoxTab();
+  e.ChooseBox(0);
+  e.box(0).colour[2] = 77;  // changed behind the page's back (a view tool)
+  e.gd.running = 0;
+  e.page().SendMessage(WM_USER + 1);
+  EXPECT_EQ(e.page().Swatch().colour, RGB(0, 0, 0));
+  e.gd.running = 1;
+  e.page().SendMessage(WM_USER + 1);
+  EXPECT_EQ(e.page().Swatch().colour, RGB(0, 0, 77));
+}
+
+}  // namespace
