@@ -139,7 +139,7 @@ void AddControls(FormControls& controls, const FORM_CONTROL<R>* table, size_t n)
   for (size_t i = 0; i < n; ++i) {
     const FORM_CONTROL<R>& k = table[i];
     switch (k.kind) {
-      case FORM_TEXT:
+      case FORM_TEXT: controls.AddEdit(k.id, k.label, k.size > 32 ? 2 : 1); break;
       case FORM_NUMBER: controls.AddEdit(k.id, k.label); break;
       case FORM_COMBO:
       case FORM_SLOT: controls.AddCombo(k.id, k.label); break;
@@ -218,22 +218,22 @@ const int kCharComboIds[26] = {1051, 1052, 1054, 1055, 1056, 1057, 1058, 1059, 1
 const int kCharPercentIds[14] = {1055, 1059, 1056, 1057, 1071, 1069, 1070, 1074, 1072, 1073, 1075, 1078, 1076, 1077};
 
 const MAGIC_CONTROL kMagicControls[] = {
-    MAGIC_COMBO(1051, CHOICES_COST, "消耗", magicChoiceA),
-    MAGIC_COMBO(1052, CHOICES_TARGET, "對象", targets),
-    MAGIC_COMBO(1065, CHOICES_STRIKE, "射出", delivery),
-    MAGIC_COMBO(1067, CHOICES_PERCENT, "比率", magicRate),
-    MAGIC_CHECK(1029, "原地施法", d.cast, d.cast = uint8_t(v)),
     MAGIC_TEXT(kMagicNameEdit, "名稱", name),
+    MAGIC_COMBO(1051, CHOICES_COST, "消耗", magicChoiceA),
     MAGIC_NUMBER(1018, "消耗值", d.cost, d.cost = uint16_t(v)),
+    MAGIC_COMBO(1052, CHOICES_TARGET, "對象", targets),
+    MAGIC_COMBO(1067, CHOICES_PERCENT, "比率", magicRate),
     MAGIC_NUMBER(1028, "數值", d.magicNumber, d.magicNumber = uint8_t(v)),
+    MAGIC_CHECK(1029, "原地施法", d.cast, d.cast = uint8_t(v)),
+    MAGIC_COMBO(1065, CHOICES_STRIKE, "射出", delivery),
+    MAGIC_COMBO(1068, CHOICES_KIND, "種類", kind),
+    MAGIC_COMBO(1086, CHOICES_SCOPE, "使用", usage),
     MAGIC_TEXT(1020, "說明", description),
     MAGIC_TEXT(1021, "說明2", description2),
     MAGIC_CHECK(1023, "旗標1", d.magicSwitches[0], d.magicSwitches[0] = uint8_t(v)),
     MAGIC_CHECK(1024, "旗標2", d.magicSwitches[1], d.magicSwitches[1] = uint8_t(v)),
     MAGIC_CHECK(1025, "旗標3", d.magicSwitches[2], d.magicSwitches[2] = uint8_t(v)),
     MAGIC_CHECK(1026, "旗標4", d.magicSwitches[3], d.magicSwitches[3] = uint8_t(v)),
-    MAGIC_COMBO(1068, CHOICES_KIND, "種類", kind),
-    MAGIC_COMBO(1086, CHOICES_SCOPE, "使用", usage),
     MAGIC_VALUE(1008, 1033, "威力", 0),
     MAGIC_VALUE(1009, 1034, "數值1", 1),
     MAGIC_VALUE(1010, 1035, "數值2", 2),
@@ -332,10 +332,10 @@ CButton* FormControls::Check(int id) const {
   return w && w->Kind() == CTL_CHECK ? static_cast<CButton*>(w) : nullptr;
 }
 
-void FormControls::AddEdit(int id, const std::string& label) {
+void FormControls::AddEdit(int id, const std::string& label, int span) {
   if (m_Controls.count(id)) return;
   m_Controls[id] = std::make_unique<CEdit>();
-  m_Order.push_back(Cell{id, 0, label});
+  m_Order.push_back(Cell{id, 0, label, std::max(1, span)});
 }
 
 void FormControls::AddCombo(int id, const std::string& label) {
@@ -360,11 +360,17 @@ void FormControls::AddPair(int check, int edit, const std::string& caption) {
 void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth) {
   m_Labels.clear();
   columns = std::max(1, columns);
-  for (size_t i = 0; i < m_Order.size(); ++i) {
-    const Cell& c = m_Order[i];
-    const int left = x + int(i % size_t(columns)) * cellWidth;
-    const int top = y + int(i / size_t(columns)) * kRowHeight;
-    const int right = left + cellWidth - 6;
+  int col = 0, row = 0;
+  for (const Cell& c : m_Order) {
+    const int span = std::min(c.span, columns);
+    if (col + span > columns) {
+      col = 0;
+      ++row;
+    }
+    const int left = x + col * cellWidth;
+    const int top = y + row * kRowHeight;
+    const int right = left + span * cellWidth - 6;
+    col += span;
     if (c.check == -1) {  // a check box with its caption
       m_Controls[c.id]->Create(parent, c.id, RECT{left, top, right, top + 20}, c.label);
     } else if (c.check > 0) {  // a value pair: the check box carries the caption

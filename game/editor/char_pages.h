@@ -56,7 +56,7 @@ struct FORM_CONTROL {
 using CHAR_CONTROL = FORM_CONTROL<CHAR_DATA>;
 using MAGIC_CONTROL = FORM_CONTROL<MAGIC_DATA>;
 
-// The tables, in the order the pages show (and lay out) their controls.
+// The tables, in the order the pages lay out their controls.
 extern const CHAR_CONTROL kCharControls[];
 extern const size_t kCharControlCount;
 extern const MAGIC_CONTROL kMagicControls[];
@@ -83,7 +83,7 @@ class FormControls {
   CButton* Check(int id) const;
   CWnd* Control(int id) const;
   // Adds a control object (once per id) and, when not empty, its caption.
-  void AddEdit(int id, const std::string& label);
+  void AddEdit(int id, const std::string& label, int span = 1);
   void AddCombo(int id, const std::string& label);
   void AddCheck(int id, const std::string& caption);
   // Creates the windows in a flow of `columns` cells of the given width from (x, y).
@@ -95,6 +95,7 @@ class FormControls {
     int id;
     int check;  // a pair's check box, placed before its edit
     std::string label;
+    int span = 1;  // cells across
   };
   std::map<int, std::unique_ptr<CWnd>> m_Controls;
   std::vector<std::unique_ptr<CStatic>> m_Labels;

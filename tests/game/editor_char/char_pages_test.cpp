@@ -566,3 +566,25 @@ TEST(MagicSelectDialog, OpensWithItsControlsAndClosesOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AttribDbCharMagic, LeavingATabEmptiesItsCombosAndReturningFillsThemAgain) {
+  Editor e;
+  e.db().Tab().UserSelect(1);
+  const FormControls& m = e.magics().Controls();
+  ASSERT_EQ(ComboOf(m, 1067).GetCount(), 11);
+  e.magics().ClearCombos();
+  for (int id : {1051, 1052, 1067, 1068, 1086, 1065}) EXPECT_EQ(ComboOf(m, id).GetCount(), 0) << id;
+  e.db().Tab().UserSelect(0);
+  EXPECT_FALSE(e.magics().IsWindow());
+  EXPECT_EQ(e.chars().SlotRows(), 30);
+  EXPECT_EQ(ComboOf(e.chars().Controls(), 1066).GetCount(), 220);
+  e.db().Tab().UserSelect(1);
+  EXPECT_FALSE(e.chars().IsWindow());
+  EXPECT_EQ(e.chars().SlotRows(), 0);
+  EXPECT_EQ(ComboOf(m, 1051).GetCount(), 5);
+  EXPECT_EQ(ComboOf(m, 1065).GetLBText(1), "直接打中對方");
+}
+
+}  // namespace
