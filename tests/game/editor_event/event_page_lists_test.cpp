@@ -28,6 +28,26 @@ TEST_F(EventPageLists, EveryComboIsFilledWithEntryZeroSelected) {
   EXPECT_EQ(page_.Edit(kMediaDelay)->GetWindowText(), "0");
 }
 
+TEST_F(EventPageLists, EveryControlLiesInsideThePageWithoutOverlapping) {
+  const std::vector<CWnd*>& all = page_.Children();
+  std::vector<RECT> controls;
+  for (const CWnd* w : all) {
+    const RECT r = w->GetWindowRect();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 849) << w->GetDlgCtrlID();
+    EXPECT_LE(r.bottom, 824) << w->GetDlgCtrlID();
+    if (w->Kind() != CTL_GROUP) controls.push_back(r);
+  }
+  for (size_t i = 0; i < controls.size(); ++i) {
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      const RECT& a = controls[i];
+      const RECT& b = controls[j];
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << i << " " << j;
+    }
+  }
+}
+
 TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   GAME_DATA& g = gd();
   SetRecordText(g.scenes[3].boxes[7].name, "gate");
