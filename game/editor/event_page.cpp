@@ -110,9 +110,9 @@ int CodeOfControl(int id) {
   return -1;
 }
 
-// Template 152: 566 x 507 dialog units.
-constexpr int kPageWidth = 849, kPageHeight = 824;
-constexpr int kColumns = 4, kRowHeight = 20, kGroupHead = 16, kGroupGap = 4, kMargin = 6;
+// Template 152: 566 x 507 dialog units (1.5 pixels a unit with the page font).
+constexpr int kPageWidth = EventPage::kWidth, kPageHeight = EventPage::kHeight;
+constexpr int kColumns = 4, kRowHeight = 20, kGroupHead = 18, kGroupGap = 6, kMargin = 6;
 
 // Fixed choice lists (UTF-8, as the window shows them).
 const std::vector<std::string> kBlankKinds = {"空格", "等待按鍵", "HP/MP全補滿", "離開遊戲"};
@@ -234,6 +234,7 @@ uint32_t EventPage::ColourFromChoice(COLORREF c) {
 }
 
 bool EventPage::OnInitDialog() {
+  m_Style |= WS_POPUP;
   pageColour = 0;
   m_Filled = false;
   CreateControls();

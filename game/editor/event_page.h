@@ -110,6 +110,8 @@ class EventPage : public CDialog {
  public:
   EventPage();
   ~EventPage() override;
+  // The page's size in pixels (the owner centres it).
+  static constexpr int kWidth = 849, kHeight = 760;
 
   void SetData(GAME_DATA* gd) { m_Data = gd; }
   // Fills every list of the page from the current scene; `owner` is recounted on OK.

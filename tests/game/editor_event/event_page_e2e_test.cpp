@@ -16,7 +16,7 @@ using namespace evpage;
 // Opens the BOX page's command editor on command `k` as a double click on its row does.
 EventPage& OpenEditor(BoxPage& box, GAME_DATA& gd, int k) {
   EventPage& page = box.Events();
-  if (!page.IsWindow()) page.Create(&box, 152, RECT{0, 0, 849, 824}, " 子事件設定種類", false);
+  if (!page.IsWindow()) page.Create(&box, 152, RECT{0, 0, 849, 760}, " 子事件設定種類", false);
   page.SetData(&gd);
   gd.curCommand() = k;
   gd.inputMode = MODE_EDIT;
@@ -121,7 +121,7 @@ TEST_F(EventPagePlays, MoneyAndMainEventCommandsFromTheEditorRun) {
   g.curBox() = 1;
   EventPage page;
   page.SetData(&g);
-  ASSERT_TRUE(page.Create(nullptr, 152, RECT{0, 0, 849, 824}, " 子事件設定種類", false));
+  ASSERT_TRUE(page.Create(nullptr, 152, RECT{0, 0, 849, 760}, " 子事件設定種類", false));
   page.FillEventPage(nullptr);
   g.curCommand() = 0;
   page.Edit(kMoney)->UserType("-30");

@@ -54,7 +54,7 @@ class EventPageTest : public ::testing::Test {
     g.curCommand() = 0;
     g.inputMode = MODE_EDIT;
     page_.SetData(&g);
-    ASSERT_TRUE(page_.Create(nullptr, 152, RECT{0, 0, 849, 824}, " 子事件設定種類", false));
+    ASSERT_TRUE(page_.Create(nullptr, 152, RECT{0, 0, 849, 760}, " 子事件設定種類", false));
     page_.ShowWindow(SW_SHOW);
     page_.FillEventPage(nullptr);
     old_ = SetModalService(&modal_);

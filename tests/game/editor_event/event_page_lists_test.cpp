@@ -36,7 +36,7 @@ TEST_F(EventPageLists, EveryControlLiesInsideThePageWithoutOverlapping) {
     EXPECT_GE(r.left, 0);
     EXPECT_GE(r.top, 0);
     EXPECT_LE(r.right, 849) << w->GetDlgCtrlID();
-    EXPECT_LE(r.bottom, 824) << w->GetDlgCtrlID();
+    EXPECT_LE(r.bottom, 760) << w->GetDlgCtrlID();
     if (w->Kind() != CTL_GROUP) controls.push_back(r);
   }
   for (size_t i = 0; i < controls.size(); ++i) {
