@@ -90,17 +90,17 @@ bool TestPanel::OnInitDialog() {
   const int col = w > 40 ? (w - 8) / 2 : 120;
   int row = 0;
   auto place = [&](CButton& b, int id, const char* caption) {
-    const int x = 4 + (row % 2) * col, y = 2 + (row / 2) * 18;
+    const int x = 4 + (row % 2) * col, y = 2 + (row / 2) * 17;
     b.Create(this, id, RECT{x, y, x + col - 4, y + 16}, caption);
     ++row;
   };
   for (int i = 0; i < kFieldChecks; ++i) place(m_Checks[i], kCheckFields[i].id, kCheckFields[i].caption);
-  int y = 2 + ((row + 1) / 2) * 18 + 4;
+  int y = 2 + ((row + 1) / 2) * 17 + 4;
   for (int i = 0; i < 6; ++i) {
     m_Labels[i].Create(this, 0, RECT{4, y + 2, 60, y + 18}, kComboLabels[i]);
     m_Combos[i].Create(this, kComboIds[i], RECT{62, y, w - 4, y + 20});
     m_Combos[i].m_DropHeight = 200;
-    y += 24;
+    y += 22;
   }
   m_Name.Create(this, IDC_TP_CAPTURE_NAME, RECT{4, y, 4 + col - 4, y + 20});
   m_Limit.Create(this, IDC_TP_CAPTURE_LIMIT, RECT{4 + col, y, w - 4, y + 20});
