@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
@@ -88,7 +89,10 @@ TEST_F(PanelTest, ChecksStartFromTheDataAndWriteTheirFieldWithTheirRequest) {
   gd.boxViewSwitches[1] = 0;
   gd.battle.reservedPanelFlag = 1;
   gd.testSwitchB = 1;
+  std::vector<int> before;
+  for (const CheckCase& k : kChecks) before.push_back(k.field(gd));
   Start();
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(kChecks[i].field(gd), before[i]) << "showing wrote " << kChecks[i].id;
   for (const CheckCase& k : kChecks) {
     CButton* c = panel().Check(k.id);
     ASSERT_NE(c, nullptr) << k.id;
