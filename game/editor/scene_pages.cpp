@@ -210,7 +210,7 @@ void ColorSwatch::UserClick() {
   if (IsWindow()) NotifyParent(BN_CLICKED);
 }
 
-void ColorSwatch::PaintAfter(CPainter& painter) {
+void ColorSwatch::DrawItem(CPainter& painter, const DRAWITEM_MODEL&) {
   const RECT r = GetWindowRect();
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w > 6 && h > 6) painter.FillRect(RECT{3, 3, w - 3, h - 3}, m_Colour);

@@ -21,7 +21,8 @@ class ColorSwatch : public CListBox {
   COLORREF Color() const { return m_Colour; }
   // The user clicked the swatch.
   void UserClick();
-  void PaintAfter(CPainter& painter) override;
+  // An empty owner-drawn list draws one item (-1): the swatch's face.
+  void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) override;
   void OnLButtonDown(POINT) override { SetFocus(); }
   void OnLButtonUp(POINT) override { UserClick(); }
   void OnKeyDown(int) override {}
