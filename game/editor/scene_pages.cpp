@@ -218,7 +218,26 @@ void ColorSwatch::DrawItem(CPainter& painter, const DRAWITEM_MODEL&) {
 
 // ---- scene page ------------------------------------------------------------------------------
 
-SCENE_DATA* ScenePage::Scene() const { return m_Data ? SceneAt(*m_Data, m_Data->curScene()) : nullptr; }
+// The page edits the scene it shows. That is the current scene, except for the moment between
+// choosing another scene in the list and the view's switch to it (or when the view refuses the
+// switch): the edits then still go to the scene on screen, never to one the user does not see.
+SCENE_DATA* ScenePage::Scene() const { return m_Data ? SceneAt(*m_Data, m_Shown) : nullptr; }
+
+void ScenePage::SetData(GAME_DATA* gd) {
+  RecordPage::SetData(gd);
+  const SCENE_DATA* s = gd ? SceneAt(*gd, gd->curScene()) : nullptr;
+  if (s && gd->dataLoaded == 0) m_Swatch.SetColor(FogToColorRef(s->fogColour));
+}
+
+void ScenePage::ShowEntryCamera(SCENE_DATA& s) {
+  for (const SCENE_FLOAT_CONTROL& c : kSceneFloats)
+    if (!c.written) ShowText(GetDlgItem(c.id), Format(c.format, double(*c.field(s))));
+  bool camera = s.entryZoom != 0.0f;
+  for (int i = 0; i < 3; ++i) camera = camera || s.entryAngles[i] != 0.0f;
+  camera = camera || s.entryLookAt.x != 0.0f || s.entryLookAt.y != 0.0f || s.entryLookAt.z != 0.0f;
+  if (CWnd* w = GetDlgItem(IDC_SCENE_ENTRY_CAMERA))
+    static_cast<CButton*>(w)->SetCheck(camera ? BST_CHECKED : BST_UNCHECKED);
+}
 
 bool ScenePage::OnInitDialog() {
   m_Filled = false;
@@ -253,8 +272,9 @@ void ScenePage::OnDestroy() {
 }
 
 void ScenePage::Refresh() {
+  if (!IsWindow() || !m_Data || !SceneAt(*m_Data, m_Data->curScene())) return;
+  m_Shown = m_Data->curScene();
   SCENE_DATA* s = Scene();
-  if (!IsWindow() || !s) return;
   // The edits are filled without a change notification: showing a scene writes nothing back.
   ShowText(GetDlgItem(IDC_SCENE_NAME), FieldText(s->name));
   for (const SCENE_FLOAT_CONTROL& c : kSceneFloats) ShowText(GetDlgItem(c.id), Format(c.format, double(*c.field(*s))));
@@ -264,10 +284,7 @@ void ScenePage::Refresh() {
     if (CWnd* w = GetDlgItem(c.id)) static_cast<CButton*>(w)->SetCheck(*c.field(*s) == 1 ? BST_CHECKED : BST_UNCHECKED);
   ShowText(GetDlgItem(IDC_SCENE_MAX_CHARACTERS), std::to_string(int(s->maxCharacters)));
   m_Swatch.SetColor(FogToColorRef(s->fogColour));
-  bool camera = s->entryZoom != 0.0f;
-  for (int i = 0; i < 3; ++i) camera = camera || s->entryAngles[i] != 0.0f;
-  camera = camera || s->entryLookAt.x != 0.0f || s->entryLookAt.y != 0.0f || s->entryLookAt.z != 0.0f;
-  if (CWnd* w = GetDlgItem(IDC_SCENE_ENTRY_CAMERA)) static_cast<CButton*>(w)->SetCheck(camera ? BST_CHECKED : BST_UNCHECKED);
+  ShowEntryCamera(*s);
   RecordPage::Refresh();
 }
 
@@ -315,7 +332,7 @@ void ScenePage::OnCommand(int id, int code, CWnd* control) {
       for (float& f : s->entryAngles) f = 0.0f;
       s->entryLookAt = VEC3{0.0f, 0.0f, 0.0f};
       s->entryZoom = 0.0f;
-      Refresh();
+      ShowEntryCamera(*s);
     }
   } else if (const SCENE_BYTE_CONTROL* c = ByteOf(kSceneChecks, id)) {
     *c->field(*s) = static_cast<CButton*>(control)->GetCheck() == BST_CHECKED ? 1 : 0;
@@ -455,6 +472,16 @@ void SceneList::OnListSelect(int row) {
   gd.inputArg = uint32_t(row);
   gd.inputArg2 = -1;
   TellHost(row);
+}
+
+LRESULT SceneList::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A renamed scene: the row of the scene the page shows (the current one once the view switched).
+  if (message == WM_NAME_CHANGED) {
+    const int shown = m_ScenePage.ShownScene();
+    if (shown >= 0 && shown < RowCount()) m_List.SetRowValue(shown, RecordName(shown));
+    return 0;
+  }
+  return RecordList::OnUserMessage(message, wParam, lParam);
 }
 
 std::string BattleList::RecordName(int i) const { return m_Data ? NameIn(m_Data->battles, kBattleCount, i) : ""; }

@@ -74,7 +74,10 @@ class ScenePage : public RecordPage {
   void Refresh() override;
   // The control of an id (null when the page has no window or no such control).
   CWnd* Control(int id) const { return IsWindow() ? GetDlgItem(id) : nullptr; }
+  void SetData(GAME_DATA* gd) override;
   ColorSwatch& Swatch() { return m_Swatch; }
+  // The scene the page shows, which its edits change (-1: none yet).
+  int ShownScene() const { return m_Shown; }
 
  protected:
   bool OnInitDialog() override;
@@ -83,9 +86,11 @@ class ScenePage : public RecordPage {
 
  private:
   SCENE_DATA* Scene() const;
+  void ShowEntryCamera(SCENE_DATA& s);
   void ChooseFogColour();
   std::vector<std::unique_ptr<CWnd>> m_Controls;
   ColorSwatch m_Swatch;
+  int m_Shown = -1;
 };
 
 // ---- battle page ---------------------------------------------------------------------------
@@ -147,6 +152,7 @@ class SceneList : public RecordList {
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curScene() : nullptr; }
   void OnListSelect(int row) override;
+  LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   ScenePage m_ScenePage;

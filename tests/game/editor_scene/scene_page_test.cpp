@@ -291,3 +291,25 @@ TEST(ScenePage, TheSwatchPaintsItsColourInsideItsEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScenePage, EditsGoToTheSceneOnScreenWhileTheViewHasNotSwitched) {
+  Editor e;
+  e.list().Fill(kSceneCount);
+  e.gd.curScene() = 3;
+  e.page().Refresh();
+  const SCENE_DATA three = e.gd.scenes[3];
+  // Scene 8 is chosen; the view's switch has not happened (or was refused).
+  e.list().SendMessage(WM_LIST_SELECT, 0, 8);
+  ASSERT_EQ(e.gd.curScene(), 3);
+  EXPECT_EQ(e.page().ShownScene(), 8);
+  e.edit(1017).UserType("eight");
+  e.combo(1054).UserSelect(3);
+  EXPECT_EQ(std::string(e.gd.scenes[8].name), "eight");
+  EXPECT_EQ(e.list().RowAt(8)->value, "eight");
+  EXPECT_EQ(e.gd.scenes[8].sceneSpeed, 3);
+  EXPECT_EQ(std::memcmp(&e.gd.scenes[3], &three, sizeof three), 0);
+}
+
+}  // namespace
