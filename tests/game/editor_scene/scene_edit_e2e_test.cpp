@@ -53,7 +53,7 @@ TEST_F(SceneEditE2E, EditedScenesAndBattlesSurviveTheDatabaseFile) {
   GAME_DATA& g = gd();
   StoreFieldText(g.characters[21].name, 32, "石像");
   StoreFieldText(g.scenes[5].name, 32, "北門");
-  g.scenes[5].fogStart = 12.3456f;  // a float the page never touches keeps its precision
+  g.scenes[5].fogStart = 12.3456f;  // shown as 12.346; showing keeps it as stored
   const std::vector<uint8_t> start = BuildDatabaseImage(g);
 
   // The scene: chosen in the list, the page shows it at once and the view switches to it.
