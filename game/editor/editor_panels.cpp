@@ -48,43 +48,6 @@ std::string HistoryPage::RecordName(int i) const {
   return FieldText(m_Data->histories[i].title);
 }
 
-// ---- the 3-D view's lists ------------------------------------------------------------------
-
-std::string SceneList::RecordName(int i) const { return m_Data ? NameIn(m_Data->scenes, kSceneCount, i) : ""; }
-
-void SceneList::SelectRow(int n) {
-  m_List.SetCurSel(n);
-  m_List.hotRow = n;
-  m_List.Invalidate();
-}
-
-void SceneList::OnListSelect(int row) {
-  if (!m_Data || row < 0 || row >= RowCount()) return;
-  GAME_DATA& gd = *m_Data;
-  if (row == gd.curScene()) return;
-  // The page shows the chosen scene; the current scene changes when the view has switched.
-  const int32_t keep = gd.curScene();
-  gd.curScene() = row;
-  if (m_ScenePage.IsWindow()) m_ScenePage.Refresh();
-  gd.curScene() = keep;
-  gd.inputMode = MODE_EDIT;
-  gd.inputCode = 30;  // select the scene
-  gd.inputArg = uint32_t(row);
-  gd.inputArg2 = -1;
-  TellHost(row);
-}
-
-
-std::string BattleList::RecordName(int i) const { return m_Data ? NameIn(m_Data->battles, kBattleCount, i) : ""; }
-
-void BattleList::OnListSelect(int row) {
-  if (!m_Data || row < 0 || row >= RowCount()) return;
-  m_Data->curBattle() = row;
-  m_BattlePage.teamSlot = 0;
-  if (m_BattlePage.IsWindow()) m_BattlePage.Refresh();
-  TellHost(row);
-}
-
 // ---- the attribute database's lists --------------------------------------------------------
 
 std::string CharList::RecordName(int i) const { return m_Data ? NameIn(m_Data->characters, kCharacterCount, i) : ""; }
