@@ -42,8 +42,10 @@ bool LevelPage::OnInitDialog() {
   m_Ctl.AddEdit(this, IDC_LEVEL_NAME, At(x + 64, 4, 180));
   m_Ctl.AddLabel(this, At(x, 28, 60), "魔法");
   m_Ctl.AddCombo(this, IDC_LEVEL_MAGIC, At(x + 64, 28, 180));
+  const char* heads[4] = {"本級", "基本", "範圍", "累計"};
+  for (int c = 0; c < 4; ++c) m_Ctl.AddLabel(this, At(x + 64 + c * 60, 56, 56), heads[c]);
   for (int k = 0; k < 6; ++k) {
-    const int y = 56 + k * 24;
+    const int y = 80 + k * 24;
     m_Ctl.AddLabel(this, At(x, y, 60), kGainCaptions[k]);
     m_Ctl.AddEdit(this, kLevelGainEdits[k], At(x + 64, y, 50));
     m_Ctl.AddEdit(this, kLevelGenerators[k].baseEdit, At(x + 124, y, 50))->SetTextQuiet(kLevelGenerators[k].baseText);
@@ -51,17 +53,17 @@ bool LevelPage::OnInitDialog() {
     m_Ctl.AddEdit(this, kLevelTotalEdits[k], At(x + 244, y, 60));
   }
   const LEVEL_GENERATOR_CONTROL& exp = kLevelGenerators[6];
-  m_Ctl.AddLabel(this, At(x, 200, 60), "經驗值");
-  m_Ctl.AddEdit(this, exp.baseEdit, At(x + 124, 200, 50))->SetTextQuiet(exp.baseText);
-  m_Ctl.AddEdit(this, exp.rangeEdit, At(x + 184, 200, 50))->SetTextQuiet(exp.rangeText);
-  m_Ctl.AddLabel(this, At(x, 228, 60), "起始");
-  CComboBox* start = m_Ctl.AddCombo(this, IDC_LEVEL_START, At(x + 64, 228, 100));
+  m_Ctl.AddLabel(this, At(x, 224, 60), "經驗值");
+  m_Ctl.AddEdit(this, exp.baseEdit, At(x + 124, 224, 50))->SetTextQuiet(exp.baseText);
+  m_Ctl.AddEdit(this, exp.rangeEdit, At(x + 184, 224, 50))->SetTextQuiet(exp.rangeText);
+  m_Ctl.AddLabel(this, At(x, 252, 60), "起始");
+  CComboBox* start = m_Ctl.AddCombo(this, IDC_LEVEL_START, At(x + 64, 252, 100));
   for (int l = 1; l <= 99; ++l) start->AddString("第 " + Decimal(l) + " 級");
   start->SetCurSel(0);
-  m_Ctl.AddButton(this, IDC_LEVEL_GEN_GAINS, At(x, 252, 110), "產生屬性");
-  m_Ctl.AddButton(this, IDC_LEVEL_GEN_EXP, At(x + 120, 252, 110), "產生經驗值");
-  m_Ctl.AddLabel(this, At(x, 280, 60), "累計");
-  CComboBox* sum = m_Ctl.AddCombo(this, IDC_LEVEL_SUM, At(x + 64, 280, 100));
+  m_Ctl.AddButton(this, IDC_LEVEL_GEN_GAINS, At(x, 276, 110), "產生屬性");
+  m_Ctl.AddButton(this, IDC_LEVEL_GEN_EXP, At(x + 120, 276, 110), "產生經驗值");
+  m_Ctl.AddLabel(this, At(x, 304, 60), "累計等級");
+  CComboBox* sum = m_Ctl.AddCombo(this, IDC_LEVEL_SUM, At(x + 64, 304, 100));
   for (int l = 1; l <= 100; ++l) sum->AddString("等級: " + Decimal(l));
   return true;
 }
