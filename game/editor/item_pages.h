@@ -189,7 +189,8 @@ class LevelList : public RecordList {
 class TalkList : public RecordList {
  public:
   TalkList() : RecordList(3, REC_TALK) {}
-  // Relabels every row from the current scene's dialogue strings and recounts the used ones.
+  // Relabels every row from the current scene's dialogue strings; the scene's talkCount becomes one
+  // past its last string in use.
   void RecountTalks();
   // Buttons 1019 and 1031: shift the scene's strings at the current one.
   void InsertTalk();

@@ -181,10 +181,12 @@ void TalkList::RecountTalks() {
   if (!m_Data) return;
   SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
   if (!s || !s->talks) return;
-  int used = 0;
+  // The database keeps a scene's first talkCount strings: the count reaches the last string in use,
+  // so a used string after a free one is saved too.
+  int count = 0;
   for (int k = 0; k < kTalksPerScene; ++k)
-    if (TalkUsed(s->talks[k])) ++used;
-  s->talkCount = uint16_t(used);
+    if (TalkUsed(s->talks[k])) count = k + 1;
+  s->talkCount = uint16_t(count);
 }
 
 void TalkList::InsertTalk() {

@@ -106,9 +106,10 @@ TEST(ItemLevelTalkTabs, AnEditSessionSurvivesSavingAndReading) {
     t.erase(t.begin() + 8);
     t.push_back(t.back());
     std::copy(t.begin(), t.end(), sc.talks);
-    int used = 0;
-    for (const TALK_DATA& s : t) used += TalkUsed(s) ? 1 : 0;
-    sc.talkCount = uint16_t(used);
+    int count = 0;
+    for (int k = 0; k < kTalksPerScene; ++k)
+      if (TalkUsed(t[size_t(k)])) count = k + 1;
+    sc.talkCount = uint16_t(count);
   }
   EXPECT_EQ(e.gd.scenes[0].talkCount, expected->scenes[0].talkCount);
   SetModalService(previous);

@@ -43,7 +43,8 @@ inline void Seed(GAME_DATA& gd) {
     sc.talks[k].pose = uint8_t(k % 13);
   }
   sc.talkCount = 0;
-  for (int k = 0; k < kTalksPerScene; ++k) sc.talkCount = uint16_t(sc.talkCount + (TalkUsed(sc.talks[k]) ? 1 : 0));
+  for (int k = 0; k < kTalksPerScene; ++k)
+    if (TalkUsed(sc.talks[k])) sc.talkCount = uint16_t(k + 1);
 }
 
 struct Editor {

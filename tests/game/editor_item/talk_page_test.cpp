@@ -26,9 +26,11 @@ class TalkPageTest : public ::testing::Test {
   const PageControls& ctl() { return page().Controls(); }
   TALK_DATA* talks() { return e.gd.scenes[0].talks; }
   std::string Title(int k) { return FieldText(talks()[k].title); }
+  // One past the last string in use.
   int Used() {
     int n = 0;
-    for (int k = 0; k < kTalksPerScene; ++k) n += TalkUsed(talks()[k]) ? 1 : 0;
+    for (int k = 0; k < kTalksPerScene; ++k)
+      if (TalkUsed(talks()[k])) n = k + 1;
     return n;
   }
 
@@ -152,6 +154,26 @@ TEST_F(TalkPageTest, ApplyKeepsSpeakerAndPoseWithoutAChoice) {
   EXPECT_EQ(talks()[500].pose, 200);
   EXPECT_EQ(talks()[500].speaker, 250);
   EXPECT_EQ(itemtest::Image(e.gd), before);  // an unchanged page stores the same bytes
+}
+
+// Strings in use after a free one are counted in, so the database writer, which keeps a scene's
+// first talkCount strings, saves them.
+TEST_F(TalkPageTest, TheCountReachesTheLastUsedStringSoSavingKeepsIt) {
+  for (int k : {998, 999}) {
+    SetRecordText(talks()[k].title, "");
+    SetRecordText(talks()[k].text, "");
+  }
+  ClickRow(list().List(), 12);
+  Type(ctl().Edit(IDC_TALK_NAME), "Late");
+  Click(ctl().Button(IDC_TALK_APPLY));
+  EXPECT_EQ(e.gd.scenes[0].talkCount, 501);  // string 500 is the last in use
+  const std::string path = e.dir.File("Veltrane.dat");
+  ASSERT_TRUE(WriteDatabase(e.gd, path.c_str()));
+  fixture::ScopedGameData back;
+  SetRecordText(back->dataPath, (e.dir.Path() + "/").c_str());
+  ASSERT_TRUE(ReadDatabase(*back, path.c_str()));
+  EXPECT_EQ(FieldText(back->scenes[0].talks[500].title), "Who500");
+  EXPECT_EQ(FieldText(back->scenes[0].talks[12].title), "Late");
 }
 
 TEST_F(TalkPageTest, ShowingStringsWritesNothing) {
