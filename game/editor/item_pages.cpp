@@ -5,7 +5,7 @@
 
 // ---- the pages' own controls ---------------------------------------------------------------
 
-CEdit* PageControls::AddEdit(CWnd* parent, int id, const RECT& r, size_t limit) {
+CEdit* ItemTabControls::AddEdit(CWnd* parent, int id, const RECT& r, size_t limit) {
   auto c = std::make_unique<CEdit>();
   c->Create(parent, id, r);
   if (limit > 0) c->SetLimitText(limit);
@@ -14,7 +14,7 @@ CEdit* PageControls::AddEdit(CWnd* parent, int id, const RECT& r, size_t limit) 
   return p;
 }
 
-CButton* PageControls::AddCheck(CWnd* parent, int id, const RECT& r, const std::string& caption) {
+CButton* ItemTabControls::AddCheck(CWnd* parent, int id, const RECT& r, const std::string& caption) {
   auto c = std::make_unique<CButton>(CTL_CHECK);
   c->Create(parent, id, r, caption);
   CButton* p = c.get();
@@ -22,7 +22,7 @@ CButton* PageControls::AddCheck(CWnd* parent, int id, const RECT& r, const std::
   return p;
 }
 
-CButton* PageControls::AddButton(CWnd* parent, int id, const RECT& r, const std::string& caption) {
+CButton* ItemTabControls::AddButton(CWnd* parent, int id, const RECT& r, const std::string& caption) {
   auto c = std::make_unique<CButton>();
   c->Create(parent, id, r, caption);
   CButton* p = c.get();
@@ -30,7 +30,7 @@ CButton* PageControls::AddButton(CWnd* parent, int id, const RECT& r, const std:
   return p;
 }
 
-CComboBox* PageControls::AddCombo(CWnd* parent, int id, const RECT& r) {
+CComboBox* ItemTabControls::AddCombo(CWnd* parent, int id, const RECT& r) {
   auto c = std::make_unique<CComboBox>();
   c->Create(parent, id, r);
   CComboBox* p = c.get();
@@ -38,25 +38,25 @@ CComboBox* PageControls::AddCombo(CWnd* parent, int id, const RECT& r) {
   return p;
 }
 
-void PageControls::AddLabel(CWnd* parent, const RECT& r, const std::string& caption) {
+void ItemTabControls::AddLabel(CWnd* parent, const RECT& r, const std::string& caption) {
   auto c = std::make_unique<CStatic>();
   c->Create(parent, -1, r, caption);
   m_Controls.push_back(std::move(c));
 }
 
 template <typename T>
-T* PageControls::Find(int id) const {
+T* ItemTabControls::Find(int id) const {
   for (const auto& c : m_Controls)
     if (c->IsWindow() && c->GetDlgCtrlID() == id)
       if (T* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
 
-CEdit* PageControls::Edit(int id) const { return Find<CEdit>(id); }
-CButton* PageControls::Button(int id) const { return Find<CButton>(id); }
-CComboBox* PageControls::Combo(int id) const { return Find<CComboBox>(id); }
+CEdit* ItemTabControls::Edit(int id) const { return Find<CEdit>(id); }
+CButton* ItemTabControls::Button(int id) const { return Find<CButton>(id); }
+CComboBox* ItemTabControls::Combo(int id) const { return Find<CComboBox>(id); }
 
-int TypedNumber(const std::string& text, size_t maxChars) {
+int ItemTabNumber(const std::string& text, size_t maxChars) {
   return std::atoi(text.substr(0, maxChars).c_str());
 }
 
@@ -228,7 +228,7 @@ void ItemPage::StoreValue(const ITEM_VALUE_CONTROL& v) {
     value = check->GetCheck() == BST_CHECKED ? 1 : 0;
   } else if (check->GetCheck() == BST_CHECKED) {
     if (v.form == ITEM_EDIT_PAIR) {
-      if (CEdit* e = m_Ctl.Edit(v.partner)) value = TypedNumber(e->GetWindowText());
+      if (CEdit* e = m_Ctl.Edit(v.partner)) value = ItemTabNumber(e->GetWindowText());
     } else if (CComboBox* c = m_Ctl.Combo(v.partner)) {
       value = c->GetCurSel() < 0 ? 0 : c->GetCurSel();
     }
@@ -248,8 +248,8 @@ void ItemPage::OnCommand(int id, int code, CWnd*) {
         StoreFieldText(it->name, sizeof it->name, text);
         if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_ITEM, 0);
         return;
-      case IDC_ITEM_PRICE: it->price = uint16_t(TypedNumber(text)); return;
-      case IDC_ITEM_NUMBER: it->itemNumber = uint16_t(TypedNumber(text)); return;
+      case IDC_ITEM_PRICE: it->price = uint16_t(ItemTabNumber(text)); return;
+      case IDC_ITEM_NUMBER: it->itemNumber = uint16_t(ItemTabNumber(text)); return;
       case IDC_ITEM_DESCRIPTION: StoreFieldText(it->description, sizeof it->description, text); return;
       default: break;
     }

@@ -6,8 +6,8 @@
 
 #include "editor/record_list.h"
 
-// The controls a page makes for itself; each is found again by its id.
-class PageControls {
+// The controls the item, level-up and dialogue pages make for themselves; each is found again by its id.
+class ItemTabControls {
  public:
   CEdit* AddEdit(CWnd* parent, int id, const RECT& r, size_t limit = 0);
   CButton* AddCheck(CWnd* parent, int id, const RECT& r, const std::string& caption);
@@ -26,7 +26,7 @@ class PageControls {
 };
 
 // The decimal value of a typed number as the C library's atoi reads its first `maxChars` characters.
-int TypedNumber(const std::string& text, size_t maxChars = 9);
+int ItemTabNumber(const std::string& text, size_t maxChars = 9);
 
 // ---- item page -----------------------------------------------------------------------------
 
@@ -61,7 +61,7 @@ class ItemPage : public RecordPage {
   void Refresh() override;
   // Empties the page's combo boxes once they were filled.
   void ClearCombos();
-  const PageControls& Controls() const { return m_Ctl; }
+  const ItemTabControls& Controls() const { return m_Ctl; }
 
  protected:
   bool OnInitDialog() override;
@@ -71,7 +71,7 @@ class ItemPage : public RecordPage {
  private:
   ITEM_DATA* Current() const;
   void StoreValue(const ITEM_VALUE_CONTROL& v);
-  PageControls m_Ctl;
+  ItemTabControls m_Ctl;
 };
 
 // ---- level-up page -------------------------------------------------------------------------
@@ -112,7 +112,7 @@ class LevelPage : public RecordPage {
   void GenerateGains();
   void GenerateExp();
   void ShowGainTotals();
-  const PageControls& Controls() const { return m_Ctl; }
+  const ItemTabControls& Controls() const { return m_Ctl; }
 
  protected:
   bool OnInitDialog() override;
@@ -124,7 +124,7 @@ class LevelPage : public RecordPage {
   LEVEL_DATA* Current() const;
   int Level() const;
   int StartLevel() const;
-  PageControls m_Ctl;
+  ItemTabControls m_Ctl;
   PropertyList m_Grid;
   std::vector<std::unique_ptr<ListEntry>> m_GridRows;
 };
@@ -154,7 +154,7 @@ class TalkPage : public RecordPage {
   void SetData(GAME_DATA* gd) override;
   void Refresh() override;
   void ApplyTalk();
-  const PageControls& Controls() const { return m_Ctl; }
+  const ItemTabControls& Controls() const { return m_Ctl; }
 
  protected:
   bool OnInitDialog() override;
@@ -164,7 +164,7 @@ class TalkPage : public RecordPage {
  private:
   void FillChoices();
   TALK_DATA* Current() const;
-  PageControls m_Ctl;
+  ItemTabControls m_Ctl;
 };
 
 // A dialogue string is in use when it has a speaker name other than "無" or any text.

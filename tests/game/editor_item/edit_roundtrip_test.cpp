@@ -26,7 +26,7 @@ TEST(ItemLevelTalkTabs, AnEditSessionSurvivesSavingAndReading) {
   // Items: item 5 through every kind of control.
   e.ShowTab(2);
   ClickRow(e.db().m_ItemList.List(), 5);
-  const PageControls& item = e.db().m_ItemPage.Controls();
+  const ItemTabControls& item = e.db().m_ItemPage.Controls();
   Type(item.Edit(IDC_ITEM_NAME), "藥草");
   Choose(item.Combo(IDC_ITEM_CATEGORY), 0);
   Choose(item.Combo(IDC_ITEM_USE), 2);
@@ -82,7 +82,7 @@ TEST(ItemLevelTalkTabs, AnEditSessionSurvivesSavingAndReading) {
   // Dialogue: string 3 applied, an insert at 3 (the used string 999 goes, answered yes), a delete at 8.
   e.ShowTab(4);
   ClickRow(e.db().m_TalkList.List(), 3);
-  const PageControls& talk = e.db().m_TalkPage.Controls();
+  const ItemTabControls& talk = e.db().m_TalkPage.Controls();
   Type(talk.Edit(IDC_TALK_NAME), "村長");
   Type(talk.Edit(IDC_TALK_LINE1), "你好");
   Choose(talk.Combo(IDC_TALK_SPEAKER), 5);

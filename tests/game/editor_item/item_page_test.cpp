@@ -16,7 +16,7 @@ class ItemPageTest : public ::testing::Test {
   ItemPageTest() { e.ShowTab(2); }
   itemtest::Editor e;
   ItemPage& page() { return e.db().m_ItemPage; }
-  const PageControls& ctl() { return page().Controls(); }
+  const ItemTabControls& ctl() { return page().Controls(); }
   void Show(int item) { ClickRow(e.db().m_ItemList.List(), item); }
 };
 

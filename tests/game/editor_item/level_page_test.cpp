@@ -19,7 +19,7 @@ class LevelPageTest : public ::testing::Test {
   }
   itemtest::Editor e;
   LevelPage& page() { return e.db().m_LevelPage; }
-  const PageControls& ctl() { return page().Controls(); }
+  const ItemTabControls& ctl() { return page().Controls(); }
   LEVEL_DATA& table() { return e.gd.levelUps[1]; }
   void SetRule(int k, const char* base, const char* range) {
     Type(ctl().Edit(kLevelGenerators[k].baseEdit), base);

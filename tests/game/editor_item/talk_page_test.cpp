@@ -23,7 +23,7 @@ class TalkPageTest : public ::testing::Test {
   ScriptedModalService modal;
   TalkList& list() { return e.db().m_TalkList; }
   TalkPage& page() { return e.db().m_TalkPage; }
-  const PageControls& ctl() { return page().Controls(); }
+  const ItemTabControls& ctl() { return page().Controls(); }
   TALK_DATA* talks() { return e.gd.scenes[0].talks; }
   std::string Title(int k) { return FieldText(talks()[k].title); }
   // One past the last string in use.
