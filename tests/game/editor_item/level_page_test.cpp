@@ -143,4 +143,19 @@ TEST_F(LevelPageTest, TotalsSumTheChosenNumberOfLevels) {
   }
 }
 
+// Selections out of their tables touch nothing: no gains shown, edits store nothing.
+TEST_F(LevelPageTest, ALevelOutsideTheTableShowsAndStoresNothing) {
+  const std::vector<uint8_t> before = itemtest::Image(e.gd);
+  e.gd.curLevel() = 100;
+  page().Refresh();
+  EXPECT_EQ(ctl().Edit(kLevelGainEdits[0])->GetWindowText(), "");
+  Type(ctl().Edit(kLevelGainEdits[0]), "9");
+  Choose(ctl().Combo(IDC_LEVEL_MAGIC), 3);
+  e.gd.curLevelUp() = 20;
+  page().Refresh();
+  Click(ctl().Button(IDC_LEVEL_GEN_EXP));
+  Type(ctl().Edit(IDC_LEVEL_NAME), "x");
+  EXPECT_EQ(itemtest::Image(e.gd), before);
+}
+
 }  // namespace
