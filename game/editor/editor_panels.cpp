@@ -52,16 +52,3 @@ std::string HistoryPage::RecordName(int i) const {
 
 std::string CharList::RecordName(int i) const { return m_Data ? NameIn(m_Data->characters, kCharacterCount, i) : ""; }
 std::string MagicList::RecordName(int i) const { return m_Data ? NameIn(m_Data->magics, kMagicCount, i) : ""; }
-std::string ItemList::RecordName(int i) const { return m_Data ? NameIn(m_Data->items, kItemCount, i) : ""; }
-std::string LevelList::RecordName(int i) const { return m_Data ? NameIn(m_Data->levelUps, kLevelUpCount, i) : ""; }
-
-std::string TalkList::RecordName(int i) const {
-  if (!m_Data) return std::string();
-  const SCENE_DATA* scene = SceneAt(*m_Data, m_Data->curScene());
-  if (!scene || !scene->talks || i < 0 || i >= kTalksPerScene) return std::string();
-  return FieldText(scene->talks[i].title);
-}
-
-void TalkList::RecountTalks() {
-  for (int i = 0; i < RowCount(); ++i) m_List.SetRowValue(i, RecordName(i));
-}
