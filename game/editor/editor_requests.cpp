@@ -42,7 +42,14 @@ bool GameView::OpenDatabase(int) {
   if (!m_GameData) return false;
   std::string path;
   if (!Modal().OpenFile("", kDatFilter, &path)) return false;
-  return ReadDatabase(*m_GameData, path.c_str(), this);
+  const bool read = ReadDatabase(*m_GameData, path.c_str(), this);
+  EditorDatabaseRead();
+  return read;
+}
+
+void GameView::EditorDatabaseRead() {
+  // The scene list was filled before the tables held any names.
+  if (m_Editor && m_GameData) m_Editor->m_GameView.m_SceneList.Fill(kSceneCount);
 }
 
 bool GameView::SaveDatabaseAs(int) {

@@ -414,6 +414,8 @@ class GameView : public GameFileHost {
   void PlaceEditorView();
   void StartEditorWindows();
   EditorMainDialog* Editor() { return m_Editor.get(); }
+  // After a database read: the editor's lists show the names the tables now hold.
+  void EditorDatabaseRead();
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
   // After a scene switch in the editor: the scene list selects the scene, the BOX list its first

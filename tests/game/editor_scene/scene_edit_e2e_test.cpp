@@ -165,3 +165,26 @@ TEST_F(SceneEditE2E, EditedScenesAndBattlesSurviveTheDatabaseFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene list shows the names of the database the editor starts with, and of one it opens.
+TEST_F(SceneEditE2E, TheSceneListShowsTheNamesOfTheDatabaseRead) {
+  {
+    fixture::ScopedGameData db;
+    StoreFieldText(db->scenes[3].name, 32, "北門");
+    ASSERT_TRUE(WriteDatabase(*db, dir_.File("Veltrane.dat").c_str()));
+    StoreFieldText(db->scenes[3].name, 32, "南門");
+    ASSERT_TRUE(WriteDatabase(*db, dir_.File("other.dat").c_str()));
+  }
+  StartEditor();
+  ASSERT_NE(view().Editor(), nullptr);
+  SceneList& list = ed().m_GameView.m_SceneList;
+  ASSERT_NE(list.RowAt(3), nullptr);
+  EXPECT_EQ(list.RowAt(3)->value, "北門");
+  modal_.Push({true, dir_.File("other.dat")});
+  ASSERT_TRUE(view().OpenDatabase(0));
+  EXPECT_EQ(list.RowAt(3)->value, "南門");
+}
+
+}  // namespace
