@@ -77,6 +77,11 @@ TEST_F(GameAttrib, FillShowsThePartyTheMoneyAndTheInventory) {
   EXPECT_EQ(dlg().Inventory().GetText(0), "藥草");
   EXPECT_TRUE(dlg().InventoryEnabled());
   EXPECT_EQ(dlg().Inventory().GetCurSel(), -1);
+  // Showing writes nothing back: a purse beyond its range stays as it is until the user types.
+  gd.money = 12345678;
+  Open();
+  EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "12345678");
+  EXPECT_EQ(gd.money, 12345678);
   // The money is written as it is typed; it stays within the purse's range.
   dlg().Edit(IDC_MONEY)->UserType("5000");
   EXPECT_EQ(gd.money, 5000);

@@ -247,6 +247,32 @@ TEST(TablePageTexts, EditingANameRelabelsItsRow) {
   EXPECT_EQ(e.histories().RowAt(150)->value, "開國");
 }
 
+TEST(TablePages, ACurrentRecordOutsideTheTableIsNeitherShownNorWritten) {
+  Editor e([](GAME_DATA& gd) {
+    gd.curMainEvent() = 400;
+    gd.curShop() = -3;
+    gd.curShopSlot() = 31;
+    gd.curHistory() = 200;
+  });
+  const std::vector<uint8_t> before = BuildDatabaseImage(e.gd);
+  e.main.Tab().UserSelect(2);
+  e.events().Edit(1017)->UserType("x");
+  e.events().Combo(1051)->UserSelect(1);
+  e.events().Button(IDC_EVENT_INSERT)->UserClick();
+  e.events().Button(IDC_EVENT_DELETE)->UserClick();
+  e.main.Tab().UserSelect(3);
+  e.shops().Edit(1017)->UserType("x");
+  e.shops().Combo(IDC_SHOP_ITEM)->UserSelect(5);
+  e.main.Tab().UserSelect(4);
+  e.histories().Edit(1018)->UserType("x");
+  EXPECT_TRUE(BuildDatabaseImage(e.gd) == before);
+  // A shop chosen in the list, with the slot still outside: choosing an item changes nothing.
+  e.main.Tab().UserSelect(3);
+  ClickRow(e.shops().List(), 2);
+  e.shops().Combo(IDC_SHOP_ITEM)->UserSelect(5);
+  EXPECT_TRUE(BuildDatabaseImage(e.gd) == before);
+}
+
 // ---- the main event page -------------------------------------------------------------------
 
 TEST(MainEventPage, BoxesReferringToTheEventAreListedAndEveryReferencedRowMarked) {
