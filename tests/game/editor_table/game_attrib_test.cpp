@@ -105,6 +105,26 @@ TEST_F(GameAttrib, AddRowsAppendTheirItemsWithAtLeastOne) {
   EXPECT_EQ(gd.inventoryQty[1], 5);
 }
 
+TEST_F(GameAttrib, EachAddRowPairsItsComboWithItsOwnQuantity) {
+  const int rows[5][2] = {{1055, 1018}, {1056, 1020}, {1057, 1021}, {1059, 1030}, {1069, 1031}};
+  ASSERT_EQ(AddRowControls().size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(AddRowControls()[size_t(i)].combo, rows[i][0]);
+    EXPECT_EQ(AddRowControls()[size_t(i)].quantity, rows[i][1]);
+  }
+  Open();
+  for (int i = 0; i < 5; ++i) {
+    dlg().Combo(rows[i][0])->UserSelect(10 + i);
+    dlg().Edit(rows[i][1])->UserType(std::to_string(i + 2));
+  }
+  Ok();
+  ASSERT_EQ(gd.inventoryCount, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(gd.inventoryIds[i], 10 + i);
+    EXPECT_EQ(gd.inventoryQty[i], i + 2);
+  }
+}
+
 TEST_F(GameAttrib, ANearlyFullInventoryTakesOnlyTheFirstChosenRow) {
   for (int i = 0; i < 99; ++i) AddItem(gd, uint16_t(1 + i % 150), 1);
   ASSERT_EQ(gd.inventoryCount, 99);
