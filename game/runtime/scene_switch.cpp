@@ -21,6 +21,11 @@ constexpr float kPi = 3.14159265358979f;
 // Runs for the whole program: which loading picture comes next, and the one on screen.
 int g_loadingPicture = 0;
 int g_loadingSlot = -1;
+// When the loading screen was last shown. A stage that follows the last shown one within a
+// thirtieth of a second is not drawn: a fast load does not wait for a dozen presents (each may
+// wait for the display), and a slow one still shows its progress.
+float g_loadingShownAt = 0.0f;
+constexpr float kLoadingFrameGap = 1.0f / 30.0f;
 
 float NpcScaleOf(int id) {
   if (id == 12 || id == 14) return 0.7f;
@@ -40,6 +45,9 @@ bool GameView::IsCommonModelId(int id) { return !(id == 17 || (id >= 20 && id <=
 
 void GameView::DrawLoadingScreen(int progress) {
   QUORVEX& e = m_Engine;
+  const float now = ControlTimer(TIMER_GETABSOLUTETIME);
+  if (progress != 0 && now >= g_loadingShownAt && now - g_loadingShownAt < kLoadingFrameGap) return;
+  g_loadingShownAt = now;
   e.Clear(3, 0);
   e.SetFog(0, e.m_FogStart * 2.0f, e.m_FogEnd * 5.0f, 1.0f, e.m_FogColor);
   if (progress == 0) {
