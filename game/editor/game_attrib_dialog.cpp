@@ -1,5 +1,6 @@
 #include "editor/game_attrib_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "data/party.h"
