@@ -237,7 +237,7 @@ void GameView::RunEditRequest() {
       break;
     case 150:
       if (arg == 1) {
-        // Integration point: the test panel's FillCameraCombo.
+        if (m_Editor) m_Editor->m_GameView.m_TestPanel.FillCameraCombo();
         resetUnlessEvent();
       } else if (arg == 2) {
         if (gd.inputArg2 > 0) {
@@ -269,7 +269,7 @@ void GameView::RunEditRequest() {
       break;
     }
     case 170:
-      // Integration point: the test panel's DescribeEventCommand of the current command.
+      if (m_Editor) m_Editor->m_GameView.m_TestPanel.DescribeEventCommand();
       resetUnlessEvent();
       break;
     case 180:
@@ -346,7 +346,7 @@ void GameView::ShowFrameStatistics() {
 void GameView::EditorSceneSwitched() {
   if (!m_Editor || !m_GameData) return;
   GameViewDialog& v = m_Editor->m_GameView;
-  // Integration point: the test panel refills its main-event filter lists here.
+  v.m_TestPanel.FillMainEventCombos();
   v.m_SceneList.SelectRow(m_GameData->curScene());
   v.m_BoxList.SelectRow(0);
   if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();

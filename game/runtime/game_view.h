@@ -527,6 +527,11 @@ class GameView : public GameFileHost {
   int32_t m_BattleTexture[kBattleTextures];
   int32_t m_SunTexture[6];
   int32_t m_ShadowTexture = -1;
+  // The three loading pictures, read on first use and kept; the one on screen (each load moves to
+  // the next, so the first load shows the first); when the loading screen was last shown.
+  int32_t m_LoadingTexture[3] = {-1, -1, -1};
+  int m_LoadingPicture = 2;
+  float m_LoadingShownAt = 0.0f;
   int32_t m_FontSize[4] = {12, 16, 19, 24};
   float m_Scale[4] = {0.8f, 0.8f, 1.0f, 1.0f};
   GAME_DATA* m_GameData = nullptr;
