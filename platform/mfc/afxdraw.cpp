@@ -336,8 +336,6 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
         dl->AddRect(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(90, 90, 90, 255));
       }
       ImGui::PushClipRect(a, ImVec2(a.x + size.x, a.y + size.y), true);
-      // A captioned dialog (a tool window over the view) has its own face.
-      if (!text.empty()) dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(236, 236, 236, 255));
       DrawChildren(w, a);
       ImGui::PopClipRect();
       break;
