@@ -278,14 +278,18 @@ bool BoxPage::OnInitDialog() {
   CWnd* top = this;
   while (top->GetParent()) top = top->GetParent();
   const RECT area = top->GetWindowRect();
-  auto centred = [&](int duWidth, int duHeight) {
+  auto centred = [&](int width, int height) {
     const int aw = area.right - area.left, ah = area.bottom - area.top;
-    const int pw = std::min(duWidth * 3 / 2, aw), ph = std::min(duHeight * 13 / 8, ah);
+    const int pw = std::min(width, aw), ph = std::min(height, ah);
     return RECT{(aw - pw) / 2, (ah - ph) / 2, (aw - pw) / 2 + pw, (ah - ph) / 2 + ph};
   };
-  m_EventPage.Create(top, 152, centred(566, 507), " 子事件設定種類", false);
-  m_WalkSet.Create(top, 155, centred(237, 61), "行走設定", false);
-  m_CameraSet.Create(top, 159, centred(229, 73), "鏡頭設定", false);
+  m_EventPage.Create(top, 152, centred(EventPage::kWidth, EventPage::kHeight), " 子事件設定種類", false);
+  m_WalkSet.Create(top, 155, centred(237 * 3 / 2, 61 * 13 / 8), "行走設定", false);
+  m_CameraSet.Create(top, 159, centred(229 * 3 / 2, 73 * 13 / 8), "鏡頭設定", false);
+  // Pop-ups: the drawing layer paints their background over what lies under them.
+  m_EventPage.m_Style |= WS_POPUP;
+  m_WalkSet.m_Style |= WS_POPUP;
+  m_CameraSet.m_Style |= WS_POPUP;
   m_EventPage.SetData(m_Data);
   m_WalkSet.SetData(m_Data);
   m_CameraSet.SetData(m_Data);
