@@ -119,6 +119,16 @@ TEST_F(BoxEditE2E, ABoxEditedThroughThePageIsSavedAndReadBack) {
   page().Button(1037)->UserClick();  // first, second, first, third
   ClickCommandRow(3);
   page().Button(1019)->UserClick();  // first, second, first
+  // A double click on the empty row after them opens the command editor there; a money command
+  // is written and confirmed.
+  page().Commands().SetTopIndex(3);
+  page().Commands().OnLButtonDblClk(POINT{60, 5});
+  ASSERT_TRUE(page().Events().IsWindowVisible());
+  EXPECT_EQ(gd().curCommand(), 3);
+  page().Events().Edit(evpage::kMoney)->UserType("25");
+  page().Events().Button(IDOK)->UserClick();
+  EXPECT_FALSE(page().Events().IsWindowVisible());
+  EXPECT_EQ(scene().boxes[6].commandCount, 4);  // the editor's OK recounted through the page
   EXPECT_EQ(host().m_BoxList.List().GetRowValue(6), "城門");
 
   const std::string file = Save("edited.dat");
@@ -144,7 +154,7 @@ TEST_F(BoxEditE2E, ABoxEditedThroughThePageIsSavedAndReadBack) {
   EXPECT_EQ(b.walkTrigger, 1);
   EXPECT_EQ(b.walkValue, 5);
   EXPECT_EQ(b.boxLinks[0], 33);
-  ASSERT_EQ(b.commandCount, 3);
+  ASSERT_EQ(b.commandCount, 4);
   const char* texts[3] = {"first", "second", "first"};
   const int tags[3] = {100, 101, 100};
   for (int i = 0; i < 3; ++i) {
@@ -152,7 +162,9 @@ TEST_F(BoxEditE2E, ABoxEditedThroughThePageIsSavedAndReadBack) {
     EXPECT_EQ(b.commands[i].code, CMD_TALK) << i;
     EXPECT_EQ(CmdU16(b.commands[i], 0), tags[i]) << i;
   }
-  EXPECT_EQ(b.commands[3].code, 0);
+  EXPECT_EQ(b.commands[3].code, CMD_MONEY);
+  EXPECT_EQ(CmdI32(b.commands[3], 0), 25);
+  EXPECT_EQ(b.commands[4].code, 0);
   EXPECT_GE(fresh->scenes[gd().curScene()].boxCount, 7);
 }
 
