@@ -6,35 +6,13 @@
 
 #include "data/db_files.h"
 #include "editor/editor_hosts.h"
+#include "game/editor/editor_program_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
 
 namespace {
 
-class EditorTest : public rttest::RuntimeTest {
- protected:
-  void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-    old_ = SetModalService(&modal_);
-  }
-  ~EditorTest() override {
-    if (old_ || main_) SetModalService(old_);
-  }
-  void Post(uint32_t mode, uint32_t code, uint32_t arg = 0, int32_t arg2 = 0) {
-    gd().inputMode = mode;
-    gd().inputCode = code;
-    gd().inputArg = arg;
-    gd().inputArg2 = arg2;
-  }
-  ScriptedModalService modal_;
-  ModalService* old_ = nullptr;
+class EditorTest : public edtest::EditorProgramTest {
 };
 
 TEST_F(EditorTest, StartsWithTheViewBesideItsPanels) {
