@@ -8,28 +8,15 @@
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
-#include "editor/editor_hosts.h"
-#include "game/runtime/runtime_fixture.h"
-#include "mfc/afxdlgs.h"
+#include "game/editor/editor_program_fixture.h"
 
 namespace {
 
-class BoxEditE2E : public rttest::RuntimeTest {
+class BoxEditE2E : public edtest::EditorProgramTest {
  protected:
   void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
+    EditorProgramTest::StartEditor();
     gd().running = 1;
-    old_ = SetModalService(&modal_);
-  }
-  ~BoxEditE2E() override {
-    if (main_) SetModalService(old_);
   }
   GameViewDialog& host() { return view().Editor()->m_GameView; }
   BoxPage& page() { return host().m_BoxList.Page(); }
@@ -57,8 +44,6 @@ class BoxEditE2E : public rttest::RuntimeTest {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  ScriptedModalService modal_;
-  ModalService* old_ = nullptr;
 };
 
 void MakeTalk(EVENT_CMD& c, int n, const char* text) {
