@@ -1,33 +1,115 @@
 // The event BOX list of the 3-D view and its page.
 #pragma once
+#include <functional>
+#include <map>
+#include <memory>
+
 #include "editor/event_page.h"
 #include "editor/point_dialogs.h"
 #include "editor/record_list.h"
 
-// The BOX page: the BOX's fields and the list of its 50 commands (a list-mode PropertyList).
+// The colour swatch painted over the BOX page's colour button: a plain filled rectangle whose
+// clicks go to the button under it.
+class ColourSwatch : public CListBox {
+ public:
+  COLORREF colour = 0;
+  CButton* button = nullptr;
+  // An empty list box draws one item: the whole swatch.
+  void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) override;
+  void OnLButtonDown(POINT) override {}
+  void OnLButtonUp(POINT) override;
+  void OnLButtonDblClk(POINT) override {}
+  void OnKeyDown(int) override {}
+};
+
+// The BOX page: the fields of BOX curBox of the current scene and the list of its 50 commands (a
+// list-mode PropertyList). Every handler writes straight into the BOX; showing a BOX (Refresh)
+// writes nothing back. Owns the command editor, the two point dialogs and a one-command
+// clipboard.
 class BoxPage : public RecordPage {
  public:
-  void ClearCombos() { m_Filled = false; }
+  BoxPage();
+  ~BoxPage() override;
+
+  void SetData(GAME_DATA* gd) override;
+  // Fills every control from the current BOX.
+  void Refresh() override;
+  // Rewrites the position edits: centre, size on the edit axis, facing.
+  void RefreshPosition();
+  void ClearCombos();
   void FillCommandList(int n);
   void ClearCommandList();
+  // Relabels the current command's row and recounts the scene's BOXes and their commands.
+  void RecountEventBoxes();
+  void SelectCommandRow(int n);
+
+  // The handlers of the page's controls.
+  void ChangeType();
+  void ChangeTarget();
+  void ApplyPointCount();
+  void OpenPointDialog();
+  void DeleteCommand();
+  void InsertCommand();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  // Fills the inner part (3 pixels in on every side) of control `id` with `colour`.
+  void PaintSwatch(int id, COLORREF colour);
+  // Shows the page's content from `offset` pixels down: the controls move up inside the page's
+  // own rectangle, which clips them.
+  void ScrollContent(int offset);
+  int ContentOffset() const { return m_ContentOffset; }
+
   PropertyList& Commands() { return m_Commands; }
   int CommandRows() const { return int(m_CommandRows.size()); }
-  // Relabels the command rows and recounts the scene's BOXes.
-  void RecountEventBoxes();
   EventPage& Events() { return m_EventPage; }
   WalkSetDialog& WalkSet() { return m_WalkSet; }
   CameraSetDialog& CameraSet() { return m_CameraSet; }
+  const EVENT_CMD& Clipboard() const { return m_Clipboard; }
+  const ColourSwatch& Swatch() const { return m_Swatch; }
+  // The page's controls by id (null for an id the page does not have).
+  CEdit* Edit(int id) const;
+  CComboBox* Combo(int id) const;
+  CButton* Button(int id) const;
+  CStatic* Caption() { return &m_Caption; }
+
+  // The game view's recount of one scene's BOXes (the view that hosts the editor sets it; without
+  // it the page recounts by the same rule itself).
+  std::function<void(int scene)> recountScene;
 
  protected:
   bool OnInitDialog() override;
   void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+  LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  EVENT_BOX* CurrentBox() const;
+  EVENT_CMD* CurrentCommand() const;
+  void EditChanged(int id);
+  void ComboChanged(int id);
+  void CheckClicked(int id);
+  void ButtonClicked(int id);
+  // Fills target combo 1058 and detail combo 1062 for `type`; `stored` selects the BOX's target
+  // and detail, otherwise entry 0. Sets the caption for the types that have one.
+  void FillTargetLists(const EVENT_BOX& box, int type, bool storedTarget, bool storedDetail);
+  void FillSceneBoxes(CComboBox& combo, int scene);
+  void ShowCommandEditor();
+  void PaintCurrentColour();
+
+  std::map<int, std::unique_ptr<CEdit>> m_Edits;
+  std::map<int, std::unique_ptr<CComboBox>> m_Combos;
+  std::map<int, std::unique_ptr<CButton>> m_Buttons;
+  std::vector<std::unique_ptr<CStatic>> m_Labels;
+  CStatic m_Caption;
+  ColourSwatch m_Swatch;
   PropertyList m_Commands;
   std::vector<std::unique_ptr<ListEntry>> m_CommandRows;
+  EVENT_CMD m_Clipboard{};
   EventPage m_EventPage;
   WalkSetDialog m_WalkSet;
   CameraSetDialog m_CameraSet;
+  int m_ContentOffset = 0;
 };
 
 class BoxList : public RecordList {
@@ -40,9 +122,14 @@ class BoxList : public RecordList {
   BoxPage& Page() { return m_BoxPage; }
 
  protected:
+  bool OnInitDialog() override;
+  // The page keeps its place in group box 1004; its content scrolls inside it.
+  void OnVScroll(int request, int position, CWnd* bar) override;
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curBox() : nullptr; }
 
  private:
   BoxPage m_BoxPage;
+  // "新增" and "刪除": buttons without an action.
+  CButton m_Add, m_Remove;
 };

@@ -289,6 +289,7 @@ void GameView::RunEditRequest() {
           box->size.y = npc->model->boxMax.y - npc->model->boxMin.y;
         }
         box->editAxis = 2;
+        NotifyBoxPage(BOX_PAGE_POSITION);
       }
       resetUnlessEvent();
       break;
@@ -314,8 +315,11 @@ void GameView::StartEditorWindows() {
       list.SelectRow(row);
       list.RelabelCurrent();
     }
-    if (list.Page().IsWindow()) list.Page().Refresh();
+    if (!list.Page().IsWindow()) return;
+    if (what == BOX_PAGE_POSITION) list.Page().RefreshPosition();
+    else list.Page().Refresh();
   };
+  m_Editor->m_GameView.m_BoxList.Page().recountScene = [this](int scene) { RecountEventBoxes(scene); };
   if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
 }
 

@@ -1,0 +1,73 @@
+// The BOX page drawn on the OpenGL device under SDL's offscreen driver, on the sample game's data:
+// the colour swatch shows the current BOX's colour, and frames of the page (top and scrolled to
+// its end) are saved as PNG files for a person to look at.
+#include "game/editor/editor_gl_fixture.h"
+
+namespace {
+
+using namespace edgl;
+
+// A window's rectangle in the client coordinates of the top window.
+RECT ScreenRect(const CWnd& w) {
+  RECT r = w.GetWindowRect();
+  for (const CWnd* p = w.GetParent(); p; p = p->GetParent()) {
+    const RECT o = p->GetWindowRect();
+    r.left += o.left;
+    r.right += o.left;
+    r.top += o.top;
+    r.bottom += o.top;
+  }
+  return r;
+}
+
+uint32_t Rgb(const Image& img, int x, int y) { return img.At(x, y) & 0xFFFFFF; }
+
+class BoxPageGlTest : public EditorGlTest {
+ protected:
+  BoxPageGlTest() : EditorGlTest(QV_SAMPLE_DIR) {}
+};
+
+TEST_F(BoxPageGlTest, TheSwatchShowsTheBoxColourAndThePageScrollsToItsCommands) {
+  Start();
+  GAME_DATA& gd = *main_->m_GameData;
+  gd.screen = 0;
+  gd.sessionFlag = 0;
+  gd.inputMode = MODE_IDLE;
+  gd.inputCode = 0;
+  EditorMainDialog& ed = *main_->View().Editor();
+  BoxList& boxes = ed.m_GameView.m_BoxList;
+  ed.m_GameView.LeftTab().UserSelect(1);
+  EVENT_BOX& b = gd.scenes[gd.curScene()].boxes[1];
+  b.boxType = BOX_STORY;
+  b.colour[0] = 200;
+  b.colour[1] = 40;
+  b.colour[2] = 20;
+  boxes.List().SetTopIndex(0);
+  boxes.List().OnLButtonDown(POINT{100, kPropertyRowHeight + 5});
+  boxes.List().OnLButtonUp(POINT{100, kPropertyRowHeight + 5});
+  ASSERT_EQ(gd.curBox(), 1);
+  Frames(3);
+  Image top = Grab();
+  EXPECT_TRUE(SavePng(top, FramePath("vtrpg_box_page_top.png")));
+  const RECT s = ScreenRect(boxes.Page().Swatch());
+  EXPECT_EQ(Rgb(top, (s.left + s.right) / 2, (s.top + s.bottom) / 2), 0xC82814u);
+
+  // The end of the page: the command list and its four buttons, inside the group box; the BOX
+  // list above keeps its look.
+  const RECT list = ScreenRect(boxes.List());
+  const RECT group = ScreenRect(*boxes.GetDlgItem(IDC_PANEL_GROUP));
+  std::vector<uint32_t> listBefore;
+  for (int y = int(list.top) + 2; y < int(list.bottom) - 2; y += 5) listBefore.push_back(Rgb(top, list.left + 30, y));
+  boxes.ScrollBar().UserScroll(SB_THUMBTRACK, 100);
+  Frames(2);
+  Image end = Grab();
+  EXPECT_TRUE(SavePng(end, FramePath("vtrpg_box_page_end.png")));
+  const RECT paste = ScreenRect(*boxes.Page().Button(1037));
+  EXPECT_LE(paste.bottom, group.bottom) << "the last buttons can be scrolled into the panel";
+  EXPECT_GE(paste.top, group.top);
+  std::vector<uint32_t> listAfter;
+  for (int y = int(list.top) + 2; y < int(list.bottom) - 2; y += 5) listAfter.push_back(Rgb(end, list.left + 30, y));
+  EXPECT_EQ(listAfter, listBefore) << "the scrolled page stays inside its group box";
+}
+
+}  // namespace
