@@ -327,6 +327,8 @@ void Store(GAME_DATA& gd) {
   SceneWriter w(gd, 28);
   SceneHead(w.Scene(), "雜貨舖", 2, 4, 0xFF302018);
   w.Scene().viewDistance = 800.0f;
+  // A room: the camera stays near enough to be inside its walls.
+  w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
   const int tInn = w.Talk("老闆娘", "要休息一晚嗎？只要二十兩。", 0, 3);
   const int tRest = w.Talk("老闆娘", "好好休息吧。");
@@ -507,7 +509,7 @@ void Tables(GAME_DATA& gd) {
 
   SHOP_DATA& shop = gd.shops[0];
   Text(shop.name, "晨風雜貨舖");
-  shop.sellRate = 50;
+  shop.sellRate = 5;  // in tenths: sold at half the price
   for (int i = 0; i < 8; ++i) shop.stock[i] = static_cast<uint16_t>(i + 1 == 6 ? 12 : i + 1);
 
   // Level tables of the nine party records.

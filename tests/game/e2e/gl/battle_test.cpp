@@ -30,27 +30,6 @@ class PlayBattle : public playtest::PlayTest {
     ASSERT_EQ(gd().curScene(), 29);
     Frames(4);
   }
-  // Walks toward `to` by clicks on the ground, each on the farthest point of the straight way
-  // that shows in the view, until `done` or the hero stands within `near` of it.
-  template <typename Done>
-  bool WalkToward(const D3DXVECTOR3& to, Done done, float near = 10.0f) {
-    for (int step = 0; step < 12; ++step) {
-      if (done()) return true;
-      const D3DXVECTOR3 from = Hero().pos;
-      const float length = Distance2D(from, to);
-      if (length < near) return done();
-      POINT p{-1, -1};
-      for (float d = length; d > 8.0f && !OnScreen(p); d -= 10.0f) {
-        const float t = d / length;
-        p = ScreenOf(D3DXVECTOR3(from.x + (to.x - from.x) * t, 0.0f, from.z + (to.z - from.z) * t));
-        if (p.y < view().m_ViewRect.bottom / 3) p = POINT{-1, -1};  // far and flat: walk nearer
-      }
-      if (!OnScreen(p)) return done();
-      Click(p, [&] { return Hero().speed > 0.0f || done(); });
-      for (int f = 0; f < 120 && Hero().speed > 0.0f && !done(); ++f) Frames(1);
-    }
-    return done();
-  }
   bool HeroToChoose() {
     return b().battleState == BATTLE_FIGHT && b().battlePhase == PHASE_FIGHT && b().activeCombatant == 1 &&
            b().actionState[0] <= ACT_CHOOSE && BattleCommand(gd()) == 0;

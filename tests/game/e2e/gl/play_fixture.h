@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/command_blocks.h"
 #include "data/party.h"
 #include "fixtures/png_file.h"
 #include "game/runtime/runtime_fixture.h"
@@ -61,6 +62,11 @@ class PlayTest : public rttest::RuntimeTest {
     } else {
       view().RenderScene();
       if (gd().screen < SCREEN_STATUS) view().DrawOverlay();
+      // The shop is drawn by the event command that runs it; drawn with no button held it only
+      // shows itself.
+      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), static_cast<int>(gd().inputCode));
+      if (gd().screen == SCREEN_SHOP && box && box->commands && box->curCommand < box->commandCount)
+        view().RunShopScreen(CmdU8(box->commands[box->curCommand], 0));
     }
     gd().inputFlags = flags;
     SaveBackBuffer(dir, name);
@@ -272,6 +278,34 @@ class PlayTest : public rttest::RuntimeTest {
     for (int s = 0; s < kInventorySlots; ++s)
       if (gd().inventoryIds[s] == id) n += gd().inventoryQty[s];
     return n;
+  }
+  // Walks toward `to` by clicks on the ground, each on the farthest point of the straight way
+  // that shows in the view, until `done` or the hero stands within `near` of it.
+  template <typename Done>
+  bool WalkToward(const D3DXVECTOR3& to, Done done, float near = 10.0f) {
+    for (int step = 0; step < 12; ++step) {
+      if (done()) return true;
+      const D3DXVECTOR3 from = Hero().pos;
+      const float length = Distance2D(from, to);
+      if (length < near) return done();
+      POINT p{-1, -1};
+      for (float d = length; d > 8.0f && !OnScreen(p); d -= 10.0f) {
+        const float t = d / length;
+        p = ScreenOf(D3DXVECTOR3(from.x + (to.x - from.x) * t, 0.0f, from.z + (to.z - from.z) * t));
+        if (p.y < view().m_ViewRect.bottom / 3) p = POINT{-1, -1};  // far and flat: walk nearer
+      }
+      if (!OnScreen(p)) return done();
+      Click(p, [&] { return Hero().speed > 0.0f || done(); });
+      for (int f = 0; f < 120 && Hero().speed > 0.0f && !done(); ++f) Frames(1);
+    }
+    return done();
+  }
+  // The party set at BOX `box` of `scene` (a way there not walked by the test), the frame drawn.
+  void SetOff(int scene, int box) {
+    gd().triggerLock = 0;
+    view().SwitchScene(scene, box, 0, 1);
+    ASSERT_EQ(gd().curScene(), scene);
+    Frames(4);
   }
 };
 
