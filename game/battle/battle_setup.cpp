@@ -6,6 +6,7 @@
 #include "battle/battle_files.h"
 #include "battle/battle_state.h"
 #include "data/debug_log.h"
+#include "editor/editor_hosts.h"
 #include "runtime/game_view.h"
 #include "runtime/world_common.h"
 
@@ -184,6 +185,8 @@ void GameView::LoadBattleScene(int scene, int team) {
   e.SetThread(3);
   BattleShake();
   e.GetCameraPlane(20000.0f);
+  // In the editor the developer panel offers the battle cameras.
+  if (m_SetGame.fullScreen == 0 && m_Editor) m_Editor->m_GameView.m_TestPanel.FillCameraCombo();
   gd.inputFlags = 0;
   e.SetThread(3);
   gd.triggerLock = 1;

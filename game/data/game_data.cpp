@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "data/alloc.h"
 #include "data/command_blocks.h"
 
@@ -62,6 +65,23 @@ void FreeSceneStorage(SCENE_DATA& scene) {
   scene.talks = nullptr;
 }
 
+// Hands the whole pages of a block that holds only zeros back to the system: they read as zeros
+// again and take no memory until they are written. Reading a never-written page makes it
+// resident, so a block scanned for used entries is given back once it is clear.
+static void ReleaseZeroPages(void* p, size_t bytes) {
+#if defined(__linux__)
+  const long ps = sysconf(_SC_PAGESIZE);
+  if (ps <= 0) return;
+  const uintptr_t page = uintptr_t(ps);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 void RebuildSceneBoxes(SCENE_DATA& scene) {
   if (!scene.boxes || !scene.commandStorage) return;
   // Cleared in place: the tables keep their addresses. A command is written only when it holds
@@ -74,6 +94,7 @@ void RebuildSceneBoxes(SCENE_DATA& scene) {
       std::memset(static_cast<void*>(&cmd), 0, sizeof cmd);
     }
   }
+  ReleaseZeroPages(scene.commandStorage, sizeof(EVENT_CMD) * kBoxesPerScene * kCommandsPerBox);
   for (int i = 0; i < kBoxesPerScene; ++i) {
     EVENT_BOX& box = scene.boxes[i];
     std::free(box.points);

@@ -1,12 +1,52 @@
-// The database import tool.
+// The database import tool: one whole scene, or the trigger fields of matching event BOXes, taken
+// from another database file into GAME_DATA.
 #pragma once
+#include <string>
+
 #include "data/game_data.h"
 #include "mfc/afxctl.h"
 
+enum DATABASE_DIALOG_ID : int {
+  IDC_DB_PATH = 1017,
+  IDC_DB_BROWSE = 1019,
+  IDC_DB_SCENE = 1051,
+  IDC_DB_MODE = 1052,
+};
+
 class DatabaseDialog : public CDialog {
  public:
-  void SetData(GAME_DATA* gd) { m_Data = gd; }
+  // Stores the data and fills the target scene combo, the current scene chosen.
+  void SetData(GAME_DATA* gd);
+  // OK: imports what combo 1052 names, then hides; Cancel hides.
+  void OnOK();
+  void OnCancel();
+
+  CEdit& PathEdit() { return m_Path; }
+  CButton& BrowseButton() { return m_Browse; }
+  CButton& OKButton() { return m_OK; }
+  CComboBox& SceneCombo() { return m_Scene; }
+  CComboBox& ModeCombo() { return m_Mode; }
+  int ChosenScene() const { return m_ChosenScene; }
+  const std::string& FilePath() const { return m_FilePath; }
+  // Why the last import changed nothing (empty after a successful one).
+  const std::string& LastError() const { return m_LastError; }
 
  protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  void ChooseFile();
   GAME_DATA* m_Data = nullptr;
+  int m_ChosenScene = 0;
+  std::string m_FilePath;
+  std::string m_LastError;
+  CEdit m_Path;
+  CButton m_Browse;
+  CButton m_OK;
+  CStatic m_SceneGroup{CTL_GROUP};
+  CStatic m_ModeGroup{CTL_GROUP};
+  CComboBox m_Scene;
+  CComboBox m_Mode;
 };

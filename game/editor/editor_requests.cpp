@@ -42,7 +42,14 @@ bool GameView::OpenDatabase(int) {
   if (!m_GameData) return false;
   std::string path;
   if (!Modal().OpenFile("", kDatFilter, &path)) return false;
-  return ReadDatabase(*m_GameData, path.c_str(), this);
+  const bool read = ReadDatabase(*m_GameData, path.c_str(), this);
+  EditorDatabaseRead();
+  return read;
+}
+
+void GameView::EditorDatabaseRead() {
+  // The scene list was filled before the tables held any names.
+  if (m_Editor && m_GameData) m_Editor->m_GameView.m_SceneList.Fill(kSceneCount);
 }
 
 bool GameView::SaveDatabaseAs(int) {
@@ -237,7 +244,7 @@ void GameView::RunEditRequest() {
       break;
     case 150:
       if (arg == 1) {
-        // Integration point: the test panel's FillCameraCombo.
+        if (m_Editor) m_Editor->m_GameView.m_TestPanel.FillCameraCombo();
         resetUnlessEvent();
       } else if (arg == 2) {
         if (gd.inputArg2 > 0) {
@@ -269,7 +276,7 @@ void GameView::RunEditRequest() {
       break;
     }
     case 170:
-      // Integration point: the test panel's DescribeEventCommand of the current command.
+      if (m_Editor) m_Editor->m_GameView.m_TestPanel.DescribeEventCommand();
       resetUnlessEvent();
       break;
     case 180:
@@ -346,7 +353,7 @@ void GameView::ShowFrameStatistics() {
 void GameView::EditorSceneSwitched() {
   if (!m_Editor || !m_GameData) return;
   GameViewDialog& v = m_Editor->m_GameView;
-  // Integration point: the test panel refills its main-event filter lists here.
+  v.m_TestPanel.FillMainEventCombos();
   v.m_SceneList.SelectRow(m_GameData->curScene());
   v.m_BoxList.SelectRow(0);
   if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();

@@ -1,8 +1,539 @@
 #include "editor/event_page.h"
 
-void EventPage::FillEventPage(BoxPage* owner) {
-  m_Owner = owner;
-  m_Filled = true;
+#include <cstdio>
+
+#include "data/command_blocks.h"
+#include "data/debug_log.h"
+#include "editor/box_page.h"
+#include "editor/command_text.h"
+#include "editor/event_page_write.h"
+#include "editor/record_list.h"
+#include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
+#include "win32/text.h"
+#include "win32/window.h"
+
+using namespace evpage;
+
+namespace evpage {
+const int kComboIds[58] = {
+    1051, 1052, 1053, 1054, 1055, 1056, 1057, 1059, 1072, 1074, 1075, 1077, 1058, 1060, 1061,
+    1064, 1066, 1067, 1068, 1069, 1070, 1071, 1073, 1063, 1078, 1079, 1080, 1081, 1082, 1085,
+    1086, 1087, 1088, 1089, 1090, 1091, 1083, 1084, 1092, 1094, 1096, 1097, 1099, 1100, 1101,
+    1093, 1098, 1102, 1103, 1105, 1107, 1108, 1110, 1112, 1113, 1114, 1115, 1116,
+};
+}  // namespace evpage
+
+namespace {
+
+// The page's controls, group by group (the code whose command the group writes, its caption
+// taken from the command catalogue, its controls in placing order).
+struct CONTROL_DEF {
+  int id;
+  CONTROL_KIND kind;
+  const char* caption;  // buttons and check boxes
+};
+struct GROUP_DEF {
+  int code;
+  std::vector<CONTROL_DEF> controls;
+};
+
+const std::vector<GROUP_DEF>& Groups() {
+  static const std::vector<GROUP_DEF> groups = {
+      {CMD_END, {{kEndButton, CTL_BUTTON, "結束"}}},
+      {CMD_BLANK, {{kBlankKind, CTL_COMBO, nullptr}}},
+      {CMD_SET_MAIN_EVENT, {{kMainEvent, CTL_EDIT, nullptr}, {kMainState, CTL_COMBO, nullptr}, {kMainSub, CTL_COMBO, nullptr}}},
+      {CMD_REMOVE_COMMANDS, {{kRemoveFirst, CTL_EDIT, nullptr}, {kRemoveCount, CTL_EDIT, nullptr}}},
+      {CMD_TALK, {{kTalk, CTL_COMBO, nullptr}}},
+      {CMD_SWITCH_TALK,
+       {{kSwitchBox, CTL_COMBO, nullptr}, {kSwitchCamera, CTL_COMBO, nullptr}, {kSwitchTalk, CTL_COMBO, nullptr},
+        {kSwitchPose, CTL_COMBO, nullptr}}},
+      {CMD_PLAY_MEDIA,
+       {{kMediaButton, CTL_BUTTON, "選擇檔案..."}, {kMediaName, CTL_EDIT, nullptr}, {kMediaRepeat, CTL_COMBO, nullptr},
+        {kMediaDelay, CTL_EDIT, nullptr}}},
+      {CMD_WAIT_TIME, {{kWaitMs, CTL_EDIT, nullptr}}},
+      {CMD_CHANGE_SCENE, {{kSceneCombo, CTL_COMBO, nullptr}, {kSceneBox, CTL_COMBO, nullptr}}},
+      {CMD_ITEM, {{kItemAdd, CTL_COMBO, nullptr}, {kItemRemove, CTL_COMBO, nullptr}}},
+      {CMD_MONEY, {{kMoney, CTL_EDIT, nullptr}}},
+      {CMD_SCREEN_EFFECT, {{kEffectKind, CTL_COMBO, nullptr}, {kColourButton, CTL_BUTTON, "顏色..."}}},
+      {CMD_PARTY, {{kPartyAdd, CTL_COMBO, nullptr}, {kPartyRemove, CTL_COMBO, nullptr}}},
+      {CMD_ATTRIBUTE,
+       {{kAttribChar, CTL_COMBO, nullptr}, {kAttribValue, CTL_COMBO, nullptr}, {kAttribAmount, CTL_EDIT, nullptr}}},
+      {CMD_MUSIC, {{kMusic, CTL_COMBO, nullptr}}},
+      {CMD_SHOP, {{kShop, CTL_COMBO, nullptr}}},
+      {CMD_BATTLE, {{kBattleScene, CTL_COMBO, nullptr}, {kBattleTeam, CTL_COMBO, nullptr}}},
+      {CMD_PASSAGE, {{kPassage, CTL_COMBO, nullptr}}},
+      {CMD_CINEMATIC, {{kCinematic, CTL_CHECK, "全畫面劇情"}}},
+      {CMD_MOVE,
+       {{kMoveBox, CTL_COMBO, nullptr}, {kMoveWait, CTL_COMBO, nullptr}, {kMovePoint, CTL_COMBO, nullptr},
+        {kMovePause, CTL_BUTTON, "暫停點選"}}},
+      {CMD_HIDE_HERO, {{kHideHero, CTL_COMBO, nullptr}}},
+      {CMD_FULLSCREEN_TEXT, {{kFullText, CTL_EDIT, nullptr}}},
+      {CMD_CHOICE,
+       {{kChoiceTalk, CTL_COMBO, nullptr}, {kChoiceText1, CTL_EDIT, nullptr}, {kChoiceBox1, CTL_COMBO, nullptr},
+        {kChoiceText2, CTL_EDIT, nullptr}, {kChoiceBox2, CTL_COMBO, nullptr}, {kChoiceText3, CTL_EDIT, nullptr},
+        {kChoiceBox3, CTL_COMBO, nullptr}, {kChoiceText4, CTL_EDIT, nullptr}, {kChoiceBox4, CTL_COMBO, nullptr}}},
+      {CMD_STAGED_TALK, {{kStaged1, CTL_COMBO, nullptr}, {kStaged2, CTL_COMBO, nullptr}, {kStaged3, CTL_COMBO, nullptr}}},
+      {CMD_BATTLE_BRANCH, {{kBranch1, CTL_COMBO, nullptr}, {kBranch2, CTL_COMBO, nullptr}}},
+      {CMD_CHAIN_EVENT, {{kChainBox, CTL_COMBO, nullptr}}},
+      {CMD_ACTOR_ACTION,
+       {{kActorBox, CTL_COMBO, nullptr}, {kActorPose, CTL_COMBO, nullptr}, {kActorAngle, CTL_EDIT, nullptr}}},
+      {CMD_CAMERA_PATH, {{kCameraBox, CTL_COMBO, nullptr}, {kCameraWait, CTL_COMBO, nullptr}}},
+      {CMD_ACTOR_VANISH, {{kVanishBox, CTL_COMBO, nullptr}}},
+      {CMD_HERO_ANIMATION,
+       {{kAnimMember, CTL_COMBO, nullptr}, {kAnimPose, CTL_COMBO, nullptr}, {kAnimName, CTL_EDIT, nullptr},
+        {kAnimButton, CTL_BUTTON, "選擇檔案..."}}},
+      {CMD_SHOW_HERO, {{kShowHero, CTL_COMBO, nullptr}}},
+      {CMD_STAGED_EVENT,
+       {{kStagedEvent1, CTL_COMBO, nullptr}, {kStagedEvent2, CTL_COMBO, nullptr}, {kStagedEvent3, CTL_COMBO, nullptr}}},
+      {CMD_ACTOR_TURN, {{kTurnBox, CTL_COMBO, nullptr}, {kTurnMode, CTL_COMBO, nullptr}, {kTurnAngle, CTL_EDIT, nullptr}}},
+      {CMD_PICTURE,
+       {{kPictureButton, CTL_BUTTON, "選擇檔案..."}, {kPictureName, CTL_EDIT, nullptr}, {kPictureWait, CTL_COMBO, nullptr}}},
+      {CMD_STORY_HINT, {{kStoryHint, CTL_EDIT, nullptr}, {kStoryState, CTL_COMBO, nullptr}}},
+      {CMD_HISTORY_HINT, {{kHistoryHint, CTL_EDIT, nullptr}, {kHistoryState, CTL_COMBO, nullptr}}},
+      {CMD_INN, {{kInnCost, CTL_EDIT, nullptr}}},
+      {CMD_HERO_FORM, {{kHeroForm, CTL_COMBO, nullptr}}},
+      {CMD_CONTROL, {{kControlHero, CTL_COMBO, nullptr}}},
+      {CMD_CAMERA_SHAKE, {{kShake, CTL_COMBO, nullptr}}},
+      {CMD_CLEAR_ACTORS, {{kClearScene, CTL_COMBO, nullptr}}},
+  };
+  return groups;
 }
 
-void EventPage::CloseData() { m_Filled = false; }
+// Which code a control's change writes (the controls that do something else are handled apart).
+int CodeOfControl(int id) {
+  for (const GROUP_DEF& g : Groups()) {
+    for (const CONTROL_DEF& c : g.controls) {
+      if (c.id == id) return g.code;
+    }
+  }
+  return -1;
+}
+
+// Template 152: 566 x 507 dialog units (1.5 pixels a unit with the page font).
+constexpr int kPageWidth = EventPage::kWidth, kPageHeight = EventPage::kHeight;
+constexpr int kColumns = 4, kRowHeight = 20, kGroupHead = 18, kGroupGap = 6, kMargin = 6;
+
+// Fixed choice lists (UTF-8, as the window shows them).
+const std::vector<std::string> kBlankKinds = {"空格", "等待按鍵", "HP/MP全補滿", "離開遊戲"};
+const std::vector<std::string> kStates = {"0:未觸發", "1:觸發中", "2:觸發後"};
+const std::vector<std::string> kSubStates = {"0:未完成", "1:己完成"};
+const std::vector<std::string> kCameraChoices = {"無", "單人鏡頭1", "單人鏡頭2", "單人鏡頭3",
+                                                 "全景鏡頭1", "全景鏡頭2", "全景鏡頭3"};
+const std::vector<std::string> kRepeats = {"單次播放", "連續播放"};
+const std::vector<std::string> kEffects = {"無", "變色", "變亮", "變暗", "淡入", "淡出"};
+const std::vector<std::string> kParty = {"0:無", "1:Tavel", "2:Liressa", "3:Obren", "4:Mipo"};
+const std::vector<std::string> kValues = {"無", "HP", "MP", "SP"};
+const std::vector<std::string> kPassages = {"無", "通行", "阻礙"};
+const std::vector<std::string> kMoveWaits = {"0.不等待", "1.等待結束", "2.移動跟隨"};
+const std::vector<std::string> kPosesA = {" 0.平常",   " 1.插腰一",  " 2.手插前",          " 3.手插前後", " 4.摸頭",
+                                          " 5.摸下巴", " 6.座椅子",  " 7.座椅子-手在桌面", " 8.座地上",   " 9.座地上揮手",
+                                          "10.平坦地上", "11.走路", "12.跑步"};
+const std::vector<std::string> kWaits = {"不停留", "停0.5秒", "停1秒",  "停2秒",  "停3秒", "停6秒",
+                                         "停10秒", "停15秒",  "停20秒", "停30秒", "停60秒"};
+const std::vector<std::string> kTurnModes = {"左轉", "右轉", "指定"};
+const std::vector<std::string> kHintStates = {"關閉", "開啟", "完成"};
+const std::vector<std::string> kHistoryStates = {"關閉", "開啟"};
+const std::vector<std::string> kForms = {"Tavel", "Liressa", "Obren", "Nesk(藍)", "藍龍騎士", "黃金龍騎士", "Nesk(金)",
+                                         "聖靈天使"};
+const std::vector<std::string> kHeroes = {"Tavel", "Liressa", "Obren", "Nesk"};
+const std::vector<std::string> kShakes = {"關", "開"};
+
+std::vector<std::string> PosesB() {
+  std::vector<std::string> v = kPosesA;
+  v[1] = " 1.插腰";
+  return v;
+}
+
+std::vector<std::string> PosesC() {
+  std::vector<std::string> v = {" 0.平常", " 1.插腰一", " 2.插腰二", " 3.插腰說話"};
+  v.insert(v.end(), kPosesA.begin() + 4, kPosesA.end());
+  v.push_back("13.連續播放");
+  return v;
+}
+
+// The music list: "無", then the 67 track titles, built into fixed 30-byte slots.
+std::vector<std::string> MusicList() {
+  static const char* const kTitles[67] = {
+      "01.主選單",     "02.大地圖",     "03.蒼岩城",      "04.蘭溪村",      "05.石橋城",       "06.松風村",
+      "07.赤陽城競技場", "08.赤陽城2F",   "09.楓林村",      "10.霧谷村",      "11.銀角城",       "12.巨龍遺跡",
+      "13.格魯恩巢穴", "14.幽魂沼澤",   "15.無光之淵",    "16.聖光神殿",    "17.赤牢",         "18.戰鬥一般",
+      "19.戰鬥-魔一",  "20.戰鬥-魔二",  "21.戰鬥-米",     "22.戰鬥勝利",    "23.戰鬥失敗",     "24.Tavel主題",
+      "25.Liressa主題", "26.Obren主題",  "27.藍龍主題",    "28.乘坐藍龍",    "29.乘坐飛空艇",   "30.觸發戰鬥",
+      "31.大事發生",   "32.意外發生",   "33.魔王登場",    "34.小組基地音樂", "35.蒼岩-普通1",   "36.蒼岩-普通2",
+      "37.蒼岩-神秘",  "38.蒼岩-浪漫",  "39.蒼岩-輕鬆",   "40.蒼岩-緊張",   "41.石橋-普通",    "42.石橋-悲傷",
+      "43.石橋-輕鬆",  "44.石橋-緊張",  "45.赤陽-普通",   "46.赤陽-悲傷",   "47.赤陽-輕鬆",    "48.赤陽-緊張",
+      "49.銀角-普通",  "50.銀角-浪漫",  "51.銀角-悲傷",   "52.銀角-緊張",   "53.動畫00-羅德爾", "54.動畫01-龍棲台",
+      "55.動畫02-開頭", "56.動畫-歷史",  "57.動畫03-格魯恩", "58.動畫04-雅蘭", "59.動畫05-魔將軍", "60.動畫06-守護天使",
+      "61.動畫07",     "62.動畫08-1",   "63.動畫08-2",    "64.動畫09",      "65.動畫10-飛翔",  "66.動畫-封印",
+      "67.動畫-結界",
+  };
+  char slots[67][30];
+  for (int i = 0; i < 67; ++i) qv::Big5CopyTruncate(slots[i], sizeof slots[i], qv::Utf8ToBig5(kTitles[i]));
+  std::vector<std::string> v = {"無"};
+  for (int i = 0; i < 67; ++i) v.push_back(FieldText(slots[i]));
+  return v;
+}
+
+std::string Label(int index, const std::string& utf8Name) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%d:", index);
+  return head + utf8Name;
+}
+
+template <typename T>
+std::vector<std::string> RecordLabels(const T* records, int count) {
+  std::vector<std::string> v;
+  v.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) v.push_back(Label(i, records ? FieldText(records[i].name) : std::string()));
+  return v;
+}
+
+std::vector<std::string> BoxLabels(GAME_DATA& gd, int scene) {
+  const SCENE_DATA* s = SceneAt(gd, scene);
+  return RecordLabels(s ? s->boxes : nullptr, kBoxesPerScene);
+}
+
+}  // namespace
+
+EventPage::EventPage() = default;
+
+EventPage::~EventPage() {
+  // The controls go before the page's own window state.
+  if (IsWindow()) DestroyWindow();
+}
+
+CComboBox* EventPage::Combo(int id) const {
+  auto it = m_Controls.find(id);
+  return it != m_Controls.end() && it->second->Kind() == CTL_COMBO ? static_cast<CComboBox*>(it->second.get())
+                                                                    : nullptr;
+}
+
+CEdit* EventPage::Edit(int id) const {
+  auto it = m_Controls.find(id);
+  return it != m_Controls.end() && it->second->Kind() == CTL_EDIT ? static_cast<CEdit*>(it->second.get()) : nullptr;
+}
+
+CButton* EventPage::Button(int id) const {
+  auto it = m_Controls.find(id);
+  if (it == m_Controls.end()) return nullptr;
+  const CONTROL_KIND k = it->second->Kind();
+  return k == CTL_BUTTON || k == CTL_CHECK ? static_cast<CButton*>(it->second.get()) : nullptr;
+}
+
+EVENT_CMD* EventPage::Current() const {
+  if (!m_Data) return nullptr;
+  return CommandAt(*m_Data, m_Data->curScene(), m_Data->curBox(), m_Data->curCommand());
+}
+
+uint32_t EventPage::ColourFromChoice(COLORREF c) {
+  const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  const bool pure = (r == 0 && g == 0 && b == 0) || (r == 255 && g == 255 && b == 255);
+  const uint32_t a = pure ? 255u : 128u;
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+bool EventPage::OnInitDialog() {
+  m_Style |= WS_POPUP;
+  pageColour = 0;
+  m_Filled = false;
+  CreateControls();
+  return true;
+}
+
+void EventPage::CreateControls() {
+  m_Controls.clear();
+  m_Frames.clear();
+  const int columnWidth = (kPageWidth - kMargin * (kColumns + 1)) / kColumns;
+  const int bottom = kPageHeight - 40;
+  int column = 0, y = kMargin;
+  for (const GROUP_DEF& g : Groups()) {
+    const int height = kGroupHead + kRowHeight * static_cast<int>(g.controls.size()) + kGroupGap;
+    if (y + height > bottom && column < kColumns - 1) {
+      ++column;
+      y = kMargin;
+    }
+    const int x = kMargin + column * (columnWidth + kMargin);
+    auto frame = std::make_unique<CStatic>(CTL_GROUP);
+    frame->Create(this, 0, RECT{x, y, x + columnWidth, y + height - kGroupGap},
+                  qv::Big5ToUtf8(CommandCatalogueName(g.code)));
+    m_Frames.push_back(std::move(frame));
+    int cy = y + kGroupHead;
+    for (const CONTROL_DEF& c : g.controls) {
+      std::unique_ptr<CWnd> w;
+      switch (c.kind) {
+        case CTL_COMBO: w = std::make_unique<CComboBox>(); break;
+        case CTL_EDIT: w = std::make_unique<CEdit>(); break;
+        case CTL_CHECK: w = std::make_unique<CButton>(CTL_CHECK); break;
+        default: w = std::make_unique<CButton>(CTL_BUTTON); break;
+      }
+      w->Create(this, c.id, RECT{x + 6, cy, x + columnWidth - 6, cy + kRowHeight - 2}, c.caption ? c.caption : "");
+      m_Controls[c.id] = std::move(w);
+      cy += kRowHeight;
+    }
+    y += height;
+  }
+  // Number edits take as many characters as their fields were given.
+  for (int id : {kMainEvent, kRemoveFirst, kRemoveCount, kMediaDelay, kWaitMs, kMoney, kActorAngle, kTurnAngle,
+                 kStoryHint, kHistoryHint, kInnCost}) {
+    Edit(id)->SetLimitText(9);
+  }
+  const int x = kPageWidth - 2 * (80 + kMargin);
+  auto ok = std::make_unique<CButton>();
+  ok->Create(this, IDOK, RECT{x, kPageHeight - 30, x + 80, kPageHeight - 8}, "確定");
+  m_Controls[IDOK] = std::move(ok);
+  auto cancel = std::make_unique<CButton>();
+  cancel->Create(this, IDCANCEL, RECT{x + 80 + kMargin, kPageHeight - 30, x + 160 + kMargin, kPageHeight - 8}, "取消");
+  m_Controls[IDCANCEL] = std::move(cancel);
+}
+
+void EventPage::OnDestroy() { CloseData(); }
+
+void EventPage::FillCombo(int id, const std::vector<std::string>& entries) {
+  CComboBox* c = Combo(id);
+  if (!c) return;
+  while (c->GetCount() > 0) c->ResetContent();
+  for (const std::string& e : entries) c->AddString(e);
+  c->SetCurSel(0);
+}
+
+void EventPage::FillEventPage(BoxPage* owner) {
+  m_Owner = owner;
+  if (!IsWindow() || !m_Data) return;
+  GAME_DATA& gd = *m_Data;
+  const int scene = gd.curScene();
+  const SCENE_DATA* s = SceneAt(gd, scene);
+
+  // Each record list is built once here and handed to every combo that shows it.
+  const std::vector<std::string> boxes = BoxLabels(gd, scene);
+  std::vector<std::string> talks;
+  talks.reserve(kTalksPerScene);
+  for (int i = 0; i < kTalksPerScene; ++i) {
+    talks.push_back(Label(i, s && s->talks ? FieldText(s->talks[i].title) : std::string()));
+  }
+  const std::vector<std::string> scenes = RecordLabels(gd.scenes, kSceneCount);
+  const std::vector<std::string> items = RecordLabels(gd.items, kItemCount);
+  const std::vector<std::string> characters = RecordLabels(gd.characters, kCharacterCount);
+  const std::vector<std::string> shops = RecordLabels(gd.shops, kShopCount);
+  const std::vector<std::string> battles = RecordLabels(gd.battles, kBattleCount);
+  const std::vector<std::string> teams = RecordLabels(gd.battles ? gd.battles[0].teams : nullptr, kTeamsPerBattle);
+  std::vector<std::string> cameraBoxes;
+  if (s && s->boxes) {
+    for (int i = 0; i < kBoxesPerScene; ++i) {
+      if (s->boxes[i].boxType == BOX_CAMERA) cameraBoxes.push_back(Label(i, FieldText(s->boxes[i].name)));
+    }
+  }
+  std::vector<std::string> points;
+  for (int i = 0; i < 5; ++i) points.push_back(std::to_string(i) + " Pos");
+
+  FillCombo(kBlankKind, kBlankKinds);
+  Edit(kMainEvent)->SetTextQuiet("0");
+  FillCombo(kMainState, kStates);
+  FillCombo(kMainSub, kSubStates);
+  Edit(kRemoveFirst)->SetTextQuiet("0");
+  Edit(kRemoveCount)->SetTextQuiet("0");
+  FillCombo(kTalk, talks);
+  FillCombo(kSwitchBox, boxes);
+  FillCombo(kSwitchCamera, kCameraChoices);
+  FillCombo(kSwitchTalk, talks);
+  FillCombo(kSwitchPose, kPosesA);
+  Edit(kMediaName)->SetTextQuiet("");
+  FillCombo(kMediaRepeat, kRepeats);
+  Edit(kMediaDelay)->SetTextQuiet("0");
+  Edit(kWaitMs)->SetTextQuiet("");
+  FillCombo(kSceneCombo, scenes);
+  FillCombo(kSceneBox, boxes);
+  FillCombo(kItemAdd, items);
+  FillCombo(kItemRemove, items);
+  Edit(kMoney)->SetTextQuiet("");
+  FillCombo(kEffectKind, kEffects);
+  PaintSwatch(RGB(pageColour >> 16 & 0xFF, pageColour >> 8 & 0xFF, pageColour & 0xFF));
+  FillCombo(kPartyAdd, kParty);
+  FillCombo(kPartyRemove, kParty);
+  FillCombo(kAttribChar, characters);
+  FillCombo(kAttribValue, kValues);
+  Edit(kAttribAmount)->SetTextQuiet("");
+  FillCombo(kMusic, MusicList());
+  FillCombo(kShop, shops);
+  FillCombo(kBattleScene, battles);
+  FillCombo(kBattleTeam, teams);
+  FillCombo(kPassage, kPassages);
+  FillCombo(kMoveBox, boxes);
+  FillCombo(kMoveWait, kMoveWaits);
+  FillCombo(kChoiceTalk, talks);
+  for (int id : {kChoiceBox1, kChoiceBox2, kChoiceBox3, kChoiceBox4}) FillCombo(id, boxes);
+  FillCombo(kMovePoint, points);
+  for (int id : {kStaged1, kStaged2, kStaged3}) FillCombo(id, talks);
+  FillCombo(kBranch1, boxes);
+  FillCombo(kBranch2, boxes);
+  FillCombo(kChainBox, boxes);
+  FillCombo(kActorBox, boxes);
+  FillCombo(kActorPose, PosesB());
+  FillCombo(kCameraBox, cameraBoxes);
+  FillCombo(kCameraWait, kWaits);
+  FillCombo(kVanishBox, boxes);
+  FillCombo(kAnimMember, kParty);
+  FillCombo(kAnimPose, PosesC());
+  FillCombo(kHideHero, kParty);
+  FillCombo(kShowHero, kParty);
+  for (int id : {kStagedEvent1, kStagedEvent2, kStagedEvent3}) FillCombo(id, boxes);
+  FillCombo(kTurnBox, boxes);
+  FillCombo(kTurnMode, kTurnModes);
+  FillCombo(kPictureWait, kWaits);
+  FillCombo(kStoryState, kHintStates);
+  FillCombo(kHistoryState, kHistoryStates);
+  FillCombo(kHeroForm, kForms);
+  FillCombo(kControlHero, kHeroes);
+  FillCombo(kShake, kShakes);
+  // The clear-actors command stores a scene index, so its list offers the scenes.
+  FillCombo(kClearScene, scenes);
+
+  m_Filled = true;
+  pageColour = 0;
+}
+
+void EventPage::CloseData() {
+  if (!m_Filled) return;
+  DebugLog("* EventPage - CloseData() *");
+  for (int id : kComboIds) {
+    if (CComboBox* c = Combo(id)) {
+      while (c->GetCount() > 0) c->ResetContent();
+    }
+  }
+  DebugLog("* EventPage - CloseData() - ok *");
+  m_Filled = false;
+}
+
+void EventPage::ResetMailbox() {
+  if (!m_Data) return;
+  m_Data->inputMode = 0;
+  m_Data->inputFlags = 0;
+  m_Data->inputCode = 0;
+  m_Data->inputArg = 0;
+}
+
+void EventPage::OnOK() {
+  if (m_Owner) m_Owner->RecountEventBoxes();
+  CloseData();
+  ResetMailbox();
+  ShowWindow(SW_HIDE);
+}
+
+void EventPage::OnCancel() {
+  CloseData();
+  ResetMailbox();
+  ShowWindow(SW_HIDE);
+}
+
+void EventPage::RefillSceneBoxes() {
+  CComboBox* c = Combo(kSceneBox);
+  if (!c || !m_Data) return;
+  const int keep = c->GetCurSel();
+  const std::vector<std::string> labels = BoxLabels(*m_Data, EventPageWriter::Sel(*this, kSceneCombo));
+  while (c->GetCount() > 0) c->ResetContent();
+  for (const std::string& e : labels) c->AddString(e);
+  c->SetCurSel(keep);
+}
+
+void EventPage::ChooseColour() {
+  COLORREF c = RGB(0, 0, 0);
+  if (Modal().ChooseColor(&c)) {
+    pageColour = ColourFromChoice(c);
+    PaintSwatch(c);
+  }
+  EventPageWriter::Write(*this, CMD_SCREEN_EFFECT);
+}
+
+void EventPage::ChooseFile(int button) {
+  const char* filter = nullptr;
+  int nameEdit = 0, code = 0;
+  switch (button) {
+    case kMediaButton:
+      filter = "AVI File(*.avi)|*.avi|MP3 File(*.mp3)|*.mp3|所有檔案(*.*)|*.*||";
+      nameEdit = kMediaName;
+      code = CMD_PLAY_MEDIA;
+      break;
+    case kAnimButton:
+      filter = "Quorvex Ani File(*.qva)|*.qva|所有檔案(*.*)|*.*||";
+      nameEdit = kAnimName;
+      code = CMD_HERO_ANIMATION;
+      break;
+    default:
+      filter = "DDS File(*.dds)|*.dds|所有檔案(*.*)|*.*||";
+      nameEdit = kPictureName;
+      code = CMD_PICTURE;
+      break;
+  }
+  std::string path;
+  if (!Modal().OpenFile(std::string(), filter, &path)) return;
+  // Drive and folder go; the title and the extension stay.
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (CEdit* e = Edit(nameEdit)) e->SetTextQuiet(name);
+  EventPageWriter::Write(*this, code, qv::Utf8ToBig5(name), true);
+}
+
+void EventPage::OnCommand(int id, int code, CWnd* control) {
+  if (!control) return;
+  const CONTROL_KIND kind = control->Kind();
+  // A combo reports a choice, an edit a change of text, a button or check box a click.
+  const bool changed = (kind == CTL_COMBO && code == CBN_SELCHANGE) || (kind == CTL_EDIT && code == EN_CHANGE) ||
+                       ((kind == CTL_BUTTON || kind == CTL_CHECK) && code == BN_CLICKED);
+  if (!changed) return;
+  EVENT_CMD* cmd = Current();
+  switch (id) {
+    case IDOK: OnOK(); return;
+    case IDCANCEL: OnCancel(); return;
+    case kMediaName:
+    case kPictureName:
+      return;  // the shown file names change nothing
+    case kMediaButton:
+    case kAnimButton:
+    case kPictureButton:
+      ChooseFile(id);
+      return;
+    case kColourButton:
+      ChooseColour();
+      return;
+    case kMediaRepeat:
+      if (cmd && cmd->code == CMD_PLAY_MEDIA) {
+        SetCmdU32(*cmd, cmdblk::kMediaRepeat, static_cast<uint32_t>(EventPageWriter::Sel(*this, kMediaRepeat)));
+      }
+      return;
+    case kMediaDelay:
+      if (cmd && cmd->code == CMD_PLAY_MEDIA) {
+        SetCmdU32(*cmd, cmdblk::kMediaDelay, static_cast<uint32_t>(EventPageWriter::Num(*this, kMediaDelay, 9)));
+      }
+      return;
+    case kPictureWait:
+      if (cmd && cmd->code == CMD_PICTURE) {
+        SetCmdU8(*cmd, cmdblk::kPictureWait, static_cast<uint8_t>(EventPageWriter::Sel(*this, kPictureWait)));
+      }
+      return;
+    case kMovePoint:
+      if (m_Data) {
+        m_Data->inputCode = 6;  // the next click in the 3-D view places this point
+        m_Data->inputArg = static_cast<uint32_t>(EventPageWriter::Sel(*this, kMovePoint));
+      }
+      return;
+    case kMovePause:
+      if (m_Data) m_Data->inputCode = 7;  // picking stays on, a click stores nothing
+      return;
+    case kBlankKind: {
+      static const int kCodes[4] = {CMD_BLANK, CMD_WAIT_CLICK, CMD_RESTORE_ALL, CMD_QUIT_TO_TITLE};
+      const int sel = EventPageWriter::Sel(*this, kBlankKind);
+      EventPageWriter::Write(*this, kCodes[sel < 4 ? sel : 0]);
+      return;
+    }
+    case kSceneCombo:
+    case kSceneBox:
+      RefillSceneBoxes();
+      EventPageWriter::Write(*this, CMD_CHANGE_SCENE);
+      return;
+    default:
+      break;
+  }
+  const int cmdCode = CodeOfControl(id);
+  if (cmdCode < 0) return;
+  if (EventPageWriter::Write(*this, cmdCode) && cmdCode == CMD_MOVE && m_Owner) m_Owner->RecountEventBoxes();
+}

@@ -1,12 +1,118 @@
-// The event command editor: one group of controls for every command code.
+// The event command editor: one group of controls for every command code. A change in any control
+// of a group replaces the current command (command curCommand of BOX curBox of scene curScene)
+// with a command of that group's code, made from the group's controls, and its display text.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "data/game_data.h"
 #include "mfc/afxctl.h"
 
 class BoxPage;
 
+// Control ids of the page (each control is known by its id; see the group table in event_page.cpp).
+namespace evpage {
+enum : int {
+  kCinematic = 1009,      // check box, code 18
+  kMainEvent = 1017,      // edit, code 2
+  kRemoveFirst = 1018,    // edit, code 3
+  kEndButton = 1019,      // button, code 0
+  kRemoveCount = 1020,    // edit, code 3
+  kMediaButton = 1029,    // button, code 6
+  kChoiceText1 = 1030,    // edits, code 22
+  kChoiceText2 = 1031,
+  kMediaName = 1032,      // edit showing the chosen file, code 6
+  kWaitMs = 1033,         // edit, code 7
+  kMovePause = 1035,      // button, code 19
+  kChoiceText3 = 1036,
+  kChoiceText4 = 1037,
+  kMoney = 1038,          // edit, code 10
+  kColourButton = 1039,   // button and swatch, code 11
+  kMediaDelay = 1040,     // edit, code 6
+  kAnimName = 1041,       // edit, code 29
+  kPictureButton = 1042,  // button, code 33
+  kInnCost = 1043,        // edit, code 38
+  kAttribAmount = 1044,   // edit, code 13
+  kAnimButton = 1034,     // button, code 29
+  kSwitchBox = 1051,
+  kSwitchCamera = 1052,
+  kSceneCombo = 1053,
+  kSceneBox = 1054,
+  kEffectKind = 1055,
+  kAttribChar = 1056,
+  kAttribValue = 1057,
+  kMusic = 1058,
+  kMovePoint = 1059,
+  kBattleScene = 1060,
+  kBattleTeam = 1061,
+  kMoveWait = 1063,
+  kTurnBox = 1064,
+  kMainState = 1066,
+  kTalk = 1067,
+  kSwitchTalk = 1068,
+  kChoiceTalk = 1069,
+  kItemAdd = 1070,
+  kItemRemove = 1071,
+  kShop = 1072,
+  kTurnMode = 1073,
+  kPartyAdd = 1074,
+  kPartyRemove = 1075,
+  kFullText = 1076,       // edit, code 21
+  kPassage = 1077,
+  kMainSub = 1078,
+  kMediaRepeat = 1079,
+  kStaged1 = 1080,
+  kStaged2 = 1081,
+  kStaged3 = 1082,
+  kBranch1 = 1083,
+  kBranch2 = 1084,
+  kActorBox = 1085,
+  kActorPose = 1086,
+  kChoiceBox1 = 1087,
+  kChoiceBox2 = 1088,
+  kChoiceBox3 = 1089,
+  kChoiceBox4 = 1090,
+  kCameraBox = 1091,
+  kChainBox = 1092,
+  kAnimPose = 1093,
+  kSwitchPose = 1094,
+  kActorAngle = 1095,     // edit, code 26
+  kMoveBox = 1096,
+  kVanishBox = 1097,
+  kStagedEvent1 = 1098,
+  kAnimMember = 1099,
+  kHideHero = 1100,
+  kShowHero = 1101,
+  kStagedEvent2 = 1102,
+  kStagedEvent3 = 1103,
+  kTurnAngle = 1104,      // edit, code 32
+  kCameraWait = 1105,
+  kPictureName = 1106,    // edit showing the chosen file, code 33
+  kPictureWait = 1107,
+  kBlankKind = 1108,
+  kStoryHint = 1109,      // edit, code 36
+  kStoryState = 1110,
+  kHistoryHint = 1111,    // edit, code 37
+  kHistoryState = 1112,
+  kHeroForm = 1113,
+  kControlHero = 1114,
+  kShake = 1115,
+  kClearScene = 1116,
+};
+// The 58 combo boxes in the order CloseData empties them.
+extern const int kComboIds[58];
+}  // namespace evpage
+
 class EventPage : public CDialog {
  public:
+  EventPage();
+  ~EventPage() override;
+  // The page's size in pixels (the owner centres it).
+  static constexpr int kWidth = 849, kHeight = 760;
+
   void SetData(GAME_DATA* gd) { m_Data = gd; }
   // Fills every list of the page from the current scene; `owner` is recounted on OK.
   void FillEventPage(BoxPage* owner);
@@ -14,8 +120,45 @@ class EventPage : public CDialog {
   void CloseData();
   bool Filled() const { return m_Filled; }
 
+  // OK: recounts the owner's BOXes, empties the lists, resets the mailbox and hides the page.
+  void OnOK();
+  // Cancel: the same without the recount; commands already written stay written.
+  void OnCancel();
+
+  // The colour of the screen-effect command, A R G B from the high byte down.
+  uint32_t PageColour() const { return pageColour; }
+  // The colour the swatch of button 1039 is painted with (0x00BBGGRR).
+  COLORREF SwatchColour() const { return m_Swatch; }
+  // The colour a chosen COLORREF gives: alpha 255 for pure black and pure white, 128 otherwise.
+  static uint32_t ColourFromChoice(COLORREF c);
+
+  // The page's controls by id (null when the id names no control of that kind).
+  CComboBox* Combo(int id) const;
+  CEdit* Edit(int id) const;
+  CButton* Button(int id) const;
+
  protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  friend struct EventPageWriter;
+  void CreateControls();
+  void FillCombo(int id, const std::vector<std::string>& entries);
+  void PaintSwatch(COLORREF c) { m_Swatch = c; }
+  void ResetMailbox();
+  void RefillSceneBoxes();
+  void ChooseColour();
+  void ChooseFile(int button);
+  // The current command, or null when a selection lies outside its table.
+  EVENT_CMD* Current() const;
+
   GAME_DATA* m_Data = nullptr;
   BoxPage* m_Owner = nullptr;
   bool m_Filled = false;
+  uint32_t pageColour = 0;
+  COLORREF m_Swatch = 0;
+  std::map<int, std::unique_ptr<CWnd>> m_Controls;
+  std::vector<std::unique_ptr<CWnd>> m_Frames;  // group boxes
 };

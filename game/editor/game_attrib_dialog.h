@@ -1,13 +1,85 @@
-// The test-play set-up dialog.
+// The test-play set-up dialog: which party slots are filled, the money, items added to the
+// inventory, the removal of inventory entries and the stats of one party record. The money and
+// the removals take effect at once; everything else waits for OK.
 #pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
 #include "data/game_data.h"
 #include "mfc/afxctl.h"
 
+// A party slot: its check box, the combo showing its template, the template it is filled from,
+// and the (record, template) copies OK makes for it, in order (template 0: the slot's own).
+struct PARTY_SLOT_CONTROL {
+  int check;
+  int combo;
+  uint16_t templateId;
+  int copies[3][2];
+  int copyCount;
+};
+// An add row: the item combo and its quantity edit.
+struct ADD_ROW_CONTROL {
+  int combo;
+  int quantity;
+};
+// A stat edit: the field it shows and what OK writes.
+struct STAT_CONTROL {
+  int id;
+  int32_t (*shown)(const CHAR_DATA&);
+  void (*write)(CHAR_DATA&, int32_t);
+};
+
+std::span<const PARTY_SLOT_CONTROL> PartySlotControls();
+std::span<const ADD_ROW_CONTROL> AddRowControls();
+std::span<const STAT_CONTROL> StatControls();
+
+enum GAME_ATTRIB_ID : int {
+  IDC_ATTRIB_OK = 1,
+  IDC_ATTRIB_CANCEL = 2,
+  IDC_INVENTORY = 1002,
+  IDC_MONEY = 1017,
+  IDC_REMOVE_ITEM = 1019,
+  IDC_ITEM_QUANTITY = 1029,
+  IDC_STAT_RECORD = 1058,
+};
+
+// The question edit 1029 asks before removing an entry.
+extern const char kRemoveItemQuestion[];
+
 class GameAttribDialog : public CDialog {
  public:
+  GameAttribDialog();
+  ~GameAttribDialog() override;
   void SetData(GAME_DATA* gd) { m_Data = gd; }
-  void Fill() {}
+  // Shows the current state: the party, the money, fresh add rows, the inventory.
+  void Fill();
+  // OK: the add rows, the party slots, the party records, the stats.
+  void ApplyPlaySetup();
+  void DeleteInventoryItem();
+  void ShowPartyStats();
+
+  bool Filled() const { return m_Filled; }
+  // The inventory list and its remove button take input only while the inventory holds items.
+  bool InventoryEnabled() const { return m_InventoryEnabled; }
+  CEdit* Edit(int id) const;
+  CComboBox* Combo(int id) const;
+  CButton* Button(int id) const;
+  CListBox& Inventory() { return m_Inventory; }
+  // The inventory slot an entry of the list stands for (-1: none).
+  int SlotOfEntry(int entry) const;
 
  protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  void Add(std::unique_ptr<CWnd> w, int id, const RECT& r, const std::string& caption = std::string());
   GAME_DATA* m_Data = nullptr;
+  bool m_Filled = false;
+  bool m_InventoryEnabled = false;
+  CListBox m_Inventory;
+  std::vector<std::unique_ptr<CWnd>> m_Controls;
 };

@@ -1,23 +1,174 @@
 // The item, level-up table and dialogue lists of the attribute database and their pages.
 #pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "editor/record_list.h"
+
+// The controls the item, level-up and dialogue pages make for themselves; each is found again by its id.
+class ItemTabControls {
+ public:
+  CEdit* AddEdit(CWnd* parent, int id, const RECT& r, size_t limit = 0);
+  CButton* AddCheck(CWnd* parent, int id, const RECT& r, const std::string& caption);
+  CButton* AddButton(CWnd* parent, int id, const RECT& r, const std::string& caption);
+  CComboBox* AddCombo(CWnd* parent, int id, const RECT& r);
+  void AddLabel(CWnd* parent, const RECT& r, const std::string& caption);
+  CEdit* Edit(int id) const;
+  CButton* Button(int id) const;
+  CComboBox* Combo(int id) const;
+  void Clear() { m_Controls.clear(); }
+
+ private:
+  template <typename T>
+  T* Find(int id) const;
+  std::vector<std::unique_ptr<CWnd>> m_Controls;
+};
+
+// The decimal value of a typed number as the C library's atoi reads its first `maxChars` characters.
+int ItemTabNumber(const std::string& text, size_t maxChars = 9);
+
+// ---- item page -----------------------------------------------------------------------------
+
+// How one of an item's 30 values is edited: a check box with an edit, a check box with a percent
+// combo (0, 10 .. 100 %), or a lone check box.
+enum ITEM_VALUE_FORM : int { ITEM_EDIT_PAIR, ITEM_PERCENT_PAIR, ITEM_FLAG };
+struct ITEM_VALUE_CONTROL {
+  int value;    // index into the item's values
+  int check;    // the check box
+  int partner;  // the edit or the percent combo (0 for a flag)
+  ITEM_VALUE_FORM form;
+  const char* caption;
+};
+// The value controls in the order the page shows them.
+extern const ITEM_VALUE_CONTROL kItemValueControls[30];
+
+// The item page's single fields.
+enum ITEM_PAGE_ID : int {
+  IDC_ITEM_NAME = 1017,
+  IDC_ITEM_CATEGORY = 1051,
+  IDC_ITEM_USE = 1052,
+  IDC_ITEM_PRICE = 1018,
+  IDC_ITEM_EQUIP = 1071,
+  IDC_ITEM_TARGETS = 1072,
+  IDC_ITEM_NUMBER = 1053,
+  IDC_ITEM_DESCRIPTION = 1019,
+  IDC_ITEM_FLAG0 = 1008,  // 1008 .. 1012: the five switches
+};
 
 class ItemPage : public RecordPage {
  public:
-  void ClearCombos() { m_Filled = false; }
-};
-class TalkPage : public RecordPage {};
-// The level-up page: its EXP grid of 100 levels.
-class LevelPage : public RecordPage {
- public:
-  void FillGrid(int n) { m_GridRows = n; }
-  void ClearGrid() { m_GridRows = 0; }
-  void SelectGridRow(int) {}
-  int GridRows() const { return m_GridRows; }
+  void Refresh() override;
+  // Empties the page's combo boxes once they were filled.
+  void ClearCombos();
+  const ItemTabControls& Controls() const { return m_Ctl; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
 
  private:
-  int m_GridRows = 0;
+  ITEM_DATA* Current() const;
+  void StoreValue(const ITEM_VALUE_CONTROL& v);
+  ItemTabControls m_Ctl;
 };
+
+// ---- level-up page -------------------------------------------------------------------------
+
+// One generator pair of the level page: its base and range edits and their start texts.
+struct LEVEL_GENERATOR_CONTROL {
+  int baseEdit;
+  const char* baseText;
+  int rangeEdit;
+  const char* rangeText;
+};
+// The six gain generators in gain order (hp, mp, sp, attribute 1, attribute 2, speed), then EXP.
+extern const LEVEL_GENERATOR_CONTROL kLevelGenerators[7];
+// The edits of one level's gains and of the totals, in gain order.
+extern const int kLevelGainEdits[6];
+extern const int kLevelTotalEdits[6];
+
+enum LEVEL_PAGE_ID : int {
+  IDC_LEVEL_NAME = 1017,
+  IDC_LEVEL_MAGIC = 1052,
+  IDC_LEVEL_START = 1053,
+  IDC_LEVEL_SUM = 1057,
+  IDC_LEVEL_GEN_GAINS = 1033,
+  IDC_LEVEL_GEN_EXP = 1035,
+};
+
+// The level-up page: the EXP grid of 100 levels, the gains of the current level, the generators.
+class LevelPage : public RecordPage {
+ public:
+  void Refresh() override;
+  void FillGrid(int n);
+  void ClearGrid();
+  void SelectGridRow(int n);
+  int GridRows() const { return int(m_GridRows.size()); }
+  PropertyList& Grid() { return m_Grid; }
+  void ClearCombos();
+  // The buttons and the totals combo.
+  void GenerateGains();
+  void GenerateExp();
+  void ShowGainTotals();
+  const ItemTabControls& Controls() const { return m_Ctl; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+  LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  LEVEL_DATA* Current() const;
+  int Level() const;
+  int StartLevel() const;
+  ItemTabControls m_Ctl;
+  PropertyList m_Grid;
+  std::vector<std::unique_ptr<ListEntry>> m_GridRows;
+};
+
+// ---- dialogue page -------------------------------------------------------------------------
+
+enum TALK_PAGE_ID : int {
+  IDC_TALK_NAME = 1017,
+  IDC_TALK_LINE1 = 1019,
+  IDC_TALK_LINE2 = 1020,
+  IDC_TALK_SPEAKER = 1051,
+  IDC_TALK_POSE = 1052,
+  IDC_TALK_FLAG = 1008,
+  IDC_TALK_APPLY = 1031,
+  IDC_TALK_INSERT = 1019,  // on the list
+  IDC_TALK_DELETE = 1031,  // on the list
+};
+// The fixed speakers before the scene's BOXes, and the poses.
+constexpr int kTalkFixedSpeakers = 5;
+constexpr int kTalkPoses = 13;
+extern const char* const kTalkSpeakerTexts[kTalkFixedSpeakers];
+extern const char* const kTalkPoseTexts[kTalkPoses];
+
+// The dialogue page: shows the current string of the current scene; stores it on apply.
+class TalkPage : public RecordPage {
+ public:
+  void SetData(GAME_DATA* gd) override;
+  void Refresh() override;
+  void ApplyTalk();
+  const ItemTabControls& Controls() const { return m_Ctl; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  void FillChoices();
+  TALK_DATA* Current() const;
+  ItemTabControls m_Ctl;
+};
+
+// A dialogue string is in use when it has a speaker name other than "無" or any text.
+bool TalkUsed(const TALK_DATA& t);
 
 class ItemList : public RecordList {
  public:
@@ -38,10 +189,23 @@ class LevelList : public RecordList {
 class TalkList : public RecordList {
  public:
   TalkList() : RecordList(3, REC_TALK) {}
-  // Relabels every row from the current scene's dialogue strings.
+  // Relabels every row from the current scene's dialogue strings; the scene's talkCount becomes one
+  // past its last string in use.
   void RecountTalks();
+  // Buttons 1019 and 1031: shift the scene's strings at the current one.
+  void InsertTalk();
+  void DeleteTalk();
+  CButton& InsertButton() { return m_Insert; }
+  CButton& DeleteButton() { return m_Delete; }
 
  protected:
+  bool OnInitDialog() override;
+  void OnCommand(int id, int code, CWnd* control) override;
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curTalk() : nullptr; }
+
+ private:
+  TALK_DATA* Talks() const;
+  CButton m_Insert;
+  CButton m_Delete;
 };

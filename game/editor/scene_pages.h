@@ -1,13 +1,143 @@
 // The scene and battle-scene lists of the 3-D view and their pages.
+//
+// Each page keeps its controls in one table (id, field, how it is shown), so that filling the page
+// and storing a user's change read the same row. Showing a record never writes it back: the edits
+// are filled without a change notification, and floats keep the precision they were stored with.
 #pragma once
+#include <span>
+#include <string>
+#include <vector>
+
 #include "editor/record_list.h"
 
-class ScenePage : public RecordPage {};
+// A colour swatch: an owner-drawn surface filled with one colour (3 pixels in from its edge) that
+// reports a click to its parent like a push button (BN_CLICKED).
+class ColorSwatch : public CListBox {
+ public:
+  void SetColor(COLORREF colour) {
+    m_Colour = colour;
+    Invalidate();
+  }
+  COLORREF Color() const { return m_Colour; }
+  // The user clicked the swatch.
+  void UserClick();
+  // An empty owner-drawn list draws one item (-1): the swatch's face.
+  void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) override;
+  void OnLButtonDown(POINT) override { SetFocus(); }
+  void OnLButtonUp(POINT) override { UserClick(); }
+  void OnKeyDown(int) override {}
+
+ private:
+  COLORREF m_Colour = 0;
+};
+
+// A scene's stored fog colour (red in bits 16-23) and the colour dialog's colour, both ways.
+COLORREF FogToColorRef(uint32_t fog);
+uint32_t ColorRefToFog(COLORREF colour);
+
+// ---- scene page ----------------------------------------------------------------------------
+
+// The scene page's control ids.
+enum SCENE_PAGE_ID : int {
+  IDC_SCENE_NAME = 1017,
+  IDC_SCENE_VIEW_DISTANCE = 1027,
+  IDC_SCENE_MAX_CHARACTERS = 1029,
+  IDC_SCENE_ENTRY_CAMERA = 1016,
+  IDC_SCENE_FOG_COLOUR = 1062,
+};
+
+// A float edit of the scene page: shown with `format`; `written` edits store the number typed.
+struct SCENE_FLOAT_CONTROL {
+  int id;
+  const char* label;
+  float* (*field)(SCENE_DATA&);
+  const char* format;
+  bool written;
+};
+// A combo box (the entry index is the stored value) or a check box (ticked when 1).
+struct SCENE_BYTE_CONTROL {
+  int id;
+  const char* label;
+  uint8_t* (*field)(SCENE_DATA&);
+  std::vector<std::string> (*choices)();  // combo boxes only
+};
+std::span<const SCENE_FLOAT_CONTROL> SceneFloatControls();
+std::span<const SCENE_BYTE_CONTROL> SceneComboControls();
+std::span<const SCENE_BYTE_CONTROL> SceneCheckControls();
+// The 67 music track titles; entry i is track i + 1.
+const std::vector<std::string>& SceneMusicTitles();
+// The number typed into the most-characters edit: read from at most 9 characters, at most 199.
+uint8_t SceneMaxCharacters(const std::string& text);
+
+class ScenePage : public RecordPage {
+ public:
+  void Refresh() override;
+  // The control of an id (null when the page has no window or no such control).
+  CWnd* Control(int id) const { return IsWindow() ? GetDlgItem(id) : nullptr; }
+  void SetData(GAME_DATA* gd) override;
+  ColorSwatch& Swatch() { return m_Swatch; }
+  // The scene the page shows, which its edits change (-1: none yet).
+  int ShownScene() const { return m_Shown; }
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  SCENE_DATA* Scene() const;
+  void ShowEntryCamera(SCENE_DATA& s);
+  void ChooseFogColour();
+  std::vector<std::unique_ptr<CWnd>> m_Controls;
+  ColorSwatch m_Swatch;
+  int m_Shown = -1;
+};
+
+// ---- battle page ---------------------------------------------------------------------------
+
+enum BATTLE_PAGE_ID : int {
+  IDC_BATTLE_NAME = 1017,
+  IDC_BATTLE_TEAM = 1051,
+  IDC_BATTLE_TEAM_NUMBER = 1030,
+  IDC_BATTLE_ITEM = 1055,
+  IDC_BATTLE_MEMBER = 1056,
+};
+
+// A combo box of the shown enemy team's settings (the entry index is the stored value).
+struct BATTLE_BYTE_CONTROL {
+  int id;
+  const char* label;
+  uint8_t* (*field)(BATTLE_DATA&, int team);
+  std::vector<std::string> (*choices)();
+};
+std::span<const BATTLE_BYTE_CONTROL> BattleComboControls();
+// The six member slot buttons, slot 0 first.
+std::span<const int> BattleMemberButtons();
+// The team number typed: read from at most 9 characters, kept to its low 16 bits.
+uint16_t BattleTeamNumber(const std::string& text);
 
 class BattlePage : public RecordPage {
  public:
-  int teamSlot = 0;  // the team shown
+  void Refresh() override;
+  CWnd* Control(int id) const { return IsWindow() ? GetDlgItem(id) : nullptr; }
+  // Which of the shown team's six members combo 1056 shows.
+  int memberSlot = 0;
+  // The team the page shows: the battle scene's own, or 0 when the stored one is out of range.
+  int ShownTeam() const;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDestroy() override;
+  void OnCommand(int id, int code, CWnd* control) override;
+
+ private:
+  BATTLE_DATA* Battle() const;
+  TEAM_DATA* Team() const;
+  void ShowMemberCaptions();
+  std::vector<std::unique_ptr<CWnd>> m_Controls;
 };
+
+// ---- the lists -----------------------------------------------------------------------------
 
 class SceneList : public RecordList {
  public:
@@ -22,6 +152,7 @@ class SceneList : public RecordList {
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curScene() : nullptr; }
   void OnListSelect(int row) override;
+  LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   ScenePage m_ScenePage;

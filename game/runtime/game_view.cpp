@@ -401,6 +401,10 @@ void GameView::DestroyWindow() {
     }
     if (m_ShadowTexture >= 0) e.CloseTextureMenu(m_ShadowTexture);
     m_ShadowTexture = -1;
+    for (int32_t& s : m_LoadingTexture) {
+      if (s >= 0) e.CloseTextureMenu(s);
+      s = -1;
+    }
     if (m_IconCache[1] >= 0) e.CloseTextureMenu(m_IconCache[1]);
     m_IconCache[0] = m_IconCache[1] = -1;
     e.ReleaseSceneTexture();

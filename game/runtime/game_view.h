@@ -414,6 +414,8 @@ class GameView : public GameFileHost {
   void PlaceEditorView();
   void StartEditorWindows();
   EditorMainDialog* Editor() { return m_Editor.get(); }
+  // After a database read: the editor's lists show the names the tables now hold.
+  void EditorDatabaseRead();
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
   // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
@@ -527,6 +529,11 @@ class GameView : public GameFileHost {
   int32_t m_BattleTexture[kBattleTextures];
   int32_t m_SunTexture[6];
   int32_t m_ShadowTexture = -1;
+  // The three loading pictures, read on first use and kept; the one on screen (each load moves to
+  // the next, so the first load shows the first); when the loading screen was last shown.
+  int32_t m_LoadingTexture[3] = {-1, -1, -1};
+  int m_LoadingPicture = 2;
+  float m_LoadingShownAt = 0.0f;
   int32_t m_FontSize[4] = {12, 16, 19, 24};
   float m_Scale[4] = {0.8f, 0.8f, 1.0f, 1.0f};
   GAME_DATA* m_GameData = nullptr;

@@ -60,6 +60,7 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   if (EditorMainDialog* ed = view.Editor()) ed->onCommand = [this](int id) { OnCommand(id); };
   const std::string db = DatabasePath(*m_GameData);
   ReadDatabase(*m_GameData, db.c_str(), &view);
+  view.EditorDatabaseRead();
   DebugLog("-- 初始化 ok --");
   m_GameData->framesPaused = 0;
   m_Active = 1;

@@ -18,9 +18,10 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Runs for the whole program: which loading picture comes next, and the one on screen.
-int g_loadingPicture = 0;
-int g_loadingSlot = -1;
+// A loading stage that follows the last shown one within a thirtieth of a second is not drawn:
+// a fast load does not wait for a dozen presents (each may wait for the display), and a slow one
+// still shows its progress.
+constexpr float kLoadingFrameGap = 1.0f / 30.0f;
 
 float NpcScaleOf(int id) {
   if (id == 12 || id == 14) return 0.7f;
@@ -40,19 +41,20 @@ bool GameView::IsCommonModelId(int id) { return !(id == 17 || (id >= 20 && id <=
 
 void GameView::DrawLoadingScreen(int progress) {
   QUORVEX& e = m_Engine;
+  const float now = ControlTimer(TIMER_GETABSOLUTETIME);
+  if (progress != 0 && now >= m_LoadingShownAt && now - m_LoadingShownAt < kLoadingFrameGap) return;
+  m_LoadingShownAt = now;
   e.Clear(3, 0);
   e.SetFog(0, e.m_FogStart * 2.0f, e.m_FogEnd * 5.0f, 1.0f, e.m_FogColor);
-  if (progress == 0) {
-    if (g_loadingSlot >= 0) e.CloseTextureMenu(g_loadingSlot);
-    static const char* const kPictures[3] = {"Load1.dds", "Load2.dds", "Load3.dds"};
-    g_loadingSlot = e.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", kPictures[g_loadingPicture % 3],
-                                        m_DataFolder.c_str());
-    g_loadingPicture = (g_loadingPicture + 1) % 3;
-  }
+  // Each load shows the next of the three pictures.
+  static const char* const kPictures[3] = {"Load1.dds", "Load2.dds", "Load3.dds"};
+  if (progress == 0) m_LoadingPicture = (m_LoadingPicture + 1) % 3;
+  int32_t& slot = m_LoadingTexture[m_LoadingPicture];
+  if (slot < 0) slot = e.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", kPictures[m_LoadingPicture], m_DataFolder.c_str());
   const float sx = m_Scale[2], sy = m_Scale[3];
   const RECT dst{0, 6, static_cast<LONG>(640 * sx), static_cast<LONG>(480 * sy)};
   const RECT src{0, 0, 512, 385};
-  if (g_loadingSlot >= 0) e.Render2D(g_loadingSlot, dst, src, 0.9f, 250, true);
+  if (slot >= 0) e.Render2D(slot, dst, src, 0.9f, 250, true);
   e.RenderFullColor(static_cast<int>(120 * sx), static_cast<int>(438 * sy), static_cast<int>(progress * 4.2f * sx),
                     static_cast<int>(13 * sy), 0.9f, 0x3C1414FF);
   e.Flip();

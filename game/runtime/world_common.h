@@ -59,3 +59,6 @@ inline int PartySlotOfModel(int m) {
 inline bool IsUncommonModel(int m) { return m == 17 || (m >= 20 && m <= 30); }
 
 }  // namespace world
+
+// Model ids of characters drawn with a blob shadow when stencil shadows are off.
+bool BlobShadowModel(int id);

@@ -330,6 +330,11 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
   ImGui::PushID(w);
   switch (w->Kind()) {
     case CTL_DIALOG:
+      // A pop-up page covers what lies under it.
+      if (w->m_Style & WS_POPUP) {
+        dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(236, 233, 216, 255));
+        dl->AddRect(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(90, 90, 90, 255));
+      }
       ImGui::PushClipRect(a, ImVec2(a.x + size.x, a.y + size.y), true);
       DrawChildren(w, a);
       ImGui::PopClipRect();

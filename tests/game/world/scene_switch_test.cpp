@@ -2,6 +2,7 @@
 // the arrival test and the deferred switch.
 #include <cstdio>
 
+#include "d3d8/recording.h"
 #include "world_fixture.h"
 #include "runtime/world_common.h"
 
@@ -195,6 +196,29 @@ TEST_F(SceneSwitch, PendingSwitchRunsWithTheLockClearedAndEmptiesTheRequest) {
   EXPECT_EQ(gd().pendingSwitch.scene, 0);
   EXPECT_EQ(gd().scriptedMoves.count, 0);
   EXPECT_EQ(gd().screen, 2);
+}
+
+}  // namespace
+}  // namespace wtest
+
+namespace wtest {
+namespace {
+
+// A stage that follows the last shown loading frame within a thirtieth of a second is not
+// drawn; the first stage always is.
+TEST_F(SceneSwitch, LoadingStagesCloserThanAFrameAreNotPresented) {
+  auto presents = [&] { return qv::rec::CallsNamed(device(), "Present").size(); };
+  qv::rec::ClearCalls(device());
+  view().DrawLoadingScreen(0);
+  EXPECT_EQ(presents(), 1u);
+  view().DrawLoadingScreen(15);
+  view().DrawLoadingScreen(30);
+  EXPECT_EQ(presents(), 1u);
+  clock_.Advance(40);
+  view().DrawLoadingScreen(40);
+  EXPECT_EQ(presents(), 2u);
+  view().DrawLoadingScreen(0);
+  EXPECT_EQ(presents(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// The write step of the event command editor (used by EventPage's handlers).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/records.h"
+
+class EventPage;
+
+struct EventPageWriter {
+  // Replaces the current command with a command of `code` made from the group's controls.
+  // `fileName` (BIG5, no folder) is the file a file button chose (codes 6, 29 and 33). False when
+  // there is no current command or the code has no group.
+  static bool Write(EventPage& page, int code, const std::string& fileName = std::string(),
+                    bool fromFileButton = false);
+  // Frees the command's block, gives it a zeroed block of the code's size with `block` copied in,
+  // argument A, argument B 0, the code and the display text cut to 31 bytes on a character
+  // boundary.
+  static void Store(EVENT_CMD& cmd, int code, const std::vector<uint8_t>& block, int argA,
+                    const std::string& big5Text);
+  // The selected entry of a combo (an empty combo reads as entry 0).
+  static int Sel(const EventPage& page, int id);
+  // An edit's text as BIG5, cut to `limit` bytes on a character boundary.
+  static std::string Text(const EventPage& page, int id, size_t limit);
+  static int Num(const EventPage& page, int id, size_t limit);
+  // A decimal number: optional blanks and sign, then digits; 0 when there are none.
+  static int Number(const std::string& text);
+  // The media kind of a file name: 1 for ".avi", 2 for ".mp3" (any case), 0 otherwise.
+  static uint32_t MediaKind(const std::string& name);
+};

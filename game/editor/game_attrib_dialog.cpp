@@ -1,0 +1,305 @@
+#include "editor/game_attrib_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/party.h"
+#include "editor/record_list.h"
+#include "editor/table_pages.h"
+#include "mfc/afxdlgs.h"
+#include "runtime/event_common.h"
+
+namespace {
+
+// The party slots in their order; OK copies the templates of a filled slot into its records.
+const PARTY_SLOT_CONTROL kSlotTable[] = {
+    {1008, 1051, 1, {{4, 2}, {5, 3}, {0, 0}}, 3},
+    {1009, 1052, 5, {{8, 6}, {1, 0}, {0, 0}}, 2},
+    {1010, 1053, 9, {{2, 0}, {0, 0}, {0, 0}}, 1},
+    {1011, 1054, 11, {{6, 12}, {7, 14}, {3, 0}}, 3},
+};
+
+const ADD_ROW_CONTROL kAddRowTable[] = {{1055, 1018}, {1056, 1020}, {1057, 1021}, {1059, 1030}, {1069, 1031}};
+
+// The stats: each edit shows one field and OK writes it (the maximum-bound stats to both the
+// current value and its maximum).
+const STAT_CONTROL kStatTable[] = {
+    {1022, [](const CHAR_DATA& c) { return int32_t(c.level); }, [](CHAR_DATA& c, int32_t v) { c.level = uint8_t(v); }},
+    {1023, [](const CHAR_DATA& c) { return c.hp; }, [](CHAR_DATA& c, int32_t v) { c.hp = v; }},
+    {1033, [](const CHAR_DATA& c) { return c.maxHp; }, [](CHAR_DATA& c, int32_t v) { c.maxHp = v; }},
+    {1024, [](const CHAR_DATA& c) { return c.mp; }, [](CHAR_DATA& c, int32_t v) { c.mp = v; }},
+    {1034, [](const CHAR_DATA& c) { return c.maxMp; }, [](CHAR_DATA& c, int32_t v) { c.maxMp = v; }},
+    {1025, [](const CHAR_DATA& c) { return c.maxStrength; },
+     [](CHAR_DATA& c, int32_t v) { c.strength = c.maxStrength = v; }},
+    {1026, [](const CHAR_DATA& c) { return c.maxStatE; }, [](CHAR_DATA& c, int32_t v) { c.statE = c.maxStatE = v; }},
+    {1027, [](const CHAR_DATA& c) { return c.maxSpeed; }, [](CHAR_DATA& c, int32_t v) { c.speed = c.maxSpeed = v; }},
+    {1028, [](const CHAR_DATA& c) { return c.maxStatG; }, [](CHAR_DATA& c, int32_t v) { c.statG = c.maxStatG = v; }},
+    {1042, [](const CHAR_DATA& c) { return c.exp; }, [](CHAR_DATA& c, int32_t v) { c.exp = v; }},
+    {1032, [](const CHAR_DATA& c) { return c.maxStatJ; }, [](CHAR_DATA& c, int32_t v) { c.maxStatJ = v; }},
+};
+
+const char* const kStatCaptions[] = {"等級", "HP", "HP上限", "MP", "MP上限", "力量", "屬性二", "速度", "屬性四", "經驗", "其他"};
+
+template <typename T>
+std::string NameIn(const T* table, int count, int index) {
+  if (!table || index < 0 || index >= count) return std::string();
+  return FieldText(table[index].name);
+}
+
+std::string Numbered(const char* format, int i, const std::string& name) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, i, name.c_str());
+  return text;
+}
+
+}  // namespace
+
+const char kRemoveItemQuestion[] = "     要刪除此道具嗎?  ";
+
+std::span<const PARTY_SLOT_CONTROL> PartySlotControls() { return kSlotTable; }
+std::span<const ADD_ROW_CONTROL> AddRowControls() { return kAddRowTable; }
+std::span<const STAT_CONTROL> StatControls() { return kStatTable; }
+
+GameAttribDialog::GameAttribDialog() = default;
+GameAttribDialog::~GameAttribDialog() { m_Controls.clear(); }
+
+void GameAttribDialog::Add(std::unique_ptr<CWnd> w, int id, const RECT& r, const std::string& caption) {
+  w->Create(this, id, r, caption);
+  m_Controls.push_back(std::move(w));
+}
+
+bool GameAttribDialog::OnInitDialog() {
+  m_Filled = false;
+  // A tool window over the 3-D view: it covers what lies under it.
+  m_Style |= WS_POPUP;
+  m_Controls.clear();
+  auto label = [&](int x, int y, int w, const std::string& text) {
+    Add(std::make_unique<CStatic>(), 0, RECT{x, y + 3, x + w, y + 21}, text);
+  };
+  // The party slots.
+  int y = 10;
+  for (size_t k = 0; k < std::size(kSlotTable); ++k, y += 26) {
+    Add(std::make_unique<CButton>(CTL_CHECK), kSlotTable[k].check, RECT{10, y, 90, y + 22},
+        Numbered("隊員%d%s", int(k) + 1, ""));
+    Add(std::make_unique<CComboBox>(), kSlotTable[k].combo, RECT{94, y, 300, y + 22});
+  }
+  // The money and the add rows.
+  y += 8;
+  label(10, y, 80, "金錢");
+  Add(std::make_unique<CEdit>(), IDC_MONEY, RECT{94, y, 200, y + 22});
+  y += 34;
+  label(10, y, 200, "加入道具 / 數量");
+  y += 24;
+  for (const ADD_ROW_CONTROL& row : kAddRowTable) {
+    Add(std::make_unique<CComboBox>(), row.combo, RECT{10, y, 240, y + 22});
+    Add(std::make_unique<CEdit>(), row.quantity, RECT{246, y, 300, y + 22});
+    y += 26;
+  }
+  // The inventory.
+  label(320, 10, 120, "道具欄");
+  m_Inventory.Create(this, IDC_INVENTORY, RECT{320, 34, 520, 300});
+  label(320, 306, 60, "數量");
+  Add(std::make_unique<CEdit>(), IDC_ITEM_QUANTITY, RECT{384, 306, 450, 328});
+  Add(std::make_unique<CButton>(), IDC_REMOVE_ITEM, RECT{456, 306, 520, 328}, "刪除");
+  // The stats of one party record.
+  label(540, 10, 60, "人物");
+  Add(std::make_unique<CComboBox>(), IDC_STAT_RECORD, RECT{604, 10, 800, 32});
+  y = 40;
+  for (size_t i = 0; i < std::size(kStatTable); ++i, y += 26) {
+    label(540, y, 60, kStatCaptions[i]);
+    Add(std::make_unique<CEdit>(), kStatTable[i].id, RECT{604, y, 720, y + 22});
+  }
+  Add(std::make_unique<CButton>(), IDC_ATTRIB_OK, RECT{604, y + 10, 680, y + 34}, "確定");
+  Add(std::make_unique<CButton>(), IDC_ATTRIB_CANCEL, RECT{690, y + 10, 766, y + 34}, "取消");
+  return true;
+}
+
+void GameAttribDialog::OnDestroy() {
+  if (m_Filled) {
+    for (const PARTY_SLOT_CONTROL& s : kSlotTable)
+      if (CComboBox* c = Combo(s.combo)) c->ResetContent();
+    for (const ADD_ROW_CONTROL& row : kAddRowTable)
+      if (CComboBox* c = Combo(row.combo)) c->ResetContent();
+    if (CComboBox* c = Combo(IDC_STAT_RECORD)) c->ResetContent();
+    m_Filled = false;
+  }
+  m_Inventory.ResetContent();
+}
+
+CEdit* GameAttribDialog::Edit(int id) const {
+  CWnd* w = GetDlgItem(id);
+  return w && w->Kind() == CTL_EDIT ? static_cast<CEdit*>(w) : nullptr;
+}
+CComboBox* GameAttribDialog::Combo(int id) const {
+  CWnd* w = GetDlgItem(id);
+  return w && w->Kind() == CTL_COMBO ? static_cast<CComboBox*>(w) : nullptr;
+}
+CButton* GameAttribDialog::Button(int id) const {
+  CWnd* w = GetDlgItem(id);
+  return w && (w->Kind() == CTL_BUTTON || w->Kind() == CTL_CHECK) ? static_cast<CButton*>(w) : nullptr;
+}
+
+int GameAttribDialog::SlotOfEntry(int entry) const {
+  if (entry < 0 || entry >= m_Inventory.GetCount()) return -1;
+  const int slot = int(m_Inventory.GetItemData(entry));
+  return slot >= 0 && slot < kInventorySlots ? slot : -1;
+}
+
+void GameAttribDialog::Fill() {
+  if (!IsWindow() || !m_Data) return;
+  GAME_DATA& gd = *m_Data;
+  // 1-2. The party slots and the templates they show.
+  for (size_t k = 0; k < std::size(kSlotTable); ++k) {
+    if (CButton* b = Button(kSlotTable[k].check)) b->SetCheck(gd.partyIds[k] != 0 ? BST_CHECKED : BST_UNCHECKED);
+    if (CComboBox* c = Combo(kSlotTable[k].combo)) {
+      c->ResetContent();
+      for (int i = 0; i < kCharacterCount; ++i) c->AddString(Numbered("%d:%s", i, NameIn(gd.characters, kCharacterCount, i)));
+      c->SetCurSel(gd.partyIds[k]);
+    }
+  }
+  // 3. The money, shown without being written back.
+  if (CEdit* e = Edit(IDC_MONEY)) e->SetTextQuiet(std::to_string(gd.money));
+  // 4. Fresh add rows.
+  for (const ADD_ROW_CONTROL& row : kAddRowTable) {
+    if (CComboBox* c = Combo(row.combo)) {
+      c->ResetContent();
+      for (int i = 0; i < kItemCount; ++i) c->AddString(Numbered("%d:%s", i, NameIn(gd.items, kItemCount, i)));
+      c->SetCurSel(0);
+    }
+  }
+  // 5. The record choice: none chosen, so the stat edits show nothing.
+  if (CComboBox* c = Combo(IDC_STAT_RECORD)) {
+    c->ResetContent();
+    c->AddString("無");
+    for (int r = 0; r < kPartyRecords; ++r)
+      c->AddString(Numbered("(%d)%s", r + 1, gd.party ? FieldText(gd.party[r].name) : std::string()));
+    c->SetCurSel(0);
+  }
+  for (const STAT_CONTROL& s : kStatTable)
+    if (CEdit* e = Edit(s.id)) e->SetTextQuiet(std::string());
+  // 6. The inventory: one entry per slot below the count, each remembering its slot.
+  m_Inventory.ResetContent();
+  if (CEdit* e = Edit(IDC_ITEM_QUANTITY)) e->SetTextQuiet(std::string());
+  const int count = std::clamp(gd.inventoryCount, 0, kInventorySlots);
+  m_InventoryEnabled = count >= 1;
+  for (int i = 0; m_InventoryEnabled && gd.inventoryIds && i < count; ++i) {
+    const int entry = m_Inventory.AddString(NameIn(gd.items, kItemCount, gd.inventoryIds[i]));
+    m_Inventory.SetItemData(entry, uintptr_t(i));
+  }
+  m_Filled = true;
+}
+
+void GameAttribDialog::ShowPartyStats() {
+  if (!m_Data) return;
+  CComboBox* c = Combo(IDC_STAT_RECORD);
+  const int r = c ? c->GetCurSel() : -1;
+  const bool shown = m_Data->party && r >= 1 && r <= kPartyRecords && m_Data->partyIds[r - 1] != 0;
+  // A record that stands for no one shows empty edits, so no other record's numbers can be
+  // written into it.
+  for (const STAT_CONTROL& s : kStatTable)
+    if (CEdit* e = Edit(s.id)) e->SetTextQuiet(shown ? std::to_string(s.shown(m_Data->party[r - 1])) : std::string());
+}
+
+void GameAttribDialog::DeleteInventoryItem() {
+  if (!m_Data || !m_InventoryEnabled || !m_Data->inventoryIds || !m_Data->inventoryQty) return;
+  const int entry = m_Inventory.GetCurSel();
+  const int slot = SlotOfEntry(entry);
+  // Nothing is chosen: nothing is removed.
+  if (slot < 0) return;
+  m_Inventory.DeleteString(entry);
+  if (m_Inventory.GetCount() > 0) {
+    m_Inventory.SetCurSel(0);
+    const int first = SlotOfEntry(0);
+    if (CEdit* e = Edit(IDC_ITEM_QUANTITY))
+      e->SetTextQuiet(first >= 0 ? std::to_string(m_Data->inventoryQty[first]) : std::string());
+  }
+  m_Data->inventoryIds[slot] = 0;
+  m_Data->inventoryQty[slot] = 0;
+  // The view merges the stacks and closes the gap on its next frame.
+  m_Data->inputMode = MODE_REQUEST;
+  m_Data->inputCode = 201;
+}
+
+void GameAttribDialog::ApplyPlaySetup() {
+  if (!m_Data) return;
+  GAME_DATA& gd = *m_Data;
+  // 1. The add rows, each appended as its own stack; a quantity below 1 counts as 1.
+  for (const ADD_ROW_CONTROL& row : kAddRowTable) {
+    CComboBox* c = Combo(row.combo);
+    const int id = c ? c->GetCurSel() : -1;
+    if (id <= 0 || !gd.inventoryIds || !gd.inventoryQty) continue;
+    CEdit* q = Edit(row.quantity);
+    const int32_t quantity = std::max(1, q ? EditNumber(q->GetWindowText()) : 1);
+    AddItem(gd, uint16_t(id), uint32_t(quantity));
+  }
+  // 2. The party slots.
+  for (size_t k = 0; k < std::size(kSlotTable); ++k) {
+    CButton* b = Button(kSlotTable[k].check);
+    gd.partyIds[k] = b && b->GetCheck() == BST_CHECKED ? kSlotTable[k].templateId : 0;
+  }
+  // 3. The party records of each filled slot, from their templates in the slot's order.
+  for (size_t k = 0; k < std::size(kSlotTable); ++k) {
+    if (gd.partyIds[k] == 0) continue;
+    const PARTY_SLOT_CONTROL& s = kSlotTable[k];
+    for (int i = 0; i < s.copyCount; ++i)
+      CopyCharacterToParty(gd, s.copies[i][0], s.copies[i][1] != 0 ? s.copies[i][1] : gd.partyIds[k]);
+  }
+  // 4. The stats of the chosen record; an empty edit leaves its field as it is.
+  CComboBox* c = Combo(IDC_STAT_RECORD);
+  const int r = c ? c->GetCurSel() : -1;
+  if (gd.party && r >= 1 && r <= kPartyRecords && gd.partyIds[r - 1] != 0) {
+    for (const STAT_CONTROL& s : kStatTable) {
+      CEdit* e = Edit(s.id);
+      if (!e || e->GetWindowText().empty()) continue;
+      s.write(gd.party[r - 1], EditNumber(e->GetWindowText()));
+    }
+  }
+  ShowWindow(SW_HIDE);
+}
+
+void GameAttribDialog::OnCommand(int id, int code, CWnd*) {
+  if (!m_Data) return;
+  GAME_DATA& gd = *m_Data;
+  if (id == IDC_MONEY && code == EN_CHANGE) {
+    if (CEdit* e = Edit(id)) gd.money = evt::ClampMoney(EditNumber(e->GetWindowText()));
+    return;
+  }
+  for (const ADD_ROW_CONTROL& row : kAddRowTable) {
+    if (id != row.combo || code != CBN_SELCHANGE) continue;
+    CComboBox* c = Combo(id);
+    if (c && c->GetCount() > 0)
+      if (CEdit* q = Edit(row.quantity)) q->SetWindowText("1");
+    return;
+  }
+  switch (id) {
+    case IDC_INVENTORY:
+      if (code == LBN_SELCHANGE) {
+        const int slot = SlotOfEntry(m_Inventory.GetCurSel());
+        if (slot >= 0 && gd.inventoryQty)
+          if (CEdit* e = Edit(IDC_ITEM_QUANTITY)) e->SetTextQuiet(std::to_string(gd.inventoryQty[slot]));
+      }
+      break;
+    case IDC_REMOVE_ITEM:
+      if (code == BN_CLICKED) DeleteInventoryItem();
+      break;
+    case IDC_ITEM_QUANTITY:
+      if (code == EN_CHANGE) {
+        CEdit* e = Edit(id);
+        if (!e || EditNumber(e->GetWindowText()) >= 1) break;
+        // Only a chosen entry can be removed, so only then is the question asked.
+        if (SlotOfEntry(m_Inventory.GetCurSel()) < 0) break;
+        if (Modal().YesNo(kRemoveItemQuestion, "")) DeleteInventoryItem();
+      }
+      break;
+    case IDC_STAT_RECORD:
+      if (code == CBN_SELCHANGE) ShowPartyStats();
+      break;
+    case IDC_ATTRIB_OK:
+      if (code == BN_CLICKED) ApplyPlaySetup();
+      break;
+    case IDC_ATTRIB_CANCEL:
+      if (code == BN_CLICKED) ShowWindow(SW_HIDE);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,211 @@
+#include <cstdio>
+
+#include "editor/item_pages.h"
+#include "editor/level_tables.h"
+
+const LEVEL_GENERATOR_CONTROL kLevelGenerators[7] = {
+    {1043, "10", 1045, "10"},      // hp
+    {1044, "10", 1048, "10"},      // mp
+    {1055, "10", 1056, "10"},      // sp
+    {1046, "3", 1050, "2"},        // attribute 1
+    {1047, "2", 1051, "3"},        // attribute 2
+    {1049, "2", 1054, "2"},        // speed
+    {1031, "1000", 1032, "1000"},  // experience
+};
+const int kLevelGainEdits[6] = {1019, 1020, 1022, 1021, 1023, 1024};
+const int kLevelTotalEdits[6] = {1042, 1027, 1038, 1028, 1029, 1030};
+
+namespace {
+
+std::string Decimal(long long v) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%lld", v);
+  return buf;
+}
+
+RECT At(int x, int y, int w) { return RECT{x, y, x + w, y + 20}; }
+
+const char* const kGainCaptions[6] = {"HP", "MP", "SP", "屬性一", "屬性二", "速度"};
+
+}  // namespace
+
+bool LevelPage::OnInitDialog() {
+  m_Ctl.Clear();
+  m_Filled = false;
+  const RECT r = GetWindowRect();
+  const int h = r.bottom - r.top;
+  // The EXP grid on the left, the fields of the table and of its current level on the right.
+  m_Grid.Bind(this, IDC_LIST, RECT{2, 2, 160, h > 40 ? h - 2 : 400});
+  m_Grid.SetOwner(0, false);
+  const int x = 170;
+  m_Ctl.AddLabel(this, At(x, 4, 60), "名稱");
+  m_Ctl.AddEdit(this, IDC_LEVEL_NAME, At(x + 64, 4, 180));
+  m_Ctl.AddLabel(this, At(x, 28, 60), "魔法");
+  m_Ctl.AddCombo(this, IDC_LEVEL_MAGIC, At(x + 64, 28, 180));
+  const char* heads[4] = {"本級", "基本", "範圍", "累計"};
+  for (int c = 0; c < 4; ++c) m_Ctl.AddLabel(this, At(x + 64 + c * 60, 56, 56), heads[c]);
+  for (int k = 0; k < 6; ++k) {
+    const int y = 80 + k * 24;
+    m_Ctl.AddLabel(this, At(x, y, 60), kGainCaptions[k]);
+    m_Ctl.AddEdit(this, kLevelGainEdits[k], At(x + 64, y, 50));
+    m_Ctl.AddEdit(this, kLevelGenerators[k].baseEdit, At(x + 124, y, 50))->SetTextQuiet(kLevelGenerators[k].baseText);
+    m_Ctl.AddEdit(this, kLevelGenerators[k].rangeEdit, At(x + 184, y, 50))->SetTextQuiet(kLevelGenerators[k].rangeText);
+    m_Ctl.AddEdit(this, kLevelTotalEdits[k], At(x + 244, y, 60));
+  }
+  const LEVEL_GENERATOR_CONTROL& exp = kLevelGenerators[6];
+  m_Ctl.AddLabel(this, At(x, 224, 60), "經驗值");
+  m_Ctl.AddEdit(this, exp.baseEdit, At(x + 124, 224, 50))->SetTextQuiet(exp.baseText);
+  m_Ctl.AddEdit(this, exp.rangeEdit, At(x + 184, 224, 50))->SetTextQuiet(exp.rangeText);
+  m_Ctl.AddLabel(this, At(x, 252, 60), "起始");
+  CComboBox* start = m_Ctl.AddCombo(this, IDC_LEVEL_START, At(x + 64, 252, 100));
+  for (int l = 1; l <= 99; ++l) start->AddString("第 " + Decimal(l) + " 級");
+  start->SetCurSel(0);
+  m_Ctl.AddButton(this, IDC_LEVEL_GEN_GAINS, At(x, 276, 110), "產生屬性");
+  m_Ctl.AddButton(this, IDC_LEVEL_GEN_EXP, At(x + 120, 276, 110), "產生經驗值");
+  m_Ctl.AddLabel(this, At(x, 304, 60), "累計等級");
+  CComboBox* sum = m_Ctl.AddCombo(this, IDC_LEVEL_SUM, At(x + 64, 304, 100));
+  for (int l = 1; l <= 100; ++l) sum->AddString("等級: " + Decimal(l));
+  return true;
+}
+
+void LevelPage::OnDestroy() {
+  ClearCombos();
+  ClearGrid();
+  m_Grid.DestroyWindow();
+  m_Ctl.Clear();
+  RecordPage::OnDestroy();
+}
+
+void LevelPage::ClearCombos() {
+  if (!m_Filled) return;
+  for (int id : {IDC_LEVEL_MAGIC, IDC_LEVEL_START, IDC_LEVEL_SUM})
+    if (CComboBox* c = m_Ctl.Combo(id)) c->ResetContent();
+  m_Filled = false;
+}
+
+LEVEL_DATA* LevelPage::Current() const {
+  if (!m_Data || !m_Data->levelUps) return nullptr;
+  const int t = m_Data->curLevelUp();
+  return t >= 0 && t < kLevelUpCount ? &m_Data->levelUps[t] : nullptr;
+}
+
+int LevelPage::Level() const {
+  if (!m_Data) return -1;
+  const int l = m_Data->curLevel();
+  return l >= 0 && l < kLevels ? l : -1;
+}
+
+int LevelPage::StartLevel() const {
+  const CComboBox* c = m_Ctl.Combo(IDC_LEVEL_START);
+  const int s = c ? c->GetCurSel() : 0;
+  return s < 0 ? 0 : s;
+}
+
+void LevelPage::FillGrid(int n) {
+  ClearGrid();
+  if (!IsWindow() || !m_Data) return;
+  const LEVEL_DATA* t = Current();
+  for (int i = 0; i < n; ++i) {
+    const std::string value = t && i < kLevels ? Decimal(t->expTable[i]) : std::string();
+    m_GridRows.push_back(std::make_unique<ListEntry>(RowLabel(i, 2), value, ROW_EDIT, std::string()));
+    m_Grid.AddRow(m_GridRows.back().get());
+  }
+}
+
+void LevelPage::ClearGrid() {
+  if (m_Grid.IsWindow()) {
+    m_Grid.SetCurSel(0);
+    m_Grid.Reset();
+  }
+  m_GridRows.clear();
+}
+
+void LevelPage::SelectGridRow(int n) { m_Grid.SetCurSel(n); }
+
+void LevelPage::Refresh() {
+  if (!m_Data || !IsWindow()) return;
+  LEVEL_DATA* t = Current();
+  if (!t) return;
+  if (CEdit* e = m_Ctl.Edit(IDC_LEVEL_NAME)) e->SetTextQuiet(FieldText(t->name));
+  for (int i = 0; i < kLevels && i < GridRows(); ++i) m_Grid.SetRowValue(i, Decimal(t->expTable[i]));
+  const int l = Level();
+  if (CComboBox* c = m_Ctl.Combo(IDC_LEVEL_MAGIC)) {
+    c->ResetContent();
+    for (int m = 0; m < kMagicCount; ++m) c->AddString(m_Data->magics ? FieldText(m_Data->magics[m].name) : "");
+    c->SetCurSel(l >= 0 ? t->magicAt[l] : -1);
+  }
+  for (int k = 0; k < kGainKinds; ++k)
+    if (CEdit* e = m_Ctl.Edit(kLevelGainEdits[k])) e->SetTextQuiet(l >= 0 ? Decimal(t->gains[k][l]) : "");
+  RecordPage::Refresh();
+}
+
+void LevelPage::GenerateGains() {
+  LEVEL_DATA* t = Current();
+  if (!t) return;
+  GAIN_RULE rules[kGainKinds];
+  for (int k = 0; k < kGainKinds; ++k) {
+    const CEdit* b = m_Ctl.Edit(kLevelGenerators[k].baseEdit);
+    const CEdit* r = m_Ctl.Edit(kLevelGenerators[k].rangeEdit);
+    rules[k] = GAIN_RULE{b ? ItemTabNumber(b->GetWindowText()) : 0, r ? ItemTabNumber(r->GetWindowText()) : 1};
+  }
+  ::GenerateGains(*t, StartLevel(), rules);
+  Refresh();
+}
+
+void LevelPage::GenerateExp() {
+  LEVEL_DATA* t = Current();
+  if (!t) return;
+  const CEdit* b = m_Ctl.Edit(kLevelGenerators[6].baseEdit);
+  const CEdit* r = m_Ctl.Edit(kLevelGenerators[6].rangeEdit);
+  const GAIN_RULE rule{b ? ItemTabNumber(b->GetWindowText(), 99) : 0, r ? ItemTabNumber(r->GetWindowText(), 99) : 1};
+  ::GenerateExp(*t, StartLevel(), rule);
+  Refresh();
+}
+
+void LevelPage::ShowGainTotals() {
+  const LEVEL_DATA* t = Current();
+  const CComboBox* c = m_Ctl.Combo(IDC_LEVEL_SUM);
+  if (!t || !c || c->GetCurSel() < 0) return;
+  const std::array<int, kGainKinds> sums = GainTotals(*t, c->GetCurSel() + 1);
+  for (int k = 0; k < kGainKinds; ++k)
+    if (CEdit* e = m_Ctl.Edit(kLevelTotalEdits[k])) e->SetTextQuiet(Decimal(sums[size_t(k)]));
+}
+
+void LevelPage::OnCommand(int id, int code, CWnd*) {
+  LEVEL_DATA* t = Current();
+  if (!t) return;
+  const int l = Level();
+  if (code == BN_CLICKED) {
+    if (id == IDC_LEVEL_GEN_GAINS) GenerateGains();
+    else if (id == IDC_LEVEL_GEN_EXP) GenerateExp();
+  } else if (code == CBN_SELCHANGE) {
+    const CComboBox* c = m_Ctl.Combo(id);
+    if (!c || c->GetCurSel() < 0) return;
+    if (id == IDC_LEVEL_MAGIC && l >= 0) t->magicAt[l] = uint8_t(c->GetCurSel());
+    else if (id == IDC_LEVEL_SUM) ShowGainTotals();
+  } else if (code == EN_CHANGE) {
+    const CEdit* e = m_Ctl.Edit(id);
+    if (!e) return;
+    if (id == IDC_LEVEL_NAME) {
+      StoreFieldText(t->name, sizeof t->name, e->GetWindowText());
+      if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_LEVEL_UP, 0);
+      return;
+    }
+    for (int k = 0; k < kGainKinds; ++k)
+      if (kLevelGainEdits[k] == id && l >= 0) t->gains[k][l] = uint8_t(ItemTabNumber(e->GetWindowText()));
+  }
+}
+
+LRESULT LevelPage::OnUserMessage(UINT message, WPARAM, LPARAM lParam) {
+  // Editing an EXP cell (also opening it) makes its level current and stores the number.
+  if (message != WM_LIST_EDITED) return 0;
+  LEVEL_DATA* t = Current();
+  const int row = int(lParam);
+  if (!t || row < 0 || row >= kLevels || row >= GridRows()) return 0;
+  m_Data->curLevel() = row;
+  // The cell's own text (as opening it reports it) stores nothing: viewing never rewrites a value.
+  const std::string text = m_Grid.GetRowValue(row);
+  if (text != Decimal(t->expTable[row])) t->expTable[row] = uint32_t(ItemTabNumber(text));
+  Refresh();
+  return 0;
+}

@@ -1,0 +1,215 @@
+#include <cstdio>
+#include <cstring>
+
+#include "editor/item_pages.h"
+#include "mfc/afxdlgs.h"
+#include "win32/text.h"
+
+const char* const kTalkSpeakerTexts[kTalkFixedSpeakers] = {"0: 預設事件Box說話", "1: Tavel", "2: Liressa", "3: Obren",
+                                                           "4: Mipo"};
+const char* const kTalkPoseTexts[kTalkPoses] = {" 0.平常",   " 1.插腰一", " 2.插腰二", " 3.插腰說話",
+                                                " 4.摸頭",   " 5.摸下巴", " 6.座椅子", " 7.座椅子-手在桌面",
+                                                " 8.座地上", " 9.座地上揮手", "10.平坦地上", "11.走路",
+                                                "12.跑步"};
+
+namespace {
+
+RECT At(int x, int y, int w) { return RECT{x, y, x + w, y + 20}; }
+
+// "無" in the data's encoding.
+const std::string& FreeName() {
+  static const std::string name = qv::Utf8ToBig5("無");
+  return name;
+}
+
+void CopyTalk(TALK_DATA& dst, const TALK_DATA& src) {
+  std::memcpy(dst.title, src.title, sizeof dst.title);
+  std::memcpy(dst.text, src.text, sizeof dst.text);
+  std::memcpy(dst.note, src.note, sizeof dst.note);
+  dst.speaker = src.speaker;
+  dst.pose = src.pose;
+  dst.talkByte = src.talkByte;
+}
+
+void FreeTalk(TALK_DATA& t) {
+  std::memset(t.title, 0, sizeof t.title);
+  qv::Big5CopyTruncate(t.title, sizeof t.title, FreeName());
+  std::memset(t.text, 0, sizeof t.text);
+  std::memset(t.note, 0, sizeof t.note);
+  t.speaker = 0;
+  t.pose = 0;
+  t.talkByte = 0;
+}
+
+}  // namespace
+
+bool TalkUsed(const TALK_DATA& t) {
+  const std::string name(t.title, strnlen(t.title, sizeof t.title));
+  if (!name.empty() && name != FreeName()) return true;
+  return t.text[0] != 0 || t.note[0] != 0;
+}
+
+// ---- dialogue page -------------------------------------------------------------------------
+
+bool TalkPage::OnInitDialog() {
+  m_Ctl.Clear();
+  m_Ctl.AddLabel(this, At(4, 4, 60), "名稱");
+  m_Ctl.AddEdit(this, IDC_TALK_NAME, At(68, 4, 200));
+  m_Ctl.AddLabel(this, At(4, 28, 60), "對話");
+  m_Ctl.AddEdit(this, IDC_TALK_LINE1, At(68, 28, 400));
+  m_Ctl.AddLabel(this, At(4, 52, 60), "附註");
+  m_Ctl.AddEdit(this, IDC_TALK_LINE2, At(68, 52, 400));
+  m_Ctl.AddLabel(this, At(4, 76, 60), "說話者");
+  m_Ctl.AddCombo(this, IDC_TALK_SPEAKER, At(68, 76, 200));
+  m_Ctl.AddLabel(this, At(4, 100, 60), "動作");
+  m_Ctl.AddCombo(this, IDC_TALK_POSE, At(68, 100, 200));
+  m_Ctl.AddCheck(this, IDC_TALK_FLAG, At(68, 124, 120), "旗標");
+  m_Ctl.AddButton(this, IDC_TALK_APPLY, At(68, 148, 100), "確定修改");
+  if (m_Data) FillChoices();
+  return true;
+}
+
+void TalkPage::OnDestroy() {
+  for (int id : {IDC_TALK_SPEAKER, IDC_TALK_POSE})
+    if (CComboBox* c = m_Ctl.Combo(id)) c->ResetContent();
+  m_Ctl.Clear();
+  RecordPage::OnDestroy();
+}
+
+void TalkPage::SetData(GAME_DATA* gd) {
+  RecordPage::SetData(gd);
+  // The choices are filled whatever the load state: without them apply would have nothing to store.
+  if (IsWindow() && gd) FillChoices();
+}
+
+void TalkPage::FillChoices() {
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) {
+    c->ResetContent();
+    for (const char* s : kTalkSpeakerTexts) c->AddString(s);
+    for (int k = 0; k < kBoxesPerScene; ++k) {
+      const EVENT_BOX* b = m_Data ? BoxAt(*m_Data, m_Data->curScene(), k) : nullptr;
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%d: ", k + kTalkFixedSpeakers);
+      c->AddString(buf + (b ? FieldText(b->name) : std::string()));
+    }
+    c->SetCurSel(0);
+  }
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) {
+    c->ResetContent();
+    for (const char* s : kTalkPoseTexts) c->AddString(s);
+    c->SetCurSel(0);
+  }
+}
+
+TALK_DATA* TalkPage::Current() const {
+  if (!m_Data) return nullptr;
+  SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
+  const int c = m_Data->curTalk();
+  if (!s || !s->talks || c < 0 || c >= kTalksPerScene) return nullptr;
+  return &s->talks[c];
+}
+
+void TalkPage::Refresh() {
+  if (!m_Data || !IsWindow()) return;
+  const TALK_DATA* t = Current();
+  if (!t) return;
+  // The speaker entries name the current scene's BOXes.
+  FillChoices();
+  if (CEdit* e = m_Ctl.Edit(IDC_TALK_NAME)) e->SetTextQuiet(FieldText(t->title));
+  if (CEdit* e = m_Ctl.Edit(IDC_TALK_LINE1)) e->SetTextQuiet(FieldText(t->text));
+  if (CEdit* e = m_Ctl.Edit(IDC_TALK_LINE2)) e->SetTextQuiet(FieldText(t->note));
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) c->SetCurSel(t->speaker < c->GetCount() ? t->speaker : -1);
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) c->SetCurSel(t->pose < c->GetCount() ? t->pose : -1);
+  if (CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) b->SetCheck(t->talkByte ? BST_CHECKED : BST_UNCHECKED);
+  RecordPage::Refresh();
+}
+
+void TalkPage::ApplyTalk() {
+  TALK_DATA* t = Current();
+  if (!t) return;
+  if (const CEdit* e = m_Ctl.Edit(IDC_TALK_NAME)) StoreFieldText(t->title, sizeof t->title, e->GetWindowText());
+  if (const CEdit* e = m_Ctl.Edit(IDC_TALK_LINE1)) StoreFieldText(t->text, sizeof t->text, e->GetWindowText());
+  if (const CEdit* e = m_Ctl.Edit(IDC_TALK_LINE2)) StoreFieldText(t->note, sizeof t->note, e->GetWindowText());
+  // Without a choice the stored speaker and pose stay.
+  if (const CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER); c && c->GetCurSel() >= 0 &&
+                                                          c->GetCurSel() < kTalkFixedSpeakers + kBoxesPerScene)
+    t->speaker = uint8_t(c->GetCurSel());
+  if (const CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE); c && c->GetCurSel() >= 0 && c->GetCurSel() < kTalkPoses)
+    t->pose = uint8_t(c->GetCurSel());
+  if (const CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) t->talkByte = b->GetCheck() == BST_CHECKED ? 1 : 0;
+  if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_TALK, 0);
+}
+
+void TalkPage::OnCommand(int id, int code, CWnd*) {
+  if (id == IDC_TALK_APPLY && code == BN_CLICKED) ApplyTalk();
+}
+
+// ---- dialogue list -------------------------------------------------------------------------
+
+TALK_DATA* TalkList::Talks() const {
+  if (!m_Data) return nullptr;
+  SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
+  return s ? s->talks : nullptr;
+}
+
+std::string TalkList::RecordName(int i) const {
+  const TALK_DATA* talks = Talks();
+  if (!talks || i < 0 || i >= kTalksPerScene) return std::string();
+  return FieldText(talks[i].title);
+}
+
+bool TalkList::OnInitDialog() {
+  RecordList::OnInitDialog();
+  const RECT r = GetWindowRect();
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  // The list above, the two buttons below it.
+  m_List.MoveWindow(RECT{2, 2, w - 2, h - 28});
+  m_Insert.Create(this, IDC_TALK_INSERT, RECT{2, h - 24, w / 2 - 2, h - 2}, "新增");
+  m_Delete.Create(this, IDC_TALK_DELETE, RECT{w / 2 + 2, h - 24, w - 2, h - 2}, "刪除");
+  return true;
+}
+
+void TalkList::OnCommand(int id, int code, CWnd*) {
+  if (code != BN_CLICKED) return;
+  if (id == IDC_TALK_INSERT) InsertTalk();
+  else if (id == IDC_TALK_DELETE) DeleteTalk();
+}
+
+void TalkList::RecountTalks() {
+  // Every row is relabelled: after a shift all rows from the current one on have moved.
+  for (int i = 0; i < RowCount(); ++i) m_List.SetRowValue(i, RecordName(i));
+  if (!m_Data) return;
+  SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
+  if (!s || !s->talks) return;
+  // The database keeps a scene's first talkCount strings: the count reaches the last string in use,
+  // so a used string after a free one is saved too.
+  int count = 0;
+  for (int k = 0; k < kTalksPerScene; ++k)
+    if (TalkUsed(s->talks[k])) count = k + 1;
+  s->talkCount = uint16_t(count);
+}
+
+void TalkList::InsertTalk() {
+  TALK_DATA* talks = Talks();
+  if (!talks) return;
+  const int c = m_Data->curTalk();
+  if (c < 0 || c >= kTalksPerScene) return;
+  // The last string falls off the end: a string in use goes only when the user agrees.
+  if (TalkUsed(talks[kTalksPerScene - 1]) &&
+      !Modal().YesNo("對話999已使用, 新增後將被刪除, 要繼續嗎?", "新增對話"))
+    return;
+  for (int k = kTalksPerScene - 1; k > c; --k) CopyTalk(talks[k], talks[k - 1]);
+  FreeTalk(talks[c]);
+  RecountTalks();
+  TellHost(c);
+}
+
+void TalkList::DeleteTalk() {
+  TALK_DATA* talks = Talks();
+  if (!talks) return;
+  const int c = m_Data->curTalk();
+  if (c < 0 || c >= kTalksPerScene) return;
+  for (int k = c; k < kTalksPerScene - 1; ++k) CopyTalk(talks[k], talks[k + 1]);
+  RecountTalks();
+  TellHost(c);
+}

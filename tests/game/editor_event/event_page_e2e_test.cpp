@@ -1,0 +1,153 @@
+// Commands written through the event command editor survive the database writer and reader byte
+// for byte, and the interpreter plays them.
+#include "event_page_fixture.h"
+
+#include "data/db_files.h"
+#include "editor/box_page.h"
+#include "editor/editor_hosts.h"
+#include "game/events/events_fixture.h"
+#include "runtime/main_dialog.h"
+
+namespace evtpage {
+namespace {
+
+using namespace evpage;
+
+// Opens the BOX page's command editor on command `k` as a double click on its row does.
+EventPage& OpenEditor(BoxPage& box, GAME_DATA& gd, int k) {
+  EventPage& page = box.Events();
+  if (!page.IsWindow()) page.Create(&box, 152, RECT{0, 0, 849, 760}, " 子事件設定種類", false);
+  page.SetData(&gd);
+  gd.curCommand() = k;
+  gd.inputMode = MODE_EDIT;
+  gd.inputFlags = 0;
+  page.ShowWindow(SW_SHOW);
+  page.FillEventPage(&box);
+  return page;
+}
+
+void ExpectSameCommand(const EVENT_CMD& a, const EVENT_CMD& b) {
+  EXPECT_EQ(a.code, b.code);
+  EXPECT_EQ(a.a, b.a);
+  EXPECT_EQ(a.b, b.b);
+  EXPECT_EQ(std::string(a.text, strnlen(a.text, 32)), std::string(b.text, strnlen(b.text, 32)));
+  EXPECT_EQ(BlockHex(a), BlockHex(b));
+}
+
+TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
+  fixture::TempDir dir;
+  fixture::ScopedDataEnv env(dir);
+  fixture::ScopedGameData data;
+  GAME_DATA& gd = *data;
+  gd.running = 1;
+  int32_t viewMode = 0;
+  KEPT_SELECTION kept;
+  EditorMainDialog main;
+  main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+  gd.curScene() = 3;
+  gd.curBox() = 1;
+  gd.scenes[3].boxes[1].boxType = BOX_STORY;
+  main.m_GameView.LayerTab().UserSelect(2);  // the event layer shows the BOX list and its page
+  BoxPage& box = main.m_GameView.m_BoxList.Page();
+  ScriptedModalService modal;
+  ModalService* old = SetModalService(&modal);
+
+  EventPage& page = OpenEditor(box, gd, 0);
+  page.Edit(kMainEvent)->UserType("7");
+  page.Combo(kMainState)->UserSelect(1);
+  page.Combo(kMainSub)->UserSelect(1);
+  page.Button(IDOK)->UserClick();
+  EXPECT_FALSE(page.IsWindowVisible());
+
+  OpenEditor(box, gd, 1);
+  page.Edit(kMoney)->UserType("25");
+  page.Button(IDOK)->UserClick();
+
+  OpenEditor(box, gd, 2);
+  page.Edit(kChoiceText1)->UserType("是");
+  page.Edit(kChoiceText2)->UserType("否");
+  page.Combo(kChoiceBox2)->UserSelect(4);
+  page.Combo(kChoiceTalk)->UserSelect(12);
+  page.Button(IDOK)->UserClick();
+
+  OpenEditor(box, gd, 3);
+  page.Combo(kEffectKind)->UserSelect(1);
+  modal.Push({true, "", RGB(10, 20, 30)});
+  page.Button(kColourButton)->UserClick();
+  page.Button(IDCANCEL)->UserClick();
+
+  OpenEditor(box, gd, 4);
+  page.Combo(kHeroForm)->UserSelect(6);
+  page.Button(IDOK)->UserClick();
+
+  OpenEditor(box, gd, 5);
+  modal.Push({true, "/music/theme.mp3", 0});
+  page.Button(kMediaButton)->UserClick();
+  page.Combo(kMediaRepeat)->UserSelect(1);
+  page.Button(IDOK)->UserClick();
+  EXPECT_EQ(gd.inputMode, 0u);
+  SetModalService(old);
+
+  const EVENT_CMD* cmds = gd.scenes[3].boxes[1].commands;
+  EXPECT_EQ(BlockHex(cmds[0]), "070001000100");
+  EXPECT_EQ(BlockHex(cmds[1]), "19000000");
+  EXPECT_EQ(CmdText(cmds[2], cmdblk::kChoiceText + cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen),
+            qv::Utf8ToBig5("否"));
+  EXPECT_EQ(CmdU32(cmds[3], cmdblk::kEffectBlue), 0x800A141Eu);
+  EXPECT_EQ(cmds[4].a, 6);
+  EXPECT_EQ(CmdU32(cmds[5], cmdblk::kMediaRepeat), 1u);
+
+  const std::string path = dir.File("event.dat");
+  ASSERT_TRUE(WriteDatabase(gd, path.c_str()));
+  fixture::ScopedGameData back;
+  ASSERT_TRUE(ReadDatabase(*back, path.c_str()));
+  const EVENT_CMD* read = back->scenes[3].boxes[1].commands;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameCommand(cmds[i], read[i]);
+  }
+  EXPECT_EQ(Utf8(read[2].text, 32), "23.多重對話(12)");
+  EXPECT_EQ(Utf8(read[4].text, 32), "40.設定 Nesk(金)");
+  main.DestroyWindow();
+}
+
+// The interpreter runs what the editor wrote, after the database round trip.
+class EventPagePlays : public evtest::EventTest {};
+
+TEST_F(EventPagePlays, MoneyAndMainEventCommandsFromTheEditorRun) {
+  GAME_DATA& g = gd();
+  MakeBox(1, BOX_STORY, D3DXVECTOR3(500, 0, 500));
+  g.curScene() = evtest::kScene;
+  g.curBox() = 1;
+  EventPage page;
+  page.SetData(&g);
+  ASSERT_TRUE(page.Create(nullptr, 152, RECT{0, 0, 849, 760}, " 子事件設定種類", false));
+  page.FillEventPage(nullptr);
+  g.curCommand() = 0;
+  page.Edit(kMoney)->UserType("-30");
+  g.curCommand() = 1;
+  page.Edit(kMainEvent)->UserType("7");
+  page.Combo(kMainState)->UserSelect(2);
+  page.Combo(kMainSub)->UserSelect(1);
+  page.OnCancel();
+  page.DestroyWindow();
+  Scene().boxes[1].commandCount = 2;
+  g.inputMode = MODE_IDLE;
+
+  ASSERT_TRUE(WriteDatabase(g, DatabasePath(g).c_str()));
+  ASSERT_TRUE(ReadDatabase(g, DatabasePath(g).c_str()));
+  g.curScene() = evtest::kScene;
+  EnterWorld();
+  ASSERT_EQ(Scene().boxes[1].commands[0].code, CMD_MONEY);
+  g.money = 100;
+  g.mainEvents[7].state = 0;
+  g.mainEvents[7].subStates[2] = 0;
+  Run(1);
+  Frames(6);
+  EXPECT_EQ(g.money, 70);
+  EXPECT_EQ(g.mainEvents[7].state, 2);
+  EXPECT_EQ(g.mainEvents[7].subStates[2], 1);
+}
+
+}  // namespace
+}  // namespace evtpage

@@ -1,0 +1,197 @@
+// The lists of the event command editor (entry index = stored value), their emptying, and the
+// page's OK and Cancel.
+#include "event_page_fixture.h"
+
+namespace evtpage {
+namespace {
+
+using namespace evpage;
+using EventPageLists = EventPageTest;
+
+std::vector<std::string> Entries(const CComboBox* c) {
+  std::vector<std::string> v;
+  for (int i = 0; i < c->GetCount(); ++i) v.push_back(c->GetLBText(i));
+  return v;
+}
+
+TEST_F(EventPageLists, EveryComboIsFilledWithEntryZeroSelected) {
+  for (int id : kComboIds) {
+    SCOPED_TRACE(id);
+    const CComboBox* c = page_.Combo(id);
+    ASSERT_NE(c, nullptr);
+    if (id == kCameraBox) continue;  // no camera BOX in the scene
+    EXPECT_GT(c->GetCount(), 0);
+    EXPECT_EQ(c->GetCurSel(), 0);
+  }
+  EXPECT_TRUE(page_.Filled());
+  EXPECT_EQ(page_.Edit(kMainEvent)->GetWindowText(), "0");
+  EXPECT_EQ(page_.Edit(kMediaDelay)->GetWindowText(), "0");
+}
+
+TEST_F(EventPageLists, EveryControlLiesInsideThePageWithoutOverlapping) {
+  const std::vector<CWnd*>& all = page_.Children();
+  std::vector<RECT> controls;
+  for (const CWnd* w : all) {
+    const RECT r = w->GetWindowRect();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 849) << w->GetDlgCtrlID();
+    EXPECT_LE(r.bottom, 760) << w->GetDlgCtrlID();
+    if (w->Kind() != CTL_GROUP) controls.push_back(r);
+  }
+  for (size_t i = 0; i < controls.size(); ++i) {
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      const RECT& a = controls[i];
+      const RECT& b = controls[j];
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) << i << " " << j;
+    }
+  }
+}
+
+TEST_F(EventPageLists, ListsFollowTheStoredValues) {
+  GAME_DATA& g = gd();
+  SetRecordText(g.scenes[3].boxes[7].name, "gate");
+  SetRecordText(g.scenes[3].talks[999].title, "last words");
+  SetRecordText(g.scenes[250].name, "far");
+  SetRecordText(g.items[199].name, "key");
+  SetRecordText(g.characters[12].name, "Ann");
+  SetRecordText(g.shops[29].name, "inn shop");
+  SetRecordText(g.battles[0].teams[9].name, "wolves");
+  SetRecordText(g.battles[3].teams[9].name, "bats");
+  page_.FillEventPage(nullptr);
+  struct Case {
+    int id;
+    int count;
+    int entry;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{kSwitchBox, 200, 7, "7:gate"},
+           Case{kChainBox, 200, 7, "7:gate"},
+           Case{kTalk, 1000, 999, "999:last words"},
+           Case{kSceneCombo, 300, 250, "250:far"},
+           Case{kClearScene, 300, 250, "250:far"},
+           Case{kItemAdd, 200, 199, "199:key"},
+           Case{kAttribChar, 300, 12, "12:Ann"},
+           Case{kShop, 30, 29, "29:inn shop"},
+           Case{kBattleTeam, 10, 9, "9:wolves"},
+           Case{kBlankKind, 4, 1, "等待按鍵"},
+           Case{kMainState, 3, 2, "2:觸發後"},
+           Case{kSwitchCamera, 7, 6, "全景鏡頭3"},
+           Case{kEffectKind, 6, 5, "淡出"},
+           Case{kPartyAdd, 5, 4, "4:Mipo"},
+           Case{kSwitchPose, 13, 1, " 1.插腰一"},
+           Case{kActorPose, 13, 1, " 1.插腰"},
+           Case{kAnimPose, 14, 13, "13.連續播放"},
+           Case{kAnimPose, 14, 2, " 2.插腰二"},
+           Case{kCameraWait, 11, 10, "停60秒"},
+           Case{kMovePoint, 5, 4, "4 Pos"},
+           Case{kMoveWait, 3, 2, "2.移動跟隨"},
+           Case{kHeroForm, 8, 7, "聖靈天使"},
+           Case{kStoryState, 3, 2, "完成"},
+           Case{kHistoryState, 2, 1, "開啟"},
+           Case{kMusic, 68, 0, "無"},
+           Case{kMusic, 68, 1, "01.主選單"},
+           Case{kMusic, 68, 34, "34.小組基地音樂"},
+           Case{kMusic, 68, 67, "67.動畫-結界"},
+       }) {
+    SCOPED_TRACE(c.id);
+    const CComboBox* combo = page_.Combo(c.id);
+    ASSERT_EQ(combo->GetCount(), c.count);
+    EXPECT_EQ(combo->GetLBText(c.entry), c.text);
+  }
+  // Every music entry n is title n.
+  const CComboBox* music = page_.Combo(kMusic);
+  for (int n = 1; n <= 67; ++n) EXPECT_EQ(std::stoi(music->GetLBText(n).substr(0, 2)), n);
+}
+
+TEST_F(EventPageLists, CameraBoxesAreListedByTheirOwnIndex) {
+  EXPECT_EQ(page_.Combo(kCameraBox)->GetCount(), 0);
+  SCENE_DATA& s = gd().scenes[3];
+  s.boxes[5].boxType = BOX_CAMERA;
+  SetRecordText(s.boxes[5].name, "pan");
+  s.boxes[17].boxType = BOX_CAMERA;
+  SetRecordText(s.boxes[17].name, "tilt");
+  s.boxes[9].boxType = BOX_CHARACTER;
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(Entries(page_.Combo(kCameraBox)), (std::vector<std::string>{"5:pan", "17:tilt"}));
+  // Entry 1 stores ordinal 1 (the second camera BOX), not the BOX index.
+  page_.Combo(kCameraBox)->UserSelect(1);
+  EXPECT_EQ(Cmd().code, CMD_CAMERA_PATH);
+  EXPECT_EQ(CmdU8(Cmd(), cmdblk::kCameraRail), 1);
+}
+
+TEST_F(EventPageLists, FillingTwiceLeavesNoDuplicatesAndSelectsEntryZero) {
+  page_.Combo(kTalk)->UserSelect(20);
+  page_.FillEventPage(nullptr);
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Combo(kTalk)->GetCount(), kTalksPerScene);
+  EXPECT_EQ(page_.Combo(kTalk)->GetCurSel(), 0);
+  EXPECT_EQ(page_.Combo(kMusic)->GetCount(), 68);
+  EXPECT_EQ(page_.Combo(kBlankKind)->GetCount(), 4);
+}
+
+TEST_F(EventPageLists, FillingNeverWritesTheCurrentCommand) {
+  PutTalkCommand(4);
+  page_.Edit(kFullText)->SetTextQuiet("kept");
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(Cmd().code, CMD_TALK);
+  EXPECT_EQ(BlockHex(Cmd()), "0400");
+  EXPECT_EQ(DisplayText(), "old");
+  EXPECT_EQ(page_.Edit(kFullText)->GetWindowText(), "kept");
+}
+
+TEST_F(EventPageLists, CloseDataEmptiesEveryComboAndLogsOnlyWhenFilled) {
+  ResetDebugLog();
+  page_.CloseData();
+  for (int id : kComboIds) EXPECT_EQ(page_.Combo(id)->GetCount(), 0) << id;
+  EXPECT_FALSE(page_.Filled());
+  const std::string log = fixture::ReadText(DebugLogPath());
+  EXPECT_EQ(log, "* EventPage - CloseData() *\n* EventPage - CloseData() - ok *\n");
+  // Not filled: nothing to do, nothing logged.
+  ResetDebugLog();
+  page_.CloseData();
+  EXPECT_EQ(fixture::ReadText(DebugLogPath()), "");
+  // The 58 ids are distinct combos.
+  std::vector<int> ids(std::begin(kComboIds), std::end(kComboIds));
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+TEST_F(EventPageLists, CancelKeepsWhatWasWrittenAndResetsTheMailbox) {
+  page_.Combo(kTalk)->UserSelect(42);
+  gd().inputCode = 6;
+  gd().inputArg = 2;
+  gd().inputFlags = 0x100;
+  page_.Button(IDCANCEL)->UserClick();
+  EXPECT_EQ(Cmd().code, CMD_TALK);
+  EXPECT_EQ(CmdU16(Cmd(), 0), 42);
+  EXPECT_EQ(DisplayText(), "5.對話字串(42)");
+  EXPECT_EQ(gd().inputMode, 0u);
+  EXPECT_EQ(gd().inputFlags, 0u);
+  EXPECT_EQ(gd().inputCode, 0u);
+  EXPECT_EQ(gd().inputArg, 0u);
+  EXPECT_FALSE(page_.IsWindowVisible());
+  EXPECT_FALSE(page_.Filled());
+  EXPECT_EQ(page_.Combo(kTalk)->GetCount(), 0);
+}
+
+TEST_F(EventPageLists, OkClosesTheListsResetsTheMailboxAndHides) {
+  page_.Combo(kChainBox)->UserSelect(3);
+  gd().inputCode = 7;
+  page_.Button(IDOK)->UserClick();
+  EXPECT_EQ(Cmd().code, CMD_CHAIN_EVENT);
+  EXPECT_EQ(gd().inputMode, 0u);
+  EXPECT_EQ(gd().inputCode, 0u);
+  EXPECT_FALSE(page_.IsWindowVisible());
+  EXPECT_FALSE(page_.Filled());
+  // Destroying the window empties the lists too.
+  page_.ShowWindow(SW_SHOW);
+  page_.FillEventPage(nullptr);
+  page_.DestroyWindow();
+  EXPECT_FALSE(page_.Filled());
+  EXPECT_EQ(page_.Combo(kMusic)->GetCount(), 0);
+}
+
+}  // namespace
+}  // namespace evtpage

@@ -1,0 +1,223 @@
+// The import tool driven through its controls: the file from the file dialog, the target scene
+// from its combo, the kind of import from the other; a whole valid scene arrives and survives a
+// save and a read back, a bad file changes nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/command_blocks.h"
+#include "data/db_files.h"
+#include "editor/editor_hosts.h"
+#include "fixtures/game_data_fixture.h"
+#include "mfc/afxdlgs.h"
+#include "win32/paths.h"
+#include "win32/text.h"
+
+namespace {
+
+constexpr uint8_t kCodes[] = {CMD_SET_MAIN_EVENT, CMD_TALK, CMD_PLAY_MEDIA, CMD_MOVE, CMD_CHOICE, CMD_BLANK};
+
+class ImportTool : public ::testing::Test {
+ protected:
+  ImportTool() : env_(dir_), gd(*gd_) {
+    SetRecordText(src_->dataPath, (dir_.Path() + "/").c_str());
+    SetRecordText(gd.dataPath, (dir_.Path() + "/").c_str());
+    FillScene(*src_, 2);
+    path_ = dir_.File("Other.dat");
+    EXPECT_TRUE(WriteDatabase(*src_, path_.c_str()));
+    gd.running = 1;
+    gd.curScene() = 4;
+    main_.Start(kEditorWidth, kEditorHeight, &gd, &viewMode_, &kept_);
+    old_ = SetModalService(&modal_);
+  }
+  ~ImportTool() override { SetModalService(old_); }
+
+  // A camera BOX with three pairs, a character BOX with commands of several block sizes, and
+  // two dialogue strings.
+  static void FillScene(GAME_DATA& g, int s) {
+    SCENE_DATA& sc = g.scenes[s];
+    SetRecordText(sc.name, qv::Utf8ToBig5("港口").c_str());
+    sc.fogStart = 12.5f;
+    sc.music = 9;
+    sc.boxCount = 2;
+    EVENT_BOX& cam = sc.boxes[0];
+    SetRecordText(cam.name, "Cam");
+    cam.boxType = BOX_CAMERA;
+    cam.pointCount = 3;
+    SetBoxPointStorage(cam, 6);
+    for (int i = 0; i < 6; ++i) cam.points[i] = VEC3{1.5f, float(i), -2.0f};
+    EVENT_BOX& man = sc.boxes[1];
+    SetRecordText(man.name, "Man");
+    man.boxType = BOX_CHARACTER;
+    man.centre = VEC3{3, 4, 5};
+    man.pointCount = 1;
+    SetBoxPointStorage(man, 1);
+    man.commandCount = uint8_t(sizeof kCodes);
+    for (size_t c = 0; c < sizeof kCodes; ++c) {
+      EVENT_CMD& cmd = man.commands[c];
+      SetCommandCode(cmd, kCodes[c]);
+      for (int i = 0; i < CommandBlockSize(kCodes[c]); ++i) cmd.block[i] = uint8_t(i * 3 + c);
+      SetRecordText(cmd.text, ("cmd" + std::to_string(c)).c_str());
+    }
+    sc.talkCount = 2;
+    for (int t = 0; t < 2; ++t) SetRecordText(sc.talks[t].title, ("T" + std::to_string(t)).c_str());
+  }
+
+  static void ExpectSceneLikeSource(const SCENE_DATA& a, const SCENE_DATA& b) {
+    EXPECT_STREQ(a.name, b.name);
+    EXPECT_EQ(a.fogStart, b.fogStart);
+    EXPECT_EQ(a.music, b.music);
+    EXPECT_EQ(a.boxCount, b.boxCount);
+    EXPECT_EQ(a.talkCount, b.talkCount);
+    for (int i = 0; i < a.boxCount; ++i) {
+      SCOPED_TRACE(i);
+      const EVENT_BOX& x = a.boxes[i];
+      const EVENT_BOX& y = b.boxes[i];
+      EXPECT_STREQ(x.name, y.name);
+      EXPECT_EQ(x.boxType, y.boxType);
+      EXPECT_EQ(x.pointCount, y.pointCount);
+      ASSERT_GE(BoxPointVectors(y), BoxPointVectors(x));
+      for (int p = 0; p < BoxPointVectors(x); ++p)
+        EXPECT_EQ(std::memcmp(BoxPoint(x, p), BoxPoint(y, p), sizeof(VEC3)), 0) << p;
+      ASSERT_EQ(x.commandCount, y.commandCount);
+      for (int c = 0; c < x.commandCount; ++c) {
+        EXPECT_STREQ(x.commands[c].text, y.commands[c].text);
+        ASSERT_EQ(x.commands[c].code, y.commands[c].code);
+        const int n = CommandBlockSize(x.commands[c].code);
+        if (n > 0) EXPECT_EQ(std::memcmp(x.commands[c].block, y.commands[c].block, size_t(n)), 0) << c;
+      }
+    }
+    for (int t = 0; t < a.talkCount; ++t) EXPECT_STREQ(a.talks[t].title, b.talks[t].title) << t;
+  }
+
+  DatabaseDialog& tool() { return main_.m_GameView.m_Database; }
+
+  // The user's path through the tool: shown by the import tool request, a file chosen, a target
+  // scene and a kind of import chosen, OK.
+  void ImportThroughTheTool(const std::string& file, int scene, int mode) {
+    main_.m_GameView.ShowDatabaseDialog();
+    ASSERT_TRUE(tool().IsWindowVisible());
+    modal_.Push({true, file, 0});
+    tool().BrowseButton().UserClick();
+    tool().SceneCombo().UserSelect(scene);
+    tool().ModeCombo().UserSelect(mode);
+    tool().OKButton().UserClick();
+    EXPECT_FALSE(tool().IsWindowVisible());
+  }
+
+  fixture::TempDir dir_;
+  fixture::ScopedDataEnv env_;
+  fixture::ScopedGameData src_;
+  fixture::ScopedGameData gd_;
+  GAME_DATA& gd;
+  std::string path_;
+  int32_t viewMode_ = 0;
+  KEPT_SELECTION kept_;
+  EditorMainDialog main_;
+  ScriptedModalService modal_;
+  ModalService* old_ = nullptr;
+};
+
+TEST_F(ImportTool, OffersEverySceneTheViewsSceneFirstAndTheThreeKinds) {
+  SetRecordText(gd.scenes[7].name, qv::Utf8ToBig5("森林").c_str());
+  main_.m_GameView.ShowDatabaseDialog();
+  ASSERT_EQ(tool().SceneCombo().GetCount(), kSceneCount);
+  EXPECT_EQ(tool().SceneCombo().GetLBText(7), "7:森林");
+  EXPECT_EQ(tool().SceneCombo().GetCurSel(), 4);
+  EXPECT_EQ(tool().ChosenScene(), 4);
+  ASSERT_EQ(tool().ModeCombo().GetCount(), 3);
+  EXPECT_EQ(tool().ModeCombo().GetLBText(0), "全部場景");
+  EXPECT_EQ(tool().ModeCombo().GetCurSel(), 0);
+  // The file comes from the file dialog with the tool's filter; typing a path changes nothing.
+  tool().PathEdit().UserType("/elsewhere.dat");
+  EXPECT_EQ(tool().FilePath(), "");
+  modal_.Push({true, path_, 0});
+  tool().BrowseButton().UserClick();
+  ASSERT_EQ(modal_.calls.size(), 1u);
+  EXPECT_EQ(modal_.calls[0].kind, "open");
+  EXPECT_EQ(modal_.calls[0].filter, "Dat File(*.dat)|*.dat|所有檔案(*.*)|*.*||");
+  EXPECT_EQ(tool().PathEdit().GetWindowText(), path_);
+  // A cancelled file dialog keeps the file.
+  modal_.Push({false, "", 0});
+  tool().BrowseButton().UserClick();
+  EXPECT_EQ(tool().FilePath(), path_);
+}
+
+TEST_F(ImportTool, AWholeSceneArrivesInTheChosenSceneAndSurvivesSaveAndReadBack) {
+  SetRecordText(gd.scenes[5].name, "keep");
+  const std::vector<uint8_t> before = BuildDatabaseImage(gd);
+  ImportThroughTheTool(path_, 2, 0);
+  EXPECT_EQ(tool().LastError(), "");
+  EXPECT_EQ(tool().ChosenScene(), 2);
+  ExpectSceneLikeSource(src_->scenes[2], gd.scenes[2]);
+  EXPECT_STREQ(gd.scenes[5].name, "keep");  // only the chosen scene
+  EXPECT_NE(BuildDatabaseImage(gd), before);
+
+  const std::string saved = dir_.File("Saved.dat");
+  ASSERT_TRUE(WriteDatabase(gd, saved.c_str()));
+  fixture::ScopedGameData fresh;
+  SetRecordText(fresh->dataPath, (dir_.Path() + "/").c_str());
+  ASSERT_TRUE(ReadDatabase(*fresh, saved.c_str()));
+  ExpectSceneLikeSource(src_->scenes[2], fresh->scenes[2]);
+  EXPECT_EQ(BuildDatabaseImage(*fresh), BuildDatabaseImage(gd));
+}
+
+TEST_F(ImportTool, BadFilesAndTheTextsChoiceLeaveTheDataAsItWas) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(qv::ReadWholeFile(path_, &bytes));
+  const size_t sceneTable = 319500;
+  ASSERT_GT(bytes.size(), sceneTable + 119);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int scene, mode;
+  };
+  std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 40);
+  std::vector<uint8_t> tooManyBoxes = bytes;
+  tooManyBoxes[sceneTable + 115] = 201;  // scene 0's BOX count
+  tooManyBoxes[sceneTable + 116] = 0;
+  const Case cases[] = {
+      {"cut short", cut, 299, 0},
+      {"201 BOXes", tooManyBoxes, 0, 0},
+      {"201 BOXes, trigger fields", tooManyBoxes, 0, 2},
+      {"texts", bytes, 2, 1},
+  };
+  const std::vector<uint8_t> before = BuildDatabaseImage(gd);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string bad = dir_.File("Bad.dat");
+    ASSERT_TRUE(qv::WriteFileAtomic(bad, k.file.data(), k.file.size()));
+    ImportThroughTheTool(bad, k.scene, k.mode);
+    EXPECT_EQ(BuildDatabaseImage(gd), before);
+    if (k.mode != 1) {
+      EXPECT_NE(tool().LastError(), "");
+    }
+  }
+  // A missing file too.
+  ImportThroughTheTool(dir_.File("missing.dat"), 2, 0);
+  EXPECT_EQ(BuildDatabaseImage(gd), before);
+}
+
+TEST_F(ImportTool, TriggerFieldsGoToBoxesOfTheSameNameAndKind) {
+  // The file's scene 2 BOX 1 "Man" (character) gets trigger fields; ours differs in letter case.
+  src_->scenes[2].boxes[1].mainEvent = 44;
+  src_->scenes[2].boxes[1].requiredState = 2;
+  src_->scenes[2].boxes[0].mainEvent = 55;
+  ASSERT_TRUE(WriteDatabase(*src_, path_.c_str()));
+  SCENE_DATA& s = gd.scenes[2];
+  s.boxCount = 2;
+  SetRecordText(s.boxes[1].name, "MAN");
+  s.boxes[1].boxType = BOX_CHARACTER;
+  SetRecordText(s.boxes[0].name, "Cam");
+  s.boxes[0].boxType = BOX_STORY;  // another kind keeps its fields
+  s.boxes[0].mainEvent = 3;
+  ImportThroughTheTool(path_, 0, 2);
+  EXPECT_EQ(tool().LastError(), "");
+  EXPECT_EQ(s.boxes[1].mainEvent, 44);
+  EXPECT_EQ(s.boxes[1].requiredState, 2);
+  EXPECT_EQ(s.boxes[0].mainEvent, 3);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+// The test-play set-up dialog, driven through its controls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/party.h"
+#include "editor/editor_hosts.h"
+#include "fixtures/game_data_fixture.h"
+#include "mfc/afxdlgs.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const CHAR_DATA& c) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(&c);
+  return std::vector<uint8_t>(p, p + sizeof c);
+}
+
+class GameAttrib : public ::testing::Test {
+ protected:
+  GameAttrib() : gd(*data) {
+    gd.running = 1;
+    // Templates that can be told apart.
+    for (int t = 0; t < kCharacterCount; ++t) {
+      CHAR_DATA& c = gd.characters[t];
+      SetRecordText(c.name, ("T" + std::to_string(t)).c_str());
+      c.hp = c.maxHp = 100 + t;
+      c.level = uint8_t(t % 50);
+    }
+    for (int r = 0; r < kPartyRecords; ++r) {
+      SetRecordText(gd.party[r].name, ("P" + std::to_string(r)).c_str());
+      gd.party[r].hp = 7 + r;
+    }
+    std::memset(gd.partyIds, 0, sizeof gd.partyIds);
+    gd.inventoryCount = 0;
+    for (int i = 0; i < kInventorySlots; ++i) gd.inventoryIds[i] = 0, gd.inventoryQty[i] = 0;
+    old_ = SetModalService(&modal);
+    main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+  }
+  ~GameAttrib() override { SetModalService(old_); }
+  GameAttribDialog& dlg() { return main.m_GameView.m_GameAttrib; }
+  void Open() { main.m_GameView.ShowGameAttribDialog(); }
+  void Ok() { dlg().Button(IDC_ATTRIB_OK)->UserClick(); }
+
+  fixture::ScopedGameData data;
+  GAME_DATA& gd;
+  int32_t viewMode = 0;
+  KEPT_SELECTION kept;
+  EditorMainDialog main;
+  ScriptedModalService modal;
+  ModalService* old_ = nullptr;
+};
+
+TEST_F(GameAttrib, FillShowsThePartyTheMoneyAndTheInventory) {
+  gd.partyIds[0] = 1;
+  gd.partyIds[2] = 9;
+  gd.money = 1234;
+  StoreFieldText(gd.items[7].name, sizeof gd.items[7].name, "藥草");
+  AddItem(gd, 7, 3);
+  AddItem(gd, 8, 1);
+  Open();
+  ASSERT_TRUE(dlg().IsWindowVisible());
+  EXPECT_EQ(dlg().Button(1008)->GetCheck(), BST_CHECKED);
+  EXPECT_EQ(dlg().Button(1009)->GetCheck(), BST_UNCHECKED);
+  EXPECT_EQ(dlg().Button(1010)->GetCheck(), BST_CHECKED);
+  EXPECT_EQ(dlg().Combo(1053)->GetCount(), 300);
+  EXPECT_EQ(dlg().Combo(1053)->GetCurSel(), 9);
+  EXPECT_EQ(dlg().Combo(1053)->GetLBText(9), "9:T9");
+  EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "1234");
+  EXPECT_EQ(dlg().Combo(1069)->GetLBText(7), "7:藥草");
+  EXPECT_EQ(dlg().Combo(1069)->GetCurSel(), 0);
+  ASSERT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetCount(), 10);
+  EXPECT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetLBText(0), "無");
+  EXPECT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetLBText(9), "(9)P8");
+  ASSERT_EQ(dlg().Inventory().GetCount(), 2);
+  EXPECT_EQ(dlg().Inventory().GetText(0), "藥草");
+  EXPECT_TRUE(dlg().InventoryEnabled());
+  EXPECT_EQ(dlg().Inventory().GetCurSel(), -1);
+  // Showing writes nothing back: a purse beyond its range stays as it is until the user types.
+  gd.money = 12345678;
+  Open();
+  EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "12345678");
+  EXPECT_EQ(gd.money, 12345678);
+  // The money is written as it is typed; it stays within the purse's range.
+  dlg().Edit(IDC_MONEY)->UserType("5000");
+  EXPECT_EQ(gd.money, 5000);
+  dlg().Edit(IDC_MONEY)->UserType("999999999");
+  EXPECT_EQ(gd.money, 9999999);
+}
+
+TEST_F(GameAttrib, AddRowsAppendTheirItemsWithAtLeastOne) {
+  Open();
+  dlg().Combo(1055)->UserSelect(7);
+  EXPECT_EQ(dlg().Edit(1018)->GetWindowText(), "1");
+  dlg().Edit(1018)->UserType("0");
+  dlg().Combo(1059)->UserSelect(12);
+  dlg().Edit(1030)->UserType("5");
+  Ok();
+  EXPECT_FALSE(dlg().IsWindowVisible());
+  EXPECT_EQ(gd.inventoryCount, 2);
+  EXPECT_EQ(gd.inventoryIds[0], 7);
+  EXPECT_EQ(gd.inventoryQty[0], 1);
+  EXPECT_EQ(gd.inventoryIds[1], 12);
+  EXPECT_EQ(gd.inventoryQty[1], 5);
+}
+
+TEST_F(GameAttrib, EachAddRowPairsItsComboWithItsOwnQuantity) {
+  const int rows[5][2] = {{1055, 1018}, {1056, 1020}, {1057, 1021}, {1059, 1030}, {1069, 1031}};
+  ASSERT_EQ(AddRowControls().size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(AddRowControls()[size_t(i)].combo, rows[i][0]);
+    EXPECT_EQ(AddRowControls()[size_t(i)].quantity, rows[i][1]);
+  }
+  Open();
+  for (int i = 0; i < 5; ++i) {
+    dlg().Combo(rows[i][0])->UserSelect(10 + i);
+    dlg().Edit(rows[i][1])->UserType(std::to_string(i + 2));
+  }
+  Ok();
+  ASSERT_EQ(gd.inventoryCount, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(gd.inventoryIds[i], 10 + i);
+    EXPECT_EQ(gd.inventoryQty[i], i + 2);
+  }
+}
+
+TEST_F(GameAttrib, ANearlyFullInventoryTakesOnlyTheFirstChosenRow) {
+  for (int i = 0; i < 99; ++i) AddItem(gd, uint16_t(1 + i % 150), 1);
+  ASSERT_EQ(gd.inventoryCount, 99);
+  Open();
+  dlg().Combo(1055)->UserSelect(20);
+  dlg().Combo(1057)->UserSelect(21);
+  dlg().Combo(1069)->UserSelect(22);
+  Ok();
+  EXPECT_EQ(gd.inventoryCount, 100);
+  EXPECT_EQ(gd.inventoryIds[99], 20);
+}
+
+TEST_F(GameAttrib, OnlyTheThirdSlotFillsOnlyItsRecord) {
+  const std::vector<uint8_t> r0 = Bytes(gd.party[0]), r1 = Bytes(gd.party[1]), r3 = Bytes(gd.party[3]);
+  fixture::ScopedGameData expected;
+  std::memcpy(expected->characters, gd.characters, sizeof(CHAR_DATA) * kCharacterCount);
+  CopyCharacterToParty(*expected, 2, 9);
+  Open();
+  dlg().Button(1010)->UserClick();
+  Ok();
+  EXPECT_EQ(std::vector<int>(gd.partyIds, gd.partyIds + 4), (std::vector<int>{0, 0, 9, 0}));
+  EXPECT_EQ(Bytes(gd.party[2]), Bytes(expected->party[2]));
+  EXPECT_EQ(FieldText(gd.party[2].name), "T9");
+  EXPECT_EQ(Bytes(gd.party[0]), r0);
+  EXPECT_EQ(Bytes(gd.party[1]), r1);
+  EXPECT_EQ(Bytes(gd.party[3]), r3);
+}
+
+TEST_F(GameAttrib, TheHeroSlotCopiesItsFormsFirstThenTheStatsAreWritten) {
+  gd.partyIds[0] = 1;
+  gd.party[0].level = 4;
+  gd.party[0].maxHp = 80;
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(1);
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "4");
+  EXPECT_EQ(dlg().Edit(1033)->GetWindowText(), "80");
+  dlg().Edit(1022)->UserType("30");
+  Ok();
+  EXPECT_EQ(FieldText(gd.party[4].name), "T2");
+  EXPECT_EQ(FieldText(gd.party[5].name), "T3");
+  EXPECT_EQ(FieldText(gd.party[0].name), "T1");
+  EXPECT_EQ(gd.party[0].level, 30);
+  // The shown stats are written over the copied template.
+  EXPECT_EQ(gd.party[0].maxHp, 80);
+  EXPECT_EQ(gd.partyIds[0], 1);
+}
+
+TEST_F(GameAttrib, EveryStatEditShowsAndWritesItsOwnField) {
+  gd.partyIds[1] = 5;
+  CHAR_DATA& c = gd.party[1];
+  c.level = 11;
+  c.hp = 21, c.maxHp = 22, c.mp = 23, c.maxMp = 24;
+  c.strength = 1, c.maxStrength = 25;
+  c.statE = 1, c.maxStatE = 26;
+  c.speed = 1, c.maxSpeed = 27;
+  c.statG = 1, c.maxStatG = 28;
+  c.exp = 29;
+  c.statJ = 1, c.maxStatJ = 30;
+  // The Part's order of the edits with what each shows, then what typing into it writes.
+  struct Case {
+    int id;
+    int32_t shown;
+    std::vector<int32_t CHAR_DATA::*> written;
+  } cases[] = {{1023, 21, {&CHAR_DATA::hp}},
+               {1033, 22, {&CHAR_DATA::maxHp}},
+               {1024, 23, {&CHAR_DATA::mp}},
+               {1034, 24, {&CHAR_DATA::maxMp}},
+               {1025, 25, {&CHAR_DATA::strength, &CHAR_DATA::maxStrength}},
+               {1026, 26, {&CHAR_DATA::statE, &CHAR_DATA::maxStatE}},
+               {1027, 27, {&CHAR_DATA::speed, &CHAR_DATA::maxSpeed}},
+               {1028, 28, {&CHAR_DATA::statG, &CHAR_DATA::maxStatG}},
+               {1042, 29, {&CHAR_DATA::exp}},
+               {1032, 30, {&CHAR_DATA::maxStatJ}}};
+  ASSERT_EQ(StatControls().size(), std::size(cases) + 1);
+  EXPECT_EQ(StatControls()[0].id, 1022);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(StatControls()[i + 1].id, cases[i].id) << i;
+  Open();
+  EXPECT_EQ(dlg().Button(1009)->GetCheck(), BST_CHECKED);
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(2);
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "11");
+  for (const Case& k : cases) EXPECT_EQ(dlg().Edit(k.id)->GetWindowText(), std::to_string(k.shown)) << k.id;
+  dlg().Edit(1022)->UserType("300");  // low 8 bits
+  for (size_t i = 0; i < std::size(cases); ++i) dlg().Edit(cases[i].id)->UserType(std::to_string(1000 + i));
+  Ok();
+  EXPECT_EQ(gd.party[1].level, 44);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (auto field : cases[i].written) EXPECT_EQ(gd.party[1].*field, int32_t(1000 + i)) << cases[i].id;
+  // The current value of the last pair is not the edit's: it comes from the template.
+  EXPECT_EQ(gd.party[1].statJ, gd.characters[5].statJ);
+}
+
+TEST_F(GameAttrib, ARecordThatStandsForNoOneShowsAndWritesNothing) {
+  gd.partyIds[0] = 1;
+  gd.party[0].hp = 55;
+  gd.party[6].hp = 66;
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(1);
+  EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), "55");
+  // Record 7 has no template: the edits empty, so record 1's numbers cannot land there.
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(7);
+  EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), "");
+  dlg().Edit(1023)->UserType("5");
+  Ok();
+  EXPECT_EQ(gd.party[6].hp, 66);
+  // Records 5 to 9 are shown and written like the others once they stand for a template.
+  gd.partyIds[5] = 6;
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(6);
+  EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), std::to_string(gd.party[5].hp));
+  dlg().Edit(1023)->UserType("321");
+  Ok();
+  EXPECT_EQ(gd.party[5].hp, 321);
+}
+
+TEST_F(GameAttrib, RemovingAnEntryAsksOnAZeroQuantityAndPostsTheTidyRequest) {
+  AddItem(gd, 7, 3);
+  AddItem(gd, 8, 2);
+  AddItem(gd, 9, 4);
+  Open();
+  // Without a chosen entry nothing is removed and nothing asked.
+  dlg().Button(IDC_REMOVE_ITEM)->UserClick();
+  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("0");
+  EXPECT_TRUE(modal.calls.empty());
+  EXPECT_EQ(gd.inventoryIds[0], 7);
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+  // Choose the second entry: its quantity shows.
+  dlg().Inventory().OnLButtonDown(POINT{5, 16 + 3});
+  dlg().Inventory().OnLButtonUp(POINT{5, 16 + 3});
+  EXPECT_EQ(dlg().Edit(IDC_ITEM_QUANTITY)->GetWindowText(), "2");
+  // "0" and No keeps it.
+  modal.Push({false});
+  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("0");
+  ASSERT_EQ(modal.calls.size(), 1u);
+  EXPECT_EQ(modal.calls[0].kind, "yesno");
+  EXPECT_EQ(modal.calls[0].start, kRemoveItemQuestion);
+  EXPECT_EQ(gd.inventoryIds[1], 8);
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+  // Yes removes it and asks the view to tidy the inventory.
+  modal.Push({true});
+  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("-1");
+  EXPECT_EQ(gd.inventoryIds[1], 0);
+  EXPECT_EQ(gd.inventoryQty[1], 0);
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_REQUEST));
+  EXPECT_EQ(gd.inputCode, 201u);
+  ASSERT_EQ(dlg().Inventory().GetCount(), 2);
+  EXPECT_EQ(dlg().Inventory().GetCurSel(), 0);
+  // Before the view has tidied, the entries still stand for their own slots: removing the second
+  // entry now removes item 9, not the gap.
+  dlg().Inventory().SetCurSel(1);
+  dlg().Button(IDC_REMOVE_ITEM)->UserClick();
+  EXPECT_EQ(gd.inventoryIds[2], 0);
+  EXPECT_EQ(gd.inventoryIds[0], 7);
+  MergeItemStacks(gd);
+  CompactInventory(gd);
+  EXPECT_EQ(gd.inventoryCount, 1);
+}
+
+TEST_F(GameAttrib, AnEmptyInventoryTakesNoRemoval) {
+  Open();
+  EXPECT_FALSE(dlg().InventoryEnabled());
+  EXPECT_EQ(dlg().Inventory().GetCount(), 0);
+  dlg().Button(IDC_REMOVE_ITEM)->UserClick();
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+}
+
+// With every slot ticked, OK builds the nine party records as a new game builds them: each record
+// from its template, with its next-level experience from its level table.
+TEST_F(GameAttrib, EverySlotTickedGivesTheRecordsANewGameStartsWith) {
+  for (int t = 0; t < kLevelUpCount; ++t)
+    for (int l = 0; l < kLevels; ++l) gd.levelUps[t].expTable[l] = uint32_t(t * 1000 + l);
+  for (int t = 0; t < 15; ++t) gd.characters[t].growth = uint8_t(t % 7);
+  fixture::ScopedGameData expected;
+  std::memcpy(expected->characters, gd.characters, sizeof(CHAR_DATA) * kCharacterCount);
+  for (int t = 0; t < kLevelUpCount; ++t) expected->levelUps[t] = gd.levelUps[t];
+  const int newGame[9][2] = {{0, 1}, {4, 2}, {5, 3}, {1, 5}, {8, 6}, {2, 9}, {3, 11}, {6, 12}, {7, 14}};
+  for (const auto& p : newGame) CopyCharacterToParty(*expected, p[0], p[1]);
+  Open();
+  for (int id : {1008, 1009, 1010, 1011}) dlg().Button(id)->UserClick();
+  Ok();
+  EXPECT_EQ(std::vector<int>(gd.partyIds, gd.partyIds + 4), (std::vector<int>{1, 5, 9, 11}));
+  for (int r = 0; r < kPartyRecords; ++r) EXPECT_EQ(Bytes(gd.party[r]), Bytes(expected->party[r])) << r;
+  EXPECT_EQ(gd.party[7].nextExp, int32_t(7000 + gd.characters[14].growth));
+  // Each slot's acting record is one of the records just built.
+  for (int s = 0; s < kPartySlots; ++s) EXPECT_NE(gd.party[PartyFormIndex(gd, uint32_t(s))].name[0], 0) << s;
+}
+
+TEST_F(GameAttrib, ClosingTheWindowEmptiesItsListsAndAReopenRefills) {
+  AddItem(gd, 7, 1);
+  Open();
+  dlg().DestroyWindow();
+  EXPECT_FALSE(dlg().Filled());
+  EXPECT_EQ(dlg().Inventory().GetCount(), 0);
+  dlg().Create(&main.m_GameView, 164, RECT{0, 0, 800, 600});
+  Open();
+  EXPECT_EQ(dlg().Inventory().GetCount(), 1);
+  EXPECT_EQ(dlg().Combo(1051)->GetCount(), 300);
+}
+
+}  // namespace
