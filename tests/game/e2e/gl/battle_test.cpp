@@ -124,7 +124,7 @@ TEST_F(PlayBattle, TheWolvesAreMetOnTheBattleGroundAndBeatenWithStrikesAndASpell
   for (int f = 0; f < 600 && !HeroToChoose() && b().battlePhase == PHASE_FIGHT; ++f) {
     Frames(1);
     const bool casting = b().actionState[0] >= ACT_CAST && b().actionState[0] <= ACT_EFFECT_END;
-    if (casting && ++effectFrames == 20) Shot("35-battle-spell");
+    if (casting && ++effectFrames == 1) Shot("35-battle-spell");
   }
   EXPECT_GT(effectFrames, 0) << "the hero did not cast";
   EXPECT_LE(b().hp[5], 0) << "the spell did not fell the second wolf";
