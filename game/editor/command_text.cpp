@@ -51,16 +51,6 @@ std::string Listed(const char* const (&names)[N], int i) {
   return qv::Utf8ToBig5(names[i]);
 }
 
-// printf with a UTF-8 format whose arguments are BIG5 texts (no BIG5 byte is a '%').
-std::string Fmt(const char* utf8, ...) {
-  const std::string format = qv::Utf8ToBig5(utf8);
-  va_list args;
-  va_start(args, utf8);
-  char buffer[1024];
-  std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
-  va_end(args);
-  return buffer;
-}
 
 class Namer {
  public:
@@ -151,83 +141,83 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
   const Namer n(gd, scene);
   const int code = cmd.code;
   if (code == CMD_SKIP) {
-    out->function = Fmt("功能: 99.無事件(跳過指令)");
+    out->function = Big5Printf("功能: 99.無事件(跳過指令)");
   } else {
     std::string name = CommandCatalogueName(code);
-    out->function = Fmt("功能: %d - %s", code, name.empty() ? "?" : name.c_str());
+    out->function = Big5Printf("功能: %d - %s", code, name.empty() ? "?" : name.c_str());
   }
   out->content.clear();
   auto u8 = [&](int off) { return static_cast<int>(CmdU8(cmd, off)); };
   auto u16 = [&](int off) { return static_cast<int>(CmdU16(cmd, off)); };
   std::string& d = out->description;
   switch (code) {
-    case CMD_END: d = Fmt("說明: 結束"); break;
-    case CMD_WAIT_CLICK: d = Fmt("說明: 等待玩家按鍵中"); break;
+    case CMD_END: d = Big5Printf("說明: 結束"); break;
+    case CMD_WAIT_CLICK: d = Big5Printf("說明: 等待玩家按鍵中"); break;
     case CMD_SET_MAIN_EVENT:
-      d = Fmt("說明: 設定 主事件(編號:%d) - 狀態: ", u16(0)) + Listed(kStateNames, u8(2));
+      d = Big5Printf("說明: 設定 主事件(編號:%d) - 狀態: ", u16(0)) + Listed(kStateNames, u8(2));
       break;
     case CMD_REMOVE_COMMANDS:
-      d = Fmt("說明: 移除掉子事件 - 從編號:%d 到編號:%d 為止 ", u16(0), u16(0) + u8(2));
+      d = Big5Printf("說明: 移除掉子事件 - 從編號:%d 到編號:%d 為止 ", u16(0), u16(0) + u8(2));
       break;
     case CMD_TALK:
-      d = Fmt("說明: %s", n.TalkName(u16(0)).c_str());
-      out->content = Fmt("內容: %s", n.TalkLine(u16(0)).c_str());
+      d = Big5Printf("說明: %s", n.TalkName(u16(0)).c_str());
+      out->content = Big5Printf("內容: %s", n.TalkLine(u16(0)).c_str());
       break;
     case CMD_SWITCH_TALK:
-      d = Fmt("說明: 切到角色(編號:%d-%s) - 改變動作:%s - 使用鏡頭:%d", u16(0), n.BoxName(u16(0)).c_str(),
+      d = Big5Printf("說明: 切到角色(編號:%d-%s) - 改變動作:%s - 使用鏡頭:%d", u16(0), n.BoxName(u16(0)).c_str(),
               Listed(kPoseNames, u8(6)).c_str(), u16(2));
-      out->content = Fmt("使用對話內容: %s", n.TalkName(u16(4)).c_str());
+      out->content = Big5Printf("使用對話內容: %s", n.TalkName(u16(4)).c_str());
       break;
     case CMD_PLAY_MEDIA: {
       const std::string file = CmdText(cmd, cmdblk::kMediaFile, cmdblk::kMediaFileLen);
       const std::string repeat = Listed(kRepeatNames, u8(cmdblk::kMediaRepeat));
       const int kind = u8(cmdblk::kMediaKind);
       if (kind == 1) {
-        d = Fmt("說明: 播放動畫檔 %s - %s", file.c_str(), repeat.c_str());
+        d = Big5Printf("說明: 播放動畫檔 %s - %s", file.c_str(), repeat.c_str());
       } else if (kind == 2) {
-        d = Fmt("說明: 播放音效檔 %s - 每 %.1f 秒 - %s ", file.c_str(),
+        d = Big5Printf("說明: 播放音效檔 %s - 每 %.1f 秒 - %s ", file.c_str(),
                 CmdU32(cmd, cmdblk::kMediaDelay) * 0.001, repeat.c_str());
       }
       break;
     }
-    case CMD_WAIT_TIME: d = Fmt("說明: 暫停時間 %.1f 秒", CmdU32(cmd, 0) * 0.001); break;
+    case CMD_WAIT_TIME: d = Big5Printf("說明: 暫停時間 %.1f 秒", CmdU32(cmd, 0) * 0.001); break;
     case CMD_CHANGE_SCENE:
-      d = Fmt("說明: 切換場景(編號:%d)%s - 事件(編號:%d)%s", u16(0), n.SceneName(u16(0)).c_str(), u16(2),
+      d = Big5Printf("說明: 切換場景(編號:%d)%s - 事件(編號:%d)%s", u16(0), n.SceneName(u16(0)).c_str(), u16(2),
               n.BoxNameIn(u16(0), u16(2)).c_str());
       break;
     case CMD_ITEM:
-      d = Fmt("說明: 增加道具(編號:%d)%s - 減少道具(編號:%d)%s", u8(0), n.ItemName(u8(0)).c_str(), u8(1),
+      d = Big5Printf("說明: 增加道具(編號:%d)%s - 減少道具(編號:%d)%s", u8(0), n.ItemName(u8(0)).c_str(), u8(1),
               n.ItemName(u8(1)).c_str());
       break;
-    case CMD_MONEY: d = Fmt("說明: 增加隊伍金錢 %d ", CmdI32(cmd, 0)); break;
+    case CMD_MONEY: d = Big5Printf("說明: 增加隊伍金錢 %d ", CmdI32(cmd, 0)); break;
     case CMD_SCREEN_EFFECT:
-      d = Fmt("說明: %s - R:%d - G:%d - B:%d", Listed(kEffectNames, u8(0)).c_str(), u8(6), u8(5), u8(4));
+      d = Big5Printf("說明: %s - R:%d - G:%d - B:%d", Listed(kEffectNames, u8(0)).c_str(), u8(6), u8(5), u8(4));
       break;
     case CMD_PARTY: {
       int added = -1, removed = -1;
       const std::string a = MemberTemplateName(n, u16(0), &added);
       const std::string r = MemberTemplateName(n, u16(2), &removed);
-      d = Fmt("說明: 增加夥伴(編號%d):%s - 減少夥伴(編號%d):%s", added, a.c_str(), removed, r.c_str());
+      d = Big5Printf("說明: 增加夥伴(編號%d):%s - 減少夥伴(編號%d):%s", added, a.c_str(), removed, r.c_str());
       break;
     }
     case CMD_ATTRIBUTE:
-      d = Fmt("說明:  改變屬性 %s - %s - %d 點", n.CharName(u8(0)).c_str(), Listed(kAttributeNames, u8(1)).c_str(),
+      d = Big5Printf("說明:  改變屬性 %s - %s - %d 點", n.CharName(u8(0)).c_str(), Listed(kAttributeNames, u8(1)).c_str(),
               u16(2));
       break;
-    case CMD_MUSIC: d = Fmt("說明:  背景音樂切換 第 %d 曲", u8(0)); break;
-    case CMD_SHOP: d = Fmt("說明:  呼叫商店(編號%d) %s ", u8(0), n.ShopName(u8(0)).c_str()); break;
+    case CMD_MUSIC: d = Big5Printf("說明:  背景音樂切換 第 %d 曲", u8(0)); break;
+    case CMD_SHOP: d = Big5Printf("說明:  呼叫商店(編號%d) %s ", u8(0), n.ShopName(u8(0)).c_str()); break;
     case CMD_BATTLE:
-      d = Fmt("說明:  進入戰鬥(編號%d) %s - 敵方隊伍(編號%d) %s", u8(0), n.BattleName(u8(0)).c_str(), u8(1),
+      d = Big5Printf("說明:  進入戰鬥(編號%d) %s - 敵方隊伍(編號%d) %s", u8(0), n.BattleName(u8(0)).c_str(), u8(1),
               n.TeamName(u8(0), u8(1)).c_str());
       break;
-    case CMD_PASSAGE: d = u8(0) == 2 ? Fmt("說明: 不可以通行的地點") : Fmt("說明: 可以通行的地點"); break;
-    case CMD_CINEMATIC: d = Fmt("說明: 進入全畫面劇情模式(上下有電影式的黑邊)"); break;
+    case CMD_PASSAGE: d = u8(0) == 2 ? Big5Printf("說明: 不可以通行的地點") : Big5Printf("說明: 可以通行的地點"); break;
+    case CMD_CINEMATIC: d = Big5Printf("說明: 進入全畫面劇情模式(上下有電影式的黑邊)"); break;
     case CMD_MOVE:
-      d = Fmt("說明: 移動角色(編號%d)%s - 移動 %d 個座標", u16(0), n.BoxName(u16(0)).c_str(), u8(cmdblk::kMoveCount));
+      d = Big5Printf("說明: 移動角色(編號%d)%s - 移動 %d 個座標", u16(0), n.BoxName(u16(0)).c_str(), u8(cmdblk::kMoveCount));
       break;
-    case CMD_HIDE_HERO: d = Fmt("說明: 隱藏操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
+    case CMD_HIDE_HERO: d = Big5Printf("說明: 隱藏操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
     case CMD_FULLSCREEN_TEXT:
-      d = Fmt("說明: 全畫面式的訊息 - %s", CmdText(cmd, cmdblk::kFullText, cmdblk::kFullTextLen).c_str());
+      d = Big5Printf("說明: 全畫面式的訊息 - %s", CmdText(cmd, cmdblk::kFullText, cmdblk::kFullTextLen).c_str());
       break;
     case CMD_CHOICE: {
       std::string t[4];
@@ -236,64 +226,64 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
         t[i] = CmdText(cmd, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen);
         box[i] = u16(cmdblk::kChoiceBox + 2 * i);
       }
-      out->function = Fmt("玩家可以四項選擇式對話(編號%d): %s", u16(0), n.TalkName(u16(0)).c_str());
-      d = Fmt("文字內容: 選擇1:%s - 選擇2:%s - 選擇3:%s - 選擇4:%s", t[0].c_str(), t[1].c_str(), t[2].c_str(),
+      out->function = Big5Printf("玩家可以四項選擇式對話(編號%d): %s", u16(0), n.TalkName(u16(0)).c_str());
+      d = Big5Printf("文字內容: 選擇1:%s - 選擇2:%s - 選擇3:%s - 選擇4:%s", t[0].c_str(), t[1].c_str(), t[2].c_str(),
               t[3].c_str());
-      out->content = Fmt("選中後,呼叫事件: 執行1:%d(%s) - 執行2:%d(%s) - 執行3:%d(%s) - 執行4:%d(%s)", box[0],
+      out->content = Big5Printf("選中後,呼叫事件: 執行1:%d(%s) - 執行2:%d(%s) - 執行3:%d(%s) - 執行4:%d(%s)", box[0],
                          n.BoxName(box[0]).c_str(), box[1], n.BoxName(box[1]).c_str(), box[2],
                          n.BoxName(box[2]).c_str(), box[3], n.BoxName(box[3]).c_str());
       break;
     }
     case CMD_STAGED_TALK:
-      out->function = Fmt("事件式多段對話1(編號%d): %s", u16(0), n.TalkName(u16(0)).c_str());
-      d = Fmt("事件式多段對話2(編號%d): %s", u16(2), n.TalkName(u16(2)).c_str());
-      out->content = Fmt("事件式多段對話3(編號%d): %s", u16(4), n.TalkName(u16(4)).c_str());
+      out->function = Big5Printf("事件式多段對話1(編號%d): %s", u16(0), n.TalkName(u16(0)).c_str());
+      d = Big5Printf("事件式多段對話2(編號%d): %s", u16(2), n.TalkName(u16(2)).c_str());
+      out->content = Big5Printf("事件式多段對話3(編號%d): %s", u16(4), n.TalkName(u16(4)).c_str());
       break;
     case CMD_BATTLE_BRANCH:
-      d = Fmt("說明: 呼叫雙條件事件 - (Yes編號%d)%s - (No編號%d)%s", u16(0), n.BoxName(u16(0)).c_str(), u16(2),
+      d = Big5Printf("說明: 呼叫雙條件事件 - (Yes編號%d)%s - (No編號%d)%s", u16(0), n.BoxName(u16(0)).c_str(), u16(2),
               n.BoxName(u16(2)).c_str());
       break;
-    case CMD_CHAIN_EVENT: d = Fmt("說明: 呼叫單一事件(編號%d)%s ", u16(0), n.BoxName(u16(0)).c_str()); break;
+    case CMD_CHAIN_EVENT: d = Big5Printf("說明: 呼叫單一事件(編號%d)%s ", u16(0), n.BoxName(u16(0)).c_str()); break;
     case CMD_ACTOR_ACTION:
-      d = Fmt("說明: 角色(編號%d)%s - 改變動作:%s - 旋轉角度:%d", u16(0), n.BoxName(u16(0)).c_str(),
+      d = Big5Printf("說明: 角色(編號%d)%s - 改變動作:%s - 旋轉角度:%d", u16(0), n.BoxName(u16(0)).c_str(),
               Listed(kPoseNames, u8(2)).c_str(), u16(4));
       break;
     case CMD_CAMERA_PATH: {
       const int box = n.CameraBox(u8(0));
-      d = Fmt("說明: 指定第%d支鏡頭動線(編號%d) - %s", u8(0), box, n.BoxName(box).c_str());
+      d = Big5Printf("說明: 指定第%d支鏡頭動線(編號%d) - %s", u8(0), box, n.BoxName(box).c_str());
       break;
     }
-    case CMD_ACTOR_VANISH: d = Fmt("說明: 指定角色(編號%d)%s 消失", u16(0), n.BoxName(u16(0)).c_str()); break;
+    case CMD_ACTOR_VANISH: d = Big5Printf("說明: 指定角色(編號%d)%s 消失", u16(0), n.BoxName(u16(0)).c_str()); break;
     case CMD_HERO_ANIMATION:
-      d = Fmt("說明: 切換劇情主角動作 - %s 檔案: %s", Listed(kMemberNames, u8(0)).c_str(),
+      d = Big5Printf("說明: 切換劇情主角動作 - %s 檔案: %s", Listed(kMemberNames, u8(0)).c_str(),
               CmdText(cmd, cmdblk::kAnimFile, cmdblk::kAnimFileLen).c_str());
       break;
-    case CMD_SHOW_HERO: d = Fmt("說明: 顯示操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
-    case CMD_STAGED_EVENT: d = Fmt("32.多選擇式執行事件(%d-%d-%d)", u16(0), u16(2), u16(4)); break;
+    case CMD_SHOW_HERO: d = Big5Printf("說明: 顯示操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
+    case CMD_STAGED_EVENT: d = Big5Printf("32.多選擇式執行事件(%d-%d-%d)", u16(0), u16(2), u16(4)); break;
     case CMD_ACTOR_TURN: {
       const int mode = u8(cmdblk::kTurnMode);
       const char* f = mode == 0 ? "33.角色(%d)%s-左旋轉(%d)"
                                 : (mode == 1 ? "33.角色(%d)%s-右旋轉(%d)" : "33.角色(%d)%s-指定旋轉(%d)");
-      d = Fmt(f, u16(0), n.BoxName(u16(0)).c_str(), u16(cmdblk::kTurnAngle));
+      d = Big5Printf(f, u16(0), n.BoxName(u16(0)).c_str(), u16(cmdblk::kTurnAngle));
       break;
     }
     case CMD_PICTURE:
-      d = Fmt("34.顯示單張圖: %s", CmdText(cmd, cmdblk::kPictureName, cmdblk::kPictureNameLen).c_str());
+      d = Big5Printf("34.顯示單張圖: %s", CmdText(cmd, cmdblk::kPictureName, cmdblk::kPictureNameLen).c_str());
       break;
-    case CMD_BLANK: d = Fmt("說明: 空格"); break;
-    case CMD_RESTORE_ALL: d = Fmt("說明: 36.我方角色HP/MP全補滿"); break;
+    case CMD_BLANK: d = Big5Printf("說明: 空格"); break;
+    case CMD_RESTORE_ALL: d = Big5Printf("說明: 36.我方角色HP/MP全補滿"); break;
     case CMD_STORY_HINT:
-      d = Fmt("37.開啟劇情提示: 編號 %d - %s", u16(0), Listed(kHintNames, u8(2)).c_str());
+      d = Big5Printf("37.開啟劇情提示: 編號 %d - %s", u16(0), Listed(kHintNames, u8(2)).c_str());
       break;
     case CMD_HISTORY_HINT:
-      d = Fmt("38.歷史劇情提示: 編號 %d - %s", u16(0), Listed(kHistoryNames, u8(2)).c_str());
+      d = Big5Printf("38.歷史劇情提示: 編號 %d - %s", u16(0), Listed(kHistoryNames, u8(2)).c_str());
       break;
-    case CMD_INN: d = Fmt("39.睡覺: %d 元", u16(0)); break;
-    case CMD_HERO_FORM: d = Fmt("40.設定主角階級: %s", Listed(kFormNames, cmd.a).c_str()); break;
-    case CMD_CONTROL: d = Fmt("41.設定操作主角: %s", Listed(kHeroNames, cmd.a).c_str()); break;
-    case CMD_CAMERA_SHAKE: d = Fmt("42.鏡頭震動: %s", Listed(kShakeNames, cmd.a).c_str()); break;
-    case CMD_CLEAR_ACTORS: d = Fmt("43.場景全消失: %s", n.SceneName(u16(0)).c_str()); break;
-    case CMD_SKIP: d = Fmt("說明: 無事件"); break;
+    case CMD_INN: d = Big5Printf("39.睡覺: %d 元", u16(0)); break;
+    case CMD_HERO_FORM: d = Big5Printf("40.設定主角階級: %s", Listed(kFormNames, cmd.a).c_str()); break;
+    case CMD_CONTROL: d = Big5Printf("41.設定操作主角: %s", Listed(kHeroNames, cmd.a).c_str()); break;
+    case CMD_CAMERA_SHAKE: d = Big5Printf("42.鏡頭震動: %s", Listed(kShakeNames, cmd.a).c_str()); break;
+    case CMD_CLEAR_ACTORS: d = Big5Printf("43.場景全消失: %s", n.SceneName(u16(0)).c_str()); break;
+    case CMD_SKIP: d = Big5Printf("說明: 無事件"); break;
     default: break;  // no description: the old one stays
   }
 }
@@ -307,4 +297,15 @@ bool DescribeEventCommand(const GAME_DATA& gd, COMMAND_DESCRIPTION* out) {
   if (!scene.boxes || !scene.boxes[b].commands) return false;
   DescribeCommand(gd, s, scene.boxes[b].commands[c], out);
   return true;
+}
+
+// printf with a UTF-8 format whose arguments are BIG5 texts (no BIG5 byte is a '%').
+std::string Big5Printf(const char* utf8, ...) {
+  const std::string format = qv::Utf8ToBig5(utf8);
+  va_list args;
+  va_start(args, utf8);
+  char buffer[1024];
+  std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
+  va_end(args);
+  return buffer;
 }

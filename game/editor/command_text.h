@@ -21,3 +21,7 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
 // Describes the current command (curCommand of curBox of curScene). False, with *out unchanged,
 // when a selection lies outside its table.
 bool DescribeEventCommand(const GAME_DATA& gd, COMMAND_DESCRIPTION* out);
+
+// printf with a UTF-8 format whose arguments are BIG5 texts (no BIG5 byte is a '%'); the result
+// is BIG5, cut at 1023 bytes.
+std::string Big5Printf(const char* utf8, ...);

@@ -281,8 +281,13 @@ void GameView::RunEditRequest() {
       break;
     case 180:
       if (box && box->boxType == 1) {
-        // Integration point: the NPC model's bounding-box height becomes size.y here; then the BOX
-        // page's RefreshPosition.
+        // The height of the model the BOX shows (its NPC slot in this scene).
+        SCENE_DATA* scene = SceneAt(gd, gd.curScene());
+        const int slot = scene && box->target < kModelIds ? scene->npcSlotOfModel[box->target] : -1;
+        QUORVEXANI_V20* npc = slot >= 0 && slot < kNpcSlots ? m_NpcSlot[slot] : nullptr;
+        if (world::ModelLoaded(npc) && world::SlotModelId(*npc) == box->target) {
+          box->size.y = npc->model->boxMax.y - npc->model->boxMin.y;
+        }
         box->editAxis = 2;
       }
       resetUnlessEvent();

@@ -14,22 +14,14 @@
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "editor/event_page_write.h"
+
+#include "editor/command_text.h"
 #include "win32/text.h"
 
 using namespace evpage;
 
 namespace {
 
-// printf with a UTF-8 format whose arguments are BIG5 texts (no BIG5 byte is a '%'); BIG5 result.
-std::string Fmt(const char* utf8, ...) {
-  const std::string format = qv::Utf8ToBig5(utf8);
-  va_list args;
-  va_start(args, utf8);
-  char buffer[512];
-  std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
-  va_end(args);
-  return buffer;
-}
 
 std::string Name(const char* const* names, int count, int i) {
   if (i < 0 || i >= count) return "?";
@@ -124,39 +116,39 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
   std::string text;
   switch (code) {
     case CMD_END:
-      text = Fmt("1.結束");
+      text = Big5Printf("1.結束");
       break;
     case CMD_BLANK:
-      text = Fmt("2.空格");
+      text = Big5Printf("2.空格");
       break;
     case CMD_WAIT_CLICK:
-      text = Fmt("35.等待按鍵");
+      text = Big5Printf("35.等待按鍵");
       break;
     case CMD_RESTORE_ALL:
-      text = Fmt("36. HP/MP全補滿");
+      text = Big5Printf("36. HP/MP全補滿");
       break;
     case CMD_QUIT_TO_TITLE:
-      text = Fmt("98.離開遊戲");
+      text = Big5Printf("98.離開遊戲");
       break;
     case CMD_SET_MAIN_EVENT: {
       const int m = Num(p, kMainEvent, 9), state = Sel(p, kMainState), sub = Sel(p, kMainSub);
       b.U16(cmdblk::kMainEvent, m);
       b.U8(cmdblk::kMainEventState, state);
       b.U8(cmdblk::kMainEventSub0 + state, sub);
-      text = Fmt("3.主事件(%d)%s-%s", m, Name(kStateNames, state).c_str(), Name(kSubNames, sub).c_str());
+      text = Big5Printf("3.主事件(%d)%s-%s", m, Name(kStateNames, state).c_str(), Name(kSubNames, sub).c_str());
       break;
     }
     case CMD_REMOVE_COMMANDS: {
       const int first = Num(p, kRemoveFirst, 9), count = Num(p, kRemoveCount, 9);
       b.U16(cmdblk::kRemoveFirst, first);
       b.U8(cmdblk::kRemoveCount, count);
-      text = Fmt("4.移除子指令(%d/%d)", first, count);
+      text = Big5Printf("4.移除子指令(%d/%d)", first, count);
       break;
     }
     case CMD_TALK: {
       const int t = Sel(p, kTalk);
       b.U16(cmdblk::kTalk, t);
-      text = Fmt("5.對話字串(%d)", t);
+      text = Big5Printf("5.對話字串(%d)", t);
       break;
     }
     case CMD_SWITCH_TALK: {
@@ -165,7 +157,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(cmdblk::kSwitchBox2, Sel(p, kSwitchCamera));
       b.U16(cmdblk::kSwitchTalk, talk);
       b.U8(cmdblk::kSwitchAction, Sel(p, kSwitchPose));
-      text = Fmt("6.切換角色(%d)對話(%d)", box, talk);
+      text = Big5Printf("6.切換角色(%d)對話(%d)", box, talk);
       break;
     }
     case CMD_PLAY_MEDIA:
@@ -173,32 +165,32 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U32(cmdblk::kMediaRepeat, static_cast<uint32_t>(Sel(p, kMediaRepeat)));
       b.U32(cmdblk::kMediaDelay, static_cast<uint32_t>(Num(p, kMediaDelay, 9)));
       b.U8(cmdblk::kMediaKind, static_cast<int>(MediaKind(fileName)));
-      text = Fmt("7.播放(%s)", fileName.c_str());
+      text = Big5Printf("7.播放(%s)", fileName.c_str());
       break;
     case CMD_WAIT_TIME: {
       const int ms = Num(p, kWaitMs, 9);
       b.U32(cmdblk::kWaitMs, static_cast<uint32_t>(ms));
-      text = Fmt("8.停止(%d)秒", ms);
+      text = Big5Printf("8.停止(%d)秒", ms);
       break;
     }
     case CMD_CHANGE_SCENE: {
       const int scene = Sel(p, kSceneCombo), box = Sel(p, kSceneBox);
       b.U16(cmdblk::kChangeScene, scene);
       b.U16(cmdblk::kChangeBox, box);
-      text = Fmt("9.切換場景(%d)(%d)", scene, box);
+      text = Big5Printf("9.切換場景(%d)(%d)", scene, box);
       break;
     }
     case CMD_ITEM: {
       const int add = Sel(p, kItemAdd), remove = Sel(p, kItemRemove);
       b.U8(cmdblk::kItemAdd, add);
       b.U8(cmdblk::kItemRemove, remove);
-      text = Fmt("10.道具增減(%d)(%d)", add, remove);
+      text = Big5Printf("10.道具增減(%d)(%d)", add, remove);
       break;
     }
     case CMD_MONEY: {
       const int amount = Num(p, kMoney, 9);
       b.U32(cmdblk::kMoney, static_cast<uint32_t>(amount));
-      text = Fmt("11.金錢增減(%d)", amount);
+      text = Big5Printf("11.金錢增減(%d)", amount);
       break;
     }
     case CMD_SCREEN_EFFECT: {
@@ -218,14 +210,14 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U32(cmdblk::kEffectBlue, colour);
       b.U16(8, level);
       b.U8(10, step);
-      text = Fmt("12.畫面變化(%s)", Name(kEffectNames, kind).c_str());
+      text = Big5Printf("12.畫面變化(%s)", Name(kEffectNames, kind).c_str());
       break;
     }
     case CMD_PARTY: {
       const int add = Sel(p, kPartyAdd), remove = Sel(p, kPartyRemove);
       b.U16(cmdblk::kPartyFill, add);
       b.U16(cmdblk::kPartyEmpty, remove);
-      text = Fmt("13.夥伴增加(%d)(%d)", add, remove);
+      text = Big5Printf("13.夥伴增加(%d)(%d)", add, remove);
       break;
     }
     case CMD_ATTRIBUTE: {
@@ -233,32 +225,32 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U8(cmdblk::kAttribSlot, who);
       b.U8(cmdblk::kAttribValue, value);
       b.U16(cmdblk::kAttribAmount, Num(p, kAttribAmount, 127));
-      text = Fmt("14.角色(%d)屬性變化(%s)", who, Name(kValueNames, value).c_str());
+      text = Big5Printf("14.角色(%d)屬性變化(%s)", who, Name(kValueNames, value).c_str());
       break;
     }
     case CMD_MUSIC: {
       const int m = Sel(p, kMusic);
       b.U8(0, m);
-      text = Fmt("15.切換音樂(%d)", m);
+      text = Big5Printf("15.切換音樂(%d)", m);
       break;
     }
     case CMD_SHOP: {
       const int s = Sel(p, kShop);
       b.U8(0, s);
-      text = Fmt("16.呼叫商店(%d)", s);
+      text = Big5Printf("16.呼叫商店(%d)", s);
       break;
     }
     case CMD_BATTLE: {
       const int scene = Sel(p, kBattleScene), team = Sel(p, kBattleTeam);
       b.U8(cmdblk::kBattleScene, scene);
       b.U8(cmdblk::kBattleTeam, team);
-      text = Fmt("17.呼叫戰鬥(%d)(%d)", scene, team);
+      text = Big5Printf("17.呼叫戰鬥(%d)(%d)", scene, team);
       break;
     }
     case CMD_PASSAGE: {
       const int e = Sel(p, kPassage);
       b.U8(0, e);
-      text = Fmt("18.地點(%s)", Name(kPassageNames, e).c_str());
+      text = Big5Printf("18.地點(%s)", Name(kPassageNames, e).c_str());
       break;
     }
     case CMD_CINEMATIC: {
@@ -266,24 +258,24 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       const int on = check && check->GetCheck() == BST_CHECKED ? 1 : 0;
       b.U8(cmdblk::kCinematicOn, on);
       b.U8(cmdblk::kCinematicWork, 0);
-      text = Fmt(on ? "19.全畫面劇情(Yes)" : "19.全畫面劇情(No)");
+      text = Big5Printf(on ? "19.全畫面劇情(Yes)" : "19.全畫面劇情(No)");
       break;
     }
     case CMD_MOVE: {
       const int box = Sel(p, kMoveBox);
       b.U16(cmdblk::kMoveBox, box);
       b.U8(cmdblk::kMoveWait, Sel(p, kMoveWait));
-      text = Fmt("20.移動新位置(%d)", box);
+      text = Big5Printf("20.移動新位置(%d)", box);
       break;
     }
     case CMD_HIDE_HERO:
       b.U8(0, Sel(p, kHideHero));
-      text = Fmt(" 21.隱藏主角");
+      text = Big5Printf(" 21.隱藏主角");
       break;
     case CMD_FULLSCREEN_TEXT: {
       const std::string t = Text(p, kFullText, 99);
       b.Text(cmdblk::kFullText, cmdblk::kFullTextLen, t);
-      text = Fmt("22.全畫面文字(%s)", t.c_str());
+      text = Big5Printf("22.全畫面文字(%s)", t.c_str());
       break;
     }
     case CMD_CHOICE: {
@@ -295,7 +287,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
         b.Text(cmdblk::kChoiceText + cmdblk::kChoiceTextLen * i, cmdblk::kChoiceTextLen, Text(p, texts[i], 19));
         b.U16(cmdblk::kChoiceBox + 2 * i, Sel(p, boxes[i]));
       }
-      text = Fmt("23.多重對話(%d)", talk);
+      text = Big5Printf("23.多重對話(%d)", talk);
       break;
     }
     case CMD_STAGED_TALK: {
@@ -303,20 +295,20 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(0, t0);
       b.U16(2, t1);
       b.U16(4, t2);
-      text = Fmt("24.事件式多段對話(%d-%d-%d)", t0, t1, t2);
+      text = Big5Printf("24.事件式多段對話(%d-%d-%d)", t0, t1, t2);
       break;
     }
     case CMD_BATTLE_BRANCH: {
       const int x = Sel(p, kBranch1), y = Sel(p, kBranch2);
       b.U16(cmdblk::kBranchWon, x);
       b.U16(cmdblk::kBranchOther, y);
-      text = Fmt(" 25.雙條件事件(執行是否)(%d/%d)", x, y);
+      text = Big5Printf(" 25.雙條件事件(執行是否)(%d/%d)", x, y);
       break;
     }
     case CMD_CHAIN_EVENT: {
       const int box = Sel(p, kChainBox);
       b.U16(cmdblk::kChainBox, box);
-      text = Fmt(" 26.單條件事件(%d)", box);
+      text = Big5Printf(" 26.單條件事件(%d)", box);
       break;
     }
     case CMD_ACTOR_ACTION: {
@@ -324,20 +316,20 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(cmdblk::kActorBox, box);
       b.U8(cmdblk::kActorAction, pose);
       b.U16(cmdblk::kActorFacing, Num(p, kActorAngle, 9));
-      text = Fmt(" 27.指定角色(%d)-切換動作(%d)", box, pose);
+      text = Big5Printf(" 27.指定角色(%d)-切換動作(%d)", box, pose);
       break;
     }
     case CMD_CAMERA_PATH: {
       const int ordinal = Sel(p, kCameraBox);
       b.U8(cmdblk::kCameraRail, ordinal);
       b.U8(cmdblk::kCameraWait, Sel(p, kCameraWait));
-      text = Fmt(" 28.指定鏡頭動線(%d)", ordinal);
+      text = Big5Printf(" 28.指定鏡頭動線(%d)", ordinal);
       break;
     }
     case CMD_ACTOR_VANISH: {
       const int box = Sel(p, kVanishBox);
       b.U16(cmdblk::kVanishBox, box);
-      text = Fmt(" 29.指定角色消失(%d)", box);
+      text = Big5Printf(" 29.指定角色消失(%d)", box);
       break;
     }
     case CMD_HERO_ANIMATION: {
@@ -345,19 +337,19 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U8(cmdblk::kAnimSlot, member);
       b.Text(cmdblk::kAnimFile, cmdblk::kAnimFileLen, fromFileButton ? fileName : Text(p, kAnimName, 11));
       b.U8(cmdblk::kAnimLoop, Sel(p, kAnimPose));
-      text = Fmt(fromFileButton ? "30.切換主角動作檔(%d)" : " 30.切換主角動作檔(%d)", member);
+      text = Big5Printf(fromFileButton ? "30.切換主角動作檔(%d)" : " 30.切換主角動作檔(%d)", member);
       break;
     }
     case CMD_SHOW_HERO:
       b.U8(0, Sel(p, kShowHero));
-      text = Fmt(" 31.顯示主角");
+      text = Big5Printf(" 31.顯示主角");
       break;
     case CMD_STAGED_EVENT: {
       const int x = Sel(p, kStagedEvent1), y = Sel(p, kStagedEvent2), z = Sel(p, kStagedEvent3);
       b.U16(0, x);
       b.U16(2, y);
       b.U16(4, z);
-      text = Fmt("32.多選擇式執行事件(%d-%d-%d)", x, y, z);
+      text = Big5Printf("32.多選擇式執行事件(%d-%d-%d)", x, y, z);
       break;
     }
     case CMD_ACTOR_TURN: {
@@ -367,50 +359,50 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(cmdblk::kTurnAngle, angle);
       static const char* const formats[3] = {"32.角色(%d)-左轉(%d)", "32.角色(%d)-右轉(%d)",
                                              "32.角色(%d)-指定旋轉(%d)"};
-      text = Fmt(formats[std::min(mode, 2)], box, angle);
+      text = Big5Printf(formats[std::min(mode, 2)], box, angle);
       break;
     }
     case CMD_PICTURE:
       b.Text(cmdblk::kPictureName, cmdblk::kPictureNameLen, fileName);
       b.U8(cmdblk::kPictureWait, Sel(p, kPictureWait));
-      text = Fmt("34.顯示單張圖(%s)", fileName.c_str());
+      text = Big5Printf("34.顯示單張圖(%s)", fileName.c_str());
       break;
     case CMD_STORY_HINT: {
       const int m = Num(p, kStoryHint, 9);
       b.U16(cmdblk::kHintIndex, m);
       b.U8(cmdblk::kHintValue, Sel(p, kStoryState));
-      text = Fmt("37.劇情提示(%d)", m);
+      text = Big5Printf("37.劇情提示(%d)", m);
       break;
     }
     case CMD_HISTORY_HINT: {
       const int h = Num(p, kHistoryHint, 9);
       b.U16(cmdblk::kHintIndex, h);
       b.U8(cmdblk::kHintValue, Sel(p, kHistoryState));
-      text = Fmt("38.歷史劇情提示(%d)", h);
+      text = Big5Printf("38.歷史劇情提示(%d)", h);
       break;
     }
     case CMD_INN: {
       const int cost = Num(p, kInnCost, 9);
       b.U16(cmdblk::kInnPrice, cost);
-      text = Fmt("39.睡覺(%d)", cost);
+      text = Big5Printf("39.睡覺(%d)", cost);
       break;
     }
     case CMD_HERO_FORM:
       argA = Sel(p, kHeroForm);
-      text = Fmt("40.設定 %s", Name(kFormNames, argA).c_str());
+      text = Big5Printf("40.設定 %s", Name(kFormNames, argA).c_str());
       break;
     case CMD_CONTROL:
       argA = Sel(p, kControlHero);
-      text = Fmt("41.操作: %s ", Name(kHeroNames, argA).c_str());
+      text = Big5Printf("41.操作: %s ", Name(kHeroNames, argA).c_str());
       break;
     case CMD_CAMERA_SHAKE:
       argA = Sel(p, kShake);
-      text = Fmt("42.鏡頭震動:%s", Name(kShakeNames, argA).c_str());
+      text = Big5Printf("42.鏡頭震動:%s", Name(kShakeNames, argA).c_str());
       break;
     case CMD_CLEAR_ACTORS: {
       const int e = Sel(p, kClearScene);
       b.U16(cmdblk::kClearScene, e);
-      text = Fmt("43.場景角色全消失:%d", e);
+      text = Big5Printf("43.場景角色全消失:%d", e);
       break;
     }
     default:

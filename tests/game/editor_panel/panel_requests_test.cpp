@@ -4,31 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_hosts.h"
+#include "game/editor/editor_program_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
 #include "win32/text.h"
 
 namespace {
 
-class PanelInEditor : public rttest::RuntimeTest {
+class PanelInEditor : public edtest::EditorProgramTest {
  protected:
-  void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-  }
   TestPanel& panel() { return view().Editor()->m_GameView.m_TestPanel; }
   SCENE_DATA& scene() { return gd().scenes[gd().curScene()]; }
-  void Post(uint32_t mode, uint32_t code, uint32_t arg = 0) {
-    gd().inputMode = mode;
-    gd().inputCode = code;
-    gd().inputArg = arg;
-  }
 };
 
 TEST_F(PanelInEditor, TheViewsRequestsAndTheSceneSwitchFillThePanel) {

@@ -6,35 +6,17 @@
 
 #include "data/db_files.h"
 #include "editor/editor_hosts.h"
+#include <fstream>
+
+#include "fixtures/model_bytes.h"
+#include "game/editor/editor_program_fixture.h"
+#include "runtime/world_common.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
 
 namespace {
 
-class EditorTest : public rttest::RuntimeTest {
- protected:
-  void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-    old_ = SetModalService(&modal_);
-  }
-  ~EditorTest() override {
-    if (old_ || main_) SetModalService(old_);
-  }
-  void Post(uint32_t mode, uint32_t code, uint32_t arg = 0, int32_t arg2 = 0) {
-    gd().inputMode = mode;
-    gd().inputCode = code;
-    gd().inputArg = arg;
-    gd().inputArg2 = arg2;
-  }
-  ScriptedModalService modal_;
-  ModalService* old_ = nullptr;
+class EditorTest : public edtest::EditorProgramTest {
 };
 
 TEST_F(EditorTest, StartsWithTheViewBesideItsPanels) {
@@ -239,6 +221,44 @@ TEST_F(EditorTest, TheLayersEachClearAndDraw) {
     view().RenderEditorLayer(layer);
     EXPECT_EQ(qv::rec::CallsNamed(device(), "Clear").size() > 0, layer <= 6) << layer;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The fit request makes a character BOX as high as the model its NPC slot shows, on edit axis 2;
+// a BOX whose model is not loaded keeps its height.
+TEST_F(EditorTest, FitHeightTakesTheHeightOfTheBoxsModel) {
+  StartEditor();
+  const std::vector<uint8_t> bytes = qvtest::SampleAniFile({2}, {30}, qvtest::SampleAniBody(2));
+  const std::string file = dir_.File("fit.qva");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  QUORVEXANI_V20* npc = view().m_NpcSlot[3];
+  engine().ReadAct(npc, "fit.qva");
+  ASSERT_TRUE(world::ModelLoaded(npc));
+  world::SetSlotWord(*npc, 2, 77);
+  SCENE_DATA& s = gd().scenes[gd().curScene()];
+  s.npcSlotOfModel[77] = 3;
+  EVENT_BOX& box = s.boxes[4];
+  box.boxType = BOX_CHARACTER;
+  box.target = 77;
+  box.size = VEC3{10, 10, 10};
+  gd().curBox() = 4;
+  Post(MODE_EDIT, 180);
+  view().UpdateFrame();
+  const float height = npc->model->boxMax.y - npc->model->boxMin.y;
+  ASSERT_GT(height, 0.0f);
+  EXPECT_FLOAT_EQ(box.size.y, height);
+  EXPECT_EQ(box.editAxis, 2);
+  EXPECT_EQ(box.size.x, 10.0f);
+
+  box.target = 78;  // no slot holds this model
+  box.size.y = 10;
+  Post(MODE_EDIT, 180);
+  view().UpdateFrame();
+  EXPECT_EQ(box.size.y, 10.0f);
 }
 
 }  // namespace

@@ -8,28 +8,14 @@
 
 #include "data/db_files.h"
 #include "editor/editor_hosts.h"
+#include "game/editor/editor_program_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
 
 namespace {
 
-class SceneEditE2E : public rttest::RuntimeTest {
+class SceneEditE2E : public edtest::EditorProgramTest {
  protected:
-  void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-    old_ = SetModalService(&modal_);
-  }
-  ~SceneEditE2E() override {
-    if (main_) SetModalService(old_);
-  }
-  EditorMainDialog& ed() { return *view().Editor(); }
   // A click on a row of a panel's list, as the user makes it.
   static void ClickRow(PropertyList& list, int row) {
     list.SetTopIndex(row);
@@ -43,8 +29,6 @@ class SceneEditE2E : public rttest::RuntimeTest {
     EXPECT_NE(w, nullptr) << id;
     return *static_cast<T*>(w);
   }
-  ScriptedModalService modal_;
-  ModalService* old_ = nullptr;
 };
 
 TEST_F(SceneEditE2E, EditedScenesAndBattlesSurviveTheDatabaseFile) {

@@ -4,30 +4,15 @@
 
 #include "data/party.h"
 #include "editor/editor_hosts.h"
+#include "game/editor/editor_program_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
 
 namespace {
 
-class TestPlayView : public rttest::RuntimeTest {
+class TestPlayView : public edtest::EditorProgramTest {
  protected:
-  void StartEditor() {
-    rttest::WriteOptions(0, 1, 1);
-    main_ = std::make_unique<MainDialog>();
-    main_->m_GameView->m_Input = &input_;
-    VIEW_OPTIONS options;
-    options.editor = true;
-    ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-    old_ = SetModalService(&modal_);
-  }
-  ~TestPlayView() override {
-    if (main_) SetModalService(old_);
-  }
   GameAttribDialog& dlg() { return view().Editor()->m_GameView.m_GameAttrib; }
-  ScriptedModalService modal_;
-  ModalService* old_ = nullptr;
 };
 
 TEST_F(TestPlayView, TheCommandOpensTheFilledDialogAndTheViewTidiesARemoval) {

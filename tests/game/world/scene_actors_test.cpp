@@ -150,3 +150,60 @@ TEST_F(SceneActors, WithoutAHeroTheCompanionIsDrawnThirteenAbove) {
 
 }  // namespace
 }  // namespace wtest
+
+namespace wtest {
+namespace {
+
+// A follower stands at (-4, 14, 2) from the hero, turned with the hero's shown heading, and takes
+// the hero's headings; nobody follows a missing hero.
+TEST_F(SceneActors, FollowersStandAtTheHerosTurnedOffset) {
+  WriteScene(4);
+  Switch(4);
+  QUORVEXANI_V20& hero = *view().m_Party[0];
+  QUORVEXANI_V20& f = *view().m_Party[3];
+  gd().partyIds[0] = 1;
+  gd().partyIds[3] = 11;
+  hero.pos = D3DXVECTOR3(100, 0, 50);
+  hero.prevPos = hero.pos;
+  hero.target = D3DXVECTOR3(100, 0, 60);
+  hero.heading = hero.shownHeading = hero.targetHeading = 3.14159265f / 2;
+  view().FollowHero(3);
+  // A quarter turn about Y takes (-4, 14, 2) to (2, 14, 4).
+  EXPECT_NEAR(f.pos.x, 102.0f, 1e-4);
+  EXPECT_NEAR(f.pos.y, 14.0f, 1e-4);
+  EXPECT_NEAR(f.pos.z, 54.0f, 1e-4);
+  EXPECT_NEAR(f.target.z, 64.0f, 1e-4);
+  EXPECT_FLOAT_EQ(f.shownHeading, hero.shownHeading);
+  gd().partyIds[0] = 0;
+  f.pos = D3DXVECTOR3(0, 0, 0);
+  view().FollowHero(3);
+  EXPECT_EQ(f.pos, D3DXVECTOR3(0, 0, 0));
+}
+
+// The stages of a switch are logged in their order, once each.
+TEST_F(SceneActors, TheSwitchLogsItsStagesInOrder) {
+  WriteScene(4);
+  WriteMan(50);
+  Box(4, 0, BOX_CHARACTER, 50);
+  Switch(4);
+  const char* stages[] = {"釋放場景物件 ok", "釋放角色物件 ok", "讀取場景物件 ok", "讀取主角物件 ok",
+                          "讀取角色物件(目前數目:", "釋放全部貼圖 ok",  "建立主場景 ok",  "建立角色 ok"};
+  std::vector<std::string> lines = LogLines();
+  size_t at = 0;
+  for (const char* s : stages) {
+    const std::string text = s;
+    size_t found = lines.size();
+    for (size_t i = at; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) {
+        found = i;
+        break;
+      }
+    }
+    ASSERT_LT(found, lines.size()) << s << " is missing or out of order";
+    EXPECT_EQ(CountLines(text), 1) << s;
+    at = found + 1;
+  }
+}
+
+}  // namespace
+}  // namespace wtest
