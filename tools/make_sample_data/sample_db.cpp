@@ -71,6 +71,8 @@ class SceneWriter {
     b.targetArg = 0;
     b.facing = facing;
     b.clickable = 1;
+    // A person without a path stands on its one point (the file keeps only counted points).
+    b.pointCount = 1;
     return b;
   }
 
@@ -325,6 +327,8 @@ void Store(GAME_DATA& gd) {
   SceneWriter w(gd, 28);
   SceneHead(w.Scene(), "雜貨舖", 2, 4, 0xFF302018);
   w.Scene().viewDistance = 800.0f;
+  // A room: the camera stays near enough to be inside its walls.
+  w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
   const int tInn = w.Talk("老闆娘", "要休息一晚嗎？只要二十兩。", 0, 3);
   const int tRest = w.Talk("老闆娘", "好好休息吧。");
@@ -414,13 +418,21 @@ void Tables(GAME_DATA& gd) {
       {21, "石像守衛", 4, 240, 20, 20, 6, 20, 16, 0},
   };
   for (const CharSpec& s : chars) Character(gd, s);
+  // The hero's one spell, so that a first battle can be won with it.
+  for (int hero : {1, 2, 3}) gd.characters[hero].magicList[0] = 6;
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
-  // The enemies' skills: the wolf bites (a run-in skill), the guardian also drops rocks (cast).
+  // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast), hard
+  // enough that a party of one at level 1 cannot stand it, and also bites.
   gd.characters[20].magicList[0] = 4;
-  gd.characters[21].magicList[0] = 4;
-  gd.characters[21].magicList[1] = 5;
+  gd.characters[21].magicList[0] = 5;
+  gd.characters[21].magicList[1] = 4;
+  // Wolves fall to two strikes or one spell of the hero at level 1; two of them give the hero
+  // his first level (500 EXP for a growth of 2).
+  gd.characters[20].hp = gd.characters[20].maxHp = 16;
+  gd.characters[20].exp = 260;
+  gd.characters[21].exp = 400;
   gd.characters[20].dropMoney = 15;
   gd.characters[21].dropMoney = 200;
   gd.characters[1].weapon = 7;
@@ -440,7 +452,8 @@ void Tables(GAME_DATA& gd) {
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
-      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 20},
+      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 55},
+      {6, "火焰", "放出火焰燒向一名敵人。", 6, 0, 1, 0, 40},
   };
   for (const MagicSpec& s : magics) {
     MAGIC_DATA& m = gd.magics[s.index];
@@ -451,6 +464,7 @@ void Tables(GAME_DATA& gd) {
     m.usage = s.usage;
     m.targets = s.targets;
     m.magicNumber = static_cast<uint8_t>(s.index + 1);
+    m.magicChoiceA = 2;  // paid with MP
     m.effects[0] = s.power;
   }
   gd.magics[1].effects[0] = 0;
@@ -495,7 +509,7 @@ void Tables(GAME_DATA& gd) {
 
   SHOP_DATA& shop = gd.shops[0];
   Text(shop.name, "晨風雜貨舖");
-  shop.sellRate = 50;
+  shop.sellRate = 5;  // in tenths: sold at half the price
   for (int i = 0; i < 8; ++i) shop.stock[i] = static_cast<uint16_t>(i + 1 == 6 ? 12 : i + 1);
 
   // Level tables of the nine party records.

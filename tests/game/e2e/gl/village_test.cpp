@@ -1,0 +1,77 @@
+// The first village played by a player's clicks after a new game: the elder spoken to and his
+// question answered (the answer's gift lands in the bag), then the wooden chest opened (its item
+// in the bag, the chest shown open, nothing more from a second click).
+#include "play_fixture.h"
+
+namespace {
+
+using playtest::PlayTest;
+
+TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
+  NewGameAfterOpening();
+  if (HasFatalFailure()) return;
+  SCENE_DATA& village = gd().scenes[26];
+  const EVENT_BOX& elderBox = village.boxes[2];
+  const D3DXVECTOR3 elder(elderBox.centre.x, elderBox.centre.y, elderBox.centre.z);
+
+  // After the opening the camera looks south over the hero, the elder and the chest lie behind
+  // it: the hero walks toward the camera (clicks on the ground below the middle of the view)
+  // until they are in view.
+  for (int i = 0; i < 8 && Hero().pos.z < elder.z + 30.0f; ++i) {
+    Click(POINT{view().m_ViewRect.right / 2, view().m_ViewRect.bottom * 7 / 8}, [&] { return Hero().speed > 0.0f; });
+    for (int f = 0; f < 60 && Hero().speed > 0.0f; ++f) Frames(1);
+  }
+  ASSERT_GE(Hero().pos.z, elder.z + 30.0f) << "the hero did not walk north";
+  Frames(2);
+  Shot("21-near-the-elder");
+  const int potions = ItemCount(1);
+  const POINT onElder = ScreenOf(D3DXVECTOR3(elder.x, elder.y + elderBox.size.y * 0.5f, elder.z), 6.0f);
+  ASSERT_TRUE(OnScreen(onElder));
+  ASSERT_TRUE(Click(onElder, [&] { return gd().inputMode == MODE_EVENT; }, 8) ||
+              Click(onElder, [&] { return gd().inputMode == MODE_EVENT; }, 8))
+      << "a click on the elder started nothing";
+
+  // His talk, then the question: the first answer ("I will") runs the hidden BOX that gives a
+  // potion.
+  bool asked = false;
+  for (int f = 0; f < 600 && !asked; ++f) {
+    Frames(1);
+    if (gd().talkKind == 19) asked = true;
+    else if (gd().talkKind == 18 && f % 12 == 0) {
+      input_.Post(WM_LBUTTONDOWN);
+      Frames(1);
+      input_.Post(WM_LBUTTONUP);
+    }
+  }
+  ASSERT_TRUE(asked) << "the elder's question was not shown";
+  EXPECT_EQ(gd().talkRequest.choiceCount, 2);
+  ASSERT_TRUE(PlayEvent(0, 1500, "22-the-elders-question"));
+  EXPECT_EQ(ItemCount(1), potions + 1) << "the answer's potion";
+  EXPECT_GT(CountOpenHintEvents(gd()), 1) << "the answer's story hint";
+  Shot("23-after-the-answer");
+
+  // The wooden chest: a walk up to it, a click on it.
+  const EVENT_BOX& chestBox = village.boxes[5];
+  const D3DXVECTOR3 chest(chestBox.centre.x, chestBox.centre.y, chestBox.centre.z);
+  ASSERT_EQ(chestBox.targetArg, 0) << "the chest starts closed";
+  ASSERT_TRUE(WalkTo(D3DXVECTOR3(chest.x, 0.0f, chest.z + 20.0f), 10.0f));
+  const int item = chestBox.target;
+  const int before = ItemCount(item);
+  const POINT onChest = ScreenOf(D3DXVECTOR3(chest.x, chest.y + chestBox.size.y * 0.5f, chest.z), 5.0f);
+  ASSERT_TRUE(OnScreen(onChest));
+  EXPECT_TRUE(Click(onChest, [&] { return ItemCount(item) != before; }) ||
+              Click(onChest, [&] { return ItemCount(item) != before; }))
+      << "a click on the chest gave nothing";
+  EXPECT_EQ(ItemCount(item), before + 1);
+  EXPECT_EQ(chestBox.targetArg, 1) << "the chest is shown open";
+  Frames(4);
+  Shot("24-chest-opened");
+  // Opened once: a second click gives nothing more.
+  Click(onChest, [] { return false; }, 4);
+  Click(onChest, [] { return false; }, 4);
+  Frames(4);
+  EXPECT_EQ(ItemCount(item), before + 1);
+  EXPECT_EQ(chestBox.targetArg, 1);
+}
+
+}  // namespace
