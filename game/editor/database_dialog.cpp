@@ -58,6 +58,7 @@ void DatabaseDialog::OnOK() {
       default: break;  // the texts: nothing
     }
     if (!ok) DebugLog("匯入失敗: " + m_LastError);
+    if (ok && m_Mode.GetCurSel() != 1 && onImported) onImported();
   }
   ShowWindow(SW_HIDE);
 }

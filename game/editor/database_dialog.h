@@ -1,6 +1,7 @@
 // The database import tool: one whole scene, or the trigger fields of matching event BOXes, taken
 // from another database file into GAME_DATA.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "data/game_data.h"
@@ -30,6 +31,8 @@ class DatabaseDialog : public CDialog {
   const std::string& FilePath() const { return m_FilePath; }
   // Why the last import changed nothing (empty after a successful one).
   const std::string& LastError() const { return m_LastError; }
+  // Called after an import changed the tables, so the lists show what they now hold.
+  std::function<void()> onImported;
 
  protected:
   bool OnInitDialog() override;

@@ -208,6 +208,10 @@ bool GameViewDialog::OnInitDialog() {
   m_BoxList.Create(this, 132, m_PanelRect);
   m_BattleList.Create(this, 131, m_PanelRect);
   m_Database.Create(this, 172, Inset(LayerTabRect(w, h), 40, 40, 40, 40), "匯入資料");
+  m_Database.onImported = [this] {
+    m_SceneList.Fill(kSceneCount);
+    if (m_BoxList.IsWindow()) m_BoxList.Fill(kBoxesPerScene);
+  };
   m_GameAttrib.Create(this, 164, Inset(LayerTabRect(w, h), 40, 40, 40, 40), "試玩");
   m_LeftTab.InsertItem(0, "場景");
   m_LeftTab.InsertItem(1, "事件");

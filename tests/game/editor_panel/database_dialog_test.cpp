@@ -153,6 +153,10 @@ TEST_F(ImportTool, AWholeSceneArrivesInTheChosenSceneAndSurvivesSaveAndReadBack)
   EXPECT_EQ(tool().ChosenScene(), 2);
   ExpectSceneLikeSource(src_->scenes[2], gd.scenes[2]);
   EXPECT_STREQ(gd.scenes[5].name, "keep");  // only the chosen scene
+  // The scene list shows the imported scene's name.
+  const ListEntry* row = main_.m_GameView.m_SceneList.RowAt(2);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->value, FieldText(gd.scenes[2].name));
   EXPECT_NE(BuildDatabaseImage(gd), before);
 
   const std::string saved = dir_.File("Saved.dat");
