@@ -288,7 +288,7 @@ void RunList(HudPass& p, int command, int m) {
     const char* name = item ? (ids[r] < kItemCount ? gd.items[ids[r]].name : "")
                             : (ids[r] < kMagicCount ? gd.magics[ids[r]].name : "");
     DWORD colour = Argb(235, 245, 245, 245);
-    if (!item && ids[r] < kMagicCount && CostPool(gd, m, gd.magics[ids[r]].magicChoiceA) < costs[r]) {
+    if (!item && ids[r] < kMagicCount && !CanChooseMagic(gd, m, gd.magics[ids[r]].magicChoiceA, costs[r])) {
       colour = Argb(235, 190, 190, 190);
     }
     p.Text(row->screenRect.left + 1, row->screenRect.top, std::string(RecordText(name, 32)), p.v.m_FontSize[1], colour,

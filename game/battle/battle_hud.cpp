@@ -62,6 +62,8 @@ int32_t& CostPool(GAME_DATA& gd, int slot, int costKind) {
 
 bool CanChooseMagic(GAME_DATA& gd, int slot, int costKind, int cost) {
   if (costKind < 1 || costKind > 4) return false;
+  // A spell paid with HP leaves the caster at least 1 HP: it never fells the one who casts it.
+  if (costKind == 1) return CostPool(gd, slot, costKind) > cost;
   return CostPool(gd, slot, costKind) >= cost;
 }
 

@@ -558,3 +558,21 @@ TEST_F(BattleCommandTest, ItemListScrollsWithTheSameArrows) {
 
 }  // namespace
 }  // namespace bvtest
+
+namespace bvtest {
+namespace {
+
+// A spell is chosen only when its pool can pay; one paid with HP must leave the caster 1 HP.
+TEST_F(BattleCommandTest, AnHpSpellNeverTakesTheCastersLastHp) {
+  BATTLE_BLOCK& b = gd().battle;
+  b.hp[0] = 10;
+  b.mp[0] = 10;
+  struct Case {
+    int kind, cost;
+    bool ok;
+  } cases[] = {{1, 9, true}, {1, 10, false}, {1, 11, false}, {2, 10, true}, {2, 11, false}, {0, 1, false}, {5, 1, false}};
+  for (const Case& c : cases) EXPECT_EQ(battle_view::CanChooseMagic(gd(), 0, c.kind, c.cost), c.ok) << c.kind << " " << c.cost;
+}
+
+}  // namespace
+}  // namespace bvtest
