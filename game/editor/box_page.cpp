@@ -339,18 +339,6 @@ void BoxPage::PaintSwatch(int id, COLORREF colour) {
   m_Swatch.Invalidate();
 }
 
-void BoxPage::ScrollContent(int offset) {
-  const int delta = offset - m_ContentOffset;
-  if (delta == 0) return;
-  for (CWnd* c : Children()) {
-    if (c == &m_EventPage || c == &m_WalkSet || c == &m_CameraSet) continue;
-    RECT r = c->GetWindowRect();
-    r.top -= delta;
-    r.bottom -= delta;
-    c->MoveWindow(r);
-  }
-  m_ContentOffset = offset;
-}
 
 // ---- showing the BOX -----------------------------------------------------------------------
 
@@ -809,12 +797,6 @@ bool BoxList::OnInitDialog() {
   return true;
 }
 
-void BoxList::OnVScroll(int request, int position, CWnd* bar) {
-  RecordList::OnVScroll(request, position, bar);
-  if (bar != &m_Scroll) return;
-  m_BoxPage.MoveWindow(m_PageRect);
-  m_BoxPage.ScrollContent(m_ScrollPos * m_ScrollRule.pixelsPerUnit);
-}
 
 std::string BoxList::RecordName(int i) const {
   if (!m_Data) return std::string();

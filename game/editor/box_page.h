@@ -54,10 +54,6 @@ class BoxPage : public RecordPage {
   void PasteFromClipboard();
   // Fills the inner part (3 pixels in on every side) of control `id` with `colour`.
   void PaintSwatch(int id, COLORREF colour);
-  // Shows the page's content from `offset` pixels down: the controls move up inside the page's
-  // own rectangle, which clips them.
-  void ScrollContent(int offset);
-  int ContentOffset() const { return m_ContentOffset; }
 
   PropertyList& Commands() { return m_Commands; }
   int CommandRows() const { return int(m_CommandRows.size()); }
@@ -109,7 +105,6 @@ class BoxPage : public RecordPage {
   EventPage m_EventPage;
   WalkSetDialog m_WalkSet;
   CameraSetDialog m_CameraSet;
-  int m_ContentOffset = 0;
 };
 
 class BoxList : public RecordList {
@@ -124,7 +119,6 @@ class BoxList : public RecordList {
  protected:
   bool OnInitDialog() override;
   // The page keeps its place in group box 1004; its content scrolls inside it.
-  void OnVScroll(int request, int position, CWnd* bar) override;
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curBox() : nullptr; }
 

@@ -112,7 +112,21 @@ void RecordList::OnVScroll(int request, int position, CWnd* bar) {
   }
   m_ScrollPos = std::clamp(pos, 0, m_ScrollRule.maximum);
   m_Scroll.SetScrollPos(m_ScrollPos);
-  RECT r = m_PageRect;
-  r.top -= m_ScrollPos * m_ScrollRule.pixelsPerUnit;
-  m_Page->MoveWindow(r);
+  // The page stays in its group box and its content moves: a page moved up would draw over the
+  // list above it.
+  m_Page->MoveWindow(m_PageRect);
+  m_Page->ScrollContent(m_ScrollPos * m_ScrollRule.pixelsPerUnit);
+}
+
+void RecordPage::ScrollContent(int offset) {
+  const int delta = offset - m_ContentOffset;
+  if (delta == 0) return;
+  for (CWnd* c : Children()) {
+    if (c->m_Style & WS_POPUP) continue;
+    RECT r = c->GetWindowRect();
+    r.top -= delta;
+    r.bottom -= delta;
+    c->MoveWindow(r);
+  }
+  m_ContentOffset = offset;
 }

@@ -22,12 +22,20 @@ class RecordPage : public CDialog {
     ++m_RefreshCount;
   }
   GAME_DATA* Data() const { return m_Data; }
+  // Shows the page's content from `offset` pixels down: its controls move up inside the page's
+  // own rectangle, which clips them; the pop-up windows it owns stay where they are.
+  void ScrollContent(int offset);
+  int ContentOffset() const { return m_ContentOffset; }
   int RefreshCount() const { return m_RefreshCount; }
   bool Filled() const { return m_Filled; }
 
  protected:
-  void OnDestroy() override { m_Filled = false; }
+  void OnDestroy() override {
+    m_Filled = false;
+    m_ContentOffset = 0;
+  }
   GAME_DATA* m_Data = nullptr;
+  int m_ContentOffset = 0;
   bool m_Filled = false;
   int m_RefreshCount = 0;
 };

@@ -104,17 +104,25 @@ TEST(GameViewPanels, PanelPagesScrollWithinTheirRange) {
   Editor e;
   SceneList& s = e.view().m_SceneList;
   const RECT base = s.PageRect();
+  ASSERT_FALSE(s.Page().Children().empty());
+  CWnd* first = s.Page().Children().front();
+  const RECT firstAt = first->GetWindowRect();
   s.ScrollBar().UserScroll(SB_LINEDOWN);
   EXPECT_EQ(s.ScrollPos(), 2);
   s.ScrollBar().UserScroll(SB_PAGEDOWN);
   EXPECT_EQ(s.ScrollPos(), 27);
   s.ScrollBar().UserScroll(SB_PAGEDOWN);
   EXPECT_EQ(s.ScrollPos(), 50);
-  EXPECT_EQ(s.Page().GetWindowRect().top, base.top - 50 * 8);
+  // The page keeps its place in the group box (it would draw over the list above it); its
+  // controls move up inside it.
+  EXPECT_EQ(s.Page().GetWindowRect().top, base.top);
   EXPECT_EQ(s.Page().GetWindowRect().bottom, base.bottom);
+  EXPECT_EQ(first->GetWindowRect().top, firstAt.top - 50 * 8);
+  EXPECT_EQ(s.Page().ContentOffset(), 50 * 8);
   s.ScrollBar().UserScroll(SB_THUMBTRACK, 0);
   s.ScrollBar().UserScroll(SB_LINEUP);
   EXPECT_EQ(s.ScrollPos(), 0);
+  EXPECT_EQ(first->GetWindowRect().top, firstAt.top);
 }
 
 TEST(MainTabs, AnArrowKeyMovesTheHighlightButKeepsThePage) {
