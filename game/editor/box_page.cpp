@@ -65,9 +65,6 @@ enum BOX_PAGE_ID : int {
 constexpr int kRow = 22;
 constexpr int kLabelWidth = 62;
 
-// Numbers are read as the C library reads them, from at most 9 characters; anything else is 0.
-int ReadInt(const std::string& text) { return std::atoi(text.substr(0, 9).c_str()); }
-float ReadFloat(const std::string& text) { return static_cast<float>(std::atof(text.substr(0, 9).c_str())); }
 
 std::string Format(const char* form, double v) {
   char buf[64];
@@ -561,7 +558,7 @@ void BoxPage::ChangeTarget() {
 void BoxPage::ApplyPointCount() {
   EVENT_BOX* box = CurrentBox();
   if (!box) return;
-  ::ApplyPointCount(*box, ReadInt(m_Edits[ID_POINT_COUNT]->GetWindowText()));
+  ::ApplyPointCount(*box, EditNumber(m_Edits[ID_POINT_COUNT]->GetWindowText()));
 }
 
 void BoxPage::OpenPointDialog() {
@@ -640,11 +637,11 @@ void BoxPage::EditChanged(int id) {
       StoreFieldText(box->name, sizeof box->name, text);
       if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, 0, 0);
       break;
-    case ID_CENTRE_X: box->centre.x = ReadFloat(text); break;
-    case ID_CENTRE_Y: box->centre.y = ReadFloat(text); break;
-    case ID_CENTRE_Z: box->centre.z = ReadFloat(text); break;
+    case ID_CENTRE_X: box->centre.x = EditFloat(text); break;
+    case ID_CENTRE_Y: box->centre.y = EditFloat(text); break;
+    case ID_CENTRE_Z: box->centre.z = EditFloat(text); break;
     case ID_SIZE: {
-      const float v = ReadFloat(text);
+      const float v = EditFloat(text);
       switch (box->editAxis) {
         case 0: box->size = VEC3{v, v, v}; break;
         case 1: box->size.x = v; break;
@@ -654,19 +651,19 @@ void BoxPage::EditChanged(int id) {
       }
       break;
     }
-    case ID_FACING: box->facing = ReadFloat(text); break;
+    case ID_FACING: box->facing = EditFloat(text); break;
     case ID_POINT_COUNT: ApplyPointCount(); break;
     case ID_TRIGGER_DISTANCE: {
-      box->triggerDistance = ReadFloat(text);
+      box->triggerDistance = EditFloat(text);
       const int sel = m_Combos[ID_SWITCH]->GetCurSel();
       if (sel >= 0) box->battleSet = static_cast<uint8_t>(sel);
       break;
     }
-    case ID_MAIN_EVENT: box->mainEvent = static_cast<uint16_t>(ReadInt(text)); break;
-    case ID_VALUE1: box->clickValue = static_cast<uint16_t>(ReadInt(text)); break;
-    case ID_VALUE2: box->walkValue = static_cast<uint16_t>(ReadInt(text)); break;
-    case ID_VALUE3: box->boxValueC = static_cast<uint16_t>(ReadInt(text)); break;
-    case ID_VALUE4: box->boxValueD = static_cast<uint16_t>(ReadInt(text)); break;
+    case ID_MAIN_EVENT: box->mainEvent = static_cast<uint16_t>(EditNumber(text)); break;
+    case ID_VALUE1: box->clickValue = static_cast<uint16_t>(EditNumber(text)); break;
+    case ID_VALUE2: box->walkValue = static_cast<uint16_t>(EditNumber(text)); break;
+    case ID_VALUE3: box->boxValueC = static_cast<uint16_t>(EditNumber(text)); break;
+    case ID_VALUE4: box->boxValueD = static_cast<uint16_t>(EditNumber(text)); break;
     default: break;
   }
 }
@@ -692,7 +689,7 @@ void BoxPage::ComboChanged(int id) {
     case ID_TARGET: ChangeTarget(); break;
     case ID_SWITCH:
       box->battleSet = b;
-      box->triggerDistance = ReadFloat(m_Edits[ID_TRIGGER_DISTANCE]->GetWindowText());
+      box->triggerDistance = EditFloat(m_Edits[ID_TRIGGER_DISTANCE]->GetWindowText());
       break;
     case ID_LOOP: box->pathMode = b; break;
     case ID_DETAIL: box->targetArg = static_cast<uint16_t>(sel); break;

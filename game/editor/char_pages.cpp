@@ -12,11 +12,6 @@ constexpr int kCharNameEdit = 1017;
 constexpr int kCharMagicCombo = 1066;
 constexpr int kMagicNameEdit = 1017;
 
-// A number from an edit, read the way the C library's atoi reads it from the first `chars`
-// characters (leading blanks, a sign, digits; no digits give 0). Nine characters always fit.
-int32_t ReadDecimal(const std::string& text, size_t chars) {
-  return int32_t(std::atoi(text.substr(0, std::min<size_t>(chars, 9)).c_str()));
-}
 
 std::string Decimal(int32_t v) { return std::to_string(v); }
 
@@ -108,7 +103,7 @@ bool StoreControl(const FormControls& controls, const FORM_CONTROL<R>& k, R& rec
       return true;
     case FORM_NUMBER:
       if (code != EN_CHANGE) return false;
-      if (CEdit* e = controls.Edit(k.id)) k.set(rec, ReadDecimal(e->GetWindowText(), k.size));
+      if (CEdit* e = controls.Edit(k.id)) k.set(rec, EditNumber(e->GetWindowText(), k.size));
       return true;
     case FORM_COMBO: {
       if (code != CBN_SELCHANGE) return false;
@@ -126,7 +121,7 @@ bool StoreControl(const FormControls& controls, const FORM_CONTROL<R>& k, R& rec
       CButton* b = controls.Check(k.check);
       CEdit* e = controls.Edit(k.id);
       if (!b || !e) return false;
-      k.set(rec, b->GetCheck() == BST_CHECKED ? ReadDecimal(e->GetWindowText(), k.size) : 0);
+      k.set(rec, b->GetCheck() == BST_CHECKED ? EditNumber(e->GetWindowText(), k.size) : 0);
       return true;
     }
     case FORM_SLOT: return false;

@@ -56,9 +56,6 @@ CEdit* ItemTabControls::Edit(int id) const { return Find<CEdit>(id); }
 CButton* ItemTabControls::Button(int id) const { return Find<CButton>(id); }
 CComboBox* ItemTabControls::Combo(int id) const { return Find<CComboBox>(id); }
 
-int ItemTabNumber(const std::string& text, size_t maxChars) {
-  return std::atoi(text.substr(0, maxChars).c_str());
-}
 
 namespace {
 
@@ -228,7 +225,7 @@ void ItemPage::StoreValue(const ITEM_VALUE_CONTROL& v) {
     value = check->GetCheck() == BST_CHECKED ? 1 : 0;
   } else if (check->GetCheck() == BST_CHECKED) {
     if (v.form == ITEM_EDIT_PAIR) {
-      if (CEdit* e = m_Ctl.Edit(v.partner)) value = ItemTabNumber(e->GetWindowText());
+      if (CEdit* e = m_Ctl.Edit(v.partner)) value = EditNumber(e->GetWindowText());
     } else if (CComboBox* c = m_Ctl.Combo(v.partner)) {
       value = c->GetCurSel() < 0 ? 0 : c->GetCurSel();
     }
@@ -248,8 +245,8 @@ void ItemPage::OnCommand(int id, int code, CWnd*) {
         StoreFieldText(it->name, sizeof it->name, text);
         if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_ITEM, 0);
         return;
-      case IDC_ITEM_PRICE: it->price = uint16_t(ItemTabNumber(text)); return;
-      case IDC_ITEM_NUMBER: it->itemNumber = uint16_t(ItemTabNumber(text)); return;
+      case IDC_ITEM_PRICE: it->price = uint16_t(EditNumber(text)); return;
+      case IDC_ITEM_NUMBER: it->itemNumber = uint16_t(EditNumber(text)); return;
       case IDC_ITEM_DESCRIPTION: StoreFieldText(it->description, sizeof it->description, text); return;
       default: break;
     }

@@ -25,8 +25,6 @@ class ItemTabControls {
   std::vector<std::unique_ptr<CWnd>> m_Controls;
 };
 
-// The decimal value of a typed number as the C library's atoi reads its first `maxChars` characters.
-int ItemTabNumber(const std::string& text, size_t maxChars = 9);
 
 // ---- item page -----------------------------------------------------------------------------
 

@@ -146,7 +146,7 @@ void LevelPage::GenerateGains() {
   for (int k = 0; k < kGainKinds; ++k) {
     const CEdit* b = m_Ctl.Edit(kLevelGenerators[k].baseEdit);
     const CEdit* r = m_Ctl.Edit(kLevelGenerators[k].rangeEdit);
-    rules[k] = GAIN_RULE{b ? ItemTabNumber(b->GetWindowText()) : 0, r ? ItemTabNumber(r->GetWindowText()) : 1};
+    rules[k] = GAIN_RULE{b ? EditNumber(b->GetWindowText()) : 0, r ? EditNumber(r->GetWindowText()) : 1};
   }
   ::GenerateGains(*t, StartLevel(), rules);
   Refresh();
@@ -157,7 +157,7 @@ void LevelPage::GenerateExp() {
   if (!t) return;
   const CEdit* b = m_Ctl.Edit(kLevelGenerators[6].baseEdit);
   const CEdit* r = m_Ctl.Edit(kLevelGenerators[6].rangeEdit);
-  const GAIN_RULE rule{b ? ItemTabNumber(b->GetWindowText(), 99) : 0, r ? ItemTabNumber(r->GetWindowText(), 99) : 1};
+  const GAIN_RULE rule{b ? EditNumber(b->GetWindowText(), 99) : 0, r ? EditNumber(r->GetWindowText(), 99) : 1};
   ::GenerateExp(*t, StartLevel(), rule);
   Refresh();
 }
@@ -192,7 +192,7 @@ void LevelPage::OnCommand(int id, int code, CWnd*) {
       return;
     }
     for (int k = 0; k < kGainKinds; ++k)
-      if (kLevelGainEdits[k] == id && l >= 0) t->gains[k][l] = uint8_t(ItemTabNumber(e->GetWindowText()));
+      if (kLevelGainEdits[k] == id && l >= 0) t->gains[k][l] = uint8_t(EditNumber(e->GetWindowText()));
   }
 }
 
@@ -205,7 +205,7 @@ LRESULT LevelPage::OnUserMessage(UINT message, WPARAM, LPARAM lParam) {
   m_Data->curLevel() = row;
   // The cell's own text (as opening it reports it) stores nothing: viewing never rewrites a value.
   const std::string text = m_Grid.GetRowValue(row);
-  if (text != Decimal(t->expTable[row])) t->expTable[row] = uint32_t(ItemTabNumber(text));
+  if (text != Decimal(t->expTable[row])) t->expTable[row] = uint32_t(EditNumber(text));
   Refresh();
   return 0;
 }

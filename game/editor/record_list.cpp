@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "win32/text.h"
@@ -130,3 +131,9 @@ void RecordPage::ScrollContent(int offset) {
   }
   m_ContentOffset = offset;
 }
+
+int32_t EditNumber(const std::string& text, size_t maxChars) {
+  return int32_t(std::atoi(text.substr(0, std::min<size_t>(maxChars, 9)).c_str()));
+}
+
+float EditFloat(const std::string& text) { return static_cast<float>(std::atof(text.substr(0, 9).c_str())); }

@@ -104,3 +104,9 @@ std::string FieldText(const char (&big5)[N]) {
   return FieldText(big5, N);
 }
 void StoreFieldText(char* dst, size_t n, const std::string& utf8);
+
+// A number typed into an edit, read as the C library's atoi reads it from the first `maxChars`
+// characters, at most 9 (leading blanks, a sign, digits; 0 when there are none).
+int32_t EditNumber(const std::string& text, size_t maxChars = 9);
+// The same for a decimal fraction, from the first 9 characters.
+float EditFloat(const std::string& text);

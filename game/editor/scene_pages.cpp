@@ -9,10 +9,6 @@
 
 namespace {
 
-// Numbers are read from at most 9 characters of an edit, the way the C library reads them.
-std::string First9(const std::string& text) { return text.substr(0, std::min<size_t>(9, text.size())); }
-long ReadInt(const std::string& text) { return std::strtol(First9(text).c_str(), nullptr, 10); }
-float ReadFloat(const std::string& text) { return float(std::strtod(First9(text).c_str(), nullptr)); }
 
 std::string Format(const char* format, double v) {
   char buf[64];
@@ -191,13 +187,13 @@ const std::vector<std::string>& SceneMusicTitles() {
 }
 
 uint8_t SceneMaxCharacters(const std::string& text) {
-  long v = ReadInt(text);
+  long v = EditNumber(text);
   if (v > 199) v = 199;  // capped before the byte is taken, so 300 stays 199
   const uint8_t b = uint8_t(uint32_t(v) & 0xFF);
   return b > 199 ? 199 : b;
 }
 
-uint16_t BattleTeamNumber(const std::string& text) { return uint16_t(uint32_t(ReadInt(text)) & 0xFFFF); }
+uint16_t BattleTeamNumber(const std::string& text) { return uint16_t(uint32_t(EditNumber(text)) & 0xFFFF); }
 
 COLORREF FogToColorRef(uint32_t fog) { return RGB((fog >> 16) & 0xFF, (fog >> 8) & 0xFF, fog & 0xFF); }
 uint32_t ColorRefToFog(COLORREF c) {
@@ -311,7 +307,7 @@ void ScenePage::OnCommand(int id, int code, CWnd* control) {
     } else if (id == IDC_SCENE_MAX_CHARACTERS) {
       s->maxCharacters = SceneMaxCharacters(text);
     } else if (const SCENE_FLOAT_CONTROL* c = SceneFloatOf(id); c && c->written) {
-      *c->field(*s) = ReadFloat(text);
+      *c->field(*s) = EditFloat(text);
       if (id == IDC_SCENE_VIEW_DISTANCE) PostEdit(*m_Data, kEditFog, 1);
     }
     return;

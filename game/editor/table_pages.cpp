@@ -140,7 +140,6 @@ std::span<const FIELD_CONTROL<MAIN_EVENT>> MainEventControls() { return kMainEve
 std::span<const FIELD_CONTROL<SHOP_DATA>> ShopControls() { return kShopControls; }
 std::span<const FIELD_CONTROL<HISTORY_DATA>> HistoryControls() { return kHistoryControls; }
 
-int32_t EditNumber(const std::string& text) { return std::atoi(text.substr(0, 9).c_str()); }
 
 // ---- the page base -------------------------------------------------------------------------
 

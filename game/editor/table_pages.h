@@ -29,7 +29,6 @@ std::span<const FIELD_CONTROL<SHOP_DATA>> ShopControls();
 std::span<const FIELD_CONTROL<HISTORY_DATA>> HistoryControls();
 
 // Reads a number from an edit's text as the C library's atoi reads at most its first 9 characters.
-int32_t EditNumber(const std::string& text);
 
 // The control ids of the table pages that are not bound to a field.
 enum TABLE_PAGE_ID : int {
