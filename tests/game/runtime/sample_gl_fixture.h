@@ -1,9 +1,11 @@
 // The program started for real on the OpenGL device in a copy of the sample game's folder, and
 // the back buffer read back (QV_SCENE_DUMP=folder keeps each frame read as a PPM picture).
 #pragma once
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,25 @@ class SampleGlTest : public RuntimeEnv {
     int width = 0, height = 0;
     std::vector<DWORD> rgb;
     DWORD At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+    // How many different colours the frame holds, and how many pixels the commonest one covers.
+    size_t Colours() const {
+      std::map<DWORD, int> n;
+      for (DWORD c : rgb) ++n[c];
+      return n.size();
+    }
+    int LargestColour() const {
+      std::map<DWORD, int> n;
+      int largest = 0;
+      for (DWORD c : rgb) largest = std::max(largest, ++n[c]);
+      return largest;
+    }
+    // Pixels of the lower half that are (nearly) black.
+    int DarkInLowerHalf() const {
+      int dark = 0;
+      for (int y = height / 2; y < height; ++y)
+        for (int x = 0; x < width; ++x) dark += (At(x, y) & 0xF0F0F0) == 0 ? 1 : 0;
+      return dark;
+    }
   };
   // The back buffer as 0xRRGGBB values, top row first.
   Frame ReadBack(const char* name) {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "battle/battle_state.h"
@@ -49,17 +48,10 @@ TEST_F(BattleLookTest, TheFightCameraShowsTheBattleGround) {
   view.RunBattleFrame();
   const Frame f = ReadBack("sample-battle");
   ASSERT_GT(f.width, 0);
-  std::map<DWORD, int> colours;
-  for (DWORD c : f.rgb) ++colours[c];
-  EXPECT_GT(colours.size(), 100u);
-  int largest = 0;
-  for (const auto& [c, n] : colours) largest = std::max(largest, n);
-  EXPECT_LT(largest, f.width * f.height / 2);
+  EXPECT_GT(f.Colours(), 100u);
+  EXPECT_LT(f.LargestColour(), f.width * f.height / 2);
   // The lower half is the sand in front of the camera, not the clear colour.
-  int dark = 0;
-  for (int y = f.height / 2; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) dark += (f.At(x, y) & 0xF0F0F0) == 0 ? 1 : 0;
-  EXPECT_LT(dark, f.width * f.height / 8);
+  EXPECT_LT(f.DarkInLowerHalf(), f.width * f.height / 8);
 
   // The combatants where the battle placed them, drawn over the same frame: the party near the
   // camera in the lower half, the wolves further off, nearer the middle of the view.

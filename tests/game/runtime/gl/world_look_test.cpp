@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "game/runtime/sample_gl_fixture.h"
@@ -51,17 +50,10 @@ TEST_F(WorldLookTest, FirstSceneShowsGroundWallsAndParty) {
   ASSERT_GT(f.width, 0);
 
   // A drawn world: many colours, no half of the frame left at the clear colour.
-  std::map<DWORD, int> colours;
-  for (DWORD c : f.rgb) ++colours[c];
-  EXPECT_GT(colours.size(), 200u);
-  int largest = 0;
-  for (const auto& [c, n] : colours) largest = std::max(largest, n);
-  EXPECT_LT(largest, f.width * f.height / 2);
+  EXPECT_GT(f.Colours(), 200u);
+  EXPECT_LT(f.LargestColour(), f.width * f.height / 2);
   // The lower half (the ground in front of the camera) is not black.
-  int dark = 0;
-  for (int y = f.height / 2; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) dark += (f.At(x, y) & 0xF0F0F0) == 0 ? 1 : 0;
-  EXPECT_LT(dark, f.width * f.height / 8);
+  EXPECT_LT(f.DarkInLowerHalf(), f.width * f.height / 8);
   // The bottom rows are the grass in front of the party.
   int green = 0;
   for (int x = 0; x < f.width; ++x) {
