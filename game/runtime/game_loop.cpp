@@ -92,7 +92,8 @@ bool MainDialog::LoopPass() {
   }
 
   if (m_LastMessage.message == WM_MOUSEWHEEL) {
-    ApplyWheel(m_LastMessage);
+    // In the editor the wheel is the view's only over the view; elsewhere it scrolls the editor.
+    if (view.m_SetGame.fullScreen == 1 || view.EditorViewHasMouse(m_LastMessage)) ApplyWheel(m_LastMessage);
     m_LastMessage.message = WM_NULL;
   }
 
@@ -245,7 +246,7 @@ void MainDialog::ReadKeyboardControl() {
   GameView& view = *m_GameView;
   QUORVEX& e = view.m_Engine;
   if (!gd.keyboardControl || gd.eventControl != 0 || gd.inputMode == MODE_EVENT || gd.battle.battleState > 0 ||
-      (gd.sessionFlag == 1 && gd.screen == 1)) {
+      (gd.sessionFlag == 1 && gd.screen == 1) || view.EditorTakesKeyboard()) {
     return;
   }
   BYTE keys[256] = {};
