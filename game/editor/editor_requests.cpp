@@ -141,7 +141,17 @@ void GameView::RestoreAuthoredData() {
   }
   // Putting the tables back is no edit of the author's.
   a.Rebase(*m_GameData);
-  EditorSceneSwitched();
+  // The lists and pages show the tables as they now stand, the current records chosen as before.
+  GameViewDialog& v = m_Editor->m_GameView;
+  if (v.m_SceneList.RowCount() > 0) {
+    v.m_SceneList.Fill(kSceneCount);
+    v.m_SceneList.SelectRow(m_GameData->curScene());
+  }
+  if (v.m_BoxList.RowCount() > 0) {
+    v.m_BoxList.Fill(kBoxesPerScene);
+    v.m_BoxList.SelectRow(m_GameData->curBox());
+    v.m_BoxList.Page().FillCommandList(kCommandsPerBox);
+  }
 }
 
 void GameView::ReadDatabaseForNewGame() {

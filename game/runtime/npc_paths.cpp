@@ -174,7 +174,9 @@ void GameView::UpdateNpcs() {
       if (e.InCamera(c + model.boxMin, c + model.boxMax, model.extent, range)) {
         const D3DXVECTOR3 before = c;
         const float facingBefore = b.facing;
-        StepNpcPath(*s, b);
+        // While the editor edits (no play), characters stand where the author put them: what the
+        // view shows is what the pages edit.
+        if (GamePlays()) StepNpcPath(*s, b);
         entry.npcIndex = i;
         entry.slot = slot;
         if (b.scriptMoving) {

@@ -201,7 +201,8 @@ int CComboBox::SetCurSel(int index) {
 
 std::string CComboBox::ShownText() const {
   if (m_Sel >= 0) return GetLBText(m_Sel);
-  return m_Unlisted >= 0 ? std::to_string(m_Unlisted) : std::string();
+  // An empty list has nothing to choose from: nothing is shown.
+  return m_Unlisted >= 0 && !m_Items.empty() ? std::to_string(m_Unlisted) : std::string();
 }
 
 std::string CComboBox::GetLBText(int index) const {

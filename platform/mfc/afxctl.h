@@ -248,7 +248,8 @@ class CComboBox : public CWnd {
   int GetCurSel() const { return m_Sel; }
   std::string GetLBText(int index) const;
   // What the closed combo shows: the selected entry; with none, a value it was asked to select
-  // that is not one of its entries (as a number), so a stored value is never shown blank.
+  // that is not one of its entries (as a number), so a stored value is never shown blank (an
+  // empty combo shows nothing).
   std::string ShownText() const;
   // Case-insensitive (ASCII) exact match from the first item, or -1.
   int FindStringExact(const std::string& text) const;

@@ -69,6 +69,8 @@ TEST(ComboBox, AValueNotAmongItsEntriesIsShownAsItsNumber) {
   c.combo.SetCurSel(9);
   c.combo.ResetContent();
   EXPECT_EQ(c.combo.ShownText(), "");
+  c.combo.SetCurSel(0);  // nothing to choose from: nothing shown
+  EXPECT_EQ(c.combo.ShownText(), "");
 }
 
 // Counts the scopes the message hook sees.
