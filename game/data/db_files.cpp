@@ -325,25 +325,31 @@ bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const ch
   return ReadDatabaseBytes(gd, &image, name, host);
 }
 
+void RecountSceneCounts(SCENE_DATA& scene) {
+  if (!scene.boxes) return;
+  int lastBox = -1;
+  for (int b = 0; b < kBoxesPerScene; ++b) {
+    EVENT_BOX& box = scene.boxes[b];
+    box.commandCount = 0;
+    if (box.boxType == BOX_EMPTY) continue;
+    lastBox = b;
+    int lastCmd = -1;
+    for (int c = 0; box.commands && c < kCommandsPerBox; ++c) {
+      if (box.commands[c].code != CMD_END) lastCmd = c;
+    }
+    box.commandCount = static_cast<uint8_t>(lastCmd + 1);
+  }
+  scene.boxCount = static_cast<uint16_t>(lastBox + 1);
+}
+
 void RecountAllScenes(GAME_DATA& gd) {
   const int current = gd.curScene();
   for (int s = 0; s < kSceneCount; ++s) {
     SCENE_DATA& scene = gd.scenes[s];
     if (!scene.boxes) continue;
-    int lastBox = -1;
-    for (int b = 0; b < kBoxesPerScene; ++b) {
-      EVENT_BOX& box = scene.boxes[b];
-      if (s == current) box.curCommand = 0;
-      box.commandCount = 0;
-      if (box.boxType == BOX_EMPTY) continue;
-      lastBox = b;
-      int lastCmd = -1;
-      for (int c = 0; c < kCommandsPerBox; ++c) {
-        if (box.commands[c].code != CMD_END) lastCmd = c;
-      }
-      box.commandCount = static_cast<uint8_t>(lastCmd + 1);
-    }
-    scene.boxCount = static_cast<uint16_t>(lastBox + 1);
+    if (s == current)
+      for (int b = 0; b < kBoxesPerScene; ++b) scene.boxes[b].curCommand = 0;
+    RecountSceneCounts(scene);
   }
 }
 

@@ -42,6 +42,9 @@ bool WriteDatabase(GAME_DATA& gd, const char* path);
 // one past the last command whose code is not 0 (for packed lists these are the plain counts);
 // the current scene's BOXes get curCommand 0.
 void RecountAllScenes(GAME_DATA& gd);
+// The same counts for one scene (boxCount, and each BOX's commandCount; 0 for an empty BOX),
+// nothing else touched.
+void RecountSceneCounts(SCENE_DATA& scene);
 std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd);
 // The table section alone (histories, main events, characters .. shops); with `fields`, the offset
 // where each stored field starts.

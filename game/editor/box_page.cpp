@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/command_blocks.h"
+#include "data/db_files.h"
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "mfc/afxdlgs.h"
@@ -502,20 +503,7 @@ void BoxPage::RecountEventBoxes() {
   // scene's BOXes up to the last used one (deleted ones included), each used BOX's commands up to
   // its last one (an empty slot between commands is kept). The state of a running game (the
   // command an event stands at, talking, text, scripted moves) is not the page's to touch.
-  SCENE_DATA* s = SceneAt(gd, gd.curScene());
-  if (!s || !s->boxes) return;
-  int lastBox = -1;
-  for (int i = 0; i < kBoxesPerScene; ++i) {
-    EVENT_BOX& b = s->boxes[i];
-    int n = 0;
-    if (b.boxType != BOX_EMPTY) {
-      lastBox = i;
-      for (int c = 0; b.commands && c < kCommandsPerBox; ++c)
-        if (b.commands[c].code != 0) n = c + 1;
-    }
-    b.commandCount = static_cast<uint8_t>(n);
-  }
-  s->boxCount = static_cast<uint16_t>(lastBox + 1);
+  if (SCENE_DATA* s = SceneAt(gd, gd.curScene())) RecountSceneCounts(*s);
 }
 
 // ---- editing the BOX -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/db_files.h"
 #include "editor/command_records.h"
 #include "editor/view_tools.h"
 #include "runtime/game_view.h"
@@ -121,7 +122,8 @@ void GameView::NewEventBoxAtPick(int index, int x, int y) {
   box->pathSpeed = 1;
   box->pathDirection = 1;
   NotifyBoxPage(BOX_PAGE_REFRESH);
-  RecountEventBoxes(m_GameData->curScene());
+  // The counts the database stores; a running game's state of the scene's BOXes stays.
+  RecountSceneCounts(m_GameData->scenes[m_GameData->curScene()]);
 }
 
 void GameView::MoveEventBoxToPick(int index, int x, int y) {
@@ -194,7 +196,7 @@ bool GameView::CopyEventBoxToPick(int index, int x, int y) {
     const VEC3* q = BoxPoint(*src, i);
     d.points[i] = W(p + (q ? V(*q) : origin) - origin);
   }
-  RecountEventBoxes(gd.curScene());
+  RecountSceneCounts(scene);
   gd.curBox() = slot;
   NotifyBoxPage(BOX_PAGE_SELECT, slot);
   NotifyBoxPage(BOX_PAGE_REFRESH);
