@@ -386,9 +386,9 @@ TEST_F(Interpreter, EventBattleParksTheEventAndAWonBattleResumesAfterIt) {
   EXPECT_EQ(gd().eventControl, 3);
   EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_IDLE));
 
-  // The battle's end as the battle will write it: enemies fell (phase 11), the event resumes.
+  // The battle's end as the battle writes it: the results closed (phase 13), the event resumes.
   gd().battle.battleState = 0;
-  gd().battle.battlePhase = 11;
+  gd().battle.battlePhase = 13;
   gd().eventBattle.flag = 0;
   Scene().boxes[1].curCommand = static_cast<uint8_t>(gd().eventBattle.command + 1);
   gd().eventControl = 2;
