@@ -93,7 +93,14 @@ void GameView::EndDialogueLine(bool message) {
     return;
   }
   ClearTalk(gd, false);
-  if (gd.inputMode != MODE_EVENT) ResetInteraction();
+  if (gd.inputMode == MODE_EVENT) {
+    // A message said by a running event (the inn's refusal, a staged talk without text): the
+    // event goes on from the command after it, so one whose list is spent ends at the next fetch
+    // and hands the mailbox back to walking.
+    AdvanceEventCommand(0);
+    return;
+  }
+  ResetInteraction();
   gd.eventControl = 0;
   gd.inputMode = MODE_REQUEST;
   gd.battle.battleState = 0;
