@@ -162,6 +162,45 @@ TEST_F(MenuGlTest, SaveScreenWithOneSlotAndTwoEmptyOnes) {
   EXPECT_GT(Count(px, w, 269, 294, 420, 312, yellowish), 30);
 }
 
+// The member question of the items screen for a party of three: the portraits, the question strip
+// and the lit "yes" come from the choice layout's cells, each a picture, not one flat colour.
+TEST_F(MenuGlTest, TheMemberQuestionShowsPortraitsQuestionAndLitYes) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.screen = SCREEN_ITEMS;
+  g.inputFlags = 0;
+  for (int i = 0; i < 4; ++i) g.partyIds[i] = i == 1 ? 0 : static_cast<uint16_t>(1 + 4 * i);
+  g.choiceKind = 2;
+  g.choiceAnswer = 0;
+  g.choiceSelection = 0;
+  g.choicePos[0] = 100;
+  g.choicePos[1] = 100;
+  engine().Clear(7, 0);
+  view().RunChoicePanel();  // places the buttons
+  const UI_BUTTON* b = g.layouts[13].buttons;
+  const RECT yes = b[1].screenRect;
+  input_.cursor = POINT{yes.left + 4, yes.top + 4};
+  engine().Clear(7, 0);
+  view().RunChoicePanel();
+  int w = 0, h = 0;
+  const std::vector<Rgb> px = ReadBack("choice_members", &w, &h);
+  auto colours = [&](const RECT& r) {
+    std::vector<int> seen;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const Rgb p = px[y * w + x];
+        const int c = (p.r << 16) | (p.g << 8) | p.b;
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      }
+    return seen.size();
+  };
+  for (int k : {3, 5, 6}) EXPECT_GT(colours(b[k].screenRect), 3u) << "portrait of slot " << k - 3;
+  EXPECT_EQ(b[4].screenRect.right, 0) << "slot 1 is empty";
+  EXPECT_GT(colours(b[0].screenRect), 3u) << "the question strip";
+  EXPECT_GT(colours(yes), 3u) << "the lit yes";
+}
+
 // The pixels that differ between two frames of the same size.
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom inclusive
