@@ -50,13 +50,7 @@ volatile std::sig_atomic_t g_stateRequest = 0;
 void OnStateSignal(int) { g_stateRequest = 1; }
 }  // namespace
 
-void InstallStateSignal() {
-  struct sigaction sa {};
-  sa.sa_handler = OnStateSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGUSR1, &sa, nullptr);
-}
+void InstallStateSignal() { qv::InstallSignalHandler(SIGUSR1, OnStateSignal); }
 
 bool TakeStateRequest() {
   if (!g_stateRequest) return false;

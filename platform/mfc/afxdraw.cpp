@@ -854,6 +854,9 @@ class ImGuiModalService : public ModalService {
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
+        // A button or key that went down or up is drawn before the next is taken: the controls
+        // see each press and release of a quick click.
+        if (qv::IsInputTransition(m.message)) break;
       }
       if (result != 0) break;
       DrawEditorFrameNow();

@@ -24,13 +24,17 @@ bool QuitRequested() { return g_quit != 0; }
 int QuitRequestCount() { return g_requests; }
 void ClearQuitRequest() { g_quit = 0; }
 
-void InstallQuitSignals() {
+void InstallSignalHandler(int signal, void (*handler)(int)) {
   struct sigaction sa {};
-  sa.sa_handler = OnQuitSignal;
+  sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(signal, &sa, nullptr);
+}
+
+void InstallQuitSignals() {
+  InstallSignalHandler(SIGINT, OnQuitSignal);
+  InstallSignalHandler(SIGTERM, OnQuitSignal);
 }
 
 }  // namespace qv

@@ -13,5 +13,7 @@ int QuitRequestCount();
 void ClearQuitRequest();
 // Routes SIGINT and SIGTERM to RequestQuit.
 void InstallQuitSignals();
+// Routes a signal to a handler that only sets a flag (interrupted system calls are restarted).
+void InstallSignalHandler(int signal, void (*handler)(int));
 
 }  // namespace qv

@@ -25,11 +25,11 @@ case "$c" in
   *) fail "the drawn cursor is not at the pointer (pixel $c)" ;;
 esac
 
-# 遊戲設定 on the title opens the settings screen; its picture replaces the title menu.
+# 讀取進度 on the title opens the load screen (13), and loads nothing.
 shot title >/dev/null
 click 320 338
 sleep 1.5
 state
-[ "$S_screen" != 1 ] || fail "a click on 遊戲設定 did not open it in a moved window: $STATE"
-play_note "遊戲設定 opened (screen $S_screen)"
+[ "$S_screen" = 13 ] && [ "$S_scene" = 0 ] || fail "a click on 讀取進度 did not open the load screen in a moved window: $STATE"
+play_note "讀取進度 opened the load screen"
 play_stop 2
