@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-arphic-uming
   libimgui-dev
   clang libclang-rt-14-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils xclip
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -294,14 +294,16 @@ bool ApplyDatabaseImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFil
   return true;
 }
 
-bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host) {
+namespace {
+// Reads the database image (when there is one), then the option file, and restarts as the file
+// reader does.
+bool ReadDatabaseBytes(GAME_DATA& gd, const std::vector<uint8_t>* bytes, const char* name, GameFileHost* host) {
   GameFileHost& h = host ? *host : NullGameFileHost();
-  std::vector<uint8_t> bytes;
   bool read = false;
-  if (qv::ReadWholeFile(path ? path : "", &bytes)) {
+  if (bytes) {
     std::string error;
-    if (!ApplyDatabaseImage(gd, bytes.data(), bytes.size(), &h, &error)) {
-      DebugLog(std::string("Database file not read (") + (path ? path : "") + "): " + error);
+    if (!ApplyDatabaseImage(gd, bytes->data(), bytes->size(), &h, &error)) {
+      DebugLog(std::string("Database file not read (") + (name ? name : "") + "): " + error);
       return false;
     }
     read = true;
@@ -311,26 +313,43 @@ bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host) {
   DebugLog("-- 資料結構 ok --");
   return read;
 }
+}  // namespace
+
+bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host) {
+  std::vector<uint8_t> bytes;
+  const bool have = qv::ReadWholeFile(path ? path : "", &bytes);
+  return ReadDatabaseBytes(gd, have ? &bytes : nullptr, path, host);
+}
+
+bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host) {
+  return ReadDatabaseBytes(gd, &image, name, host);
+}
+
+void RecountSceneCounts(SCENE_DATA& scene) {
+  if (!scene.boxes) return;
+  int lastBox = -1;
+  for (int b = 0; b < kBoxesPerScene; ++b) {
+    EVENT_BOX& box = scene.boxes[b];
+    box.commandCount = 0;
+    if (box.boxType == BOX_EMPTY) continue;
+    lastBox = b;
+    int lastCmd = -1;
+    for (int c = 0; box.commands && c < kCommandsPerBox; ++c) {
+      if (box.commands[c].code != CMD_END) lastCmd = c;
+    }
+    box.commandCount = static_cast<uint8_t>(lastCmd + 1);
+  }
+  scene.boxCount = static_cast<uint16_t>(lastBox + 1);
+}
 
 void RecountAllScenes(GAME_DATA& gd) {
   const int current = gd.curScene();
   for (int s = 0; s < kSceneCount; ++s) {
     SCENE_DATA& scene = gd.scenes[s];
     if (!scene.boxes) continue;
-    int lastBox = -1;
-    for (int b = 0; b < kBoxesPerScene; ++b) {
-      EVENT_BOX& box = scene.boxes[b];
-      if (s == current) box.curCommand = 0;
-      box.commandCount = 0;
-      if (box.boxType == BOX_EMPTY) continue;
-      lastBox = b;
-      int lastCmd = -1;
-      for (int c = 0; c < kCommandsPerBox; ++c) {
-        if (box.commands[c].code != CMD_END) lastCmd = c;
-      }
-      box.commandCount = static_cast<uint8_t>(lastCmd + 1);
-    }
-    scene.boxCount = static_cast<uint16_t>(lastBox + 1);
+    if (s == current)
+      for (int b = 0; b < kBoxesPerScene; ++b) scene.boxes[b].curCommand = 0;
+    RecountSceneCounts(scene);
   }
 }
 
@@ -379,19 +398,7 @@ std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd) {
         w.F32(v.y);
         w.F32(v.z);
       }
-      for (int c = 0; c < box.commandCount; ++c) {
-        const EVENT_CMD& cmd = box.commands[c];
-        w.Chars(cmd.text, 32);
-        w.U8(cmd.a);
-        w.U8(cmd.b);
-        w.U8(cmd.code);
-        const int size = CommandBlockSize(cmd.code);
-        if (cmd.block) {
-          w.Bytes(cmd.block, size);
-        } else {
-          w.Zeros(size);
-        }
-      }
+      for (int c = 0; c < box.commandCount; ++c) WriteCommandImage(w, box.commands[c]);
     }
     for (int t = 0; t < scene.talkCount; ++t) WriteTalk(w, scene.talks[t]);
   }
@@ -484,6 +491,15 @@ bool ReadOptions(GAME_DATA& gd) {
 
 bool WriteOptions(const GAME_DATA& gd) {
   return WriteImage("Veltrane.sys", OptionPath(gd), BuildOptionImage(gd));
+}
+
+std::vector<uint8_t> BuildTableImage(const GAME_DATA& gd, std::vector<uint32_t>* fields) {
+  LeWriter w;
+  w.Data().reserve(kTableSection);
+  w.MarkFields(fields);
+  WriteStory(w, gd);
+  WriteAttrib(w, gd);
+  return std::move(w.Data());
 }
 
 std::vector<uint8_t> BuildAttribSetImage(const GAME_DATA& gd) {

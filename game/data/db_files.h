@@ -30,6 +30,8 @@ std::string OptionPath(const GAME_DATA& gd);
 // database was read. A missing database file leaves the tables as they were but still does the rest
 // (as at a first start); a bad one changes nothing at all.
 bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host = nullptr);
+// The same from a database image held in memory (`name` names it in the log).
+bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host = nullptr);
 // Recounts every scene, writes the database file, then the option file. True when the database
 // was written.
 bool WriteDatabase(GAME_DATA& gd, const char* path);
@@ -40,7 +42,13 @@ bool WriteDatabase(GAME_DATA& gd, const char* path);
 // one past the last command whose code is not 0 (for packed lists these are the plain counts);
 // the current scene's BOXes get curCommand 0.
 void RecountAllScenes(GAME_DATA& gd);
+// The same counts for one scene (boxCount, and each BOX's commandCount; 0 for an empty BOX),
+// nothing else touched.
+void RecountSceneCounts(SCENE_DATA& scene);
 std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd);
+// The table section alone (histories, main events, characters .. shops); with `fields`, the offset
+// where each stored field starts.
+std::vector<uint8_t> BuildTableImage(const GAME_DATA& gd, std::vector<uint32_t>* fields = nullptr);
 // Validates `data` as a database image; on success commits it into gd and returns true. On
 // failure *error says why and gd is untouched.
 bool ApplyDatabaseImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFileHost* host,

@@ -1,5 +1,7 @@
 #include "data/db_images.h"
 
+#include "data/command_blocks.h"
+
 namespace {
 
 using qv::LeReader;
@@ -388,6 +390,16 @@ void WriteBoxImage(LeWriter& w, const EVENT_BOX& b) {
   w.F32(b.loadTime);
   w.U8(b.curCommand);
   w.U8(b.commandCount);
+}
+
+void WriteCommandImage(LeWriter& w, const EVENT_CMD& cmd) {
+  w.Chars(cmd.text, 32);
+  w.U8(cmd.a);
+  w.U8(cmd.b);
+  w.U8(cmd.code);
+  const int size = CommandBlockSize(cmd.code);
+  if (cmd.block) w.Bytes(cmd.block, size_t(size));
+  else w.Zeros(size_t(size));
 }
 
 bool ReadBoxImage(LeReader& r, EVENT_BOX& b) {

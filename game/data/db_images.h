@@ -72,6 +72,8 @@ void WriteShop(qv::LeWriter& w, const SHOP_DATA& r);
 void WriteTalk(qv::LeWriter& w, const TALK_DATA& r);
 void WriteSceneImage(qv::LeWriter& w, const SCENE_DATA& s);
 void WriteBoxImage(qv::LeWriter& w, const EVENT_BOX& b);
+// One command: its 35-byte head and its block (zeros for a block that is missing).
+void WriteCommandImage(qv::LeWriter& w, const EVENT_CMD& cmd);
 
 // Readers fill the stored fields of a record and leave the others as they are. They return false
 // when the reader ran out of bytes (the record may then be partly filled: read into a copy).

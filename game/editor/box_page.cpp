@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/command_blocks.h"
+#include "data/db_files.h"
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "mfc/afxdlgs.h"
@@ -352,6 +353,8 @@ void BoxPage::FillTargetLists(const EVENT_BOX& box, int type, bool storedTarget,
   CComboBox& t = *m_Combos[ID_TARGET];
   CComboBox& d = *m_Combos[ID_DETAIL];
   t.ResetContent();
+  // The caption belongs to the type shown: a type without one shows none.
+  m_Caption.SetWindowText(std::string());
   switch (type) {
     case BOX_CHARACTER:
       FillNamed(t, gd.characters, kCharacterCount);
@@ -496,26 +499,11 @@ void BoxPage::RecountEventBoxes() {
   if (!m_CommandRows.empty() && k >= 0 && k < int(m_CommandRows.size())) {
     if (const EVENT_CMD* cmd = CurrentCommand()) m_Commands.SetRowValue(k, FieldText(cmd->text));
   }
-  if (recountScene) {
-    recountScene(gd.curScene());
-    return;
-  }
-  // The game view's rule: the count runs to one past the last used BOX; a BOX counts its
-  // non-empty commands wherever they stand.
-  SCENE_DATA* s = SceneAt(gd, gd.curScene());
-  if (!s || !s->boxes) return;
-  s->boxCount = 0;
-  for (int i = 0; i < kBoxesPerScene; ++i) {
-    EVENT_BOX& b = s->boxes[i];
-    b.curCommand = 0;
-    b.commandCount = 0;
-    if (b.boxType == BOX_EMPTY) continue;
-    s->boxCount = static_cast<uint16_t>(i + 1);
-    if (!b.commands) continue;
-    int n = 0;
-    for (int c = 0; c < kCommandsPerBox; ++c) n += b.commands[c].code != 0 ? 1 : 0;
-    b.commandCount = static_cast<uint8_t>(n);
-  }
+  // The counts the page shows and the database stores, as the database writer counts them: the
+  // scene's BOXes up to the last used one (deleted ones included), each used BOX's commands up to
+  // its last one (an empty slot between commands is kept). The state of a running game (the
+  // command an event stands at, talking, text, scripted moves) is not the page's to touch.
+  if (SCENE_DATA* s = SceneAt(gd, gd.curScene())) RecountSceneCounts(*s);
 }
 
 // ---- editing the BOX -----------------------------------------------------------------------

@@ -68,10 +68,6 @@ class BoxPage : public RecordPage {
   CButton* Button(int id) const;
   CStatic* Caption() { return &m_Caption; }
 
-  // The game view's recount of one scene's BOXes (the view that hosts the editor sets it; without
-  // it the page recounts by the same rule itself).
-  std::function<void(int scene)> recountScene;
-
  protected:
   bool OnInitDialog() override;
   void OnDestroy() override;

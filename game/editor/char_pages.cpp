@@ -296,7 +296,11 @@ std::vector<std::string> FormChoices(const GAME_DATA* gd, int choices) {
       std::vector<std::string> v;
       v.reserve(size_t(n));
       for (int i = 0; i < n; ++i) {
-        const std::string name = !gd ? std::string() : items ? NameOf(gd->items, kItemCount, i) : NameOf(gd->magics, kMagicCount, i);
+        // A character's magic slot holding 0 is empty.
+        const std::string name = !gd                ? std::string()
+                                 : items           ? NameOf(gd->items, kItemCount, i)
+                                 : i == 0          ? std::string("無")
+                                                   : NameOf(gd->magics, kMagicCount, i);
         v.push_back(std::to_string(i) + ":" + name);
       }
       return v;
@@ -444,7 +448,9 @@ void CharPage::SelectSlotRow(int n) {
 void CharPage::RelabelSlots() {
   const CHAR_DATA* c = Current();
   for (int i = 0; i < int(m_SlotRows.size()) && i < kMagicListSize; ++i)
-    m_Slots.SetRowValue(i, c && m_Data ? NameOf(m_Data->magics, kMagicCount, c->magicList[i]) : std::string());
+    // Magic id 0 marks an empty slot.
+    m_Slots.SetRowValue(i, c && m_Data && c->magicList[i] != 0 ? NameOf(m_Data->magics, kMagicCount, c->magicList[i])
+                                                              : std::string());
 }
 
 void CharPage::ShowMagicSlot() {

@@ -52,6 +52,7 @@ void DatabaseDialog::OnOK() {
   m_LastError.clear();
   if (m_Data && !m_FilePath.empty()) {
     bool ok = true;
+    if (beforeImport) beforeImport();
     switch (m_Mode.GetCurSel()) {
       case 0: ok = ImportScene(*m_Data, m_FilePath.c_str(), m_ChosenScene, &m_LastError); break;
       case 2: ok = ImportBoxFields(*m_Data, m_FilePath.c_str(), &m_LastError); break;

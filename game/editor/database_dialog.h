@@ -33,6 +33,8 @@ class DatabaseDialog : public CDialog {
   const std::string& LastError() const { return m_LastError; }
   // Called after an import changed the tables, so the lists show what they now hold.
   std::function<void()> onImported;
+  // Called just before an import writes (it may write any scene).
+  std::function<void()> beforeImport;
 
  protected:
   bool OnInitDialog() override;

@@ -403,7 +403,8 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {
   if (!m_StatusBar.IsWindow()) return;
-  if (kind == 0) m_StatusBar.SetParts({0, 130, 210, 290, 490, 640, 800, 2660});
+  // Part 1 is wide enough for the editor's title.
+  if (kind == 0) m_StatusBar.SetParts({0, 160, 240, 320, 520, 670, 830, 2660});
   else if (kind == 1) m_StatusBar.SetText(part, utf8);
 }
 
@@ -488,6 +489,10 @@ void EditorMainDialog::TabChanged() {
   }
   const int s = m_Tab.GetCurSel();
   if (m_Data) m_Data->framesPaused = 0;
+  // The selection shown belongs to the tab: another tab's record is not named under this one.
+  SetStatusText(1, kSelectionPart, std::string());
+  if (s != 1) m_AttribDb.kept = KEPT_SELECTION{};
+  if (s == 0 && m_Data) ShowSelectionStatus(REC_SCENE, m_Data->curScene());
   CWnd* pages[5] = {nullptr, &m_AttribDb, &m_MainEventPage, &m_ShopPage, &m_HistoryPage};
   for (int i = 1; i < 5; ++i)
     if (i != s) pages[i]->DestroyWindow();

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 
+#include "editor/authored_data.h"
 #include "editor/database_dialog.h"
 #include "editor/editor_panels.h"
 #include "editor/game_attrib_dialog.h"
@@ -140,6 +141,8 @@ class EditorMainDialog : public CDialog {
 
   GameViewDialog m_GameView;
   AttribDbDialog m_AttribDb;
+  // The database as the author made it (what the editor saves).
+  AuthoredDatabase authored;
   MainEventPage m_MainEventPage;
   ShopPage m_ShopPage;
   HistoryPage m_HistoryPage;

@@ -5,6 +5,8 @@
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "data/db_images.h"
+#include "data/debug_log.h"
 #include "data/party.h"
 #include "editor/editor_hosts.h"
 #include "mfc/afxdlgs.h"
@@ -12,6 +14,7 @@
 #include "runtime/game_view.h"
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
+#include "win32/paths.h"
 
 using world::V;
 using world::W;
@@ -28,6 +31,18 @@ void RebuildParty(GAME_DATA& gd) {
   gd.partyIds[0] = 1;
 }
 
+// Editor requests that write the current scene's records: the point picks and drags, the camera
+// pair from the view, the view tools, the fog from the view distance, the stored cameras and the
+// height fit.
+bool IsAuthorEditRequest(uint32_t code) {
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 16:
+    case 10: case 11: case 12: case 13: case 14: case 15:
+    case 110: case 160: case 180: return true;
+    default: return false;
+  }
+}
+
 // The eye (2n) or the look-at (2n + 1) of camera pair n of a camera BOX.
 VEC3* CameraPoint(EVENT_BOX& box, int pair, bool lookAt) { return BoxPoint(box, pair * 2 + (lookAt ? 1 : 0)); }
 
@@ -40,23 +55,144 @@ void GameView::EditorWindowsDeleter::operator()(EditorMainDialog* p) const {
 
 bool GameView::OpenDatabase(int) {
   if (!m_GameData) return false;
-  std::string path;
+  // Another database replaces the author's work: unsaved work is saved or left first.
+  if (!EditorMayLeave()) return false;
+  std::string path = m_EditorFile;
   if (!Modal().OpenFile("", kDatFilter, &path)) return false;
   const bool read = ReadDatabase(*m_GameData, path.c_str(), this);
-  EditorDatabaseRead();
+  EditorDatabaseRead(path, read);
   return read;
 }
 
 void GameView::EditorDatabaseRead() {
+  if (!m_GameData) return;
+  EditorDatabaseRead(DatabasePath(*m_GameData), true);
+}
+
+void GameView::EditorDatabaseRead(const std::string& path, bool read) {
+  if (!m_Editor || !m_GameData) return;
   // The scene list was filled before the tables held any names.
-  if (m_Editor && m_GameData) m_Editor->m_GameView.m_SceneList.Fill(kSceneCount);
+  m_Editor->m_GameView.m_SceneList.Fill(kSceneCount);
+  if (!read && m_Editor->authored.Adopted()) return;  // nothing changed
+  // The author's copy is the file's own bytes (fields the reader resets included); without a
+  // readable file, what the tables hold.
+  std::vector<uint8_t> bytes;
+  AuthoredDatabase& a = m_Editor->authored;
+  const bool exists = qv::ReadWholeFile(path, &bytes);
+  if (read && exists && a.Adopt(bytes.data(), bytes.size())) {
+    m_EditorFile = path;
+  } else {
+    a.AdoptLive(*m_GameData);
+    // A database not made yet is saved where it will be read; an unreadable one is not overwritten
+    // unasked.
+    if (!exists) m_EditorFile = path;
+  }
 }
 
 bool GameView::SaveDatabaseAs(int) {
   if (!m_GameData) return false;
-  std::string path;
+  std::string path = m_EditorFile;
   if (!Modal().SaveFile("", kDatFilter, &path)) return false;
-  return WriteDatabase(*m_GameData, path.c_str());
+  if (!m_Editor) return WriteDatabase(*m_GameData, path.c_str());
+  return SaveEditorDatabase(path);
+}
+
+bool GameView::SaveEditorDatabase(const std::string& path) {
+  if (!m_GameData || !m_Editor) return false;
+  AuthoredDatabase& a = m_Editor->authored;
+  if (!a.Adopted()) a.AdoptLive(*m_GameData);
+  const std::vector<uint8_t> image = a.Image();
+  const bool ok = WriteDataFile(path, image.data(), image.size());
+  WriteOptions(*m_GameData);
+  char text[600];
+  if (ok) {
+    a.MarkSaved(image);
+    m_EditorFile = path;
+    std::snprintf(text, sizeof text, " 已存檔: %s", path.c_str());
+  } else {
+    DebugLog("Database file not written: " + path);
+    std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
+  }
+  m_Editor->SetStatusText(1, kSelectionPart, text);
+  return ok;
+}
+
+bool GameView::EditorMayLeave() {
+  if (!m_Editor || !m_GameData || !m_Editor->authored.Dirty()) return true;
+  switch (Modal().SaveChanges("資料已修改,尚未存檔。離開前要先存檔嗎?", "Veltrane編輯器")) {
+    case ModalService::kSave: {
+      std::string path = m_EditorFile;
+      if (path.empty() && !Modal().SaveFile("", kDatFilter, &path)) return false;
+      return SaveEditorDatabase(path);
+    }
+    case ModalService::kDiscard: return true;
+    default: return false;
+  }
+}
+
+void GameView::RestoreAuthoredData() {
+  if (!m_Editor || !m_GameData || !m_Editor->authored.Adopted()) return;
+  AuthoredDatabase& a = m_Editor->authored;
+  const std::vector<uint8_t> image = a.Image();
+  std::string error;
+  if (!ApplyDatabaseImage(*m_GameData, image.data(), image.size(), this, &error)) {
+    DebugLog("The author's database could not be restored: " + error);
+    return;
+  }
+  // Putting the tables back is no edit of the author's.
+  a.Rebase(*m_GameData);
+  // The lists and pages show the tables as they now stand, the current records chosen as before.
+  GameViewDialog& v = m_Editor->m_GameView;
+  if (v.m_SceneList.RowCount() > 0) {
+    v.m_SceneList.Fill(kSceneCount);
+    v.m_SceneList.SelectRow(m_GameData->curScene());
+  }
+  if (v.m_BoxList.RowCount() > 0) {
+    v.m_BoxList.Fill(kBoxesPerScene);
+    v.m_BoxList.SelectRow(m_GameData->curBox());
+    v.m_BoxList.Page().FillCommandList(kCommandsPerBox);
+  }
+}
+
+void GameView::ReadDatabaseForNewGame() {
+  if (!m_GameData) return;
+  if (m_Editor && m_Editor->authored.Adopted()) {
+    // The editor's game starts from the author's work, saved or not.
+    const std::vector<uint8_t> image = m_Editor->authored.Image();
+    ReadDatabaseFrom(*m_GameData, image, "the editor's database", this);
+    m_Editor->authored.Rebase(*m_GameData);
+    return;
+  }
+  const std::string db = DatabasePath(*m_GameData);
+  ReadDatabase(*m_GameData, db.c_str(), this);
+}
+
+void GameView::EnterEditorWorld() {
+  if (!m_Editor || !m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  // The current scene when its model is there, else the first scene that has one.
+  auto hasModel = [this](int s) {
+    char file[32];
+    world::SceneFileName(file, s);
+    return qv::FileExists(m_DataFolder + file);
+  };
+  int scene = hasModel(gd.curScene()) ? gd.curScene() : -1;
+  for (int s = 0; s < kSceneCount && scene < 0; ++s)
+    if (hasModel(s)) scene = s;
+  if (scene < 0) scene = gd.curScene() >= 0 && gd.curScene() < kSceneCount ? gd.curScene() : 0;
+  // Editing, not playing: no event starts until the author asks for play.
+  gd.playFlag = 0;
+  BeginWorldSession();
+  RebuildParty(gd);
+  ReleaseUiTextures();
+  if (m_TitlePath) {
+    m_Engine.ReleaseSceneVB(m_TitlePath);
+    m_Engine.Close(m_TitlePath);
+  }
+  gd.triggerLock = 0;
+  SwitchScene(scene, -1, 0, 1);
+  m_Editor->m_GameView.m_TestPanel.SyncChecks();
+  m_Editor->SetStatusText(1, kSelectionPart, " 編輯中 - 勾選「遊戲模式」或按「試玩」在畫面中試玩");
 }
 
 void GameView::RunEditorTool() {
@@ -70,6 +206,7 @@ void GameView::RunEditorTool() {
     case TOOL_LOAD_DAT:
       OpenDatabase(0);
       RebuildParty(gd);
+      gd.triggerLock = 0;
       SwitchScene(gd.curScene(), 0, 0, 0);
       ResetInteraction();
       break;
@@ -78,7 +215,11 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_LOAD_SET:
-      if (Modal().OpenFile("", kSetFilter, &path) && ReadAttribSet(gd, path.c_str())) RebuildParty(gd);
+      if (Modal().OpenFile("", kSetFilter, &path) && ReadAttribSet(gd, path.c_str())) {
+        RebuildParty(gd);
+        // The set replaces those tables: the author's copy takes them whole.
+        if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+      }
       ResetInteraction();
       break;
     case TOOL_SAVE_SET2:
@@ -86,7 +227,8 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_LOAD_SET2:
-      if (Modal().OpenFile("", kSet2Filter, &path)) ReadStorySet(gd, path.c_str());
+      if (Modal().OpenFile("", kSet2Filter, &path) && ReadStorySet(gd, path.c_str()) && m_Editor)
+        m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
       ResetInteraction();
       break;
     case TOOL_IMPORT:
@@ -108,6 +250,16 @@ void GameView::RunEditRequest() {
   if (m_SetGame.fullScreen == 1 || gd.cinematicCounter != 0 || gd.battle.battleState != 0 || gd.screen == 1) return;
   const uint32_t code = gd.inputCode;
   if (code < 1 || code > 180) return;
+  // The requests that edit the scene's records are the author's work; choosing a scene, the
+  // render switches and the camera rail ride are not.
+  struct EditScope {
+    AuthoredDatabase* a;
+    const GAME_DATA& gd;
+    ~EditScope() {
+      if (a) a->End(gd);
+    }
+  } scope{IsAuthorEditRequest(code) && m_Editor ? &m_Editor->authored : nullptr, gd};
+  if (scope.a) scope.a->Begin(gd, AuthoredDatabase::kScene);
   auto resetUnlessEvent = [&] {
     if (gd.inputMode != MODE_EVENT) ResetInteraction();
   };
@@ -202,6 +354,9 @@ void GameView::RunEditRequest() {
       RunViewToolRequest();
       break;
     case 30:
+      // The author's choice of scene always switches: the lock that keeps a scene just entered
+      // from switching again at once is for the game's own exits.
+      gd.triggerLock = 0;
       SwitchScene(arg, gd.inputArg2, 0, 0);
       m_EditorDragA = 0;
       m_EditorDragB = 0;
@@ -319,19 +474,40 @@ void GameView::StartEditorWindows() {
     if (what == BOX_PAGE_POSITION) list.Page().RefreshPosition();
     else list.Page().Refresh();
   };
-  m_Editor->m_GameView.m_BoxList.Page().recountScene = [this](int scene) { RecountEventBoxes(scene); };
+  // What the editor's windows change is the author's work.
+  SetMessageScopeHook(
+      [](void* context, bool begin) {
+        GameView* v = static_cast<GameView*>(context);
+        if (!v->m_Editor || !v->m_GameData) return;
+        if (begin) v->m_Editor->authored.Begin(*v->m_GameData);
+        else v->m_Editor->authored.End(*v->m_GameData);
+      },
+      this);
+  m_Editor->m_GameView.m_Database.beforeImport = [this] {
+    if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
+  };
+  // Play ends: the tables are the author's again.
+  m_Editor->m_GameView.m_TestPanel.onPlayChanged = [this](bool playing) {
+    if (!playing) RestoreAuthoredData();
+  };
   if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
 }
 
 bool GameView::EditorViewHasMouse(const MSG& msg) const {
   if (!m_Editor) return false;
   switch (msg.message) {
-    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP: break;
+    case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_MOUSEWHEEL: break;
     default: return false;
   }
+  // The drawn editor knows what lies over the view (its dialogs, menus, drop-down lists): a click
+  // belongs to the topmost window under the pointer only.
+  if (EditorDrawingInstalled()) return EditorViewOwnsMouse(msg.message, msg.wParam, msg.lParam);
   const int x = static_cast<int16_t>(LOWORD(msg.lParam)), y = static_cast<int16_t>(HIWORD(msg.lParam));
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }
+
+bool GameView::EditorTakesKeyboard() const { return m_Editor && EditorTextInputActive(); }
 
 SIZE GameView::EditorWindowSize() const {
   if (m_SetGame.fullScreen == 1) return SIZE{0, 0};
@@ -364,12 +540,16 @@ void GameView::EditorSceneSwitched() {
   GameViewDialog& v = m_Editor->m_GameView;
   v.m_TestPanel.FillMainEventCombos();
   v.m_SceneList.SelectRow(m_GameData->curScene());
+  // The scene page and the status bar name the scene the view now shows.
+  if (v.m_SceneList.Page().IsWindow()) v.m_SceneList.Page().Refresh();
+  m_Editor->ShowSelectionStatus(REC_SCENE, m_GameData->curScene());
   v.m_BoxList.SelectRow(0);
   if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();
 }
 
 void GameView::StopEditorWindows() {
   if (!m_Editor) return;
+  SetMessageScopeHook(nullptr, nullptr);
   m_BoxPageHook = nullptr;
   m_BoxPageContext = nullptr;
   m_Editor->DestroyWindow();

@@ -252,6 +252,9 @@ void TestPanel::CheckClicked(int id, int state) {
     case 1020: Post(130, uint32_t(state)); break;
     case 1021: Post(140, uint32_t(state)); break;
     case 1022: Post(300, state ? 2 : 0, MODE_REQUEST); break;
+    case 1024:
+      if (onPlayChanged) onPlayChanged(state != 0);
+      break;
     default: break;
   }
 }

@@ -2,6 +2,7 @@
 // into GAME_DATA, the depth buffer, the camera rail ride, the event layer's outline filter, the
 // description of the current event command and the capture of the 3-D view.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "data/game_data.h"
@@ -50,6 +51,10 @@ class TestPanel : public CDialog {
   CEdit& CaptureLimit() { return m_Limit; }
   CButton& PictureButton() { return m_Picture; }
   std::string LineText(int id) const;
+  // The check boxes show GAME_DATA's switches again (after code changed them).
+  void SyncChecks();
+  // The user switched "遊戲模式" (playFlag) on or off.
+  std::function<void(bool playing)> onPlayChanged;
 
  protected:
   bool OnInitDialog() override;
@@ -58,7 +63,6 @@ class TestPanel : public CDialog {
  private:
   void CheckClicked(int id, int state);
   void ComboChanged(int id, int selection);
-  void SyncChecks();
   void Post(uint32_t code, uint32_t arg, uint32_t mode = 2);
 
   GAME_DATA* m_Data = nullptr;

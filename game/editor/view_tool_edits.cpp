@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "data/db_files.h"
 #include "editor/command_records.h"
 #include "editor/view_tools.h"
 #include "runtime/game_view.h"
@@ -50,11 +51,13 @@ void GameView::DrawEventBoxOutlines() {
   GAME_DATA& gd = *m_GameData;
   const int s = gd.curScene();
   if (!gd.scenes || s < 0 || s >= kSceneCount || !gd.scenes[s].boxes) return;
-  SCENE_DATA& scene = gd.scenes[s];
+  const SCENE_DATA& scene = gd.scenes[s];
   QUORVEX& e = m_Engine;
   constexpr float k = 0.00392157f;
+  // Looking writes nothing: every BOX is drawn where it stands (a character where its path has
+  // taken it while the game runs, a camera where its rail stands).
   for (int i = 0; i < kBoxesPerScene; ++i) {
-    EVENT_BOX& box = scene.boxes[i];
+    const EVENT_BOX& box = scene.boxes[i];
     if (box.boxType == BOX_EMPTY || !OutlineFilterPasses(gd, box)) continue;
     const float r = box.colour[0] * k, g = box.colour[1] * k, b = box.colour[2] * k;
     switch (box.boxType) {
@@ -64,7 +67,6 @@ void GameView::DrawEventBoxOutlines() {
       case BOX_SOUND:
       case BOX_BATTLE:
       case BOX_DELETED: {
-        StepNpcPath(scene, box);
         const D3DXVECTOR3 at(box.centre.x, box.centre.y + box.size.y * 0.5f, box.centre.z);
         e.RenderBox(at, V(box.size), box.facing, r, g, b, 0.5f);
         break;
@@ -78,14 +80,12 @@ void GameView::DrawEventBoxOutlines() {
         break;
       }
       case BOX_CAMERA: {
-        GetCameraRailNextPoint(scene, box);
-        const D3DXVECTOR3 look = V(box.centre);
+        D3DXVECTOR3 look = V(box.centre), eye = V(box.centre);
+        CameraRailPosition(box, true, &look);
+        CameraRailPosition(box, false, &eye);
         e.RenderBox(look, D3DXVECTOR3(7, 7, 7), 0.0f, r * 0.8f, g * 0.8f, b * 0.8f, 0.5f);
-        GetCameraRailPoint(scene, box);
-        const D3DXVECTOR3 eye = V(box.centre);
         e.RenderBox(eye, D3DXVECTOR3(5, 5, 5), 0.0f, r, g, b, 0.5f);
         e.ShowLine(look, eye, r, g, b, 0.5f);
-        AdvancePath(scene, box);
         break;
       }
       default: break;
@@ -123,7 +123,8 @@ void GameView::NewEventBoxAtPick(int index, int x, int y) {
   box->pathSpeed = 1;
   box->pathDirection = 1;
   NotifyBoxPage(BOX_PAGE_REFRESH);
-  RecountEventBoxes(m_GameData->curScene());
+  // The counts the database stores; a running game's state of the scene's BOXes stays.
+  RecountSceneCounts(m_GameData->scenes[m_GameData->curScene()]);
 }
 
 void GameView::MoveEventBoxToPick(int index, int x, int y) {
@@ -196,7 +197,7 @@ bool GameView::CopyEventBoxToPick(int index, int x, int y) {
     const VEC3* q = BoxPoint(*src, i);
     d.points[i] = W(p + (q ? V(*q) : origin) - origin);
   }
-  RecountEventBoxes(gd.curScene());
+  RecountSceneCounts(scene);
   gd.curBox() = slot;
   NotifyBoxPage(BOX_PAGE_SELECT, slot);
   NotifyBoxPage(BOX_PAGE_REFRESH);

@@ -24,6 +24,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (g_main && !IsIconic(window)) g_main->OnPaint();
       return 0;
     case WM_CLOSE:
+      // The window's close asks, in the editor, before unsaved work goes ("離開" has asked).
+      if (g_main && g_main->m_GameData && g_main->m_GameData->running == 1 && !g_main->View().EditorMayLeave()) return 0;
       RequestQuit();
       return 0;
     case WM_COMMAND:

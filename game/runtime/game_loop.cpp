@@ -98,8 +98,8 @@ bool MainDialog::LoopPass() {
   }
 
   // Each message is applied once: a press acts where and when it was pressed, not again on every
-  // pass until the next message comes.
-  if (fetched && msg.message == WM_MOUSEWHEEL) ApplyWheel(msg);
+  // pass until the next message comes. In the editor the wheel is the view's only over the view.
+  if (fetched && msg.message == WM_MOUSEWHEEL && TakesMouse(msg)) ApplyWheel(msg);
 
   // F6: one screenshot per press.
   const bool shotKey = view.m_Input->KeyHeld(VK_F1 + 5);
@@ -287,7 +287,7 @@ void MainDialog::ReadKeyboardControl() {
   GameView& view = *m_GameView;
   QUORVEX& e = view.m_Engine;
   if (!gd.keyboardControl || gd.eventControl != 0 || gd.inputMode == MODE_EVENT || gd.battle.battleState > 0 ||
-      (gd.sessionFlag == 1 && gd.screen == 1)) {
+      (gd.sessionFlag == 1 && gd.screen == 1) || view.EditorTakesKeyboard()) {
     return;
   }
   BYTE keys[256] = {};

@@ -187,6 +187,9 @@ class GameView : public GameFileHost {
   void RenderCompanionAura();
   void RenderMinimapMarkers();
   // Camera rails (they write into the BOX's centre field).
+  // Where a camera BOX's rail stands: its eye, or with `lookAt` its look-at point (false when
+  // the rail has none). Reads the BOX only.
+  static bool CameraRailPosition(const EVENT_BOX& box, bool lookAt, D3DXVECTOR3* out);
   void GetCameraRailNextPoint(SCENE_DATA& scene, EVENT_BOX& box);
   void GetCameraRailPoint(SCENE_DATA& scene, EVENT_BOX& box);
   void AdvancePath(SCENE_DATA& scene, EVENT_BOX& box);
@@ -214,6 +217,8 @@ class GameView : public GameFileHost {
   // Every way into the menu clears the menu screens' lists and picks the status screen's member
   // (party slot 0, or 3 when slot 0 is empty).
   void ClearMenuLayouts();
+  // A fresh session on the walking screen (the mailbox and the screens' input state reset).
+  void BeginWorldSession();
   // Closes the save slots' thumbnails that the save/load screen keeps while it is up.
   void ReleaseSaveSlotViews();
   // The save slots (files 0-98, shown as 1-99).
@@ -416,10 +421,30 @@ class GameView : public GameFileHost {
   void PlaceEditorView();
   void StartEditorWindows();
   EditorMainDialog* Editor() { return m_Editor.get(); }
-  // After a database read: the editor's lists show the names the tables now hold.
+  // After the start-up read of the database: the editor's lists show the names the tables now
+  // hold, and the author's copy of the database is the file's.
   void EditorDatabaseRead();
+  // The same after reading the database file `path` (read: false when it could not be read).
+  void EditorDatabaseRead(const std::string& path, bool read);
+  // The editor opens ready to edit: in the first scene that has a model, the game not playing
+  // (the developer panel's "遊戲模式" or "試玩" starts it). The status bar says so.
+  void EnterEditorWorld();
+  // Before the author's work may go (leaving, opening another database): true when nothing is
+  // unsaved, or the author saved it or chose to leave it unsaved; false to stay.
+  bool EditorMayLeave();
+  // Writes the author's copy of the database to `path` (and the option file); the status bar says
+  // whether it was written.
+  bool SaveEditorDatabase(const std::string& path);
+  // Play ends: the tables hold the author's database again (nothing the game changed stays).
+  void RestoreAuthoredData();
+  // The database a new game starts from: the file in the game, the author's copy in the editor.
+  void ReadDatabaseForNewGame();
+  // The database file the editor has open (its save dialog starts there).
+  std::string m_EditorFile;
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
+  // True while the author types into one of the editor's fields: the keys are the field's.
+  bool EditorTakesKeyboard() const;
   // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
   // row, and the BOX page shows it.
   void EditorSceneSwitched();

@@ -66,6 +66,7 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   const std::string db = DatabasePath(*m_GameData);
   ReadDatabase(*m_GameData, db.c_str(), &view);
   view.EditorDatabaseRead();
+  view.EnterEditorWorld();
   DebugLog("-- 初始化 ok --");
   m_GameData->framesPaused = 0;
   m_Active = 1;
@@ -100,6 +101,8 @@ void MainDialog::OnCommand(int id) {
     case IDM_QUIT:
     case IDOK:
     case IDCANCEL:
+      // The editor asks before unsaved work goes.
+      if (!m_GameView->EditorMayLeave()) break;
       m_GameView->m_Engine.m_Run = 0;
       if (gd) gd->running = 0;
       if (m_Window && id == IDM_QUIT) PostMessageA(m_Window, WM_CLOSE, 0, 0);

@@ -80,7 +80,9 @@ void GameView::StepNpcPath(SCENE_DATA& scene, EVENT_BOX& b) {
   D3DXVECTOR3 a(0, 0, 0), e(0, 0, 0);
   const bool talking = b.talking != 0 && !b.scriptMoving;
   if (n < 2) {
-    p = PointOf(b, 0);
+    // A BOX of one way point stands on it; one without points (a chest, a story BOX) stays where
+    // it was placed.
+    if (n == 1 && BoxPoint(b, 0)) p = PointOf(b, 0);
   } else if (talking) {
   } else {
     const int next = NextIndex(b, c, n);
@@ -111,27 +113,33 @@ void GameView::StepNpcPath(SCENE_DATA& scene, EVENT_BOX& b) {
   if (n >= 2) AdvancePath(scene, b);
 }
 
+bool GameView::CameraRailPosition(const EVENT_BOX& b, bool lookAt, D3DXVECTOR3* out) {
+  const int n = b.pointCount;
+  if (b.boxType != BOX_CAMERA || n < 1) return false;
+  const int c = b.curPoint >= n ? n - 1 : b.curPoint;
+  const int next = NextIndex(b, c, n);
+  if (next < 0) return false;
+  const int k = lookAt ? 1 : 0;
+  const D3DXVECTOR3 a = PointOf(b, 2 * c + k), e = PointOf(b, 2 * next + k);
+  *out = a + (e - a) * (b.pathProgress * 0.01f);
+  return true;
+}
+
 void GameView::GetCameraRailPoint(SCENE_DATA&, EVENT_BOX& b) {
   const int n = b.pointCount;
   if (b.boxType != BOX_CAMERA || n < 1) return;
-  const int c = CurrentPoint(b, n);
-  const int next = NextIndex(b, c, n);
-  if (next >= 0) {
-    const D3DXVECTOR3 a = PointOf(b, 2 * c), e = PointOf(b, 2 * next);
-    b.centre = W(a + (e - a) * (b.pathProgress * 0.01f));
-  }
+  CurrentPoint(b, n);
+  D3DXVECTOR3 p;
+  if (CameraRailPosition(b, false, &p)) b.centre = W(p);
   b.facing = 0.0f;
 }
 
 void GameView::GetCameraRailNextPoint(SCENE_DATA&, EVENT_BOX& b) {
   const int n = b.pointCount;
   if (b.boxType != BOX_CAMERA || n < 1) return;
-  const int c = CurrentPoint(b, n);
-  const int next = NextIndex(b, c, n);
-  if (next >= 0) {
-    const D3DXVECTOR3 a = PointOf(b, 2 * c + 1), e = PointOf(b, 2 * next + 1);
-    b.centre = W(a + (e - a) * (b.pathProgress * 0.01f));
-  }
+  CurrentPoint(b, n);
+  D3DXVECTOR3 p;
+  if (CameraRailPosition(b, true, &p)) b.centre = W(p);
   b.facing = 0.0f;
 }
 
@@ -166,7 +174,9 @@ void GameView::UpdateNpcs() {
       if (e.InCamera(c + model.boxMin, c + model.boxMax, model.extent, range)) {
         const D3DXVECTOR3 before = c;
         const float facingBefore = b.facing;
-        StepNpcPath(*s, b);
+        // While the editor edits (no play), characters stand where the author put them: what the
+        // view shows is what the pages edit.
+        if (GamePlays()) StepNpcPath(*s, b);
         entry.npcIndex = i;
         entry.slot = slot;
         if (b.scriptMoving) {

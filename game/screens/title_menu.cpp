@@ -114,16 +114,21 @@ void GameView::RunTitleAction(int button) {
   }
 }
 
-void GameView::StartNewGame() {
+void GameView::BeginWorldSession() {
   GAME_DATA& gd = *m_GameData;
-  QUORVEX& e = m_Engine;
-  // 1. A fresh session.
   ResetInteraction();
   gd.sessionFlag = 1;
   gd.screen = SCREEN_WALK;
   gd.talkKind = 0;
   gd.hoverScreen = 0;
   gd.lastCursor[0] = gd.lastCursor[1] = -1;
+}
+
+void GameView::StartNewGame() {
+  GAME_DATA& gd = *m_GameData;
+  QUORVEX& e = m_Engine;
+  // 1. A fresh session.
+  BeginWorldSession();
   gd.playTick = GetTickCount();
   gd.saveCount = 0;
   for (int i = 0; i < 3; ++i) gd.playTime[i] = gd.saveTime[i] = 0;
@@ -147,8 +152,7 @@ void GameView::StartNewGame() {
     char archive[] = "movie.abs";
     char entry[] = "00.avi";
     e.RenderAVI(archive, entry, gd.dataPath, m_Window, RECT{0, 0, 640, 480}, true);
-    const std::string db = DatabasePath(gd);
-    ReadDatabase(gd, db.c_str(), this);
+    ReadDatabaseForNewGame();
   }
   // The story always starts over, whether or not the database was read again.
   if (gd.mainEvents) {

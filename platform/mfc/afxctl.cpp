@@ -6,6 +6,14 @@
 
 namespace {
 CWnd* g_focus = nullptr;
+MessageScopeFn g_scopeHook = nullptr;
+void* g_scopeContext = nullptr;
+int g_messageDepth = 0;
+}  // namespace
+
+void SetMessageScopeHook(MessageScopeFn hook, void* context) {
+  g_scopeHook = hook;
+  g_scopeContext = context;
 }
 
 CWnd::~CWnd() {
@@ -87,7 +95,16 @@ void CWnd::SetWindowText(const std::string& text) { m_Text = text; }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!m_Created) return 0;
-  return WindowProc(message, wParam, lParam);
+  // The hook and its context are read once: a handler may change them.
+  const MessageScopeFn hook = g_messageDepth == 0 ? g_scopeHook : nullptr;
+  void* const context = g_scopeContext;
+  ++g_messageDepth;
+  if (hook) hook(context, true);
+  const LRESULT result = WindowProc(message, wParam, lParam);
+  --g_messageDepth;
+  // Ended only where it is still installed (the handler may have closed the editor).
+  if (hook && g_scopeHook == hook && g_scopeContext == context) hook(context, false);
+  return result;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -168,15 +185,24 @@ int CComboBox::AddString(const std::string& text) {
 void CComboBox::ResetContent() {
   m_Items.clear();
   m_Sel = -1;
+  m_Unlisted = -1;
 }
 
 int CComboBox::SetCurSel(int index) {
   if (index < 0 || index >= int(m_Items.size())) {
     m_Sel = -1;
+    m_Unlisted = index;
     return CB_ERR;
   }
   m_Sel = index;
+  m_Unlisted = -1;
   return index;
+}
+
+std::string CComboBox::ShownText() const {
+  if (m_Sel >= 0) return GetLBText(m_Sel);
+  // An empty list has nothing to choose from: nothing is shown.
+  return m_Unlisted >= 0 && !m_Items.empty() ? std::to_string(m_Unlisted) : std::string();
 }
 
 std::string CComboBox::GetLBText(int index) const {
@@ -199,6 +225,7 @@ int CComboBox::FindStringExact(const std::string& text) const {
 void CComboBox::UserSelect(int index) {
   if (!IsWindow() || index < 0 || index >= int(m_Items.size())) return;
   m_Sel = index;
+  m_Unlisted = -1;
   NotifyParent(CBN_SELCHANGE);
 }
 

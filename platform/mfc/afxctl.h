@@ -188,6 +188,12 @@ class CWnd {
   std::vector<CWnd*> m_Children;
 };
 
+// The user's edits: every message a window handles through SendMessage runs inside one scope,
+// begun by the outermost SendMessage and ended when it returns, so the host can tell what the
+// windows' handlers changed from what changed meanwhile by other means. Null: no scope.
+typedef void (*MessageScopeFn)(void* context, bool begin);
+void SetMessageScopeHook(MessageScopeFn hook, void* context);
+
 // A child dialog (the page templates are built in code: each page creates its controls in its
 // OnInitDialog).
 class CDialog : public CWnd {
@@ -241,6 +247,10 @@ class CComboBox : public CWnd {
   int SetCurSel(int index);  // no notification; -1 clears; CB_ERR outside the items
   int GetCurSel() const { return m_Sel; }
   std::string GetLBText(int index) const;
+  // What the closed combo shows: the selected entry; with none, a value it was asked to select
+  // that is not one of its entries (as a number), so a stored value is never shown blank (an
+  // empty combo shows nothing).
+  std::string ShownText() const;
   // Case-insensitive (ASCII) exact match from the first item, or -1.
   int FindStringExact(const std::string& text) const;
   // The user chose an item: CBN_SELCHANGE.
@@ -255,6 +265,7 @@ class CComboBox : public CWnd {
  private:
   std::vector<std::string> m_Items;
   int m_Sel = -1;
+  int m_Unlisted = -1;
 };
 
 // One painter call set the owner-draw code draws with (the drawing layer implements it).

@@ -9,6 +9,7 @@ class CancellingService : public ModalService {
   bool OpenFile(const std::string&, const std::string&, std::string*) override { return false; }
   bool SaveFile(const std::string&, const std::string&, std::string*) override { return false; }
   bool YesNo(const std::string&, const std::string&) override { return false; }
+  SaveChoice SaveChanges(const std::string&, const std::string&) override { return kCancel; }
 };
 
 CancellingService g_cancel;
@@ -62,6 +63,13 @@ bool ScriptedModalService::SaveFile(const std::string& title, const std::string&
 bool ScriptedModalService::YesNo(const std::string& text, const std::string& caption) {
   calls.push_back(Call{"yesno", caption, "", text, 0});
   return Next().ok;
+}
+
+ModalService::SaveChoice ScriptedModalService::SaveChanges(const std::string& text, const std::string& caption) {
+  calls.push_back(Call{"savechanges", caption, "", text, 0});
+  const Answer a = Next();
+  if (!a.ok) return kCancel;
+  return a.text == "discard" ? kDiscard : kSave;
 }
 
 std::vector<std::pair<std::string, std::string>> SplitFileFilter(const std::string& filter) {

@@ -21,6 +21,9 @@ class ModalService {
   virtual bool SaveFile(const std::string& title, const std::string& filter, std::string* path) = 0;
   // True for yes.
   virtual bool YesNo(const std::string& text, const std::string& caption) = 0;
+  // Work not yet saved: the user saves it, leaves it unsaved, or stays where he is.
+  enum SaveChoice { kSave = 0, kDiscard = 1, kCancel = 2 };
+  virtual SaveChoice SaveChanges(const std::string& text, const std::string& caption) = 0;
 };
 
 // The installed service (a fake that cancels everything when none is installed).
@@ -37,7 +40,7 @@ class ScriptedModalService : public ModalService {
     COLORREF colour = 0;  // colour dialog
   };
   struct Call {
-    std::string kind;  // "color", "font", "open", "save", "yesno"
+    std::string kind;  // "color", "font", "open", "save", "yesno", "savechanges"
     std::string title;
     std::string filter;
     std::string start;     // the start path or text given
@@ -49,6 +52,8 @@ class ScriptedModalService : public ModalService {
   bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override;
   bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override;
   bool YesNo(const std::string& text, const std::string& caption) override;
+  // Not ok: cancel; ok with the text "discard": leave unsaved; any other ok: save.
+  SaveChoice SaveChanges(const std::string& text, const std::string& caption) override;
 
   std::deque<Answer> answers;
   std::vector<Call> calls;

@@ -20,6 +20,8 @@
 #include "d3d8/backend.h"
 #include "mfc/afxctl.h"
 #include "mfc/afxdlgs.h"
+#include "win32/text.h"
+#include "win32/text_input.h"
 
 namespace {
 
@@ -62,6 +64,12 @@ struct Drawing {
   ModalService* previousService = nullptr;
   ImGuiModalService* service = nullptr;
   bool drawing = false;
+  unsigned char leadByte = 0;  // the first byte of a double-byte character typed
+  int pointerX = 0, pointerY = 0;  // the pointer, in the window's client coordinates
+  bool wheelUsed = false;          // a list took this frame's wheel
+  bool viewPress[3] = {};          // the last press of each button fell on the 3-D view
+  bool buttonHeld[3] = {};
+  std::string clipboard;       // the system clipboard's text as last read
 };
 
 Drawing* g = nullptr;
@@ -166,9 +174,20 @@ void InitImGui() {
   ImGui::StyleColorsLight(&style);
   style.WindowRounding = 0.0f;
   style.FrameRounding = 0.0f;
-  style.WindowPadding = ImVec2(0, 0);
+  // Pop-ups (menus, drop-down lists, dialogs) keep their items off their borders; the editor's
+  // own window, whose controls stand at fixed places, has no padding (see DrawFrame).
+  style.WindowPadding = ImVec2(6, 4);
+  style.PopupBorderSize = 1.0f;
   style.FramePadding = ImVec2(4, 3);
   style.ItemSpacing = ImVec2(4, 3);
+  // Copy and paste go through the system clipboard.
+  io.GetClipboardTextFn = [](void*) -> const char* {
+    g->clipboard = qv::ClipboardText();
+    NeedGlyphs(g->clipboard);
+    return g->clipboard.c_str();
+  };
+  io.SetClipboardTextFn = [](void*, const char* text) { qv::SetClipboardText(text ? text : ""); };
+  io.ClipboardUserData = nullptr;
   g->fontFile = FindCjkFont(&g->fontFace);
   // CJK punctuation and the full-width forms are always there.
   for (ImWchar c = 0x3000; c < 0x3040; ++c) g->glyphs.insert(c);
@@ -201,7 +220,22 @@ void ApplyInputBatch() {
         if (ev.key == VK_SHIFT || ev.key == VK_LSHIFT || ev.key == VK_RSHIFT) io.KeyShift = ev.down;
         if (ev.key == VK_MENU || ev.key == VK_LMENU || ev.key == VK_RMENU) io.KeyAlt = ev.down;
         break;
-      case InputEvent::Char: io.AddInputCharacter(ev.ch); break;
+      case InputEvent::Char: {
+        // The window's characters are BIG5: a double-byte character comes in two messages.
+        const unsigned char c = static_cast<unsigned char>(ev.ch & 0xFF);
+        if (g->leadByte) {
+          const char pair[2] = {static_cast<char>(g->leadByte), static_cast<char>(c)};
+          g->leadByte = 0;
+          const std::string utf8 = qv::Big5ToUtf8(std::string_view(pair, 2));
+          NeedGlyphs(utf8);
+          if (utf8 != "?") io.AddInputCharactersUTF8(utf8.c_str());
+        } else if (qv::IsBig5Lead(c)) {
+          g->leadByte = c;
+        } else if (c != 0) {
+          io.AddInputCharacter(c);
+        }
+        break;
+      }
     }
   }
 }
@@ -277,7 +311,8 @@ void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
   if (hovered && ImGui::IsMouseClicked(1)) Queue([list, p] { list->OnRButtonDown(p); });
   if ((hovered || g->captured == list) && (io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f))
     Queue([list, p] { list->OnMouseMove(p); });
-  if (hovered && io.MouseWheel != 0.0f) {
+  if (hovered && io.MouseWheel != 0.0f && !g->wheelUsed) {
+    g->wheelUsed = true;
     const int top = list->GetTopIndex() - int(io.MouseWheel * 3.0f);
     Queue([list, top] { list->SetTopIndex(std::max(0, top)); });
   }
@@ -285,11 +320,16 @@ void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
     for (int vk : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END})
       if (ImGui::IsKeyPressed(vk)) Queue([list, vk] { list->OnKeyDown(vk); });
   }
-  if (ImGui::IsItemHovered() && list->GetCount() > 0) {
-    // A thin bar shows where the shown rows lie.
-    const float frac = float(list->GetTopIndex()) / float(list->GetCount());
-    dl->AddRectFilled(ImVec2(a.x + size.x - 4, a.y + frac * size.y), ImVec2(a.x + size.x, a.y + frac * size.y + 12),
-                      IM_COL32(90, 90, 160, 200));
+  const int count = list->GetCount();
+  const int shown = std::max(1, int(size.y) / std::max(1, list->GetItemHeight()));
+  if (count > shown) {
+    // A bar on the right shows which rows are shown, its thumb as long as their share.
+    const float top = float(list->GetTopIndex()) / float(count);
+    const float len = std::max(16.0f, size.y * float(shown) / float(count));
+    const float y0 = std::min(a.y + top * size.y, a.y + size.y - len);
+    dl->AddRectFilled(ImVec2(a.x + size.x - 7, a.y + 1), ImVec2(a.x + size.x - 1, a.y + size.y - 1),
+                      IM_COL32(225, 225, 225, 255));
+    dl->AddRectFilled(ImVec2(a.x + size.x - 7, y0), ImVec2(a.x + size.x - 1, y0 + len), IM_COL32(130, 130, 130, 255));
   }
 }
 
@@ -341,7 +381,13 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       break;
     case CTL_GROUP:
       dl->AddRect(ImVec2(a.x, a.y + 6), ImVec2(a.x + size.x, a.y + size.y), IM_COL32(150, 150, 150, 255));
-      if (!text.empty()) dl->AddText(ImVec2(a.x + 8, a.y - 1), IM_COL32(0, 0, 0, 255), text.c_str());
+      if (!text.empty()) {
+        // The caption interrupts the frame's top line.
+        const ImVec2 t = ImGui::CalcTextSize(text.c_str());
+        dl->AddRectFilled(ImVec2(a.x + 5, a.y - 1), ImVec2(a.x + 11 + t.x, a.y + t.y),
+                          ImGui::GetColorU32(ImGuiCol_WindowBg));
+        dl->AddText(ImVec2(a.x + 8, a.y - 1), IM_COL32(0, 0, 0, 255), text.c_str());
+      }
       break;
     case CTL_STATIC: dl->AddText(a, IM_COL32(0, 0, 0, 255), text.c_str()); break;
     case CTL_EDIT: {
@@ -355,11 +401,27 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
         Queue([e, typed] { e->UserType(typed); });
       }
       if (ImGui::IsItemActivated()) Queue([e] { e->SetFocus(); });
+      if (ImGui::IsItemActive()) {
+        // The input method puts its candidates by the field, and what it is composing shows
+        // under it until it is committed.
+        qv::SetTextInputRect(g->window, RECT{LONG(a.x), LONG(a.y), LONG(a.x + size.x), LONG(a.y + size.y)});
+        const std::string composing = qv::CompositionText();
+        if (!composing.empty()) {
+          NeedGlyphs(composing);
+          ImDrawList* top = ImGui::GetForegroundDrawList();
+          const ImVec2 t = ImGui::CalcTextSize(composing.c_str());
+          const ImVec2 p(a.x + 2, a.y + size.y + 1);
+          top->AddRectFilled(p, ImVec2(p.x + t.x + 6, p.y + t.y + 4), IM_COL32(255, 255, 225, 255));
+          top->AddRect(p, ImVec2(p.x + t.x + 6, p.y + t.y + 4), IM_COL32(80, 80, 80, 255));
+          top->AddText(ImVec2(p.x + 3, p.y + 2), IM_COL32(0, 0, 0, 255), composing.c_str());
+          top->AddLine(ImVec2(p.x + 3, p.y + t.y + 2), ImVec2(p.x + 3 + t.x, p.y + t.y + 2), IM_COL32(0, 0, 0, 255));
+        }
+      }
       break;
     }
     case CTL_COMBO: {
       CComboBox* c = static_cast<CComboBox*>(w);
-      const std::string preview = c->GetLBText(c->GetCurSel());
+      const std::string preview = c->ShownText();
       NeedGlyphs(preview);
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
@@ -402,10 +464,19 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       s->GetScrollRange(&lo, &hi);
       int v = hi - (s->GetScrollPos() - lo);
       ImGui::SetCursorScreenPos(a);
+      // A plain track with a thumb a good deal longer than it is wide.
+      ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(222, 222, 222, 255));
+      ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(210, 210, 210, 255));
+      ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(200, 200, 200, 255));
+      ImGui::PushStyleColor(ImGuiCol_SliderGrab, IM_COL32(130, 130, 130, 255));
+      ImGui::PushStyleColor(ImGuiCol_SliderGrabActive, IM_COL32(80, 80, 80, 255));
+      ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, std::max(24.0f, size.y / 6.0f));
       if (ImGui::VSliderInt("##bar", size, &v, lo, hi, "")) {
         const int pos = hi - v + lo;
         Queue([s, pos] { s->UserScroll(SB_THUMBTRACK, pos); });
       }
+      ImGui::PopStyleVar();
+      ImGui::PopStyleColor(5);
       break;
     }
     case CTL_STATUSBAR: {
@@ -443,6 +514,44 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
 
 void DrawChildren(CWnd* w, ImVec2 origin) {
   for (CWnd* c : std::vector<CWnd*>(w->Children())) DrawWindow(c, origin);
+}
+
+// The topmost shown child of w at (x, y) in w's client coordinates (null: none). Later children
+// are drawn over earlier ones; a group box is a frame drawn through.
+CWnd* ChildAt(CWnd* w, int x, int y) {
+  const std::vector<CWnd*>& kids = w->Children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    CWnd* c = *it;
+    if (!c->IsWindowVisible() || c->Kind() == CTL_GROUP) continue;
+    const RECT r = c->GetWindowRect();
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return c;
+  }
+  return nullptr;
+}
+
+// The innermost shown window at (x, y) in w's client coordinates (null: none of its children).
+CWnd* WindowAt(CWnd* w, int x, int y) {
+  CWnd* c = ChildAt(w, x, y);
+  if (!c) return nullptr;
+  const RECT r = c->GetWindowRect();
+  CWnd* inner = WindowAt(c, x - r.left, y - r.top);
+  return inner ? inner : c;
+}
+
+// The scroll bar that scrolls what lies at (x, y) of w (its client coordinates): the bar of the
+// innermost window on the way down whose bar stands to the right of the point, level with it.
+CScrollBar* ScrollBarAt(CWnd* w, int x, int y) {
+  if (CWnd* c = ChildAt(w, x, y)) {
+    const RECT r = c->GetWindowRect();
+    if (CScrollBar* inner = ScrollBarAt(c, x - r.left, y - r.top)) return inner;
+  }
+  const std::vector<CWnd*>& kids = w->Children();
+  for (CWnd* c : kids) {
+    if (!c->IsWindowVisible() || c->Kind() != CTL_SCROLLBAR) continue;
+    const RECT r = c->GetWindowRect();
+    if (x < r.right && y >= r.top && y < r.bottom) return static_cast<CScrollBar*>(c);
+  }
+  return nullptr;
 }
 
 // A menu text as shown: "&" marks the access key and is not drawn ("&&" draws one).
@@ -498,16 +607,30 @@ void DrawFrame(int winW, int winH) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoSavedSettings |
                                  ImGuiWindowFlags_NoScrollWithMouse | (g->menu ? ImGuiWindowFlags_MenuBar : 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
   ImGui::Begin("##editor", nullptr, flags);
+  ImGui::PopStyleVar();
   if (g->menu && ImGui::BeginMenuBar()) {
     DrawMenu(g->menu->Items());
     ImGui::EndMenuBar();
   }
   if (g->root) {
     // The root's own rectangle is the client area: draw its children from (0, 0).
+    g->wheelUsed = false;
     ImGui::PushClipRect(ImVec2(0, 0), io.DisplaySize, false);
     DrawChildren(g->root, ImVec2(0, 0));
     ImGui::PopClipRect();
+    // The wheel no list took scrolls the page under the pointer (not over a pop-up ImGui keeps).
+    if (io.MouseWheel != 0.0f && !g->wheelUsed && !g->modalBody &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
+      if (CScrollBar* bar = ScrollBarAt(g->root, int(io.MousePos.x), int(io.MousePos.y))) {
+        int lo = 0, hi = 0;
+        bar->GetScrollRange(&lo, &hi);
+        const int step = std::max(1, (hi - lo) / 16);
+        const int pos = std::clamp(bar->GetScrollPos() - int(io.MouseWheel * float(step)), lo, hi);
+        Queue([bar, pos] { bar->UserScroll(SB_THUMBPOSITION, pos); });
+      }
+    }
   }
   ImGui::End();
   int modalResult = 0;
@@ -587,6 +710,21 @@ class ImGuiModalService : public ModalService {
     });
     return r == 1;
   }
+  SaveChoice SaveChanges(const std::string& text, const std::string& caption) override {
+    NeedGlyphs(text);
+    const char* labels[3] = {"存檔", "不存檔", "取消"};
+    for (const char* l : labels) NeedGlyphs(l);
+    const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
+      ImGui::TextUnformatted(text.c_str());
+      ImGui::Dummy(ImVec2(0, 6));
+      for (int i = 0; i < 3; ++i) {
+        if (i > 0) ImGui::SameLine();
+        if (ImGui::Button(labels[i], ImVec2(90, 0))) return i + 1;
+      }
+      return 0;
+    });
+    return r == 1 ? kSave : r == 2 ? kDiscard : kCancel;
+  }
 
  private:
   static int Buttons(bool okEnabled = true) {
@@ -639,10 +777,14 @@ class ImGuiModalService : public ModalService {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path dir = path->empty() ? fs::current_path(ec) : fs::path(*path);
-    if (!fs::is_directory(dir, ec)) dir = dir.has_parent_path() ? dir.parent_path() : fs::current_path(ec);
+    char name[512] = "";
+    if (!fs::is_directory(dir, ec)) {
+      // A start path naming a file: its folder is shown and its name offered.
+      if (dir.has_filename()) std::snprintf(name, sizeof name, "%s", dir.filename().string().c_str());
+      dir = dir.has_parent_path() ? dir.parent_path() : fs::current_path(ec);
+    }
     const auto filters = SplitFileFilter(filter);
     int which = 0;
-    char name[512] = "";
     const int r = Run(title, [&] {
       const std::string d = dir.string();
       NeedGlyphs(d);
@@ -759,34 +901,65 @@ void RemoveEditorDrawing() {
 
 bool EditorDrawingInstalled() { return g != nullptr; }
 
+bool EditorTextInputActive() { return g && g->ready && ImGui::GetIO().WantTextInput; }
+
 int EditorFramesDrawn() { return g ? g->frames : 0; }
 
 namespace {
 
-// The view control's rectangle in the root's client coordinates.
-bool FindView(CWnd* w, int id, int x, int y, RECT* out) {
-  for (CWnd* c : w->Children()) {
-    if (!c->IsWindowVisible()) continue;
-    const RECT r = c->GetWindowRect();
-    if (c->Kind() == CTL_VIEW && c->GetDlgCtrlID() == id) {
-      *out = RECT{x + r.left, y + r.top, x + r.right, y + r.bottom};
-      return true;
-    }
-    if (FindView(c, id, x + r.left, y + r.top, out)) return true;
+// True when the 3-D view is what the user sees at (x, y): no dialog, pop-up, open menu or
+// drop-down list lies over it there.
+bool ViewIsTopmostAt(int x, int y) {
+  if (!g || g->modalBody || !g->root) return false;
+  if (g->ready && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return false;
+  CWnd* w = WindowAt(g->root, x, y);
+  return w && w->Kind() == CTL_VIEW && w->GetDlgCtrlID() == g->viewId;
+}
+
+int ButtonOf(UINT message) {
+  switch (message) {
+    case WM_RBUTTONDOWN: case WM_RBUTTONUP: return 1;
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: return 2;
+    default: return 0;
   }
-  return false;
 }
 
 }  // namespace
 
+bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
+  if (!g) return false;
+  const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+  switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
+      // A press belongs to the window on top where it lands; its release and the moves while it
+      // is held go with it.
+      const int b = ButtonOf(message);
+      g->pointerX = x;
+      g->pointerY = y;
+      g->viewPress[b] = ViewIsTopmostAt(x, y);
+      g->buttonHeld[b] = true;
+      return g->viewPress[b];
+    }
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: {
+      const int b = ButtonOf(message);
+      g->buttonHeld[b] = false;
+      return g->viewPress[b];
+    }
+    case WM_MOUSEMOVE: {
+      g->pointerX = x;
+      g->pointerY = y;
+      for (int b = 0; b < 3; ++b)
+        if (g->buttonHeld[b] && g->viewPress[b]) return true;
+      return ViewIsTopmostAt(x, y);
+    }
+    case WM_MOUSEWHEEL: return ViewIsTopmostAt(g->pointerX, g->pointerY);
+    default: return false;
+  }
+}
+
 bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!g) return false;
   const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
-  auto onView = [&] {
-    RECT v;
-    return !g->modalBody && g->root && FindView(g->root, g->viewId, 0, 0, &v) && x >= v.left && x < v.right &&
-           y >= v.top && y < v.bottom;
-  };
   InputEvent ev{};
   switch (message) {
     case WM_MOUSEMOVE:
@@ -794,19 +967,19 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.x = x;
       ev.y = y;
       g->input.push_back(ev);
-      return !onView();
+      g->pointerX = x;
+      g->pointerY = y;
+      return !ViewIsTopmostAt(x, y);
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_MBUTTONDOWN: case WM_MBUTTONUP:
       ev.kind = InputEvent::Button;
       ev.x = x;
       ev.y = y;
-      ev.button = (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP)   ? 1
-                  : (message == WM_MBUTTONDOWN || message == WM_MBUTTONUP) ? 2
-                                                                           : 0;
+      ev.button = ButtonOf(message);
       ev.down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                 message == WM_LBUTTONDBLCLK;
       g->input.push_back(ev);
-      return !onView();
+      return !ViewIsTopmostAt(x, y);
     case WM_MOUSEWHEEL:
       ev.kind = InputEvent::Wheel;
       ev.wheel = float(static_cast<int16_t>(HIWORD(wParam))) / 120.0f;
@@ -823,6 +996,7 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.ch = unsigned(wParam);
       g->input.push_back(ev);
       return true;
+    case WM_IME_COMPOSITION: return true;  // the next frame shows it
     default: return false;
   }
 }

@@ -21,6 +21,15 @@ bool EditorDrawingInstalled();
 // controls take it; false for what falls on the 3-D view (the game loop's input reads it).
 bool EditorWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Whether a mouse message belongs to the 3-D view: a press where the view is the topmost window
+// (no dialog, pop-up, open menu or drop-down list over it), the release and the moves of such a
+// press, a move or the wheel over the view. The game loop asks once per message it reads.
+bool EditorViewOwnsMouse(UINT message, WPARAM wParam, LPARAM lParam);
+
+// True while one of the editor's text fields has the keyboard (what is typed is its text, not the
+// game's keys).
+bool EditorTextInputActive();
+
 // Draws one frame now without the device (the modal loops keep the window drawn this way).
 void DrawEditorFrameNow();
 

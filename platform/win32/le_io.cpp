@@ -274,17 +274,32 @@ bool LeReader::Has(uint64_t count, uint64_t elemSize) const {
 
 // ---------------------------------------------------------------------------------------------
 
-void LeWriter::U8(uint8_t v) { buf_.push_back(v); }
+void LeWriter::Mark() {
+  if (marks_ && (marks_->empty() || marks_->back() != buf_.size())) marks_->push_back(static_cast<uint32_t>(buf_.size()));
+}
+
+void LeWriter::Append(const void* src, size_t n) {
+  if (n == 0) return;
+  const uint8_t* p = static_cast<const uint8_t*>(src);
+  buf_.insert(buf_.end(), p, p + n);
+}
+
+void LeWriter::U8(uint8_t v) {
+  Mark();
+  buf_.push_back(v);
+}
 
 void LeWriter::U16(uint16_t v) {
+  Mark();
   uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  buf_.insert(buf_.end(), b, b + 2);
+  Append(b, 2);
 }
 
 void LeWriter::U32(uint32_t v) {
+  Mark();
   uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                   static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  buf_.insert(buf_.end(), b, b + 4);
+  Append(b, 4);
 }
 
 void LeWriter::F32(float v) {
@@ -294,18 +309,33 @@ void LeWriter::F32(float v) {
 }
 
 void LeWriter::Bytes(const void* src, size_t n) {
-  if (n == 0) return;
+  if (!marks_) {
+    Append(src, n);
+    return;
+  }
   const uint8_t* p = static_cast<const uint8_t*>(src);
-  buf_.insert(buf_.end(), p, p + n);
+  for (size_t i = 0; i < n; ++i) U8(p[i]);
 }
 
-void LeWriter::Zeros(size_t n) { buf_.resize(buf_.size() + n, 0); }
+void LeWriter::Chars(const char* src, size_t fieldSize) {
+  if (fieldSize == 0) return;
+  Mark();
+  Append(src, fieldSize);
+}
+
+void LeWriter::Zeros(size_t n) {
+  if (n == 0) return;
+  Mark();
+  buf_.resize(buf_.size() + n, 0);
+}
 
 void LeWriter::FixedString(std::string_view src, size_t fieldSize) {
   // Stops at the first NUL; a cut never leaves half a double-byte character behind.
+  if (fieldSize == 0) return;
+  Mark();
   size_t n = Big5CutLength(src, fieldSize);
-  Bytes(src.data(), n);
-  Zeros(fieldSize - n);
+  Append(src.data(), n);
+  buf_.resize(buf_.size() + (fieldSize - n), 0);
 }
 
 bool LeWriter::PatchU32(size_t offset, uint32_t v) {

@@ -93,7 +93,7 @@ class LeWriter {
   // at fieldSize moves back rather than split a double-byte BIG5 character.
   void FixedString(std::string_view src, size_t fieldSize);
   // Writes a raw fixed field of fieldSize bytes exactly as given.
-  void Chars(const char* src, size_t fieldSize) { Bytes(src, fieldSize); }
+  void Chars(const char* src, size_t fieldSize);
   // Overwrites 4 bytes at an earlier offset (sizes known after the fact).
   bool PatchU32(size_t offset, uint32_t v);
 
@@ -103,8 +103,15 @@ class LeWriter {
   // Atomic write (temporary file in the same folder, flush, rename).
   bool WriteFile(std::string_view windowsPath) const;
 
+  // From here on, the offset where each field starts is added to `starts` (null: no more): a
+  // number, a fixed text and a run of zeros are one field each, every byte of Bytes one field.
+  void MarkFields(std::vector<uint32_t>* starts) { marks_ = starts; }
+
  private:
+  void Mark();
+  void Append(const void* src, size_t n);
   std::vector<uint8_t> buf_;
+  std::vector<uint32_t>* marks_ = nullptr;
 };
 
 }  // namespace qv

@@ -17,6 +17,7 @@
 #include "win32/clock.h"
 #include "win32/sysinfo.h"
 #include "win32/text.h"
+#include "win32/text_input.h"
 
 namespace qv {
 namespace {
@@ -294,6 +295,20 @@ void Translate(const SDL_Event& e) {
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
       UINT msg = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
       Post(h, msg, static_cast<WPARAM>(vk), l);
+      return;
+    }
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING: {
+      // Typed and composed text (text_input.h): to the window with the keyboard focus.
+      const uint32_t id = e.type == SDL_TEXTINPUT ? e.text.windowID : e.edit.windowID;
+      HWND h = WindowFromSdlId(id);
+      if (!h) {
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        h = S().focus && Find(S().focus) ? S().focus : nullptr;
+      }
+      if (!h) return;
+      if (e.type == SDL_TEXTINPUT) PostTypedText(h, e.text.text);
+      else SetComposition(h, e.edit.text, e.edit.start);
       return;
     }
     case SDL_MOUSEMOTION: {
@@ -959,15 +974,9 @@ BOOL TranslateMessage(const MSG* msg) {
   if (!msg || msg->message != WM_KEYDOWN) return FALSE;
   const int vk = static_cast<int>(msg->wParam);
   int ch = 0;
-  bool shift;
-  {
-    std::lock_guard<std::recursive_mutex> lock(S().mu);
-    shift = (S().keys[VK_SHIFT] & 0x80) != 0;
-  }
-  if (vk >= 'A' && vk <= 'Z') ch = shift ? vk : vk - 'A' + 'a';
-  else if (vk >= '0' && vk <= '9' && !shift) ch = vk;
-  else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_ESCAPE || vk == VK_TAB)
-    ch = vk;
+  // Printable characters come from the system's text input (text_input.h), which knows the
+  // keyboard layout and the input method; a key press adds only the control characters.
+  if (vk == VK_RETURN || vk == VK_BACK || vk == VK_ESCAPE || vk == VK_TAB) ch = vk;
   if (!ch) return FALSE;
   MSG c = *msg;
   c.message = WM_CHAR;

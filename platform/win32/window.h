@@ -267,7 +267,8 @@ void PostQuitMessage(int exitCode);
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT remove);
 // Waits for a message; 0 for WM_QUIT, 1 otherwise.
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
-// Adds WM_CHAR after a WM_KEYDOWN of a key that types a character.
+// Adds WM_CHAR after a WM_KEYDOWN of a key that types a control character (Enter, Backspace, Tab,
+// Escape); printable characters arrive as WM_CHAR from the text input (text_input.h).
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL WaitMessage();

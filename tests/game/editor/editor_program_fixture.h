@@ -14,16 +14,20 @@ namespace edtest {
 class EditorProgramTest : public rttest::RuntimeTest {
  protected:
   void StartEditor() {
+    StartEditorAsItOpens();
+    main_->BeginGameLoop();
+    EnterWorld();
+    old_ = SetModalService(&modal_);
+    serviceSet_ = true;
+  }
+  // The editor as its start-up leaves it.
+  void StartEditorAsItOpens() {
     rttest::WriteOptions(0, 1, 1);
     main_ = std::make_unique<MainDialog>();
     main_->m_GameView->m_Input = &input_;
     VIEW_OPTIONS options;
     options.editor = true;
     ASSERT_TRUE(main_->OnInitDialog(nullptr, options));
-    main_->BeginGameLoop();
-    EnterWorld();
-    old_ = SetModalService(&modal_);
-    serviceSet_ = true;
   }
   ~EditorProgramTest() override {
     if (serviceSet_) SetModalService(old_);
@@ -36,6 +40,9 @@ class EditorProgramTest : public rttest::RuntimeTest {
     gd().inputArg = arg;
     gd().inputArg2 = arg2;
   }
+  // The tables as the test set them stand for the database the editor read: what the editor
+  // saves is the author's copy of the database, which only the editor's own edits change.
+  void AdoptTables() { ed().authored.AdoptLive(gd()); }
   ScriptedModalService modal_;
   ModalService* old_ = nullptr;
   bool serviceSet_ = false;

@@ -65,6 +65,7 @@ TEST_F(BoxEditE2E, ABoxEditedThroughThePageIsSavedAndReadBack) {
   seed.centre = VEC3{0.0625f, 7.0001f, 0.0f};  // more than the shown text keeps
   seed.triggerDistance = 1.0f / 3.0f;
   scene().boxes[2].boxType = BOX_CAMERA;  // no points yet
+  AdoptTables();
   host().LeftTab().UserSelect(1);
   ASSERT_EQ(page().CommandRows(), 50);
 
@@ -153,7 +154,7 @@ TEST_F(BoxEditE2E, ABoxEditedThroughThePageIsSavedAndReadBack) {
   EXPECT_GE(fresh->scenes[gd().curScene()].boxCount, 7);
 }
 
-TEST_F(BoxEditE2E, TheViewToolsRefreshThePageAndThePageUsesTheViewsRecount) {
+TEST_F(BoxEditE2E, TheViewToolsRefreshThePageAndThePageRecountKeepsTheGameState) {
   StartEditor();
   EVENT_BOX& b = scene().boxes[4];
   b.boxType = BOX_STORY;
@@ -177,10 +178,10 @@ TEST_F(BoxEditE2E, TheViewToolsRefreshThePageAndThePageUsesTheViewsRecount) {
   EXPECT_EQ(b.editAxis, 2);
   EXPECT_EQ(page().Edit(1022)->GetWindowText(), "9.000");
   EXPECT_EQ(page().Edit(1017)->GetWindowText(), "typed, not stored");
-  // The page's recount is the view's: the talk state of a used BOX is reset with it.
+  // The page's recount leaves the game's state of a used BOX alone.
   b.talking = 1;
   page().RecountEventBoxes();
-  EXPECT_EQ(b.talking, 0);
+  EXPECT_EQ(b.talking, 1);
 }
 
 }  // namespace

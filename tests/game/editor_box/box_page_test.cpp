@@ -190,6 +190,15 @@ TEST(BoxPage, TheTypeSetsTheListsTheCaptionAndTheColour) {
   EXPECT_EQ(e.page().Caption()->GetWindowText(), "鏡頭物件(眼睛和看到座標)");
   e.Choose(1051, BOX_CHARACTER);
   EXPECT_EQ(e.page().Caption()->GetWindowText(), "人物物件(行走方式)");
+  // A type without a caption shows none, whether chosen or shown.
+  e.Choose(1051, BOX_CHEST);
+  EXPECT_EQ(e.page().Caption()->GetWindowText(), "");
+  e.box(4).boxType = BOX_CAMERA;
+  e.ChooseBox(4);
+  EXPECT_EQ(e.page().Caption()->GetWindowText(), "鏡頭物件(眼睛和看到座標)");
+  e.box(5).boxType = BOX_STORY;
+  e.ChooseBox(5);
+  EXPECT_EQ(e.page().Caption()->GetWindowText(), "");
 }
 
 TEST(BoxPage, AnExitTargetListsTheBoxesOfTheChosenScene) {
@@ -428,14 +437,14 @@ TEST(BoxPage, DeleteAndInsertThroughTheButtons) {
     std::vector<int> before;  // tag per slot, -1 empty
     int current, button;
     std::vector<int> after;
-    int count;  // commandCount after the refresh
+    int count;  // commandCount after the refresh: up to the last command, so none is cut off
   } cases[] = {
       {"delete 3 of 6", {0, 1, 2, 3, 4, 5}, 3, 1019, {0, 1, 2, 4, 5, -1}, 5},
-      {"delete an empty slot", {0, 1, -1, 3}, 2, 1019, {0, 1, -1, 3}, 3},
-      {"delete after a gap", {0, -1, 2, 3}, 0, 1019, {-1, 2, 3, -1}, 2},
+      {"delete an empty slot", {0, 1, -1, 3}, 2, 1019, {0, 1, -1, 3}, 4},
+      {"delete after a gap", {0, -1, 2, 3}, 0, 1019, {-1, 2, 3, -1}, 3},
       {"insert at 2 of 6", {0, 1, 2, 3, 4, 5}, 2, 1033, {0, 1, 2, 2, 3, 4, 5}, 7},
       {"insert at an empty slot", {0, 1}, 4, 1033, {0, 1, -1, -1, -1}, 2},
-      {"insert with a gap", {0, -1, 2, 3}, 0, 1033, {0, 0, -1, 2, 3}, 4},
+      {"insert with a gap", {0, -1, 2, 3}, 0, 1033, {0, 0, -1, 2, 3}, 5},
   };
   Editor e;
   e.OpenBoxTab();
@@ -505,18 +514,28 @@ TEST(BoxPage, CopyAndPasteGiveEqualCommandsWithTheirOwnBlocks) {
   EXPECT_EQ(CmdU16(e.page().Clipboard(), 0), 513);
 }
 
-TEST(BoxPage, TheRecountCountsUsedBoxesAndNonEmptyCommands) {
+TEST(BoxPage, TheRecountCountsAsTheDatabaseStoresAndLeavesTheGameState) {
   Editor e;
   e.box(3).boxType = BOX_STORY;
   e.box(3).curCommand = 2;
+  e.box(3).talking = 1;
+  e.box(3).textPos = 9;
+  e.box(3).scriptMoving = 1;
   MakeCommand(e.box(3).commands[0], 0);
-  MakeCommand(e.box(3).commands[5], 5);
+  MakeCommand(e.box(3).commands[5], 5);  // an empty slot before it
   e.box(9).boxType = BOX_DELETED;
+  MakeCommand(e.box(9).commands[1], 1);
   e.OpenBoxTab();
   e.page().RecountEventBoxes();
   EXPECT_EQ(e.scene().boxCount, 10);
-  EXPECT_EQ(e.box(3).commandCount, 2);
-  EXPECT_EQ(e.box(3).curCommand, 0);
+  // Up to the last command, so a save keeps the one after the gap; a deleted BOX keeps its own.
+  EXPECT_EQ(e.box(3).commandCount, 6);
+  EXPECT_EQ(e.box(9).commandCount, 2);
+  // What a running game holds stays.
+  EXPECT_EQ(e.box(3).curCommand, 2);
+  EXPECT_EQ(e.box(3).talking, 1);
+  EXPECT_EQ(e.box(3).textPos, 9);
+  EXPECT_EQ(e.box(3).scriptMoving, 1);
 }
 
 TEST(BoxPage, LeavingTheTabEmptiesTheCombosAndTheCommandRows) {

@@ -34,6 +34,7 @@ TEST_F(EditThenPlay, AMovedBoxAndAnEditedTalkPlayInTheGame) {
   SetCommandWithBlock(box.commands[0], CMD_TALK, talk1);
   box.commandCount = 1;
   if (scene.boxCount < 7) scene.boxCount = 7;
+  AdoptTables();
 
   // In the editor: the BOX chosen in the list, moved through its centre edits.
   GameViewDialog& host = view().Editor()->m_GameView;

@@ -366,6 +366,20 @@ TEST(CharPage, LevelReadsTwoCharactersAndStatsSetCurrentAndMaximum) {
   EXPECT_EQ(ch.attack, 0);  // the base value is not the page's
 }
 
+TEST(CharPage, AnEmptySlotShowsNoMagic) {
+  Editor e;
+  SetRecordText(e.gd.magics[0].name, "\xa4\xf5\xb2\x79");  // magic 0 has a name of its own
+  SetRecordText(e.gd.magics[2].name, "\xa4\xf5");
+  e.gd.characters[0].magicList[0] = 2;
+  e.gd.characters[0].magicList[1] = 0;  // empty
+  e.gd.curCharacter() = 0;
+  CharPage& page = e.chars();
+  page.Refresh();
+  EXPECT_EQ(page.Slots().Row(0)->value, FieldText(e.gd.magics[2].name));
+  EXPECT_EQ(page.Slots().Row(1)->value, "");
+  EXPECT_EQ(ComboOf(page.Controls(), 1066).GetLBText(0), "0:無");
+}
+
 TEST(CharPage, ChoosingASlotThenAMagicStoresItAndRelabelsTheRow) {
   Editor e;
   SetRecordText(e.gd.magics[17].name, "\xa4\xf5");

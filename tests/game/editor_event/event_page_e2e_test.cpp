@@ -2,6 +2,8 @@
 // for byte, and the interpreter plays them.
 #include "event_page_fixture.h"
 
+#include <cstdio>
+
 #include "data/db_files.h"
 #include "editor/box_page.h"
 #include "editor/editor_hosts.h"
@@ -98,6 +100,8 @@ TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
   EXPECT_EQ(CmdU32(cmds[5], cmdblk::kMediaRepeat), 1u);
 
   const std::string path = dir.File("event.dat");
+  // The option file written beside the database goes into the test's folder too.
+  std::snprintf(gd.dataPath, sizeof gd.dataPath, "%s/", dir.Path().c_str());
   ASSERT_TRUE(WriteDatabase(gd, path.c_str()));
   fixture::ScopedGameData back;
   ASSERT_TRUE(ReadDatabase(*back, path.c_str()));

@@ -56,6 +56,7 @@ TEST_F(EditorTest, SaveAndOpenTheDatabaseThroughTheFileDialogs) {
   StartEditor();
   const std::string file = dir_.File("copy.dat");
   StoreFieldText(gd().items[3].name, 32, "長劍");
+  AdoptTables();
   modal_.Push({true, file, 0});
   Post(MODE_TOOL, TOOL_SAVE_DAT);
   view().UpdateFrame();
@@ -179,6 +180,74 @@ TEST_F(EditorTest, ASceneSwitchSelectsTheSceneRowAndTheFirstBox) {
   SceneList& scenes = view().Editor()->m_GameView.m_SceneList;
   EXPECT_EQ(scenes.List().GetCurSel(), gd().curScene());
   EXPECT_EQ(scenes.List().hotRow, 3);
+}
+
+TEST_F(EditorTest, OpensReadyToEditAndSaysHowToPlay) {
+  StartEditorAsItOpens();
+  // No title menu: the world is shown and the editor's requests are carried out at once.
+  EXPECT_EQ(gd().sessionFlag, 1);
+  EXPECT_EQ(gd().screen, 2);
+  EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_EQ(gd().partyIds[0], 1);
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("遊戲模式"), std::string::npos);
+  Post(MODE_EDIT, 30, 5, -1);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().curScene(), 5);
+}
+
+TEST_F(EditorTest, EveryChoiceOfSceneSwitchesAndIsNamed) {
+  StartEditor();
+  gd().running = 1;
+  SceneList& scenes = ed().m_GameView.m_SceneList;
+  scenes.Fill(kSceneCount);
+  StoreFieldText(gd().scenes[7].name, 32, "林間小徑");
+  StoreFieldText(gd().scenes[8].name, 32, "雜貨舖");
+  for (int row : {7, 8, 7}) {
+    scenes.List().SetTopIndex(row);
+    scenes.List().OnLButtonDown(POINT{100, 5});
+    scenes.List().OnLButtonUp(POINT{100, 5});
+    view().UpdateFrame();  // the view switches on its next frame
+    EXPECT_EQ(gd().curScene(), row);
+    EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), row == 7 ? "場景7: 林間小徑" : "場景8: 雜貨舖");
+  }
+}
+
+TEST_F(EditorTest, SaveStartsAtTheOpenFileAndSaysItWasWritten) {
+  StartEditor();
+  const std::string other = dir_.File("other.dat");
+  modal_.Push({true, other, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  ASSERT_EQ(modal_.calls.size(), 1u);
+  // No database yet: the dialog starts where the game reads it.
+  EXPECT_EQ(modal_.calls[0].start, DatabasePath(gd()));
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + other);
+  // The file written is the one the next save starts at.
+  modal_.Push({false, "", 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  EXPECT_EQ(modal_.calls[1].start, other);
+  // A write that fails says so.
+  const std::string blocked = dir_.File("no/such/folder/x.dat");
+  modal_.Push({true, blocked, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 存檔失敗: " + blocked);
+}
+
+TEST_F(EditorTest, ReturningToTheSceneTabNamesTheSceneNotTheLastRecord) {
+  StartEditor();
+  gd().running = 1;
+  StoreFieldText(gd().scenes[gd().curScene()].name, 32, "晨風村");
+  ed().Tab().UserSelect(1);
+  ed().m_AttribDb.m_CharList.List().SetTopIndex(4);
+  ed().m_AttribDb.m_CharList.List().OnLButtonDown(POINT{100, 5});
+  ed().m_AttribDb.m_CharList.List().OnLButtonUp(POINT{100, 5});
+  ed().ShowKeptSelections();
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart).rfind("人物4", 0), 0u);
+  ed().Tab().UserSelect(0);
+  ed().ShowKeptSelections();
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), "場景" + std::to_string(gd().curScene()) + ": 晨風村");
 }
 
 TEST_F(EditorTest, MapFramesWriteTheirStatisticsBesideTheSelection) {

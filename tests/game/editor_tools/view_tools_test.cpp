@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "d3d8/recording.h"
+#include "data/db_images.h"
 #include "editor/view_tools.h"
 #include "game/events/events_fixture.h"
 
@@ -268,6 +269,56 @@ std::vector<float> OutlinedX(GameView& v, IDirect3DDevice8* d) {
     if (c.name == "DrawIndexedPrimitive") xs.push_back(world._41);
   }
   return xs;
+}
+
+// The stored bytes of every BOX of the scene.
+std::vector<std::vector<uint8_t>> BoxImages(const SCENE_DATA& scene) {
+  std::vector<std::vector<uint8_t>> out;
+  for (int i = 0; i < kBoxesPerScene; ++i) {
+    qv::LeWriter w;
+    WriteBoxImage(w, scene.boxes[i]);
+    for (int p = 0; p < BoxPointVectors(scene.boxes[i]); ++p) {
+      const VEC3* q = BoxPoint(scene.boxes[i], p);
+      w.F32(q ? q->x : 0.0f);
+      w.F32(q ? q->y : 0.0f);
+      w.F32(q ? q->z : 0.0f);
+    }
+    out.push_back(w.Data());
+  }
+  return out;
+}
+
+TEST_F(ViewTools, DrawingTheEventLayerWritesNoBox) {
+  MakeBox(0, BOX_CHEST, D3DXVECTOR3(5, 0, 7));  // no points at all
+  EVENT_BOX& walker = Used(1, 2);
+  walker.pathSpeed = 9;
+  walker.centre = VEC3{12, 0, 5};
+  MakeBox(2, BOX_STORY, D3DXVECTOR3(-30, 0, 2));
+  EVENT_BOX& camera = MakeBox(3, BOX_CAMERA, D3DXVECTOR3(1, 2, 3));
+  camera.pointCount = 2;
+  SetBoxPointStorage(camera, 4);
+  camera.points[0] = VEC3{40, 50, 0};  // eye 0
+  camera.points[1] = VEC3{40, 0, 0};   // look-at 0
+  camera.points[2] = VEC3{80, 50, 0};
+  camera.points[3] = VEC3{80, 0, 0};
+  camera.pathSpeed = 10;
+  MakeBox(4, BOX_EXIT, D3DXVECTOR3(60, 0, 60));
+  const auto before = BoxImages(Scene());
+  for (int f = 0; f < 30; ++f) {
+    gd().tickFlags[3] = 1;
+    gd().curBox() = f % 5;
+    view().DrawEventBoxMarkers();
+    view().DrawEventBoxOutlines();
+  }
+  const auto after = BoxImages(Scene());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(after[size_t(i)], before[size_t(i)]) << "BOX " << i;
+  // The camera is drawn where its rail stands (eye and look-at of its first pair), the chest
+  // where it was placed.
+  const std::vector<float> xs = OutlinedX(view(), device());
+  ASSERT_GE(xs.size(), 5u);
+  EXPECT_EQ(xs[0], 5.0f);
+  EXPECT_EQ(xs[3], 40.0f);
+  EXPECT_EQ(xs[4], 40.0f);
 }
 
 TEST_F(ViewTools, OutlinesFollowTheMainEventFilter) {

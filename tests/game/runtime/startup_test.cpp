@@ -1,9 +1,13 @@
 // Application start-up, the main window and the game view: one running copy, the settings dialog,
 // the debug log, display modes, GAME_DATA handed over, failures reported, teardown.
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "data/db_files.h"
 #include "data/debug_log.h"
+#include "editor/editor_hosts.h"
+#include "mfc/afxdlgs.h"
 #include "runtime_fixture.h"
 #include "win32/instance.h"
 
@@ -66,6 +70,42 @@ TEST_F(AppTest, MissingSoundValueShowsTheSettingsDialogBeforeTheMainWindow) {
   EXPECT_EQ(Run(), APP_DONE);
   EXPECT_EQ(g_dialogRuns, 1);
   EXPECT_EQ(g_started, 2);
+}
+
+// The window's close in the editor: unsaved work is asked about; staying keeps the program.
+std::vector<std::string> g_closeAnswers;
+std::vector<bool> g_quitAfterClose;
+void CloseWithUnsavedWork(MainDialog& main) {
+  ++g_started;
+  GAME_DATA& gd = *main.m_GameData;
+  EditorMainDialog* ed = main.View().Editor();
+  ASSERT_NE(ed, nullptr);
+  ScriptedModalService modal;
+  ModalService* old = SetModalService(&modal);
+  ed->authored.Begin(gd);
+  StoreFieldText(gd.items[3].name, 32, "edited");
+  ed->authored.End(gd);
+  gd.running = 1;  // as in the loop
+  for (const std::string& answer : g_closeAnswers) {
+    modal.Push({answer != "cancel", answer, 0});
+    SendMessageA(main.m_Window, WM_CLOSE, 0, 0);
+    g_quitAfterClose.push_back(QuitRequested());
+  }
+  SetModalService(old);
+}
+
+TEST_F(AppTest, ClosingTheEditorWindowAsksAboutUnsavedWork) {
+  WriteOptions(0, 1, 1);
+  GameApp::s_Started = CloseWithUnsavedWork;
+  g_closeAnswers = {"cancel", "discard"};
+  g_quitAfterClose.clear();
+  GameApp app;
+  VIEW_OPTIONS options;
+  options.windowed = true;
+  options.editor = true;
+  EXPECT_EQ(app.InitInstance(options), APP_DONE);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_EQ(g_quitAfterClose, (std::vector<bool>{false, true}));
 }
 
 TEST_F(AppTest, CancellingTheSettingsDialogStillStartsTheGame) {

@@ -188,6 +188,21 @@ TEST_F(Paths, SegmentLengthChoosesWalkRunOrStand) {
   EXPECT_EQ(b.targetArg, 0);
 }
 
+TEST_F(Paths, ABoxWithoutPointsStaysWhereItStandsAndOneWithOneStandsOnIt) {
+  EVENT_BOX& none = PathBox(0, 0, 10);
+  none.centre = VEC3{5, 1, 7};
+  view().StepNpcPath(Scene(3), none);
+  EXPECT_EQ(none.centre.x, 5.0f);
+  EXPECT_EQ(none.centre.y, 1.0f);
+  EXPECT_EQ(none.centre.z, 7.0f);
+  EVENT_BOX& one = PathBox(0, 1, 10);
+  one.points[0] = VEC3{20, 0, 30};
+  one.centre = VEC3{5, 1, 7};
+  view().StepNpcPath(Scene(3), one);
+  EXPECT_EQ(one.centre.x, 20.0f);
+  EXPECT_EQ(one.centre.z, 30.0f);
+}
+
 TEST_F(Paths, FuzzedPathBytesStayInsideThePoints) {
   std::srand(7);
   gd().tickFlags[3] = 1;

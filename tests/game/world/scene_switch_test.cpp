@@ -268,3 +268,54 @@ TEST_F(SceneSwitch, LoadingStagesCloserThanAFrameAreNotPresented) {
 
 }  // namespace
 }  // namespace wtest
+
+namespace wtest {
+namespace {
+
+class NpcPaths : public WorldTest {};
+
+TEST_F(NpcPaths, CharactersWalkTheirPathsOnlyWhileTheGamePlays) {
+  WriteScene(5);
+  WriteMan(100);
+  Scene(5).viewDistance = 600.0f;
+  EVENT_BOX& b = Box(5, 0, BOX_CHARACTER, 100, D3DXVECTOR3(0, 0, 0));
+  b.pointCount = 2;
+  SetBoxPointStorage(b, 2);
+  b.points[0] = VEC3{0, 0, 0};
+  b.points[1] = VEC3{60, 0, 0};
+  b.pathSpeed = 20;
+  b.pathDirection = 1;
+  Switch(5);
+  ASSERT_TRUE(world::ModelLoaded(view().m_NpcSlot[Scene(5).npcSlotOfModel[100]]));
+  b.talking = 0;
+  // The camera looks at the path.
+  engine().m_CameraEye = D3DXVECTOR3(30, 60, -150);
+  engine().m_CameraAt = D3DXVECTOR3(30, 0, 0);
+  engine().m_CameraUp = D3DXVECTOR3(0, 1, 0);
+  D3DXMATRIX look, proj;
+  D3DXMatrixLookAtLH(&look, &engine().m_CameraEye, &engine().m_CameraAt, &engine().m_CameraUp);
+  D3DXMatrixPerspectiveFovLH(&proj, 0.785398f, 4.0f / 3.0f, 1.0f, 10000.0f);
+  device()->SetTransform(D3DTS_VIEW, &look);
+  device()->SetTransform(D3DTS_PROJECTION, &proj);
+  engine().GetCameraPlane(20000.0f);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      gd().tickFlags[3] = 1;
+      view().UpdateNpcs();
+    }
+  };
+  // The editor editing: the character stands where the author put it.
+  view().m_SetGame.fullScreen = 0;
+  gd().playFlag = 0;
+  frames(10);
+  EXPECT_EQ(b.centre.x, 0.0f);
+  EXPECT_EQ(b.curPoint, 0);
+  EXPECT_EQ(b.pathProgress, 0);
+  // Played (in the editor's view, as in the game): it walks.
+  gd().playFlag = 1;
+  frames(10);
+  EXPECT_GT(b.centre.x, 0.0f);
+}
+
+}  // namespace
+}  // namespace wtest

@@ -1,6 +1,7 @@
 // The editor's control model: which changes notify the parent, window lifetimes, the modal fake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +53,55 @@ struct Controls {
     bar.Create(&dlg, 16, RECT{0, 0, 16, 100});
   }
 };
+
+TEST(ComboBox, AValueNotAmongItsEntriesIsShownAsItsNumber) {
+  Controls c;
+  EXPECT_EQ(c.combo.ShownText(), "");
+  c.combo.SetCurSel(1);
+  EXPECT_EQ(c.combo.ShownText(), "b");
+  EXPECT_EQ(c.combo.SetCurSel(35), CB_ERR);
+  EXPECT_EQ(c.combo.GetCurSel(), -1);
+  EXPECT_EQ(c.combo.ShownText(), "35");
+  c.combo.UserSelect(0);
+  EXPECT_EQ(c.combo.ShownText(), "a");
+  c.combo.SetCurSel(-1);
+  EXPECT_EQ(c.combo.ShownText(), "");
+  c.combo.SetCurSel(9);
+  c.combo.ResetContent();
+  EXPECT_EQ(c.combo.ShownText(), "");
+  c.combo.SetCurSel(0);  // nothing to choose from: nothing shown
+  EXPECT_EQ(c.combo.ShownText(), "");
+}
+
+// Counts the scopes the message hook sees.
+struct ScopeLog {
+  int begins = 0, ends = 0, depth = 0, deepest = 0;
+  static void Hook(void* self, bool begin) {
+    ScopeLog& l = *static_cast<ScopeLog*>(self);
+    if (begin) {
+      ++l.begins;
+      l.deepest = std::max(l.deepest, ++l.depth);
+    } else {
+      ++l.ends;
+      --l.depth;
+    }
+  }
+};
+
+TEST(MessageScope, EachOutermostMessageIsOneScope) {
+  Controls c;
+  ScopeLog log;
+  SetMessageScopeHook(&ScopeLog::Hook, &log);
+  c.edit.UserType("7");            // one notification
+  c.list.OnLButtonDown(POINT{5, 5});
+  c.list.OnLButtonUp(POINT{5, 5});  // the selection reported
+  c.combo.SetCurSel(1);             // code: no message at all
+  SetMessageScopeHook(nullptr, nullptr);
+  c.check.UserClick();              // no hook, no scope
+  EXPECT_EQ(log.begins, 2);
+  EXPECT_EQ(log.ends, 2);
+  EXPECT_EQ(log.deepest, 1);
+}
 
 TEST(ControlNotifications, CodeChangesAndUserInputNotifyAsTheControlsDo) {
   struct Case {

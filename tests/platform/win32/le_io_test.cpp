@@ -369,6 +369,26 @@ TEST(LeReader, MovedReaderKeepsTheFile) {
   EXPECT_EQ(c.Size(), 0u);
 }
 
+TEST(LeWriter, MarksWhereEachFieldStarts) {
+  LeWriter w;
+  w.U8(1);  // before marking: no mark
+  std::vector<uint32_t> starts;
+  w.MarkFields(&starts);
+  w.U16(2);
+  w.F32(3.0f);  // one field, not two
+  w.Chars("abcd", 4);  // a text is one field
+  const uint8_t raw[] = {5, 6};
+  w.Bytes(raw, 2);  // a byte array, one field per byte
+  w.Zeros(3);
+  w.FixedString("xy", 5);
+  w.Zeros(0);  // nothing written, nothing marked
+  w.MarkFields(nullptr);
+  w.U8(7);
+  EXPECT_EQ(starts, (std::vector<uint32_t>{1, 3, 7, 11, 12, 13, 16}));
+  EXPECT_EQ(w.Size(), 22u);
+  EXPECT_EQ(w.Data()[16], 'x');
+}
+
 TEST(LeWriter, ValuesRoundTripWithExactBytes) {
   LeWriter w;
   w.U8(0xAB);

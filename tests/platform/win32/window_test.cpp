@@ -1,4 +1,5 @@
 #include "win32/window.h"
+#include "win32/text_input.h"
 
 #include "win32/clock.h"
 
@@ -113,7 +114,7 @@ TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {
   PushKey(true, SDL_SCANCODE_A, SdlId());
   Drain();
   ASSERT_EQ(Count(WM_KEYDOWN), 1);
-  EXPECT_EQ(Count(WM_CHAR), 1);
+  EXPECT_EQ(Count(WM_CHAR), 0);  // printable characters come from the text input
   const Seen& down = g_seen[0];
   EXPECT_EQ(down.message, UINT(WM_KEYDOWN));
   EXPECT_EQ(down.wParam, WPARAM('A'));
@@ -124,6 +125,48 @@ TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {
   ASSERT_EQ(Count(WM_KEYUP), 1);
   EXPECT_EQ(g_seen.back().wParam, WPARAM(VK_UP));
   EXPECT_TRUE(g_seen.back().lParam & (1 << 24));  // extended key
+}
+
+TEST_F(WindowTest, ControlKeysTypeTheirCharacters) {
+  for (SDL_Scancode sc : {SDL_SCANCODE_RETURN, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_TAB, SDL_SCANCODE_ESCAPE,
+                          SDL_SCANCODE_SPACE, SDL_SCANCODE_MINUS}) {
+    PushKey(true, sc, SdlId());
+    PushKey(false, sc, SdlId());
+  }
+  Drain();
+  std::vector<WPARAM> chars;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_CHAR) chars.push_back(s.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'\r', '\b', '\t', 27}));
+}
+
+TEST_F(WindowTest, TypedTextComesAsCharactersInBig5) {
+  // Punctuation, signs and a decimal point as typed; a Chinese character as its two BIG5 bytes; a
+  // character BIG5 has not is dropped.
+  ASSERT_TRUE(qv::SimulateText(SdlId(), "a-1.5,b?C"));
+  ASSERT_TRUE(qv::SimulateText(SdlId(), "\xE4\xB8\xAD\xF0\x9F\x98\x80!"));  // 中, an emoji, !
+  Drain();
+  std::vector<WPARAM> chars;
+  for (const Seen& s : g_seen)
+    if (s.message == WM_CHAR) chars.push_back(s.wParam);
+  EXPECT_EQ(chars, (std::vector<WPARAM>{'a', '-', '1', '.', '5', ',', 'b', '?', 'C', 0xA4, 0xA4, '!'}));
+}
+
+TEST_F(WindowTest, AnInputMethodsCompositionIsKeptAndAnnounced) {
+  ASSERT_TRUE(qv::SimulateComposition(SdlId(), "\xE3\x84\x93", 1));  // ㄓ
+  Drain();
+  EXPECT_EQ(Count(WM_IME_COMPOSITION), 1);
+  EXPECT_EQ(qv::CompositionText(), "\xE3\x84\x93");
+  EXPECT_EQ(qv::CompositionCursor(), 1);
+  ASSERT_TRUE(qv::SimulateComposition(SdlId(), "", 0));
+  Drain();
+  EXPECT_EQ(Count(WM_IME_COMPOSITION), 2);
+  EXPECT_EQ(qv::CompositionText(), "");
+}
+
+TEST_F(WindowTest, TheClipboardIsTheSystems) {
+  if (!qv::SetClipboardText("\xE6\x9D\x91\xE9\x95\xB7: x")) GTEST_SKIP() << "no clipboard on this video driver";
+  EXPECT_EQ(qv::ClipboardText(), "\xE6\x9D\x91\xE9\x95\xB7: x");
 }
 
 int g_hookCalls = 0;

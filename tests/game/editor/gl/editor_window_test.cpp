@@ -16,21 +16,20 @@ TEST_F(EditorWindowTest, ShowsTheViewBesideThePanelsAndWalksTheTabs) {
   Start();
   GAME_DATA& gd = *main_->m_GameData;
   EditorMainDialog& ed = *main_->View().Editor();
-  // Leave the title for the world and choose a scene of the sample through the scene list.
-  gd.screen = 0;
-  gd.sessionFlag = 0;
-  gd.inputMode = MODE_IDLE;
-  gd.inputCode = 0;
+  // The editor opens in the sample's first scene, in the world; another scene is chosen through
+  // the scene list.
+  EXPECT_EQ(gd.curScene(), 26);
+  EXPECT_NE(gd.screen, 1);
   SceneList& scenes = ed.m_GameView.m_SceneList;
   ASSERT_EQ(scenes.RowCount(), 300);
   scenes.List().SetTopIndex(20);
-  const POINT row26{150, (26 - 20) * kPropertyRowHeight + 5};
-  scenes.List().OnLButtonDown(row26);
-  scenes.List().OnLButtonUp(row26);
+  const POINT row27{150, (27 - 20) * kPropertyRowHeight + 5};
+  scenes.List().OnLButtonDown(row27);
+  scenes.List().OnLButtonUp(row27);
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_EDIT));
   Frames(6);
-  EXPECT_EQ(gd.curScene(), 26);
-  EXPECT_EQ(scenes.List().GetCurSel(), 26);  // the switch selected its row
+  EXPECT_EQ(gd.curScene(), 27);
+  EXPECT_EQ(scenes.List().GetCurSel(), 27);  // the switch selected its row
   EXPECT_GT(EditorFramesDrawn(), 3);
 
   Image frame = Grab();

@@ -1,0 +1,322 @@
+// The author's database in the running editor, kept apart from the game played in its view:
+// looking at BOXes, drawing the event layer and playing change nothing that is saved; an edit
+// changes only the bytes of its field; ending play puts the author's tables back; a new game in
+// the editor starts from the author's work; unsaved work is asked about before it goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "data/db_files.h"
+#include "data/db_images.h"
+#include "editor/authored_data.h"
+#include "fixtures/db_bytes.h"
+#include "game/editor/editor_program_fixture.h"
+#include "win32/text.h"
+
+namespace {
+
+using fixture::BoxSpec;
+using fixture::CommandSpec;
+using fixture::SceneSpec;
+
+constexpr int kChest = 0, kWalker = 1, kCamera = 2, kStory = 3;
+
+// Scene 0: a chest without points, a character with a two-point path, a camera rail of two
+// pairs, a story BOX whose stored command index is not 0; and two dialogue strings.
+std::vector<uint8_t> TestDatabase() {
+  SceneSpec s;
+  s.name = "village";
+  s.viewDistance = 600.0f;
+  BoxSpec chest;
+  chest.name = "chest-box";
+  chest.type = BOX_CHEST;
+  chest.centre[0] = 5.0f;
+  chest.centre[2] = 7.0f;
+  BoxSpec walker;
+  walker.name = "walker-box";
+  walker.type = BOX_CHARACTER;
+  walker.target = 40;
+  walker.centre[0] = 10.0f;
+  walker.pointCount = 2;
+  walker.points = {10, 0, 0, 110, 0, 0};
+  BoxSpec camera;
+  camera.name = "camera-box";
+  camera.type = BOX_CAMERA;
+  camera.centre[1] = 3.0f;
+  camera.pointCount = 2;
+  camera.points = {0, 50, 0, 0, 0, 0, 100, 50, 0, 100, 0, 0};
+  BoxSpec story;
+  story.name = "story-box";
+  story.type = BOX_STORY;
+  story.curCommand = 3;
+  story.mainEvent = 2;
+  CommandSpec talk;
+  talk.text = "talk";
+  talk.code = 4;
+  talk.block = {1, 0};
+  story.commands = {talk};
+  s.boxes = {chest, walker, camera, story};
+  s.talks = {{"t0", "first line", "", 0, 0}, {"t1", "second line", "", 0, 0}};
+  return fixture::DatabaseBytes({s});
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where a BOX's image starts: its name is unique in the file.
+size_t BoxOffset(const std::string& file, const char* name) {
+  const size_t at = file.find(name, kTableSection);
+  EXPECT_NE(at, std::string::npos) << name;
+  return at;
+}
+
+class Authored : public edtest::EditorProgramTest {
+ protected:
+  void SetUp() override {
+    const std::vector<uint8_t> db = TestDatabase();
+    original_.assign(db.begin(), db.end());
+    std::ofstream(dir_.File("Veltrane.dat"), std::ios::binary).write(original_.data(), std::streamsize(original_.size()));
+    StartEditor();
+    gd().running = 1;
+    gd().curScene() = 0;
+  }
+  GameViewDialog& host() { return view().Editor()->m_GameView; }
+  BoxPage& page() { return host().m_BoxList.Page(); }
+  SCENE_DATA& scene() { return gd().scenes[0]; }
+  EVENT_BOX& box(int i) { return scene().boxes[i]; }
+  void ChooseBox(int row) {
+    PropertyList& l = host().m_BoxList.List();
+    l.SetTopIndex(row);
+    l.OnLButtonDown(POINT{100, 5});
+    l.OnLButtonUp(POINT{100, 5});
+  }
+  // Saves through the editor's save tool, as the menu does.
+  std::string Save(const std::string& name) {
+    const std::string file = dir_.File(name);
+    modal_.Push({true, file, 0});
+    Post(MODE_TOOL, TOOL_SAVE_DAT);
+    view().UpdateFrame();
+    return Bytes(file);
+  }
+  // The game plays in the view: paths and rails step, the chest is opened, the story advances.
+  void Play(int frames) {
+    gd().playFlag = 1;
+    box(kWalker).pathSpeed = 7;
+    for (int f = 0; f < frames; ++f) {
+      gd().tickFlags[3] = 1;
+      view().StepNpcPath(scene(), box(kWalker));
+      view().GetCameraRailPoint(scene(), box(kCamera));
+      view().AdvancePath(scene(), box(kCamera));
+    }
+    view().OpenChest(kChest);
+    gd().mainEvents[2].state = 1;
+    box(kStory).curCommand = 1;
+  }
+  std::string original_;
+};
+
+TEST_F(Authored, LookingAndPlayingLeaveTheSavedFileAsItWasRead) {
+  // Looking: the event layer with every BOX chosen in turn, drawn for a while.
+  host().LayerTab().UserSelect(2);
+  ASSERT_EQ(page().CommandRows(), 50);
+  for (int row : {kChest, kWalker, kCamera, kStory, kWalker}) ChooseBox(row);
+  for (int f = 0; f < 40; ++f) {
+    gd().tickFlags[3] = 1;
+    view().RenderEditorLayer(2);
+  }
+  // The drawing moved nothing.
+  EXPECT_EQ(box(kChest).centre.x, 5.0f);
+  EXPECT_EQ(box(kChest).centre.z, 7.0f);
+  EXPECT_EQ(box(kCamera).centre.y, 3.0f);
+  EXPECT_EQ(box(kChest).targetArg, 0);
+  EXPECT_EQ(Save("looked.dat"), original_);
+
+  // Playing changes the tables the game runs on, not the saved file.
+  Play(60);
+  ASSERT_NE(box(kWalker).centre.x, 10.0f);
+  ASSERT_EQ(box(kChest).targetArg, 1);
+  ASSERT_NE(box(kCamera).centre.y, 3.0f);
+  EXPECT_EQ(Save("played.dat"), original_);
+  EXPECT_FALSE(view().Editor()->authored.Dirty());
+}
+
+TEST_F(Authored, AnEditChangesOnlyTheBytesOfItsField) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kWalker);
+  Play(30);  // the character walks: its centre is the game's now
+  const float walked = box(kWalker).centre.x;
+  page().Edit(1020)->UserType("-12.5");  // centre y, typed while it walks
+  EXPECT_EQ(box(kWalker).centre.y, -12.5f);
+  EXPECT_EQ(box(kWalker).centre.x, walked);
+  EXPECT_TRUE(view().Editor()->authored.Dirty());
+
+  std::string expected = original_;
+  const float y = -12.5f;
+  std::memcpy(&expected[BoxOffset(expected, "walker-box") + 41], &y, 4);
+  EXPECT_EQ(Save("edited.dat"), expected);
+  EXPECT_FALSE(view().Editor()->authored.Dirty());
+  // The status bar says where it went.
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("edited.dat"), std::string::npos);
+}
+
+TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kChest);
+  page().Edit(1017)->UserType("gold-box");
+  CButton* play = host().m_TestPanel.Check(1024);
+  ASSERT_NE(play, nullptr);
+  EXPECT_EQ(play->GetCheck(), BST_UNCHECKED);  // the editor opens editing, not playing
+  play->UserClick();
+  EXPECT_EQ(gd().playFlag, 1);
+  Play(30);
+  play->UserClick();  // play ends
+  EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_EQ(box(kWalker).centre.x, 10.0f);
+  EXPECT_EQ(box(kCamera).centre.y, 3.0f);
+  EXPECT_EQ(box(kChest).targetArg, 0);
+  EXPECT_EQ(gd().mainEvents[2].state, 0);
+  EXPECT_EQ(FieldText(box(kChest).name), "gold-box");  // the edit stays
+  std::string expected = original_;
+  std::memcpy(&expected[BoxOffset(expected, "chest-box")], "gold-box\0", 9);
+  EXPECT_EQ(Save("after-play.dat"), expected);
+}
+
+TEST_F(Authored, ANewGameInTheEditorStartsFromTheAuthorsWork) {
+  Play(10);
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kStory);
+  page().Edit(1027)->UserType("9");  // the story BOX's main event
+  view().ReadDatabaseForNewGame();
+  EXPECT_EQ(box(kStory).mainEvent, 9);     // unsaved work is in the new game
+  EXPECT_EQ(box(kWalker).centre.x, 10.0f);  // the last play is not
+  EXPECT_EQ(Bytes(dir_.File("Veltrane.dat")), original_);
+}
+
+TEST_F(Authored, UnsavedWorkIsAskedAboutBeforeItGoes) {
+  // Nothing edited: leaving asks nothing.
+  EXPECT_TRUE(view().EditorMayLeave());
+  EXPECT_TRUE(modal_.calls.empty());
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kChest);
+  page().Edit(1017)->UserType("renamed");
+  // "離開" answered with cancel: the editor stays.
+  modal_.Push({false, "", 0});
+  main_->OnCommand(IDM_QUIT);
+  ASSERT_EQ(modal_.calls.size(), 1u);
+  EXPECT_EQ(modal_.calls[0].kind, "savechanges");
+  EXPECT_EQ(gd().running, 1);
+  // Opening another database, cancelled: no file is asked for.
+  modal_.Push({false, "", 0});
+  Post(MODE_TOOL, TOOL_LOAD_DAT);
+  view().UpdateFrame();
+  ASSERT_EQ(modal_.calls.size(), 2u);
+  EXPECT_EQ(modal_.calls[1].kind, "savechanges");
+  EXPECT_EQ(FieldText(box(kChest).name), "renamed");
+  // Saved on leaving: the open file is written without a file dialog, and the editor ends.
+  modal_.Push({true, "save", 0});
+  main_->OnCommand(IDM_QUIT);
+  ASSERT_EQ(modal_.calls.size(), 3u);
+  EXPECT_EQ(gd().running, 0);
+  const std::string saved = Bytes(dir_.File("Veltrane.dat"));
+  EXPECT_NE(saved.find("renamed"), std::string::npos);
+  EXPECT_EQ(saved.size(), original_.size());
+}
+
+TEST_F(Authored, LeavingUnsavedWorkUnsavedLeavesTheFile) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kChest);
+  page().Edit(1017)->UserType("renamed");
+  modal_.Push({true, "discard", 0});
+  main_->OnCommand(IDM_QUIT);
+  EXPECT_EQ(gd().running, 0);
+  EXPECT_EQ(Bytes(dir_.File("Veltrane.dat")), original_);
+}
+
+// ---- the author's copy on its own ----------------------------------------------------------
+
+TEST(AuthoredDatabase, TakesAFileAndGivesItBackByteForByte) {
+  const std::vector<uint8_t> bytes = TestDatabase();
+  AuthoredDatabase a;
+  ASSERT_TRUE(a.Adopt(bytes.data(), bytes.size()));
+  EXPECT_EQ(a.Image(), bytes);
+  EXPECT_FALSE(a.Dirty());
+  // A file cut short or running on is refused and changes nothing.
+  EXPECT_FALSE(a.Adopt(bytes.data(), bytes.size() - 1));
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(a.Adopt(longer.data(), longer.size()));
+  EXPECT_FALSE(a.Adopt(bytes.data(), 1000));
+  EXPECT_EQ(a.Image(), bytes);
+}
+
+TEST(AuthoredDatabase, TakesOnlyTheFieldsAnEditChanged) {
+  fixture::ScopedGameData gd;
+  const std::vector<uint8_t> bytes = TestDatabase();
+  std::string error;
+  ASSERT_TRUE(ApplyDatabaseImage(*gd, bytes.data(), bytes.size(), nullptr, &error)) << error;
+  gd->curScene() = 0;
+  AuthoredDatabase a;
+  ASSERT_TRUE(a.Adopt(bytes.data(), bytes.size()));
+  EVENT_BOX& walker = gd->scenes[0].boxes[kWalker];
+  walker.centre.x = 77.0f;  // the game moved it
+  gd->mainEvents[2].state = 1;
+  a.Begin(*gd);
+  walker.centre.y = 4.0f;  // the author's
+  SetRecordText(gd->scenes[0].talks[1].text, "changed");
+  EVENT_BOX& added = gd->scenes[0].boxes[6];  // a new BOX past the stored ones
+  added.boxType = BOX_SOUND;
+  gd->scenes[0].boxCount = 7;
+  gd->characters[3].level = 12;
+  a.End(*gd);
+  EXPECT_TRUE(a.Dirty());
+
+  fixture::ScopedGameData back;
+  const std::vector<uint8_t> image = a.Image();
+  ASSERT_TRUE(ApplyDatabaseImage(*back, image.data(), image.size(), nullptr, &error)) << error;
+  const SCENE_DATA& s = back->scenes[0];
+  EXPECT_EQ(s.boxes[kWalker].centre.x, 10.0f);
+  EXPECT_EQ(s.boxes[kWalker].centre.y, 4.0f);
+  EXPECT_STREQ(s.talks[1].text, "changed");
+  EXPECT_EQ(s.boxCount, 7);
+  EXPECT_EQ(s.boxes[6].boxType, BOX_SOUND);
+  EXPECT_EQ(s.boxes[5].boxType, BOX_EMPTY);
+  EXPECT_EQ(back->characters[3].level, 12);
+  EXPECT_EQ(back->mainEvents[2].state, 0);
+  // The walker's fields before its centre's y are the file's bytes (the reader's own resets of
+  // the stored run-time fields do not reach the author's copy either).
+  const size_t walkerAt = BoxOffset(std::string(bytes.begin(), bytes.end()), "walker-box");
+  EXPECT_TRUE(std::equal(bytes.begin() + long(walkerAt), bytes.begin() + long(walkerAt) + 41, image.begin() + long(walkerAt)));
+}
+
+TEST(AuthoredDatabase, NestedEditsCountOnceAndARebaseDropsWhatCameBefore) {
+  fixture::ScopedGameData gd;
+  const std::vector<uint8_t> bytes = TestDatabase();
+  ASSERT_TRUE(ApplyDatabaseImage(*gd, bytes.data(), bytes.size(), nullptr, nullptr));
+  gd->curScene() = 0;
+  AuthoredDatabase a;
+  ASSERT_TRUE(a.Adopt(bytes.data(), bytes.size()));
+  EVENT_BOX& chest = gd->scenes[0].boxes[kChest];
+  a.Begin(*gd);
+  chest.centre.x = 1.0f;
+  a.Begin(*gd);
+  chest.centre.z = 2.0f;
+  a.End(*gd);
+  EXPECT_TRUE(a.Editing());
+  a.Rebase(*gd);  // the tables were put back meanwhile: nothing so far is the author's
+  chest.facing = 0.5f;
+  a.End(*gd);
+  EXPECT_FALSE(a.Editing());
+  fixture::ScopedGameData back;
+  const std::vector<uint8_t> image = a.Image();
+  ASSERT_TRUE(ApplyDatabaseImage(*back, image.data(), image.size(), nullptr, nullptr));
+  EXPECT_EQ(back->scenes[0].boxes[kChest].centre.x, 5.0f);
+  EXPECT_EQ(back->scenes[0].boxes[kChest].centre.z, 7.0f);
+  EXPECT_EQ(back->scenes[0].boxes[kChest].facing, 0.5f);
+}
+
+}  // namespace
