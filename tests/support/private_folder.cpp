@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <string>
 
+using qvtest::RemoveFolder;
+
 namespace {
 
 constexpr const char* kFolderVar = "QV_TEST_PRIVATE_DIR";
@@ -26,19 +28,6 @@ constexpr struct {
 } kPlaces[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_STATE_HOME", "state"},   {"XDG_DATA_HOME", "data"},
                {"XDG_RUNTIME_DIR", "runtime"}, {"QV_DRIVE_ROOT", "drives"}, {"TMPDIR", "tmp"},
                {"HOME", "home"}};
-
-// Removes a folder and everything in it, first making everything writable again, in case a test
-// took permissions away.
-void RemoveFolder(const std::string& folder) {
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-  }
-  std::filesystem::remove_all(folder, ec);
-}
 
 // Points the variables at the sub-folders of base, making them first when asked.
 void PointPlacesAt(const std::string& base, bool make) {
@@ -113,6 +102,17 @@ PrivateFolder g_privateFolder;
 }  // namespace
 
 namespace qvtest {
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(folder, ec);
+}
 
 void BeginCaseFolders() { g_privateFolder.BeginCase(); }
 void EndCaseFolders() { g_privateFolder.EndCase(); }
