@@ -19,4 +19,9 @@ scripts/fuzz.sh "${QV_FUZZ_SECONDS:-10}"
 # Every test program, each in a few shards (see tests/CMakeLists.txt); per-case reports in
 # build-test/test-reports/.
 rm -rf build-test/test-reports
-ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 300
+rc=0
+ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 300 || rc=$?
+awk -F'"' '/<testsuites / { for (i = 1; i < NF; i++) { if ($i ~ / tests=$/) t += $(i + 1); if ($i ~ / failures=$/) f += $(i + 1) } }
+  END { printf "test cases: %d run, %d failed (reports in build-test/test-reports/)\n", t, f }' \
+  build-test/test-reports/*.xml 2>/dev/null || true
+exit "$rc"
