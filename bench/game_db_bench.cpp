@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,18 @@
 
 namespace {
 
+// Files go to the temp folder (the program's private folder, see tests/support/private_folder.cpp).
+std::string TempFile(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
 const uint8_t kCodes[] = {CMD_TALK, CMD_MOVE, CMD_WAIT_CLICK, CMD_CHOICE, CMD_MONEY,
                           CMD_SET_MAIN_EVENT, CMD_PLAY_MEDIA, CMD_BLANK};
 
 struct Fixture {
   Fixture() {
-    SetDebugLogPath("/tmp/qv-db-bench-log.txt");
+    SetDebugLogPath(TempFile("qv-db-bench-log.txt"));
     gd = AllocGameData();
     InitGameData(gd);
-    std::snprintf(gd->dataPath, sizeof gd->dataPath, "/tmp/");
+    std::snprintf(gd->dataPath, sizeof gd->dataPath, "%s/", std::filesystem::temp_directory_path().c_str());
     for (int s = 0; s < kSceneCount; ++s) {
       SCENE_DATA& scene = gd->scenes[s];
       for (int b = 0; b < kBoxesPerScene; ++b) {
@@ -45,7 +49,9 @@ struct Fixture {
   }
   GAME_DATA* gd;
   std::vector<uint8_t> image;
-  std::string path = "/tmp/qv-db-bench.dat";
+  std::string path = TempFile("qv-db-bench.dat");
+  std::string rawPath = TempFile("qv-db-bench-raw.dat");
+  std::string outPath = TempFile("qv-db-bench-out.dat");
 };
 
 Fixture& F() {
@@ -86,13 +92,13 @@ void BM_BuildImage(benchmark::State& state) {
 
 void BM_WriteRaw(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state) qv::WriteFileAtomic("/tmp/qv-db-bench-raw.dat", f.image.data(), f.image.size());
+  for (auto _ : state) qv::WriteFileAtomic(f.rawPath, f.image.data(), f.image.size());
   state.SetBytesProcessed(state.iterations() * f.image.size());
 }
 
 void BM_WriteDatabase(benchmark::State& state) {
   Fixture& f = F();
-  for (auto _ : state) WriteDatabase(*f.gd, "/tmp/qv-db-bench-out.dat");
+  for (auto _ : state) WriteDatabase(*f.gd, f.outPath.c_str());
   state.SetBytesProcessed(state.iterations() * f.image.size());
 }
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,12 @@ namespace {
 
 constexpr int kChildren = 200;
 constexpr int kGrid = 11;  // 11 x 11 vertices, 200 faces ... plus a strip below: 250 faces a child
-const char kDir[] = "/tmp/qv-mesh-bench";
+// The files go to the temp folder (the program's private folder, see
+// tests/support/private_folder.cpp).
+const std::string& Dir() {
+  static const std::string dir = (std::filesystem::temp_directory_path() / "qv-mesh-bench").string();
+  return dir;
+}
 
 void WriteBmp(const std::string& path, uint32_t colour) {
   std::vector<uint8_t> b(54 + 16, 0);
@@ -82,8 +88,8 @@ void FillGrid(CHILD_V20& c, int side, float x0, float z0, int subsetCount) {
 
 struct SceneFixture {
   SceneFixture() {
-    mkdir(kDir, 0755);
-    if (chdir(kDir) != 0) std::perror("chdir");
+    mkdir(Dir().c_str(), 0755);
+    if (chdir(Dir().c_str()) != 0) std::perror("chdir");
     for (int t = 0; t < 4; ++t) WriteBmp("tex" + std::to_string(t) + ".bmp", 0x204060u * (t + 1));
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
     engine = new QUORVEX();
@@ -115,7 +121,7 @@ struct SceneFixture {
       c.faceCount = 250;
       c.lodMap = nullptr;
     }
-    path = std::string(kDir) + "/scene.qve";
+    path = Dir() + "/scene.qve";
     engine->Save(&m, path.c_str());
     engine->Close(&m);
   }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -330,11 +331,14 @@ int main(int argc, char** argv) {
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc) {
-      g_dumpPath = argv[++i];
+      g_dumpPath = std::filesystem::absolute(argv[++i]).string();
       continue;
     }
     rest.push_back(argv[i]);
   }
+  // The engine's log and the generated data folder go to the working folder: the temp folder, in
+  // the program's private folder (tests/support/private_folder.cpp).
+  if (chdir(std::filesystem::temp_directory_path().c_str()) != 0) std::perror("chdir");
   int n = static_cast<int>(rest.size());
   benchmark::Initialize(&n, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -9,7 +9,7 @@ PACKAGES=(
   libmpg123-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
   fonts-arphic-uming
   libimgui-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld ninja-build
   xvfb xdotool imagemagick x11-utils xclip
 )
 missing=()

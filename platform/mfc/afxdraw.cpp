@@ -278,7 +278,11 @@ class ListPainter : public CPainter {
 
 void DrawChildren(CWnd* w, ImVec2 origin);
 
-POINT Local(const ImVec2& abs, const ImVec2& mouse) { return POINT{LONG(mouse.x - abs.x), LONG(mouse.y - abs.y)}; }
+// A mouse off the window reads as -FLT_MAX, which no LONG holds: it stays a point far outside.
+LONG LocalCoord(float v) { return LONG(std::clamp(v, -1.0e6f, 1.0e6f)); }
+POINT Local(const ImVec2& abs, const ImVec2& mouse) {
+  return POINT{LocalCoord(mouse.x - abs.x), LocalCoord(mouse.y - abs.y)};
+}
 
 void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
   ImDrawList* dl = ImGui::GetWindowDrawList();

@@ -84,7 +84,7 @@ class DbImport : public ::testing::Test {
     for (size_t c = 0; c < sizeof kCodes; ++c) {
       EVENT_CMD& cmd = man.commands[c];
       SetCommandCode(cmd, kCodes[c]);
-      for (int i = 0; i < CommandBlockSize(kCodes[c]); ++i) cmd.block[i] = static_cast<uint8_t>(i * 7 + c + tag);
+      for (int i = 0; i < CommandBlockSize(kCodes[c]); ++i) cmd.block[i] = static_cast<uint8_t>(i * 7 + c + static_cast<int>(tag));
       cmd.a = static_cast<uint8_t>(c);
       SetRecordText(cmd.text, ("cmd" + std::to_string(c)).c_str());
     }

@@ -1,0 +1,1 @@
+// Holds the precompiled header every test program shares (tests/CMakeLists.txt: qvtest_pch).
