@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "d3d8/impl/objects.h"
 
@@ -488,9 +489,26 @@ qv::rec::LiveObject IndexBufferImpl::Describe() const {
   return o;
 }
 
-SurfaceImpl* AsSurface(IDirect3DSurface8* s) { return dynamic_cast<SurfaceImpl*>(s); }
-TextureBaseImpl* AsTexture(IDirect3DBaseTexture8* t) { return dynamic_cast<TextureBaseImpl*>(t); }
-VertexBufferImpl* AsVertexBuffer(IDirect3DVertexBuffer8* b) { return dynamic_cast<VertexBufferImpl*>(b); }
-IndexBufferImpl* AsIndexBuffer(IDirect3DIndexBuffer8* b) { return dynamic_cast<IndexBufferImpl*>(b); }
+// The device's own objects are told by their exact type (one comparison; the draws ask for every
+// bound texture); anything else goes through the general cast, which refuses foreign objects.
+SurfaceImpl* AsSurface(IDirect3DSurface8* s) {
+  if (s && typeid(*s) == typeid(SurfaceImpl)) return static_cast<SurfaceImpl*>(s);
+  return dynamic_cast<SurfaceImpl*>(s);
+}
+TextureBaseImpl* AsTexture(IDirect3DBaseTexture8* t) {
+  if (!t) return nullptr;
+  const std::type_info& type = typeid(*t);
+  if (type == typeid(TextureImpl)) return static_cast<TextureImpl*>(t);
+  if (type == typeid(CubeTextureImpl)) return static_cast<CubeTextureImpl*>(t);
+  return dynamic_cast<TextureBaseImpl*>(t);
+}
+VertexBufferImpl* AsVertexBuffer(IDirect3DVertexBuffer8* b) {
+  if (b && typeid(*b) == typeid(VertexBufferImpl)) return static_cast<VertexBufferImpl*>(b);
+  return dynamic_cast<VertexBufferImpl*>(b);
+}
+IndexBufferImpl* AsIndexBuffer(IDirect3DIndexBuffer8* b) {
+  if (b && typeid(*b) == typeid(IndexBufferImpl)) return static_cast<IndexBufferImpl*>(b);
+  return dynamic_cast<IndexBufferImpl*>(b);
+}
 
 }  // namespace qv::d3d
