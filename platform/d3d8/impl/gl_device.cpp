@@ -515,7 +515,10 @@ class GlDevice final : public DeviceImpl {
     return static_cast<GlRenderbuffer*>(ds->backend.get())->id;
   }
 
-  void ReadBack(SurfaceImpl* s) override {
+  void ReadBack(SurfaceImpl* s) override { ReadBackRect(s, RECT{0, 0, LONG(s->width), LONG(s->height)}); }
+
+  // The surface's memory rows are its texture's rows, top row first.
+  void ReadBackRect(SurfaceImpl* s, const RECT& r) override {
     if (s->bits.empty() || !MakeCurrent()) return;
     GLenum target;
     GLint level;
@@ -523,15 +526,21 @@ class GlDevice final : public DeviceImpl {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
+    const UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
+    const UINT bpp = GetFormatInfo(s->format).bytesPerPixel;
+    BYTE* at = s->bits.data() + size_t(r.top) * s->pitch + size_t(r.left) * bpp;
     const bool bgra = s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8;
-    if (bgra && s->pitch == s->width * 4) {
+    if (bgra && s->pitch % 4 == 0) {
       // Straight into the surface's bytes; the unused byte of X8R8G8B8 is set as encoding does.
-      glReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, s->bits.data());
-      if (s->format == D3DFMT_X8R8G8B8) EncodeFromBgra(s->format, s->bits.data(), s->width, s->height, s->bits.data(), s->pitch);
+      glPixelStorei(GL_PACK_ROW_LENGTH, GLint(s->pitch / 4));
+      glReadPixels(r.left, r.top, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, at);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      if (s->format == D3DFMT_X8R8G8B8)
+        for (UINT y = 0; y < h; ++y) EncodeFromBgra(s->format, at + size_t(y) * s->pitch, w, 1, at + size_t(y) * s->pitch, s->pitch);
     } else {
-      m_Scratch.resize(size_t(s->width) * s->height * 4);
-      glReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
-      EncodeFromBgra(s->format, m_Scratch.data(), s->width, s->height, s->bits.data(), s->pitch);
+      m_Scratch.resize(size_t(w) * h * 4);
+      glReadPixels(r.left, r.top, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
+      EncodeFromBgra(s->format, m_Scratch.data(), w, h, at, s->pitch);
     }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   }

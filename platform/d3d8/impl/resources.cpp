@@ -187,9 +187,15 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
         r.top >= r.bottom)
       return RefuseLock(out, D3DERR_INVALIDCALL);
   }
-  if (!(flags & D3DLOCK_DISCARD)) SyncToMemory();
-  gpuNewer = false;
   FormatInfo info = GetFormatInfo(format);
+  if (gpuNewer && rect && (flags & D3DLOCK_READONLY) && !info.blockBytes) {
+    // Only the rectangle is read: the rest of the memory stays behind the drawing, as recorded
+    // by gpuNewer, until a lock asks for more.
+    m_Device->ReadBackRect(this, r);
+  } else {
+    if (!(flags & D3DLOCK_DISCARD)) SyncToMemory();
+    gpuNewer = false;
+  }
   size_t offset;
   if (info.blockBytes) {
     if ((r.left & 3) || (r.top & 3)) return RefuseLock(out, D3DERR_INVALIDCALL);

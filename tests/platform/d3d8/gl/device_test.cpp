@@ -1110,4 +1110,34 @@ TEST_F(GlDevice, BuffersAndTexturesRewrittenAfterADrawDrawTheirNewContents) {
   EXPECT_TRUE(Near(At(px, 8, 40), 0xFF808080, 1)) << Hex(At(px, 8, 40));
 }
 
+// A read-only lock of a rectangle reads the drawing inside it; a later lock of the whole surface
+// still reads the drawing everywhere else.
+TEST_F(GlDevice, ReadOnlyRectangleLocksThenWholeLocksSeeTheDrawing) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Quad(0, 0, 64, 64, 0xFF20A040);
+  IDirect3DSurface8* rt = nullptr;
+  ASSERT_EQ(dev->GetRenderTarget(&rt), D3D_OK);
+  RECT corner = {60, 2, 63, 5};
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(rt->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const DWORD px = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x];
+      EXPECT_TRUE(Near(px, 0xFF20A040, 0)) << x << "," << y << " " << Hex(px);
+    }
+  rt->UnlockRect();
+  auto px = Read(rt);  // the whole surface, read after the rectangle
+  for (int y : {0, 10, 63})
+    for (int x : {0, 30, 63}) EXPECT_TRUE(Near(At(px, x, y), 0xFF20A040, 0)) << x << "," << y << " " << Hex(At(px, x, y));
+  // More drawing, a rectangle that misses it, then the whole surface again.
+  Quad(0, 0, 16, 16, 0xFFFF0000);
+  ASSERT_EQ(rt->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_TRUE(Near(*static_cast<DWORD*>(lr.pBits), 0xFF20A040, 0));
+  rt->UnlockRect();
+  px = Read(rt);
+  EXPECT_TRUE(Near(At(px, 8, 8), 0xFFFF0000, 0)) << Hex(At(px, 8, 8));
+  EXPECT_TRUE(Near(At(px, 40, 40), 0xFF20A040, 0)) << Hex(At(px, 40, 40));
+  rt->Release();
+}
+
 }  // namespace
