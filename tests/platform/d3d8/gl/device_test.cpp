@@ -1140,4 +1140,48 @@ TEST_F(GlDevice, ReadOnlyRectangleLocksThenWholeLocksSeeTheDrawing) {
   rt->Release();
 }
 
+// Presenting into a window of the back buffer's size copies it texel for texel, top row at the top;
+// a source rectangle goes into a destination rectangle of its own size the same way. The back
+// buffer carries a different colour in every pixel.
+TEST(GlPresent, SameSizeCopiesEveryPixelInPlace) {
+  qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+  qv::SetHeadlessWindowSize(160, 120);
+  qv::KeepPresentedImages(true);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) GTEST_SKIP() << "no video driver";
+  D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(160, 120, D3DFMT_UNKNOWN, true);
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+  auto colour = [](int x, int y) { return 0xFF000000u | uint32_t(x * 1.5) << 16 | uint32_t(y * 2) << 8 | uint32_t((x ^ y) & 0xFF); };
+  IDirect3DSurface8* bb = nullptr;
+  ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colour(x, y);
+  bb->UnlockRect();
+  bb->Release();
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  int wrong = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) wrong += (px[size_t(y) * w + x] | 0xFF000000) != colour(x, y);
+  EXPECT_EQ(wrong, 0);
+  RECT src = {10, 20, 74, 68}, dst = {90, 60, 154, 108};
+  ASSERT_EQ(dev->Present(&src, &dst, nullptr, nullptr), D3D_OK);
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  wrong = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) wrong += (px[size_t(60 + y) * w + 90 + x] | 0xFF000000) != colour(10 + x, 20 + y);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  qv::KeepPresentedImages(false);
+  qv::SetHeadlessWindowSize(0, 0);
+}
+
 }  // namespace
