@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "battle/battle_state.h"
 #include "data/party.h"
 #include "runtime/event_common.h"
 #include "win32/clock.h"
@@ -81,8 +82,8 @@ void PostTalk(Ctx& c, uint32_t kind, int talk, int choiceCount, const int* choic
   t.speaker = c.box.target;
   t.talk = talk;
   t.box = c.boxIndex;
-  t.cursorX = c.v.m_CursorPos.x - c.v.m_ViewRect.left;
-  t.cursorY = c.v.m_CursorPos.y - c.v.m_ViewRect.top;
+  t.cursorX = c.v.m_CursorPos.x;
+  t.cursorY = c.v.m_CursorPos.y;
   t.word5 = 0;
   t.word90 = 90;
   if (kind == 19) {
@@ -397,7 +398,7 @@ void Battle(Ctx& c) {
 void BattleBranch(Ctx& c) {
   const int won = CmdU16(c.cmd, cmdblk::kBranchWon);
   const int other = CmdU16(c.cmd, cmdblk::kBranchOther);
-  const int n = c.gd.battle.battlePhase == 11 ? won : other;
+  const int n = BattleWon(c.gd.battle.battlePhase) ? won : other;
   EVENT_BOX* b = BoxN(c, n);
   if (!b) return Bad(c, "BOX", n);
   c.gd.inputCode = static_cast<uint32_t>(n);

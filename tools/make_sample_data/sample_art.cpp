@@ -307,7 +307,9 @@ bool UiTextures(Output& out, Typeface& face, ArchiveEntries& entries) {
       for (const Cell& c : cells[t])
         if (c.look == look) DrawCell(p, face, c);
     for (const Cell& c : cells[t]) {
-      if (c.look != 3) continue;  // cursor arrows
+      if (c.look != 3) continue;  // cursor arrows, on a clear cell: only the arrow is drawn
+      // (with a texel around it, which the filtering reaches at the cell's edges)
+      p.Fill(c.r.left - 1, c.r.top - 1, c.r.right + 1, c.r.bottom + 1, Rgb(0, 0, 0, 0));
       for (int y = 0; y < 24; ++y)
         for (int x = 0; x <= y / 2 + 1 && x < 16; ++x) {
           const bool edge = x == 0 || x == y / 2 + 1 || y == 23;
