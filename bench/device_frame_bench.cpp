@@ -161,6 +161,15 @@ std::vector<uint32_t> TexturePixels(int which) {
 // Images of each path, for the comparison printed at the end: 0xAARRGGBB, top row first.
 std::map<std::pair<int, int>, std::vector<uint32_t>> g_LayerImages, g_RawImages;
 
+// The timed frames' parts go through these, apart from the warming frames, so that a profiler can
+// be told to count only them (valgrind --tool=callgrind --toggle-collect='*Measured*').
+template <typename Frame>
+__attribute__((noinline)) void MeasuredDraw(Frame& f) { f.Draw(); }
+template <typename Frame>
+__attribute__((noinline)) void MeasuredPresent(Frame& f) { f.Present(); }
+template <typename Frame>
+__attribute__((noinline)) void MeasuredFinish(Frame& f) { f.Finish(); }
+
 // Times whole frames, and reports the parts of a frame as counters in milliseconds: issuing
 // the draws, presenting, and waiting for the rasterizer to finish.
 template <typename Frame>
@@ -174,11 +183,11 @@ void TimeFrames(benchmark::State& state, Frame& f) {
   Clock::duration draw{}, present{}, finish{};
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
-    f.Draw();
+    MeasuredDraw(f);
     Clock::time_point t1 = Clock::now();
-    f.Present();
+    MeasuredPresent(f);
     Clock::time_point t2 = Clock::now();
-    f.Finish();
+    MeasuredFinish(f);
     Clock::time_point t3 = Clock::now();
     draw += t1 - t0;
     present += t2 - t1;

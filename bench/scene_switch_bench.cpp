@@ -16,6 +16,10 @@ namespace {
 using namespace benchworld;
 namespace fs = std::filesystem;
 
+// The measured switches go through here, apart from the warming one, so that a profiler can be
+// told to count only them (valgrind --tool=callgrind --toggle-collect='*MeasuredSwitch*').
+__attribute__((noinline)) void MeasuredSwitch(GameView& view) { view.SwitchScene(kScene, -1, 0, 1); }
+
 void BM_SwitchScene(benchmark::State& state) {
   const std::string& dir = DataFolder();
   if (dir.empty()) {
@@ -34,6 +38,12 @@ void BM_SwitchScene(benchmark::State& state) {
       GameView& view = p.main->View();
       GAME_DATA& gd = *p.main->m_GameData;
       PlacePeople(gd);
+      // Three switches first: the generated programs, the three loading pictures (one a switch, in
+      // turn) and the allocator's pools are made once per run, not once per switch.
+      for (int warm = 0; warm < 3; ++warm) {
+        gd.triggerLock = 0;
+        view.SwitchScene(kScene, -1, 0, 1);
+      }
       for (auto _ : state) {
         state.PauseTiming();
         // Every pass loads everything: no NPC model is kept from the last one.
@@ -41,7 +51,7 @@ void BM_SwitchScene(benchmark::State& state) {
         gd.triggerLock = 0;
         if (recording) qv::rec::ResetAll();
         state.ResumeTiming();
-        view.SwitchScene(kScene, -1, 0, 1);
+        MeasuredSwitch(view);
       }
       int loaded = 0;
       for (int slot = 0; slot < kNpcSlots; ++slot)

@@ -301,6 +301,10 @@ struct World {
   }
 };
 
+// The measured frames go through here, apart from the warming one, so that a profiler can be told
+// to count only them (valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*').
+__attribute__((noinline)) void MeasuredFrame(World& w, int parts) { w.Frame(parts); }
+
 void BM_WorldFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   World w;
@@ -310,7 +314,7 @@ void BM_WorldFrame(benchmark::State& state) {
   }
   const int parts = static_cast<int>(state.range(2));
   w.Frame(parts);  // warm the caches and the generated programs
-  for (auto _ : state) w.Frame(parts);
+  for (auto _ : state) MeasuredFrame(w, parts);
   state.counters["faces"] = w.engine->m_FaceCount;
   if (parts == 15) w.Dump(width);
   w.Close();

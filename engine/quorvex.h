@@ -1635,6 +1635,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   long SetAniMesh(CHILD_V20* child, int key);
   // The builder of one child: the mesh record, or -1.
   int CreateLVertex(QUORVEXOBJ_V20* model, int child, int mode);
+  // CreateLVertex for a child its caller has just found sound (qvmesh::ChildIsSound).
+  int CreateSoundLVertex(QUORVEXOBJ_V20* model, int child, int mode);
   int CreateShadowLVertex(QUORVEXOBJ_V20* model, QUORVEXOBJ_V20* lightMap, int child);
   int CreateSkinLVertex(QUORVEXOBJ_V20* model, int child, QuorvexSkin* skin);
   int CreateAniVertex(CHILD_V20* child, int key);

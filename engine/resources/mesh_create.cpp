@@ -141,6 +141,11 @@ int QUORVEX::CreateLVertex(QUORVEXOBJ_V20* model, int i, int mode) {
     LogBadChild(model, i);
     return -1;
   }
+  return CreateSoundLVertex(model, i, mode);
+}
+
+int QUORVEX::CreateSoundLVertex(QUORVEXOBJ_V20* model, int i, int mode) {
+  CHILD_V20& c = model->children[i];
   const int v = GetFreeVB();
   const int m = GetFreeMesh();
   if (v < 0 || m < 0) return -1;
@@ -163,8 +168,9 @@ int QUORVEX::CreateLVertex(QUORVEXOBJ_V20* model, int i, int mode) {
   BYTE* bytes = nullptr;
   if (SUCCEEDED(vb.mainVB->Lock(0, 0, &bytes, 0)) && bytes) {
     RENDER_VERTEX* out = reinterpret_cast<RENDER_VERTEX*>(bytes);
+    const int stored = std::min(StoredVertices(c), n);
     for (int j = 0; j < n; ++j) {
-      const MODEL_VERTEX mv = VertexAt(c, j);
+      const MODEL_VERTEX mv = j < stored ? c.vertices[j] : MODEL_VERTEX{};
       DWORD color = mv.color;
       if (mode == MESH_SCENE) {
         if (layer) {
@@ -326,9 +332,11 @@ bool QUORVEX::CreateMesh(QUORVEXOBJ_V20* model, int mode) {
       LogBadChild(model, i);
       continue;
     }
-    if (mode == MESH_ACTOR && m_NoLOD == 0) SetLOD(&c);
+    const bool lod = mode == MESH_ACTOR && m_NoLOD == 0;
+    if (lod) SetLOD(&c);
     m_TextureFormat = c.name[0] == '#' ? D3DFMT_A8R8G8B8 : saved;
-    const int r = CreateLVertex(model, i, mode);
+    // The level-of-detail build reorders vertices and corners: such a child is checked again.
+    const int r = lod || !m_Device ? CreateLVertex(model, i, mode) : CreateSoundLVertex(model, i, mode);
     if (r >= 0) c.meshIndex = r;
     if (mode == MESH_SCENE && (c.name[0] == '$' || c.name[0] == '%')) BakeLayer(model, i);
   }

@@ -5,6 +5,7 @@
 // record held. A file that does not hold what its counts say is refused whole: the record is left
 // closed and the reader returns -1.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,30 +140,36 @@ class BodyParser {
     return unbacked_ <= kMaxUnbackedBytes;
   }
 
-  // Allocates `alloc` matrices (zero-filled) and reads `read` of them.
+  // Reads n records whose file image is their memory image on a little-endian machine (vertices,
+  // matrices, positions, corners) in one copy; field by field elsewhere.
+  template <class T, class Visit>
+  bool ReadImages(T* out, uint64_t n, size_t imageSize, Visit visit) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (sizeof(T) == imageSize) return n == 0 || r_.Bytes(out, n * imageSize);
+    }
+    ReadIo io{r_};
+    for (uint64_t i = 0; i < n; ++i) visit(io, out[i]);
+    return r_.Ok();
+  }
+
+  // Allocates `alloc` matrices and reads `read` of them; the rest are zero.
   bool ReadMatrices(D3DXMATRIX*& out, int64_t read, int64_t alloc) {
     if (read < 0 || alloc < read || !r_.Has(uint64_t(read), QVE_MATRIX_SIZE)) return false;
     if (!Budget(uint64_t(alloc - read) * QVE_MATRIX_SIZE)) return false;
     if (alloc == 0) return true;
-    out = new D3DXMATRIX[alloc]();
-    ReadIo io{r_};
-    for (int64_t i = 0; i < read; ++i) VisitMatrix(io, out[i]);
-    return r_.Ok();
+    out = read == alloc ? new D3DXMATRIX[alloc] : new D3DXMATRIX[alloc]();
+    return ReadImages(out, uint64_t(read), QVE_MATRIX_SIZE, [](ReadIo& io, D3DXMATRIX& x) { VisitMatrix(io, x); });
   }
 
   bool ReadVertices(MODEL_VERTEX*& out, int32_t n) {
     if (n < 1) return true;
     if (!r_.Has(uint64_t(n), QVE_VERTEX_SIZE)) return false;
-    out = new MODEL_VERTEX[n]();
-    ReadIo io{r_};
-    for (int32_t i = 0; i < n; ++i) VisitVertex(io, out[i]);
-    return r_.Ok();
+    out = new MODEL_VERTEX[n];  // every byte is read below
+    return ReadImages(out, uint64_t(n), QVE_VERTEX_SIZE, [](ReadIo& io, MODEL_VERTEX& v) { VisitVertex(io, v); });
   }
 
   bool ReadPositions(D3DXVECTOR3* out, uint64_t n) {
-    ReadIo io{r_};
-    for (uint64_t i = 0; i < n; ++i) io.Vec(out[i]);
-    return r_.Ok();
+    return ReadImages(out, n, 12, [](ReadIo& io, D3DXVECTOR3& v) { io.Vec(v); });
   }
 
   bool ParseChild(QUORVEXOBJ_V20& m, CHILD_V20& c) {
@@ -212,20 +219,31 @@ class BodyParser {
 
     if (c.faceCount > 0) {
       if (!r_.Has(uint64_t(c.faceCount), 6)) return false;
-      c.faces = new WORD[c.faceCount][3]();
-      for (int32_t f = 0; f < c.faceCount; ++f) {
-        for (WORD& corner : c.faces[f]) {
-          r_.U16(corner);
-          if (corner >= vertexTotal) return false;  // a corner names a stored vertex
-        }
-      }
+      c.faces = new WORD[c.faceCount][3];
+      WORD* corners = c.faces[0];
+      const uint64_t cornerCount = uint64_t(c.faceCount) * 3;
+      if (!ReadImages(corners, cornerCount, 2, [](ReadIo& io, WORD& v) {
+            uint16_t u = 0;
+            io.r.U16(u);
+            v = u;
+          }))
+        return false;
+      // A corner names a stored vertex.
+      WORD highest = 0;
+      for (uint64_t k = 0; k < cornerCount; ++k) highest = std::max(highest, corners[k]);
+      if (highest >= vertexTotal) return false;
     } else if (HasPlaceholders(style_)) {
       c.faces = new WORD[1][3]();
     }
     if (c.lodCount > 0) {
       if (!r_.Has(uint64_t(c.lodCount), 2)) return false;
-      c.lodMap = new WORD[c.lodCount]();
-      for (int32_t k = 0; k < c.lodCount; ++k) r_.U16(c.lodMap[k]);
+      c.lodMap = new WORD[c.lodCount];
+      if (!ReadImages(c.lodMap, uint64_t(c.lodCount), 2, [](ReadIo& io, WORD& v) {
+            uint16_t u = 0;
+            io.r.U16(u);
+            v = u;
+          }))
+        return false;
     } else if (HasPlaceholders(style_)) {
       c.lodMap = new WORD[1]();
     }
@@ -256,7 +274,7 @@ class BodyParser {
     if (!r_.Has(frames * row, 12)) return false;
     if (style_ != Style::AniAction) {
       if (frames * row > 0) {
-        c.morph = new D3DXVECTOR3[frames * row]();
+        c.morph = new D3DXVECTOR3[frames * row];  // every position is read below
         return ReadPositions(c.morph, frames * row);
       }
       return true;

@@ -41,9 +41,9 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpHeader* h, std::string* error
   if (hdrSize != 12 && (hdrSize < 40 || hdrSize > 256)) return Err(error, "BMP info header size invalid");
   if (!c.Has(hdrSize - 4)) return Err(error, "BMP info header truncated");
   int64_t w, hgt;
-  uint32_t planes, bpp;
+  uint32_t planes = 0, bpp = 0;
   if (hdrSize == 12) {
-    uint32_t w16, h16;
+    uint32_t w16 = 0, h16 = 0;
     c.U16(&w16);
     c.U16(&h16);
     c.U16(&planes);
@@ -52,7 +52,7 @@ bool ParseBmp(const uint8_t* data, size_t size, BmpHeader* h, std::string* error
     hgt = static_cast<int16_t>(h16);
     h->paletteEntry = 3;
   } else {
-    int32_t w32, h32;
+    int32_t w32 = 0, h32 = 0;
     c.I32(&w32);
     c.I32(&h32);
     c.U16(&planes);

@@ -81,7 +81,7 @@ bool ParseDds(const uint8_t* data, size_t size, DdsHeader* out, size_t* pixelOff
   Cursor c(data, size);
   uint32_t magic;
   if (!c.U32(&magic) || magic != kMagic) return Err(error, "not a DDS file");
-  uint32_t hdrSize, flags, height, width, pitch, depth, mipCount;
+  uint32_t hdrSize = 0, flags = 0, height = 0, width = 0, pitch = 0, depth = 0, mipCount = 0;
   if (!c.Has(124)) return Err(error, "DDS header truncated");
   c.U32(&hdrSize);
   c.U32(&flags);
@@ -91,7 +91,7 @@ bool ParseDds(const uint8_t* data, size_t size, DdsHeader* out, size_t* pixelOff
   c.U32(&depth);
   c.U32(&mipCount);
   c.Skip(44);
-  uint32_t pfSize, pfFlags, fourCC, bits, r, g, b, a, caps, caps2;
+  uint32_t pfSize = 0, pfFlags = 0, fourCC = 0, bits = 0, r = 0, g = 0, b = 0, a = 0, caps = 0, caps2 = 0;
   c.U32(&pfSize);
   c.U32(&pfFlags);
   c.U32(&fourCC);

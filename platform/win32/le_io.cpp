@@ -183,58 +183,6 @@ bool LeReader::Fetch(void* dst, size_t n) {
   return true;
 }
 
-bool LeReader::U8(uint8_t& v) {
-  uint8_t b;
-  if (!Fetch(&b, 1)) return false;
-  v = b;
-  return true;
-}
-
-bool LeReader::I8(int8_t& v) {
-  uint8_t b;
-  if (!Fetch(&b, 1)) return false;
-  v = static_cast<int8_t>(b);
-  return true;
-}
-
-bool LeReader::U16(uint16_t& v) {
-  uint8_t b[2];
-  if (!Fetch(b, 2)) return false;
-  v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  return true;
-}
-
-bool LeReader::I16(int16_t& v) {
-  uint16_t u;
-  if (!U16(u)) return false;
-  v = static_cast<int16_t>(u);
-  return true;
-}
-
-bool LeReader::U32(uint32_t& v) {
-  uint8_t b[4];
-  if (!Fetch(b, 4)) return false;
-  v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-      (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return true;
-}
-
-bool LeReader::I32(int32_t& v) {
-  uint32_t u;
-  if (!U32(u)) return false;
-  v = static_cast<int32_t>(u);
-  return true;
-}
-
-bool LeReader::F32(float& v) {
-  uint32_t u;
-  if (!U32(u)) return false;
-  std::memcpy(&v, &u, 4);
-  return true;
-}
-
-bool LeReader::Bytes(void* dst, size_t n) { return Fetch(dst, n); }
-
 bool LeReader::FixedString(size_t fieldSize, std::string& out) {
   if (failed_ || fieldSize > size_ - pos_) {
     failed_ = true;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,14 +36,48 @@ class LeReader {
   // a reader that has already failed.
   LeReader Sub(uint64_t offset, uint64_t size) const;
 
-  bool U8(uint8_t& v);
-  bool I8(int8_t& v);
-  bool U16(uint16_t& v);
-  bool I16(int16_t& v);
-  bool U32(uint32_t& v);
-  bool I32(int32_t& v);
-  bool F32(float& v);
-  bool Bytes(void* dst, size_t n);
+  // The readers of single values are inline: a model file holds hundreds of thousands of them.
+  // A reader over memory with the bytes at hand copies them directly; files and the failure
+  // cases go through Fetch.
+  bool U8(uint8_t& v) { return Take(&v, 1); }
+  bool I8(int8_t& v) {
+    uint8_t b;
+    if (!Take(&b, 1)) return false;
+    v = static_cast<int8_t>(b);
+    return true;
+  }
+  bool U16(uint16_t& v) {
+    uint8_t b[2];
+    if (!Take(b, 2)) return false;
+    v = static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return true;
+  }
+  bool I16(int16_t& v) {
+    uint16_t u;
+    if (!U16(u)) return false;
+    v = static_cast<int16_t>(u);
+    return true;
+  }
+  bool U32(uint32_t& v) {
+    uint8_t b[4];
+    if (!Take(b, 4)) return false;
+    v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+        (static_cast<uint32_t>(b[3]) << 24);
+    return true;
+  }
+  bool I32(int32_t& v) {
+    uint32_t u;
+    if (!U32(u)) return false;
+    v = static_cast<int32_t>(u);
+    return true;
+  }
+  bool F32(float& v) {
+    uint32_t u;
+    if (!U32(u)) return false;
+    std::memcpy(&v, &u, 4);
+    return true;
+  }
+  bool Bytes(void* dst, size_t n) { return Take(dst, n); }
   // A fixed-size char field copied as it stands (no terminator added).
   bool Chars(char* dst, size_t fieldSize) { return Bytes(dst, fieldSize); }
   // A fixed-size char field into a std::string, cut at the first NUL.
@@ -64,6 +99,15 @@ class LeReader {
   struct File;  // an open descriptor, shared by a reader and its Subs (reads use pread)
 
   bool Fetch(void* dst, size_t n);
+  // n bytes from the position on: straight from memory when they are there, else Fetch.
+  bool Take(void* dst, size_t n) {
+    if (mem_ != nullptr && n != 0 && !failed_ && n <= size_ - pos_) {
+      std::memcpy(dst, mem_ + pos_, n);
+      pos_ += n;
+      return true;
+    }
+    return Fetch(dst, n);
+  }
   bool FetchFile(void* dst, size_t n);
   bool OpenResolved(const std::string& resolved, bool whole, uint64_t offset, uint64_t size);
 

@@ -235,20 +235,23 @@ bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out
     ::close(fd);
     return false;
   }
-  std::vector<uint8_t> data;
-  data.reserve(static_cast<size_t>(st.st_size));
-  uint8_t chunk[65536];
+  // Read straight into the result, sized by the file; a file that grows meanwhile is read on
+  // to its end.
+  std::vector<uint8_t> data(static_cast<size_t>(st.st_size) + 1);
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (got == data.size()) data.resize(data.size() + 65536);
+    ssize_t n = ::read(fd, data.data() + got, data.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return false;
     }
     if (n == 0) break;
-    data.insert(data.end(), chunk, chunk + n);
+    got += static_cast<size_t>(n);
   }
   ::close(fd);
+  data.resize(got);
   *out = std::move(data);
   return true;
 }

@@ -254,7 +254,16 @@ void EncodeFromBgra(D3DFORMAT format, const BYTE* src, UINT width, UINT height, 
     const BYTE* in = src + size_t(y) * width * 4;
     BYTE* row = dst + size_t(y) * pitch;
     if (format == D3DFMT_A8R8G8B8) {
-      memcpy(row, in, size_t(width) * 4);
+      if (row != in) memcpy(row, in, size_t(width) * 4);
+      continue;
+    }
+    if (format == D3DFMT_X8R8G8B8) {  // the colour as it is, the unused byte 255 (`row` may be `in`)
+      for (UINT x = 0; x < width; ++x) {
+        uint32_t px;
+        memcpy(&px, in + size_t(x) * 4, 4);
+        px |= 0xFF000000u;
+        memcpy(row + size_t(x) * 4, &px, 4);
+      }
       continue;
     }
     for (UINT x = 0; x < width; ++x) EncodeBgra(format, in + x * 4, row + x * bpp);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "d3d8/backend.h"
 #include "d3d8/impl/gl_programs.h"
@@ -103,6 +104,7 @@ struct GlRenderbuffer : GlObject {
 };
 
 struct GlBuffer : GlObject {
+  bool rewritten = false;  // its store was made again for data written as it is used
   ~GlBuffer() override {
     if (Current()) glDeleteBuffers(1, &id);
   }
@@ -288,6 +290,7 @@ class GlDevice final : public DeviceImpl {
       return;
     }
     if (MakeCurrent()) {
+      m_LastProgram = nullptr;
       m_Programs.Clear();
       for (auto& [k, s] : m_Samplers) glDeleteSamplers(1, &s);
       glDeleteFramebuffers(1, &m_DrawFbo);
@@ -308,6 +311,7 @@ class GlDevice final : public DeviceImpl {
 
   HRESULT BackendReset() override {
     if (!MakeCurrent()) return D3DERR_DEVICELOST;
+    ForgetContextState();
     m_AttachedColor = m_AttachedDepth = 0;
     if (m_Window && TakesScreen()) TakeScreen(m_Window);
     else if (!m_OwnWindow && m_Window) SDL_SetWindowFullscreen(m_Window, 0);
@@ -330,7 +334,98 @@ class GlDevice final : public DeviceImpl {
   bool MakeCurrent() {
     if (!m_Context) return false;
     if (SDL_GL_GetCurrentContext() == m_Context) return true;
+    ForgetContextState();  // whoever held the context meanwhile may have changed it
     return SDL_GL_MakeCurrent(m_Window, m_Context) == 0;
+  }
+
+  // ---- the context's state as last set -----------------------------------------------------
+
+  // The part of the context's state the draws set, as last sent, so that a draw sends only what
+  // changed. Forgotten (all unknown) whenever something else may have changed the context:
+  // presentation and its overlay, a reset, the context taken by another. The scissor test is
+  // not kept here: the editor's own drawing turns it off between frames.
+  struct StateShadow {
+    std::optional<bool> depthClamp, blend, depthTest, stencilTest, cull;
+    std::optional<std::array<GLenum, 2>> blendFunc;
+    std::optional<GLenum> blendOp, depthFunc, frontFace, cullFace, polygonMode;
+    std::optional<std::array<GLboolean, 4>> colorMask;
+    std::optional<GLboolean> depthMask;
+    std::optional<std::array<GLuint, 3>> stencilFunc;  // function, reference, mask
+    std::optional<std::array<GLenum, 3>> stencilOp;
+    std::optional<GLuint> stencilWriteMask;
+    std::optional<float> pointSize;
+    std::optional<std::array<GLint, 4>> viewport, scissor;
+    std::optional<std::array<double, 2>> depthRange;
+    std::optional<GLuint> drawFramebuffer;
+  };
+  StateShadow m_Shadow;
+
+  void ForgetContextState() { m_Shadow = StateShadow{}; }
+
+  // Runs `send` unless `held` already holds `want`.
+  template <typename T, typename Send>
+  static void Sync(std::optional<T>& held, const T& want, Send send) {
+    if (held && *held == want) return;
+    held = want;
+    send();
+  }
+  static void Enable(std::optional<bool>& held, GLenum cap, bool on) {
+    Sync(held, on, [&] { on ? glEnable(cap) : glDisable(cap); });
+  }
+  void ColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+    Sync(m_Shadow.colorMask, std::array<GLboolean, 4>{r, g, b, a}, [&] { glColorMask(r, g, b, a); });
+  }
+  void DepthMask(GLboolean on) {
+    Sync(m_Shadow.depthMask, on, [&] { glDepthMask(on); });
+  }
+  void StencilMask(GLuint mask) {
+    Sync(m_Shadow.stencilWriteMask, mask, [&] { glStencilMask(mask); });
+  }
+  void Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    Sync(m_Shadow.viewport, std::array<GLint, 4>{x, y, w, h}, [&] { glViewport(x, y, w, h); });
+  }
+  void Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+    glEnable(GL_SCISSOR_TEST);
+    Sync(m_Shadow.scissor, std::array<GLint, 4>{x, y, w, h}, [&] { glScissor(x, y, w, h); });
+  }
+  void DepthRange(double n, double f) {
+    Sync(m_Shadow.depthRange, std::array<double, 2>{n, f}, [&] { glDepthRange(n, f); });
+  }
+
+  // Sends `count` floats to a uniform of the program in use, unless it holds them already.
+  template <typename Send>
+  static void Uniform(const Program& p, UniformSlot slot, GLint location, const float* values, size_t count,
+                      Send send) {
+    if (location < 0) return;
+    std::vector<float>& held = p.sent[slot];
+    if (held.size() == count && memcmp(held.data(), values, count * sizeof(float)) == 0) return;
+    held.assign(values, values + count);
+    send();
+  }
+  static void Uniform1(const Program& p, UniformSlot slot, GLint location, float v) {
+    Uniform(p, slot, location, &v, 1, [&] { glUniform1f(location, v); });
+  }
+  static void Uniform2(const Program& p, UniformSlot slot, GLint location, float x, float y) {
+    const float v[2] = {x, y};
+    Uniform(p, slot, location, v, 2, [&] { glUniform2f(location, x, y); });
+  }
+  static void Uniform4v(const Program& p, UniformSlot slot, GLint location, const float* v, GLsizei n) {
+    Uniform(p, slot, location, v, size_t(n) * 4, [&] { glUniform4fv(location, n, v); });
+  }
+  static void Uniform3v(const Program& p, UniformSlot slot, GLint location, const float* v, GLsizei n) {
+    Uniform(p, slot, location, v, size_t(n) * 3, [&] { glUniform3fv(location, n, v); });
+  }
+  static void UniformMatrix4(const Program& p, UniformSlot slot, GLint location, const float* v, GLsizei n) {
+    Uniform(p, slot, location, v, size_t(n) * 16, [&] { glUniformMatrix4fv(location, n, GL_FALSE, v); });
+  }
+
+  // The program of a key: the one of the draw before when the key is the same.
+  const Program& ProgramFor(const ProgramKey& key) {
+    if (m_LastProgram && key == m_LastKey) return *m_LastProgram;
+    const Program& p = m_Programs.Get(key);
+    m_LastKey = key;
+    m_LastProgram = &p;  // the cache's entries stay where they are until it is cleared
+    return p;
   }
 
   // ---- texture units ------------------------------------------------------------------------
@@ -442,7 +537,10 @@ class GlDevice final : public DeviceImpl {
     return static_cast<GlRenderbuffer*>(ds->backend.get())->id;
   }
 
-  void ReadBack(SurfaceImpl* s) override {
+  void ReadBack(SurfaceImpl* s) override { ReadBackRect(s, RECT{0, 0, LONG(s->width), LONG(s->height)}); }
+
+  // The surface's memory rows are its texture's rows, top row first.
+  void ReadBackRect(SurfaceImpl* s, const RECT& r) override {
     if (s->bits.empty() || !MakeCurrent()) return;
     GLenum target;
     GLint level;
@@ -450,10 +548,23 @@ class GlDevice final : public DeviceImpl {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_ReadFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    m_Scratch.resize(size_t(s->width) * s->height * 4);
-    glReadPixels(0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
+    const UINT w = UINT(r.right - r.left), h = UINT(r.bottom - r.top);
+    const UINT bpp = GetFormatInfo(s->format).bytesPerPixel;
+    BYTE* at = s->bits.data() + size_t(r.top) * s->pitch + size_t(r.left) * bpp;
+    const bool bgra = s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8;
+    if (bgra && s->pitch % 4 == 0) {
+      // Straight into the surface's bytes; the unused byte of X8R8G8B8 is set as encoding does.
+      glPixelStorei(GL_PACK_ROW_LENGTH, GLint(s->pitch / 4));
+      glReadPixels(r.left, r.top, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, at);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+      if (s->format == D3DFMT_X8R8G8B8)
+        for (UINT y = 0; y < h; ++y) EncodeFromBgra(s->format, at + size_t(y) * s->pitch, w, 1, at + size_t(y) * s->pitch, s->pitch);
+    } else {
+      m_Scratch.resize(size_t(w) * h * 4);
+      glReadPixels(r.left, r.top, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, m_Scratch.data());
+      EncodeFromBgra(s->format, m_Scratch.data(), w, h, at, s->pitch);
+    }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    EncodeFromBgra(s->format, m_Scratch.data(), s->width, s->height, s->bits.data(), s->pitch);
   }
 
   // Binds the current render target and depth buffer for drawing.
@@ -464,7 +575,7 @@ class GlDevice final : public DeviceImpl {
     GLenum target;
     GLint level;
     GlTexture* t = TextureOf(rt, &target, &level);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
+    Sync(m_Shadow.drawFramebuffer, m_DrawFbo, [&] { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo); });
     if (m_AttachedColor != t->id || m_AttachedTarget != target || m_AttachedLevel != level) {
       glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
       m_AttachedColor = t->id;
@@ -492,8 +603,7 @@ class GlDevice final : public DeviceImpl {
 
   void ScissorToViewport() {
     const D3DVIEWPORT8& vp = m_State.viewport;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    Scissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
   }
 
   void BackendClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
@@ -502,32 +612,31 @@ class GlDevice final : public DeviceImpl {
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       mask |= GL_COLOR_BUFFER_BIT;
-      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
                    float(color >> 24) / 255.f);
     }
     if ((flags & D3DCLEAR_ZBUFFER) && m_DepthStencil) {
       mask |= GL_DEPTH_BUFFER_BIT;
-      glDepthMask(GL_TRUE);
+      DepthMask(GL_TRUE);
       glClearDepth(1.0 - std::clamp(double(z), 0.0, 1.0));  // reversed depth
     }
     if ((flags & D3DCLEAR_STENCIL) && m_DepthStencil) {
       mask |= GL_STENCIL_BUFFER_BIT;
-      glStencilMask(0xFF);
+      StencilMask(0xFF);
       glClearStencil(GLint(stencil & 0xFF));
     }
     if (!mask) return;
     const D3DVIEWPORT8& vp = m_State.viewport;
-    glEnable(GL_SCISSOR_TEST);
     if (!rects || count == 0) {
-      glScissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      Scissor(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
       glClear(mask);
     } else {
       for (DWORD i = 0; i < count; ++i) {
         LONG x1 = std::max(rects[i].x1, LONG(vp.X)), y1 = std::max(rects[i].y1, LONG(vp.Y));
         LONG x2 = std::min(rects[i].x2, LONG(vp.X + vp.Width)), y2 = std::min(rects[i].y2, LONG(vp.Y + vp.Height));
         if (x2 <= x1 || y2 <= y1) continue;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        Scissor(x1, y1, x2 - x1, y2 - y1);
         glClear(mask);
       }
     }
@@ -682,23 +791,23 @@ class GlDevice final : public DeviceImpl {
       ++n;
     }
     if (n) {
-      glUniform4fv(prog.lightDiffuse, n, diffuse);
-      glUniform4fv(prog.lightSpecular, n, specular);
-      glUniform4fv(prog.lightAmbient, n, ambient);
-      glUniform3fv(prog.lightPosition, n, position);
-      glUniform3fv(prog.lightDirection, n, direction);
-      glUniform4fv(prog.lightAtten, n, atten);
-      glUniform3fv(prog.lightSpot, n, spot);
+      Uniform4v(prog, kSlotLightDiffuse, prog.lightDiffuse, diffuse, n);
+      Uniform4v(prog, kSlotLightSpecular, prog.lightSpecular, specular, n);
+      Uniform4v(prog, kSlotLightAmbient, prog.lightAmbient, ambient, n);
+      Uniform3v(prog, kSlotLightPosition, prog.lightPosition, position, n);
+      Uniform3v(prog, kSlotLightDirection, prog.lightDirection, direction, n);
+      Uniform4v(prog, kSlotLightAtten, prog.lightAtten, atten, n);
+      Uniform3v(prog, kSlotLightSpot, prog.lightSpot, spot, n);
     }
     const D3DMATERIAL8& m = m_State.material;
     const float mat[16] = {m.Diffuse.r,  m.Diffuse.g,  m.Diffuse.b,  m.Diffuse.a,  m.Ambient.r,  m.Ambient.g,
                            m.Ambient.b,  m.Ambient.a,  m.Specular.r, m.Specular.g, m.Specular.b, m.Specular.a,
                            m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
-    glUniform4fv(prog.material, 4, mat);
-    glUniform1f(prog.power, m.Power);
+    Uniform4v(prog, kSlotMaterial, prog.material, mat, 4);
+    Uniform1(prog, kSlotPower, prog.power, m.Power);
     float amb[4];
     ColorToFloats(m_State.renderStates[D3DRS_AMBIENT], amb);
-    glUniform4fv(prog.ambient, 1, amb);
+    Uniform4v(prog, kSlotAmbient, prog.ambient, amb, 1);
   }
 
   // Normals go to camera space through the inverse transpose of world x view's upper 3 x 3; for
@@ -727,25 +836,23 @@ class GlDevice final : public DeviceImpl {
 
   void SetFogUniforms(const Program& prog) {
     const auto& rs = m_State.renderStates;
-    glUniform3f(prog.fogParams, BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]),
-                BitsFloat(rs[D3DRS_FOGDENSITY]));
+    const float params[3] = {BitsFloat(rs[D3DRS_FOGSTART]), BitsFloat(rs[D3DRS_FOGEND]), BitsFloat(rs[D3DRS_FOGDENSITY])};
+    Uniform3v(prog, kSlotFogParams, prog.fogParams, params, 1);
     float fc[4];
     ColorToFloats(rs[D3DRS_FOGCOLOR], fc);
-    glUniform4fv(prog.fogColor, 1, fc);
+    Uniform4v(prog, kSlotFogColor, prog.fogColor, fc, 1);
   }
 
   // `pretransformed`: the draw's vertices are in screen space already.
   void ApplyRasterState(bool pretransformed) {
     const auto& rs = m_State.renderStates;
+    StateShadow& h = m_Shadow;
     // Screen-space vertices outside 0..1 in z are only clipped while depth testing and clipping
     // are both on; otherwise their depth is clamped and they are drawn.
-    if (pretransformed && (!rs[D3DRS_ZENABLE] || !rs[D3DRS_CLIPPING]))
-      glEnable(GL_DEPTH_CLAMP);
-    else
-      glDisable(GL_DEPTH_CLAMP);
+    Enable(h.depthClamp, GL_DEPTH_CLAMP, pretransformed && (!rs[D3DRS_ZENABLE] || !rs[D3DRS_CLIPPING]));
     // Blending.
+    Enable(h.blend, GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
     if (rs[D3DRS_ALPHABLENDENABLE]) {
-      glEnable(GL_BLEND);
       DWORD src = rs[D3DRS_SRCBLEND], dst = rs[D3DRS_DESTBLEND];
       if (src == D3DBLEND_BOTHSRCALPHA) {
         src = D3DBLEND_SRCALPHA;
@@ -754,54 +861,48 @@ class GlDevice final : public DeviceImpl {
         src = D3DBLEND_INVSRCALPHA;
         dst = D3DBLEND_SRCALPHA;
       }
-      glBlendFunc(BlendFactor(src), BlendFactor(dst));
-      glBlendEquation(BlendOp(rs[D3DRS_BLENDOP]));
-    } else {
-      glDisable(GL_BLEND);
+      const std::array<GLenum, 2> func{BlendFactor(src), BlendFactor(dst)};
+      Sync(h.blendFunc, func, [&] { glBlendFunc(func[0], func[1]); });
+      const GLenum op = BlendOp(rs[D3DRS_BLENDOP]);
+      Sync(h.blendOp, op, [&] { glBlendEquation(op); });
     }
     DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    ColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
     // Depth (reversed: 1 is near).
-    if (rs[D3DRS_ZENABLE] && m_DepthStencil) {
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC], true));
-      glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    } else {
-      glDisable(GL_DEPTH_TEST);
+    const bool depth = rs[D3DRS_ZENABLE] && m_DepthStencil;
+    Enable(h.depthTest, GL_DEPTH_TEST, depth);
+    if (depth) {
+      const GLenum func = CompareFunc(rs[D3DRS_ZFUNC], true);
+      Sync(h.depthFunc, func, [&] { glDepthFunc(func); });
+      DepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     }
     // Stencil.
-    if (rs[D3DRS_STENCILENABLE] && m_DepthStencil && GetFormatInfo(m_DepthStencil->format).stencil) {
-      glEnable(GL_STENCIL_TEST);
-      glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC], false), GLint(rs[D3DRS_STENCILREF] & 0xFF),
-                    rs[D3DRS_STENCILMASK]);
-      glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
-                  StencilOp(rs[D3DRS_STENCILPASS]));
-      glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-    } else {
-      glDisable(GL_STENCIL_TEST);
+    const bool stencil = rs[D3DRS_STENCILENABLE] && m_DepthStencil && GetFormatInfo(m_DepthStencil->format).stencil;
+    Enable(h.stencilTest, GL_STENCIL_TEST, stencil);
+    if (stencil) {
+      const std::array<GLuint, 3> func{CompareFunc(rs[D3DRS_STENCILFUNC], false), GLuint(rs[D3DRS_STENCILREF] & 0xFF),
+                                       GLuint(rs[D3DRS_STENCILMASK])};
+      Sync(h.stencilFunc, func, [&] { glStencilFunc(func[0], GLint(func[1]), func[2]); });
+      const std::array<GLenum, 3> op{StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                                     StencilOp(rs[D3DRS_STENCILPASS])};
+      Sync(h.stencilOp, op, [&] { glStencilOp(op[0], op[1], op[2]); });
+      StencilMask(rs[D3DRS_STENCILWRITEMASK]);
     }
     // Culling: GL's window rows count upwards, so Direct3D's clockwise triangles are
     // counter-clockwise to GL; with clockwise as GL's front they are its back faces.
-    switch (rs[D3DRS_CULLMODE]) {
-      case D3DCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        break;
-      case D3DCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_FRONT);
-        break;
-      default: glDisable(GL_CULL_FACE); break;
+    const DWORD cull = rs[D3DRS_CULLMODE];
+    Enable(h.cull, GL_CULL_FACE, cull == D3DCULL_CW || cull == D3DCULL_CCW);
+    if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+      Sync(h.frontFace, GLenum(GL_CW), [] { glFrontFace(GL_CW); });
+      const GLenum face = cull == D3DCULL_CW ? GL_BACK : GL_FRONT;
+      Sync(h.cullFace, face, [&] { glCullFace(face); });
     }
-    switch (rs[D3DRS_FILLMODE]) {
-      case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-      case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-      default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
-    }
-    float ps = BitsFloat(rs[D3DRS_POINTSIZE]);
-    glPointSize(std::clamp(ps, 1.0f, 64.0f));
+    GLenum fill = GL_FILL;
+    if (rs[D3DRS_FILLMODE] == D3DFILL_POINT) fill = GL_POINT;
+    if (rs[D3DRS_FILLMODE] == D3DFILL_WIREFRAME) fill = GL_LINE;
+    Sync(h.polygonMode, fill, [&] { glPolygonMode(GL_FRONT_AND_BACK, fill); });
+    const float ps = std::clamp(BitsFloat(rs[D3DRS_POINTSIZE]), 1.0f, 64.0f);
+    Sync(h.pointSize, ps, [&] { glPointSize(ps); });
   }
 
   GLuint BufferOf(DeviceChild* owner, BufferData& data, GLenum target) {
@@ -815,14 +916,22 @@ class GlDevice final : public DeviceImpl {
       owner->backend = std::move(b);
       return static_cast<GlBuffer*>(owner->backend.get())->id;
     }
-    GLuint id = static_cast<GlBuffer*>(owner->backend.get())->id;
-    glBindBuffer(target, id);
+    GlBuffer* b = static_cast<GlBuffer*>(owner->backend.get());
+    glBindBuffer(target, b->id);
     if (data.dirtyEnd > data.dirtyBegin) {
-      glBufferSubData(target, GLintptr(data.dirtyBegin), GLsizeiptr(data.dirtyEnd - data.dirtyBegin),
-                      data.bytes.data() + data.dirtyBegin);
+      if (!b->rewritten && !(data.usage & D3DUSAGE_DYNAMIC)) {
+        // A buffer written again after its first draw is rewritten as it is used (the text's
+        // quads are written before every glyph): its store is made again as one meant for
+        // that, once, whatever the pool said.
+        glBufferData(target, GLsizeiptr(data.bytes.size()), data.bytes.data(), GL_DYNAMIC_DRAW);
+        b->rewritten = true;
+      } else {
+        glBufferSubData(target, GLintptr(data.dirtyBegin), GLsizeiptr(data.dirtyEnd - data.dirtyBegin),
+                        data.bytes.data() + data.dirtyBegin);
+      }
       data.dirtyBegin = data.dirtyEnd = 0;
     }
-    return id;
+    return b->id;
   }
 
   void BackendDraw(const DrawCall& d) override {
@@ -837,7 +946,7 @@ class GlDevice final : public DeviceImpl {
     TextureBaseImpl* bound[8] = {};
     CollectTextures(bound);  // drawing into a texture while sampling it is undefined: not sampled
     ProgramKey key = BuildKey(l, bound);
-    const Program& prog = m_Programs.Get(key);
+    const Program& prog = ProgramFor(key);
     if (!prog.id) return;
     UseProgram(prog.id);
     BindTextures(key, bound);
@@ -846,12 +955,12 @@ class GlDevice final : public DeviceImpl {
     const auto& rs = m_State.renderStates;
     const D3DVIEWPORT8& vp = m_State.viewport;
     if (l.rhw) {
-      glViewport(0, 0, GLsizei(m_TargetW), GLsizei(m_TargetH));
-      glDepthRange(0.0, 1.0);
-      glUniform2f(prog.screen, 2.0f / float(m_TargetW), 2.0f / float(m_TargetH));
+      Viewport(0, 0, GLsizei(m_TargetW), GLsizei(m_TargetH));
+      DepthRange(0.0, 1.0);
+      Uniform2(prog, kSlotScreen, prog.screen, 2.0f / float(m_TargetW), 2.0f / float(m_TargetH));
     } else {
-      glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-      glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
+      Viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+      DepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
       const D3DMATRIX& world = m_State.transforms[D3DTS_WORLD];
       const D3DMATRIX& view = m_State.transforms[D3DTS_VIEW];
       const D3DMATRIX& proj = m_State.transforms[D3DTS_PROJECTION];
@@ -869,26 +978,27 @@ class GlDevice final : public DeviceImpl {
       D3DMATRIX pr = proj;
       for (int i = 0; i < 4; ++i) pr.m[i][2] = float(double(proj.m[i][3]) - double(proj.m[i][2]));
       ToGlsl(pr, p);
-      glUniformMatrix4fv(prog.worldView, 1, GL_FALSE, wv);
-      glUniformMatrix4fv(prog.projection, 1, GL_FALSE, p);
+      UniformMatrix4(prog, kSlotWorldView, prog.worldView, wv, 1);
+      UniformMatrix4(prog, kSlotProjection, prog.projection, p, 1);
       if (prog.normalMatrix >= 0) {
         float nm[9];
         NormalMatrix(m, nm);
-        glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm);
+        Uniform(prog, kSlotNormalMatrix, prog.normalMatrix, nm, 9,
+                [&] { glUniformMatrix3fv(prog.normalMatrix, 1, GL_TRUE, nm); });
       }
-      glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
+      Uniform2(prog, kSlotPixelOffset, prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
     }
     if (!l.rhw && prog.texMatrix >= 0) {
       float tm[8 * 16];
       for (UINT i = 0; i < 8; ++i) ToGlsl(m_State.transforms[D3DTS_TEXTURE0 + i], tm + 16 * i);
-      glUniformMatrix4fv(prog.texMatrix, 8, GL_FALSE, tm);
+      UniformMatrix4(prog, kSlotTexMatrix, prog.texMatrix, tm, 8);
     }
     if (key.lighting) SetLightingUniforms(prog, key);
     if (key.fogKind != kFogNone) SetFogUniforms(prog);
-    DWORD tf = rs[D3DRS_TEXTUREFACTOR];
-    glUniform4f(prog.textureFactor, float((tf >> 16) & 255) / 255.f, float((tf >> 8) & 255) / 255.f,
-                float(tf & 255) / 255.f, float(tf >> 24) / 255.f);
-    glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    float tf[4];
+    ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
+    Uniform4v(prog, kSlotTextureFactor, prog.textureFactor, tf, 1);
+    Uniform1(prog, kSlotAlphaRef, prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
     ScissorToViewport();
     ApplyRasterState(l.rhw);
 
@@ -1054,14 +1164,14 @@ class GlDevice final : public DeviceImpl {
     BindTextures(key, bound);
     const auto& rs = m_State.renderStates;
     const D3DVIEWPORT8& vp = m_State.viewport;
-    glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-    glDepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
-    glUniform2f(prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
-    glUniform4fv(prog.constants, GLsizei(kMaxVsConstants), m_State.vsConstants[0].data());
+    Viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+    DepthRange(1.0 - vp.MaxZ, 1.0 - vp.MinZ);
+    Uniform2(prog, kSlotPixelOffset, prog.pixelOffset, kPixelOffset / float(vp.Width), -kPixelOffset / float(vp.Height));
+    Uniform4v(prog, kSlotConstants, prog.constants, m_State.vsConstants[0].data(), GLsizei(kMaxVsConstants));
     float tf[4];
     ColorToFloats(rs[D3DRS_TEXTUREFACTOR], tf);
-    glUniform4fv(prog.textureFactor, 1, tf);
-    glUniform1f(prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+    Uniform4v(prog, kSlotTextureFactor, prog.textureFactor, tf, 1);
+    Uniform1(prog, kSlotAlphaRef, prog.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
     if (key.fogKind != kFogNone) SetFogUniforms(prog);
     ScissorToViewport();
     ApplyRasterState(false);
@@ -1081,6 +1191,7 @@ class GlDevice final : public DeviceImpl {
 
   HRESULT BackendPresent(const RECT* src, const RECT* dst, HWND) override {
     if (!MakeCurrent()) return D3D_OK;
+    ForgetContextState();  // the blit and the overlay set the context their own way
     SurfaceImpl* bb = m_BackBuffer;
     if (!bb) return D3DERR_INVALIDCALL;
     Upload(bb);
@@ -1194,6 +1305,8 @@ class GlDevice final : public DeviceImpl {
   GLuint m_ArrayBuffer = 0;
   GLuint m_Program = 0;  // the program in use
   ProgramCache m_Programs;
+  ProgramKey m_LastKey;
+  const Program* m_LastProgram = nullptr;  // the program of m_LastKey
   std::map<SamplerKey, GLuint> m_Samplers;
   // What the context has bound on each texture unit (kUnknown: not known), so that a draw binds
   // only what changed: a switch of the active unit, even back and forth, flags the texture state

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace qv::d3d::gl {
 
@@ -69,8 +70,37 @@ struct ProgramKeyHash {
   }
 };
 
+// The uniforms whose last values a program keeps (Program::sent).
+enum UniformSlot : uint8_t {
+  kSlotWorldView,
+  kSlotProjection,
+  kSlotNormalMatrix,
+  kSlotScreen,
+  kSlotPixelOffset,
+  kSlotTexMatrix,
+  kSlotTextureFactor,
+  kSlotAlphaRef,
+  kSlotLightDiffuse,
+  kSlotLightSpecular,
+  kSlotLightAmbient,
+  kSlotLightPosition,
+  kSlotLightDirection,
+  kSlotLightAtten,
+  kSlotLightSpot,
+  kSlotMaterial,
+  kSlotPower,
+  kSlotAmbient,
+  kSlotFogParams,
+  kSlotFogColor,
+  kSlotConstants,
+  kUniformSlots
+};
+
 struct Program {
   GLuint id = 0;
+  // The values last sent to each uniform slot: a draw sends only what changed. Uniform values
+  // belong to the program object, so only the device's own calls change them.
+  mutable std::vector<float> sent[kUniformSlots];
   GLint worldView = -1, projection = -1, normalMatrix = -1, screen = -1, pixelOffset = -1;
   GLint textureFactor = -1, alphaRef = -1;
   GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;

@@ -411,6 +411,8 @@ class DeviceImpl : public IDirect3DDevice8 {
 
   // Backend hooks.
   virtual void ReadBack(SurfaceImpl* surface) {}  // GPU drawing into surface->bits
+  // GPU drawing inside `rect` only into surface->bits (the rest of them stays as it was).
+  virtual void ReadBackRect(SurfaceImpl* surface, const RECT& rect) { ReadBack(surface); }
   virtual void ResourceGone(DeviceChild* child) {}
 
  protected:

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "d3d8/impl/objects.h"
 
@@ -186,9 +187,15 @@ HRESULT SurfaceImpl::LockRect(D3DLOCKED_RECT* out, const RECT* rect, DWORD flags
         r.top >= r.bottom)
       return RefuseLock(out, D3DERR_INVALIDCALL);
   }
-  if (!(flags & D3DLOCK_DISCARD)) SyncToMemory();
-  gpuNewer = false;
   FormatInfo info = GetFormatInfo(format);
+  if (gpuNewer && rect && (flags & D3DLOCK_READONLY) && !info.blockBytes) {
+    // Only the rectangle is read: the rest of the memory stays behind the drawing, as recorded
+    // by gpuNewer, until a lock asks for more.
+    m_Device->ReadBackRect(this, r);
+  } else {
+    if (!(flags & D3DLOCK_DISCARD)) SyncToMemory();
+    gpuNewer = false;
+  }
   size_t offset;
   if (info.blockBytes) {
     if ((r.left & 3) || (r.top & 3)) return RefuseLock(out, D3DERR_INVALIDCALL);
@@ -488,9 +495,26 @@ qv::rec::LiveObject IndexBufferImpl::Describe() const {
   return o;
 }
 
-SurfaceImpl* AsSurface(IDirect3DSurface8* s) { return dynamic_cast<SurfaceImpl*>(s); }
-TextureBaseImpl* AsTexture(IDirect3DBaseTexture8* t) { return dynamic_cast<TextureBaseImpl*>(t); }
-VertexBufferImpl* AsVertexBuffer(IDirect3DVertexBuffer8* b) { return dynamic_cast<VertexBufferImpl*>(b); }
-IndexBufferImpl* AsIndexBuffer(IDirect3DIndexBuffer8* b) { return dynamic_cast<IndexBufferImpl*>(b); }
+// The device's own objects are told by their exact type (one comparison; the draws ask for every
+// bound texture); anything else goes through the general cast, which refuses foreign objects.
+SurfaceImpl* AsSurface(IDirect3DSurface8* s) {
+  if (s && typeid(*s) == typeid(SurfaceImpl)) return static_cast<SurfaceImpl*>(s);
+  return dynamic_cast<SurfaceImpl*>(s);
+}
+TextureBaseImpl* AsTexture(IDirect3DBaseTexture8* t) {
+  if (!t) return nullptr;
+  const std::type_info& type = typeid(*t);
+  if (type == typeid(TextureImpl)) return static_cast<TextureImpl*>(t);
+  if (type == typeid(CubeTextureImpl)) return static_cast<CubeTextureImpl*>(t);
+  return dynamic_cast<TextureBaseImpl*>(t);
+}
+VertexBufferImpl* AsVertexBuffer(IDirect3DVertexBuffer8* b) {
+  if (b && typeid(*b) == typeid(VertexBufferImpl)) return static_cast<VertexBufferImpl*>(b);
+  return dynamic_cast<VertexBufferImpl*>(b);
+}
+IndexBufferImpl* AsIndexBuffer(IDirect3DIndexBuffer8* b) {
+  if (b && typeid(*b) == typeid(IndexBufferImpl)) return static_cast<IndexBufferImpl*>(b);
+  return dynamic_cast<IndexBufferImpl*>(b);
+}
 
 }  // namespace qv::d3d

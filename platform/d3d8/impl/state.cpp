@@ -77,4 +77,24 @@ void SetDefaultStates(DeviceState& s, bool autoDepth, bool swvp) {
   for (auto& c : s.vsConstants) c = {0, 0, 0, 0};
 }
 
+void StateBlock::ListMembers() {
+  Members m;
+  for (size_t i = 0; i < renderStates.size(); ++i)
+    if (renderStates.test(i)) m.renderStates.push_back(uint16_t(i));
+  for (UINT st = 0; st < kMaxStages; ++st)
+    for (size_t i = 0; i < D3DTSS_MAX_STATE; ++i)
+      if (stageStates[st].test(i)) m.stageStates.push_back(uint16_t(st * D3DTSS_MAX_STATE + i));
+  for (size_t i = 0; i < kMaxTransforms; ++i)
+    if (transforms.test(i)) m.transforms.push_back(uint16_t(i));
+  for (size_t i = 0; i < kMaxClipPlanes; ++i)
+    if (clipPlanes.test(i)) m.clipPlanes.push_back(uint8_t(i));
+  for (size_t i = 0; i < kMaxVsConstants; ++i)
+    if (vsConstants.test(i)) m.vsConstants.push_back(uint8_t(i));
+  for (size_t i = 0; i < kMaxStages; ++i)
+    if (textures.test(i)) m.textures.push_back(uint8_t(i));
+  for (size_t i = 0; i < kMaxStreams; ++i)
+    if (streams.test(i)) m.streams.push_back(uint8_t(i));
+  members = std::move(m);
+}
+
 }  // namespace qv::d3d

@@ -5,6 +5,7 @@
 #include <bitset>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "d3d8/d3d8.h"
 
@@ -58,6 +59,15 @@ struct StateBlock {
   std::set<DWORD> lightEnables;  // light enable flags held
   bool allLights = false;        // capturing takes every light the device has
   bool viewport = false, material = false, indices = false, vertexShader = false, pixelShader = false;
+  // The members above as lists, made when the block's membership is settled (the end of its
+  // recording, or its creation): capturing and applying walk only what the block holds.
+  struct Members {
+    std::vector<uint16_t> renderStates;
+    std::vector<uint16_t> stageStates;  // stage * D3DTSS_MAX_STATE + type
+    std::vector<uint16_t> transforms;
+    std::vector<uint8_t> clipPlanes, vsConstants, textures, streams;
+  } members;
+  void ListMembers();
 };
 
 // Sets the render, stage and transform states and the material to Direct3D 8's defaults

@@ -77,21 +77,17 @@ bool DeviceImpl::ValidVertexShader(DWORD handle) const {
 // references of bindings. `capture`: `to` is the block's copy (lights the device lacks are left
 // out of it); otherwise `to` is the device's state.
 void DeviceImpl::CopyBlockState(const StateBlock& which, const DeviceState& from, DeviceState& to, bool capture) {
-  for (size_t i = 0; i < which.renderStates.size(); ++i)
-    if (which.renderStates.test(i)) to.renderStates[i] = from.renderStates[i];
-  for (UINT s = 0; s < kMaxStages; ++s) {
-    for (size_t i = 0; i < D3DTSS_MAX_STATE; ++i)
-      if (which.stageStates[s].test(i)) to.stageStates[s][i] = from.stageStates[s][i];
-    if (which.textures.test(s)) SetTextureRef(to.textures[s], from.textures[s]);
+  const StateBlock::Members& m = which.members;
+  for (uint16_t i : m.renderStates) to.renderStates[i] = from.renderStates[i];
+  for (uint16_t i : m.stageStates) {
+    const UINT stage = i / D3DTSS_MAX_STATE, type = i % D3DTSS_MAX_STATE;
+    to.stageStates[stage][type] = from.stageStates[stage][type];
   }
-  for (size_t i = 0; i < kMaxTransforms; ++i)
-    if (which.transforms.test(i)) to.transforms[i] = from.transforms[i];
-  for (size_t i = 0; i < kMaxClipPlanes; ++i)
-    if (which.clipPlanes.test(i)) to.clipPlanes[i] = from.clipPlanes[i];
-  for (size_t i = 0; i < kMaxVsConstants; ++i)
-    if (which.vsConstants.test(i)) to.vsConstants[i] = from.vsConstants[i];
-  for (UINT i = 0; i < kMaxStreams; ++i)
-    if (which.streams.test(i)) SetStreamRef(to.streams[i], from.streams[i]);
+  for (uint8_t s : m.textures) SetTextureRef(to.textures[s], from.textures[s]);
+  for (uint16_t i : m.transforms) to.transforms[i] = from.transforms[i];
+  for (uint8_t i : m.clipPlanes) to.clipPlanes[i] = from.clipPlanes[i];
+  for (uint8_t i : m.vsConstants) to.vsConstants[i] = from.vsConstants[i];
+  for (uint8_t i : m.streams) SetStreamRef(to.streams[i], from.streams[i]);
   if (which.indices) {
     SetIndexRef(to.indices, from.indices);
     to.baseVertexIndex = from.baseVertexIndex;
@@ -167,6 +163,7 @@ HRESULT DeviceImpl::EndStateBlock(DWORD* token) {
     hr = D3DERR_INVALIDCALL;
   } else {
     *token = m_NextStateBlock++;
+    m_RecordingBlock->ListMembers();
     m_StateBlocks[*token] = std::move(m_RecordingBlock);
   }
   if (m_Log) {
@@ -212,6 +209,7 @@ HRESULT DeviceImpl::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
     b.allLights = true;
     b.vertexShader = true;
   }
+  b.ListMembers();
   CaptureInto(b);
   *token = m_NextStateBlock++;
   m_StateBlocks[*token] = std::move(block);

@@ -180,6 +180,104 @@ TEST_F(DeviceStates, CaptureThenApplyRestoresExactlyTheRecordedStates) {
   sceneTex->Release();
 }
 
+// A block holds a few states of every kind, at the ends of their ranges. Applying it twice, and
+// capturing it again after the device changed, moves exactly those states; their neighbours stay.
+TEST_F(DeviceStates, BlocksMoveOnlyTheirOwnStatesEveryTime) {
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(64, 0, D3DFVF_XYZ, D3DPOOL_MANAGED, &vb), D3D_OK);
+  const D3DRENDERSTATETYPE lastRs = D3DRS_NORMALORDER;
+  const D3DTRANSFORMSTATETYPE lastWorld = D3DTS_WORLDMATRIX(255);
+  const float planeA[4] = {1, 2, 3, 4}, planeB[4] = {5, 6, 7, 8};
+  const float constA[4] = {0.5f, 0, 0, 1}, constB[4] = {2, 2, 2, 2};
+  auto setAll = [&](DWORD v, float scale, const float* plane, const float* constant, IDirect3DVertexBuffer8* buffer) {
+    dev->SetRenderState(D3DRS_ZENABLE, v & 1);
+    dev->SetRenderState(lastRs, v);
+    dev->SetTextureStageState(7, D3DTSS_RESULTARG, v);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, v);
+    D3DMATRIX m = Scale(scale);
+    dev->SetTransform(lastWorld, &m);
+    dev->SetTransform(D3DTS_TEXTURE7, &m);
+    dev->SetClipPlane(31, plane);
+    dev->SetVertexShaderConstant(95, constant, 1);
+    dev->SetStreamSource(15, buffer, 12);
+  };
+  auto expectAll = [&](DWORD v, float scale, const float* plane, const float* constant, IDirect3DVertexBuffer8* buffer,
+                       const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(Rs(D3DRS_ZENABLE), v & 1);
+    EXPECT_EQ(Rs(lastRs), v);
+    EXPECT_EQ(Tss(7, D3DTSS_RESULTARG), v);
+    EXPECT_EQ(Tss(0, D3DTSS_COLOROP), v);
+    D3DMATRIX m;
+    ASSERT_EQ(dev->GetTransform(lastWorld, &m), D3D_OK);
+    EXPECT_EQ(m._11, scale);
+    ASSERT_EQ(dev->GetTransform(D3DTS_TEXTURE7, &m), D3D_OK);
+    EXPECT_EQ(m._11, scale);
+    float p[4];
+    ASSERT_EQ(dev->GetClipPlane(31, p), D3D_OK);
+    EXPECT_EQ(std::memcmp(p, plane, sizeof p), 0);
+    float c[4];
+    ASSERT_EQ(dev->GetVertexShaderConstant(95, c, 1), D3D_OK);
+    EXPECT_EQ(std::memcmp(c, constant, sizeof c), 0);
+    IDirect3DVertexBuffer8* bound = nullptr;
+    UINT stride = 0;
+    ASSERT_EQ(dev->GetStreamSource(15, &bound, &stride), D3D_OK);
+    EXPECT_EQ(bound, buffer);
+    if (bound) bound->Release();
+  };
+  // Neighbours of the recorded states, never recorded.
+  dev->SetRenderState(D3DRS_POSITIONORDER, 77);
+  dev->SetTextureStageState(6, D3DTSS_RESULTARG, 78);
+  dev->SetTextureStageState(7, D3DTSS_ALPHAARG0, 79);
+  const float other[4] = {9, 9, 9, 9};
+  dev->SetClipPlane(30, other);
+  dev->SetVertexShaderConstant(94, other, 1);
+  D3DMATRIX two = Scale(2);
+  dev->SetTransform(D3DTS_WORLDMATRIX(254), &two);
+  auto expectNeighbours = [&] {
+    EXPECT_EQ(Rs(D3DRS_POSITIONORDER), 77u);
+    EXPECT_EQ(Tss(6, D3DTSS_RESULTARG), 78u);
+    EXPECT_EQ(Tss(7, D3DTSS_ALPHAARG0), 79u);
+    float p[4];
+    dev->GetClipPlane(30, p);
+    EXPECT_EQ(p[0], 9.0f);
+    dev->GetVertexShaderConstant(94, p, 1);
+    EXPECT_EQ(p[0], 9.0f);
+    D3DMATRIX m;
+    dev->GetTransform(D3DTS_WORLDMATRIX(254), &m);
+    EXPECT_EQ(m._11, 2.0f);
+  };
+
+  ASSERT_EQ(dev->BeginStateBlock(), D3D_OK);
+  setAll(3, 4.0f, planeA, constA, vb);
+  DWORD block = 0;
+  ASSERT_EQ(dev->EndStateBlock(&block), D3D_OK);
+
+  setAll(4, 5.0f, planeB, constB, nullptr);
+  for (int pass = 0; pass < 2; ++pass) {  // applied twice: the same result
+    ASSERT_EQ(dev->ApplyStateBlock(block), D3D_OK);
+    expectAll(3, 4.0f, planeA, constA, vb, pass == 0 ? "first apply" : "second apply");
+    expectNeighbours();
+    setAll(4, 5.0f, planeB, constB, nullptr);
+  }
+  // Captured from a changed device, the block holds the new values from then on.
+  ASSERT_EQ(dev->CaptureStateBlock(block), D3D_OK);
+  setAll(6, 7.0f, planeA, constA, vb);
+  ASSERT_EQ(dev->ApplyStateBlock(block), D3D_OK);
+  expectAll(4, 5.0f, planeB, constB, nullptr, "after the second capture");
+  expectNeighbours();
+  // Captured with the buffer bound, the block binds it again.
+  setAll(6, 7.0f, planeA, constA, vb);
+  ASSERT_EQ(dev->CaptureStateBlock(block), D3D_OK);
+  dev->SetStreamSource(15, nullptr, 0);
+  ASSERT_EQ(dev->ApplyStateBlock(block), D3D_OK);
+  expectAll(6, 7.0f, planeA, constA, vb, "after the third capture");
+
+  dev->SetStreamSource(15, nullptr, 0);
+  EXPECT_EQ(dev->DeleteStateBlock(block), D3D_OK);
+  vb->Release();
+}
+
 TEST_F(DeviceStates, CreatedBlocksHoldTheirKindOfState) {
   D3DLIGHT8 light{};
   light.Type = D3DLIGHT_POINT;

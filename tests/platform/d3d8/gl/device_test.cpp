@@ -982,4 +982,206 @@ TEST_F(GlDevice, StateBlocksSwitchAndRestoreTheStageSetup) {
   EXPECT_EQ(dev->DeleteStateBlock(blocks[1]), D3D_OK);
 }
 
+// The backend leaves out what the context already holds. Whatever else set the context meanwhile
+// (a clear, a present) must not leave a draw with the state of the draw before.
+TEST_F(GlDevice, DrawsAfterAClearOrAPresentKeepTheirWriteMaskAndViewport) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+  Quad(0, 0, 16, 16, 0xFFFFFFFF);
+  D3DRECT corner = {60, 60, 64, 64};
+  dev->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);  // clears write every channel
+  Quad(16, 0, 32, 16, 0xFFFFFFFF);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  Quad(32, 0, 48, 16, 0xFFFFFFFF);
+  // A viewport keeps a pretransformed quad inside it, after a present as before.
+  D3DVIEWPORT8 vp = {0, 48, 64, 16, 0, 1};
+  dev->SetViewport(&vp);
+  dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  Quad(0, 16, 64, 64, 0xFF00FF00);
+  auto px = Read();
+  for (int x : {8, 24, 40}) EXPECT_TRUE(Near(At(px, x, 8), 0xFFFF0000, 0)) << x << " " << Hex(At(px, x, 8));
+  EXPECT_TRUE(Near(At(px, 56, 8), 0xFF000000, 0)) << Hex(At(px, 56, 8));
+  EXPECT_TRUE(Near(At(px, 62, 62), 0xFF00FF00, 0)) << Hex(At(px, 62, 62));
+  EXPECT_TRUE(Near(At(px, 8, 40), 0xFF000000, 0)) << "outside the viewport: " << Hex(At(px, 8, 40));
+  EXPECT_TRUE(Near(At(px, 8, 56), 0xFF00FF00, 0)) << Hex(At(px, 8, 56));
+}
+
+// One program draws every quad below; only the values it is given change between them, including
+// back to the values of two draws before.
+TEST_F(GlDevice, EveryDrawGetsItsOwnFactorAlphaReferenceAndMatrices) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  const DWORD factors[3] = {0xFFFF0000, 0xFF00FF00, 0xFFFF0000};
+  for (int i = 0; i < 3; ++i) {
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, factors[i]);
+    Quad(16.0f * i, 0, 16.0f * i + 16, 16, 0xFFFFFFFF);
+  }
+  // Alpha test: a quad of alpha 0x80 passes a reference of 0x40, then fails 0xC0, then passes 0x40.
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF0000FF);
+  const DWORD refs[3] = {0x40, 0xC0, 0x40};
+  for (int i = 0; i < 3; ++i) {
+    dev->SetRenderState(D3DRS_ALPHAREF, refs[i]);
+    Quad(16.0f * i, 16, 16.0f * i + 16, 32, 0x80FFFFFF);
+  }
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  // Transformed quads: the same vertices moved by the world matrix, then by the view matrix.
+  D3DMATRIX identity{};
+  identity._11 = identity._22 = identity._33 = identity._44 = 1;
+  D3DMATRIX proj = identity;  // x, y in -1..1 straight to the target
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  dev->SetTransform(D3DTS_VIEW, &identity);
+  dev->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFF);
+  LVertex v[4] = {{-1.0f, -0.5f, 0.5f, 0xFFFFFFFF, 0, 0}, {-0.5f, -0.5f, 0.5f, 0xFFFFFFFF, 1, 0},
+                  {-1.0f, -1.0f, 0.5f, 0xFFFFFFFF, 0, 1}, {-0.5f, -1.0f, 0.5f, 0xFFFFFFFF, 1, 1}};
+  dev->SetVertexShader(kFvfL);
+  const float moves[3][2] = {{0, 0}, {0.5f, 0}, {0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    D3DMATRIX world = identity;
+    world._41 = moves[i][0];
+    if (i == 2) {  // the same world as the first draw, the view moved instead
+      D3DMATRIX view = identity;
+      view._41 = 1.0f;
+      dev->SetTransform(D3DTS_VIEW, &view);
+    }
+    dev->SetTransform(D3DTS_WORLD, &world);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LVertex)), D3D_OK);
+  }
+  auto px = Read();
+  const DWORD row0[3] = {0xFFFF0000, 0xFF00FF00, 0xFFFF0000};
+  const DWORD row1[3] = {0xFF0000FF, 0xFF000000, 0xFF0000FF};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(Near(At(px, 16 * i + 8, 8), row0[i], 0)) << i << " " << Hex(At(px, 16 * i + 8, 8));
+    EXPECT_TRUE(Near(At(px, 16 * i + 8, 24), row1[i], 0)) << i << " " << Hex(At(px, 16 * i + 8, 24));
+  }
+  // Clip x -1..-0.5 is pixels 0..15, moved by 0.5 to 16..31 and by the view's 1.0 to 32..47.
+  for (int x : {8, 24, 40}) EXPECT_TRUE(Near(At(px, x, 56), 0xFFFFFFFF, 0)) << x << " " << Hex(At(px, x, 56));
+  EXPECT_TRUE(Near(At(px, 56, 56), 0xFF000000, 0)) << Hex(At(px, 56, 56));
+}
+
+// Buffers and textures written again after a draw are drawn with what was written last.
+TEST_F(GlDevice, BuffersAndTexturesRewrittenAfterADrawDrawTheirNewContents) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(TLVertex), 0, kFvfTL, D3DPOOL_MANAGED, &vb), D3D_OK);
+  BYTE white[4] = {255, 255, 255, 255};
+  IDirect3DTexture8* tex = SolidTexture(dev, D3DFMT_A8R8G8B8, white, 4, 4);
+  ASSERT_NE(tex, nullptr);
+  dev->SetTexture(0, tex);
+  dev->SetStreamSource(0, vb, sizeof(TLVertex));
+  dev->SetVertexShader(kFvfTL);
+  auto write = [&](float x, DWORD color, UINT first, UINT count) {
+    TLVertex q[4] = {{x, 0, 0.5f, 1, color, 0, 0}, {x + 16, 0, 0.5f, 1, color, 1, 0},
+                     {x, 16, 0.5f, 1, color, 0, 1}, {x + 16, 16, 0.5f, 1, color, 1, 1}};
+    BYTE* bytes = nullptr;
+    ASSERT_EQ(vb->Lock(first * sizeof(TLVertex), count * sizeof(TLVertex), &bytes, 0), D3D_OK);
+    memcpy(bytes, q + first, count * sizeof(TLVertex));
+    vb->Unlock();
+  };
+  write(0, 0xFFFF0000, 0, 4);
+  ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  write(16, 0xFF00FF00, 0, 4);  // the whole buffer again
+  ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  write(32, 0xFF0000FF, 0, 4);
+  write(48, 0xFF0000FF, 0, 2);  // then part of it: the top corners move to 48, the bottom ones stay
+  ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+  // The texture turns grey after its first draw: the next quad is modulated by the grey.
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0xFF808080;
+  tex->UnlockRect(0);
+  Quad(0, 32, 16, 48, 0xFFFFFFFF);
+  dev->SetTexture(0, nullptr);
+  dev->SetStreamSource(0, nullptr, 0);
+  tex->Release();
+  vb->Release();
+  auto px = Read();
+  EXPECT_TRUE(Near(At(px, 8, 8), 0xFFFF0000, 0)) << Hex(At(px, 8, 8));
+  EXPECT_TRUE(Near(At(px, 24, 8), 0xFF00FF00, 0)) << Hex(At(px, 24, 8));
+  EXPECT_TRUE(Near(At(px, 60, 1), 0xFF0000FF, 0)) << Hex(At(px, 60, 1));    // the top edge at 48..63
+  EXPECT_TRUE(Near(At(px, 34, 14), 0xFF0000FF, 0)) << Hex(At(px, 34, 14));  // the bottom edge at 32..47
+  EXPECT_TRUE(Near(At(px, 36, 1), 0xFF000000, 0)) << Hex(At(px, 36, 1));    // no longer covered
+  EXPECT_TRUE(Near(At(px, 8, 40), 0xFF808080, 1)) << Hex(At(px, 8, 40));
+}
+
+// A read-only lock of a rectangle reads the drawing inside it; a later lock of the whole surface
+// still reads the drawing everywhere else.
+TEST_F(GlDevice, ReadOnlyRectangleLocksThenWholeLocksSeeTheDrawing) {
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  Quad(0, 0, 64, 64, 0xFF20A040);
+  IDirect3DSurface8* rt = nullptr;
+  ASSERT_EQ(dev->GetRenderTarget(&rt), D3D_OK);
+  RECT corner = {60, 2, 63, 5};
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(rt->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const DWORD px = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x];
+      EXPECT_TRUE(Near(px, 0xFF20A040, 0)) << x << "," << y << " " << Hex(px);
+    }
+  rt->UnlockRect();
+  auto px = Read(rt);  // the whole surface, read after the rectangle
+  for (int y : {0, 10, 63})
+    for (int x : {0, 30, 63}) EXPECT_TRUE(Near(At(px, x, y), 0xFF20A040, 0)) << x << "," << y << " " << Hex(At(px, x, y));
+  // More drawing, a rectangle that misses it, then the whole surface again.
+  Quad(0, 0, 16, 16, 0xFFFF0000);
+  ASSERT_EQ(rt->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_TRUE(Near(*static_cast<DWORD*>(lr.pBits), 0xFF20A040, 0));
+  rt->UnlockRect();
+  px = Read(rt);
+  EXPECT_TRUE(Near(At(px, 8, 8), 0xFFFF0000, 0)) << Hex(At(px, 8, 8));
+  EXPECT_TRUE(Near(At(px, 40, 40), 0xFF20A040, 0)) << Hex(At(px, 40, 40));
+  rt->Release();
+}
+
+// Presenting into a window of the back buffer's size copies it texel for texel, top row at the top;
+// a source rectangle goes into a destination rectangle of its own size the same way. The back
+// buffer carries a different colour in every pixel.
+TEST(GlPresent, SameSizeCopiesEveryPixelInPlace) {
+  qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+  qv::SetHeadlessWindowSize(160, 120);
+  qv::KeepPresentedImages(true);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (!d3d) GTEST_SKIP() << "no video driver";
+  D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(160, 120, D3DFMT_UNKNOWN, true);
+  IDirect3DDevice8* dev = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
+  auto colour = [](int x, int y) { return 0xFF000000u | uint32_t(x * 1.5) << 16 | uint32_t(y * 2) << 8 | uint32_t((x ^ y) & 0xFF); };
+  IDirect3DSurface8* bb = nullptr;
+  ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  D3DLOCKED_RECT lr;
+  ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colour(x, y);
+  bb->UnlockRect();
+  bb->Release();
+  ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  ASSERT_EQ(w, 160);
+  ASSERT_EQ(h, 120);
+  int wrong = 0;
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 160; ++x) wrong += (px[size_t(y) * w + x] | 0xFF000000) != colour(x, y);
+  EXPECT_EQ(wrong, 0);
+  RECT src = {10, 20, 74, 68}, dst = {90, 60, 154, 108};
+  ASSERT_EQ(dev->Present(&src, &dst, nullptr, nullptr), D3D_OK);
+  ASSERT_TRUE(qv::ReadPresentedImage(dev, &px, &w, &h));
+  wrong = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) wrong += (px[size_t(60 + y) * w + 90 + x] | 0xFF000000) != colour(10 + x, 20 + y);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(dev->Release(), 0u);
+  d3d->Release();
+  qv::KeepPresentedImages(false);
+  qv::SetHeadlessWindowSize(0, 0);
+}
+
 }  // namespace
