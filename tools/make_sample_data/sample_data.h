@@ -57,7 +57,8 @@ bool WriteSampleMedia(Output& out);
 // Shared numbers of the sample story.
 constexpr int kStartScene = 26;           // the scene a new game enters, at BOX 1
 constexpr int kSampleScenes[] = {26, 27, 28, 29};
-constexpr int kBattleScene = 0;           // battle scene "att\attscene00.qve"
+constexpr int kBattleScene = 0;           // battle scene "att\attscene00.qve": the wolves
+constexpr int kGuardianBattle = 1;        // battle scene "att\attscene01.qve": the guardian
 constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve"
 // Skill numbers (magic index + 1) with models under "magic\": run-in skills, and cast skills with
 // their cast and impact models (party skills, the enemies' cast skill and the item effects).

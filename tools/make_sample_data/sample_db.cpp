@@ -19,14 +19,44 @@ namespace sample {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kEntryPitch = 5.64f;
+constexpr float kEntryZoom = 7.0f;
 
-// Set when a text did not fit its field; the database is then not written.
-bool g_textTooLong = false;
+// The first text that did not fit its field or the panel that shows it; the database is then
+// not written.
+std::string g_misfit;
+
+void Misfit(const char* utf8, const char* why) {
+  if (g_misfit.empty()) g_misfit = std::string("\"") + utf8 + "\" " + why;
+}
+
+// The screens show every text of the story in panels that hold so many bytes, and cut longer ones
+// at an even byte count: a text fits when it is no longer than its panel holds and is made of
+// double-byte characters only, so that no cut falls inside a character.
+void CheckFits(const char* utf8, size_t limit, const char* panel) {
+  const std::string big5 = Big5(utf8);
+  if (big5.size() > limit) Misfit(utf8, panel);
+  for (size_t i = 0; i < big5.size(); i += 2)
+    if (static_cast<unsigned char>(big5[i]) < 0x81 || i + 1 >= big5.size()) {
+      Misfit(utf8, "holds a single-byte character");
+      break;
+    }
+}
+
+// What the panels hold, in bytes: a speech bubble shows 80 (four lines of ten characters), the
+// choice panel the first 22 of its question, the item and magic screens a description in two
+// lines of 28, the system screen's list a hint or a history entry in one row of 74, the shop's
+// list a name in 18.
+constexpr size_t kBubbleBytes = 80;
+constexpr size_t kQuestionBytes = 22;
+constexpr size_t kDescriptionBytes = 56;
+constexpr size_t kListRowBytes = 74;
+constexpr size_t kNameBytes = 18;
 
 template <size_t N>
 void Text(char (&dst)[N], const char* utf8) {
   const std::string big5 = Big5(utf8);
-  if (big5.size() >= N) g_textTooLong = true;
+  if (big5.size() >= N) Misfit(utf8, "is too long for its field");
   SetRecordText(dst, big5.c_str());
 }
 
@@ -38,6 +68,7 @@ class SceneWriter {
   SCENE_DATA& Scene() { return s_; }
 
   int Talk(const char* title, const char* text, uint8_t speaker = 0, uint8_t pose = 0) {
+    CheckFits(text, kBubbleBytes, "does not fit a speech bubble");
     TALK_DATA& t = s_.talks[s_.talkCount];
     std::memset(&t, 0, sizeof t);
     Text(t.title, title);
@@ -96,11 +127,18 @@ class SceneWriter {
     return b;
   }
 
-  // An arrival point: a story BOX that is never active, so arriving starts nothing.
+  // An arrival point: a story BOX that is never active, so arriving starts nothing. One at the
+  // north edge of its scene turns the camera to look south, the way the party came to go on.
   EVENT_BOX& Arrival(int index, VEC3 at, float facing) {
     EVENT_BOX& b = Box(index, BOX_STORY, "入口", at, {20, 20, 20});
     b.facing = facing;
     b.requiredState = 255;
+    if (at.z > 0) {
+      b.arrivalAngles[0] = 0.01f;
+      b.arrivalAngles[1] = kPi * 0.5f;
+      b.arrivalAngles[2] = kEntryPitch;
+      b.arrivalZoom = kEntryZoom;
+    }
     return b;
   }
 
@@ -154,12 +192,14 @@ class SceneWriter {
     SetCmdU16(c, cmdblk::kHintIndex, static_cast<uint16_t>(entry));
     SetCmdU8(c, cmdblk::kHintValue, static_cast<uint8_t>(value));
   }
+  // A question (a talk that fits the choice panel's question line) and its answers.
   void Choice(EVENT_BOX& b, int talk, std::initializer_list<std::pair<const char*, int>> answers) {
+    if (std::strlen(s_.talks[talk].text) > kQuestionBytes) Misfit(s_.talks[talk].text, "is cut in the choice panel");
     EVENT_CMD& c = Cmd(b, CMD_CHOICE, "選擇");
     SetCmdU16(c, cmdblk::kChoiceTalk, static_cast<uint16_t>(talk));
     int i = 0;
     for (const auto& a : answers) {
-      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) g_textTooLong = true;
+      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) Misfit(a.first, "is too long for an answer");
       SetCmdText(c, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen,
                  Big5(a.first).c_str());
       SetCmdU16(c, cmdblk::kChoiceBox + 2 * i, static_cast<uint16_t>(a.second));
@@ -209,11 +249,12 @@ void SceneHead(SCENE_DATA& s, const char* name, uint8_t type, int track, uint32_
   s.fogColour = fog;
   s.fogStart = 600.0f;
   s.fogEnd = 1700.0f;
-  // The entry camera: behind the party, looking north and a little down, well back.
+  // The entry camera: behind the party looking north and well down on it, near enough that the
+  // ground the view shows lies mostly within the reach of a click (130 units of the hero).
   s.entryAngles[0] = 0.01f;
   s.entryAngles[1] = kPi * 1.5f;
-  s.entryAngles[2] = 5.75f;
-  s.entryZoom = 12.0f;
+  s.entryAngles[2] = kEntryPitch;
+  s.entryZoom = kEntryZoom;
 }
 
 // Scene 26: the village the story starts in.
@@ -223,11 +264,11 @@ void Village(GAME_DATA& gd) {
   const int tIntro1 = w.Talk("塔維爾", "又是一個安靜的早晨。村長好像有事要找我？", 1);
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
+  const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
   const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", 0, 1);
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", 0, 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
-  const int tChest = w.Talk("塔維爾", "箱子裡有一些零錢。", 1);
 
   // Rail 0: the opening look over the square.
   EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
@@ -250,14 +291,15 @@ void Village(GAME_DATA& gd) {
   w.TalkCmd(start, tIntro1);
   w.Wait(start, 500);
   w.TalkCmd(start, tIntro2);
-  w.Cinematic(start, false);
   w.MainEvent(start, 1, 1);
   w.StoryHint(start, 1, 1);
+  // The letterbox stays to the end: an event that ends in a cinematic puts the camera back behind
+  // the hero as the scene's entry camera stands.
 
   EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], {60, 0, 40}, kPi);
   elder.mainEvent = 0;
   w.TalkCmd(elder, tElder);
-  w.Choice(elder, tElder, {{"我願意", 9}, {"再想想", 10}});
+  w.Choice(elder, tAsk, {{"我願意", 9}, {"再想想", 10}});
 
   EVENT_BOX& walker = w.Person(3, "村民", kNpcModels[1], {-80, 0, 60}, 0);
   w.Path(walker, {{-80, 0, 60}, {-80, 0, 140}, {-160, 0, 140}, {-160, 0, 60}}, 0, 2);
@@ -271,12 +313,12 @@ void Village(GAME_DATA& gd) {
   chest.target = 3;  // an item
   chest.clickable = 1;
 
+  // A chest of money: no item, its first command gives the money (and marks it open); the screen
+  // says how much. It is drawn like every chest that holds no hidden event.
   EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-60, 0, -60}, {14, 12, 14});
   purse.target = 0;
   purse.clickable = 1;
-  purse.chestEvent = 1;
   w.Money(purse, 120);
-  w.TalkCmd(purse, tChest);
 
   w.Exit(7, "往林間小徑", {0, 0, 280}, {120, 40, 30}, 27, 1);
   w.Exit(8, "雜貨舖", {-200, 0, -40}, {30, 40, 40}, 28, 1);
@@ -284,7 +326,8 @@ void Village(GAME_DATA& gd) {
   EVENT_BOX& yes = w.Hidden(9, "答應");
   w.TalkCmd(yes, tYes);
   w.Item(yes, 1);
-  w.MainEvent(yes, 2, 1);
+  // Accepted (state 2): the village's history entry opens.
+  w.MainEvent(yes, 2, 2);
   w.StoryHint(yes, 2, 1);
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);
@@ -318,7 +361,9 @@ void Forest(GAME_DATA& gd) {
   w.StagedTalk(meet, t0, t1, t2);
   w.Move(meet, 4, {{30, 0, 60}, {0, 0, 120}}, 0.0f, true);
   w.TalkCmd(meet, t2);
-  w.MainEvent(meet, 3, 1);
+  // Met (state 2): the wilds' history entry opens, and the hunter's advice is a hint.
+  w.MainEvent(meet, 3, 2);
+  w.StoryHint(meet, 3, 1);
   w.Arrival(7, {0, 0, 230}, kPi);
 }
 
@@ -330,7 +375,7 @@ void Store(GAME_DATA& gd) {
   // A room: the camera stays near enough to be inside its walls.
   w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
-  const int tInn = w.Talk("老闆娘", "要休息一晚嗎？只要二十兩。", 0, 3);
+  const int tInn = w.Talk("老闆娘", "住一晚二十兩，好嗎？", 0, 3);
   const int tRest = w.Talk("老闆娘", "好好休息吧。");
   const int tBye = w.Talk("老闆娘", "歡迎再來。");
   w.Arrival(1, {0, 0, -100}, 0);
@@ -354,10 +399,11 @@ void Wilds(GAME_DATA& gd) {
   const int tGuard = w.Talk("石像守衛", "入侵者……退下！", 0, 0);
   const int tWon = w.Talk("塔維爾", "守衛倒下了。得回村子報告才行。", 1, 1);
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
+  const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
   w.Arrival(1, {0, 0, -230}, 0);
   w.Exit(2, "往林間小徑", {0, 0, -290}, {120, 40, 30}, 27, 7);
   EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 60}, {140, 40, 140});
-  field.target = 0;
+  field.target = kBattleScene;
   field.targetArg = 0;
   field.battleSet = 1;
   field.triggerDistance = 60.0f;
@@ -365,15 +411,25 @@ void Wilds(GAME_DATA& gd) {
   guard.mainEvent = 4;
   guard.requiredState = 0;
   w.TalkCmd(guard, tGuard);
-  w.Battle(guard, 0, 1);
+  w.Battle(guard, kGuardianBattle, 0);
   w.Branch(guard, 5, 6);
   EVENT_BOX& won = w.Hidden(5, "勝利");
   w.TalkCmd(won, tWon);
   w.Money(won, 300);
-  w.MainEvent(won, 4, 1);
+  // Done (state 2): the guardian stands no more and his history entry opens; the elder's request
+  // and the hunter's warning are done, the report to the elder is the open hint.
+  w.MainEvent(won, 4, 2);
   w.HistoryHint(won, 1, 1);
+  w.StoryHint(won, 2, 2);
+  w.StoryHint(won, 3, 2);
+  w.StoryHint(won, 4, 1);
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
+  // The guardian himself, a stone figure behind the ground of his event while it is to come.
+  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {100, 0, 215}, -kPi / 2);
+  statue.mainEvent = 4;
+  statue.requiredState = 0;
+  w.TalkCmd(statue, tStatue);
 }
 
 // ---- tables ----
@@ -456,6 +512,7 @@ void Tables(GAME_DATA& gd) {
       {6, "火焰", "放出火焰燒向一名敵人。", 6, 0, 1, 0, 40},
   };
   for (const MagicSpec& s : magics) {
+    CheckFits(s.description, kDescriptionBytes, "does not fit the magic screen's two lines");
     MAGIC_DATA& m = gd.magics[s.index];
     Text(m.name, s.name);
     Text(m.description, s.description);
@@ -496,6 +553,8 @@ void Tables(GAME_DATA& gd) {
       {12, "護身符", "據說能帶來好運。", 1, 5, 0, 150, 3},
   };
   for (const ItemSpec& s : items) {
+    CheckFits(s.name, kNameBytes, "does not fit the shop's list");
+    CheckFits(s.description, kDescriptionBytes, "does not fit the item screen's two lines");
     ITEM_DATA& it = gd.items[s.index];
     Text(it.name, s.name);
     Text(it.description, s.description);
@@ -525,17 +584,21 @@ void Tables(GAME_DATA& gd) {
     l.magicAt[5] = static_cast<uint8_t>(1 + t % 4);
   }
 
-  BATTLE_DATA& battle = gd.battles[0];
+  // The battle ground of the wilds meets the wolves only (a battle there takes one of its filled
+  // teams at random); the guardian has a battle of his own, which only his event starts.
+  BATTLE_DATA& battle = gd.battles[kBattleScene];
   Text(battle.name, "北方荒野");
   Text(battle.teams[0].name, "灰狼群");
   battle.teams[0].members[0] = 20;
   battle.teams[0].members[1] = 20;
   battle.teams[0].teamNumber = 2;
   battle.teams[0].teamRate = 100;
-  Text(battle.teams[1].name, "石像守衛");
-  battle.teams[1].members[0] = 21;
-  battle.teams[1].teamNumber = 1;
-  battle.teams[1].teamRate = 100;
+  BATTLE_DATA& guardian = gd.battles[kGuardianBattle];
+  Text(guardian.name, "荒野的守衛");
+  Text(guardian.teams[0].name, "石像守衛");
+  guardian.teams[0].members[0] = 21;
+  guardian.teams[0].teamNumber = 1;
+  guardian.teams[0].teamRate = 100;
 
   struct EventSpec {
     int index;
@@ -550,22 +613,31 @@ void Tables(GAME_DATA& gd) {
       {4, "荒野的守衛", "打倒了石像守衛。回村子向村長報告吧。"},
   };
   for (const EventSpec& s : events) {
+    if (*s.hint) CheckFits(s.hint, kListRowBytes, "does not fit a row of the hint list");
     MAIN_EVENT& e = gd.mainEvents[s.index];
     Text(e.name, s.name);
     Text(e.hintText, s.hint);
     e.eventNumber = static_cast<uint8_t>(s.index);
   }
 
-  const EventSpec histories[] = {
-      {0, "晨風村", "塔維爾從小生長的村子，四面環山，村民都很和善。"},
-      {1, "石像守衛", "守護北方荒野的古老石像。沒有人知道它是誰造的。"},
-      {2, "北方荒野", "村子北邊的荒地，最近常有野獸出沒。"},
+  // History entries, each listed once its main event is done (state 2).
+  struct HistorySpec {
+    int index;
+    const char* name;
+    const char* text;
+    int event;
   };
-  for (const EventSpec& s : histories) {
+  const HistorySpec histories[] = {
+      {0, "晨風村", "塔維爾從小生長的村子，四面環山，村民都很和善。", 2},
+      {1, "石像守衛", "守護北方荒野的古老石像。沒有人知道它是誰造的。", 4},
+      {2, "北方荒野", "村子北邊的荒地，最近常有野獸出沒。", 3},
+  };
+  for (const HistorySpec& s : histories) {
+    CheckFits(s.text, kListRowBytes, "does not fit a row of the history list");
     HISTORY_DATA& h = gd.histories[s.index];
     Text(h.title, s.name);
-    Text(h.text, s.hint);
-    h.historyNumber = static_cast<uint16_t>(s.index);
+    Text(h.text, s.text);
+    h.historyNumber = static_cast<uint16_t>(s.event);
     h.open = s.index == 0 ? 1 : 0;
   }
 }
@@ -589,7 +661,7 @@ bool WriteSampleDatabase(Output& out) {
       std::remove(out.ScratchPath("settings.ini").c_str());
     }
   } restore{out, oldLog, oldSettings};
-  g_textTooLong = false;
+  g_misfit.clear();
   GAME_DATA* gd = AllocGameData();
   InitGameData(gd);
   const std::string prefix = out.Dir() + "/";
@@ -607,9 +679,9 @@ bool WriteSampleDatabase(Output& out) {
   gd->testSwitch = 0;
   gd->skyOn = gd->lightsOn = gd->stencilShadows = gd->dot3Wanted = 1;
   gd->curScene() = kStartScene;
-  if (g_textTooLong) {
+  if (!g_misfit.empty()) {
     FreeGameData(gd);
-    return out.Fail("a text of the story is too long for its field");
+    return out.Fail("a text of the story does not fit: " + g_misfit);
   }
   const bool ok = WriteDatabase(*gd, DatabasePath(*gd).c_str());
   FreeGameData(gd);

@@ -563,10 +563,12 @@ bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, 
 // The battle ground: the wilds' look, 300 keys, the standing spots (the party's "ME1".."ME5" to the
 // south, the enemies' "TI1".."TI4" to the north; both run in along them during the intro and stand
 // still from key 150 and key 290 on) and the intro and fight camera paths.
-bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look) {
+bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look, int scene) {
   constexpr int kKeys = 300;
-  ModelBuilder b("attscene00", kKeys);
-  AddSceneParts(b, look, 240.0f, 1.0f, 0x1234);
+  char name[32];
+  std::snprintf(name, sizeof name, "attscene%02d", scene);
+  ModelBuilder b(name, kKeys);
+  AddSceneParts(b, look, 240.0f, 1.0f, 0x1234u + 77u * scene);
   Mesh none;
   struct Spot {
     const char* name;
@@ -596,7 +598,7 @@ bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look) {
   b.Child("camtarget", none, {}, target);
   b.Camera("CAM01", "camtarget", cam1);
   b.Camera("CAM02", "camtarget", cam2);
-  return SaveObj(out, engine, b.Finish(), "att/attscene00.qve");
+  return SaveObj(out, engine, b.Finish(), std::string("att/") + name + ".qve");
 }
 
 // A hand-held weapon: a blade between its two '+' markers.
@@ -614,7 +616,10 @@ bool WriteWeapon(Output& out, QUORVEX& engine, int item) {
 }
 
 bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
-  if (!WriteBattleScene(out, engine, look)) return false;
+  // The wolves' ground has the wilds' look; the guardian's, its old stone.
+  const SceneLook stone{"sand.dds", "bump_stone.bmp", 0xFFB8A890, false};
+  if (!WriteBattleScene(out, engine, look, kBattleScene) || !WriteBattleScene(out, engine, stone, kGuardianBattle))
+    return false;
   struct Fighter {
     const char* file;
     DWORD clothes, skin;
