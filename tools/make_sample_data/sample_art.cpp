@@ -148,11 +148,17 @@ bool ModelTextures(Output& out) {
             add("plank.dds", Planks(64, Rgb(170, 120, 70)), true, false) &&
             add("water.dds", water, true, true) && both("floor", Planks(64, Rgb(190, 150, 100))) &&
             both("wall", Bricks(64, Rgb(170, 150, 130), Rgb(110, 100, 90), 4)) &&
-            both("crate", Crate(64)) && both("cloth", Noise(32, Rgb(230, 230, 230), 8, 9)) &&
+            both("crate", Crate(64)) &&
             both("bump_stone", stone) && both("bump_stone-dot3", stoneDot3) &&
             add("shadow.dds", Glow(64, Rgb(0, 0, 0), 1.0f), true, true) &&
             add("sun.dds", Glow(64, Rgb(255, 250, 220), 0.6f), true, true) &&
             add("aura.dds", Glow(32, Rgb(120, 200, 255), 0.8f), true, true);
+  // The figures' clothes and skins.
+  for (uint32_t colour : kFigureColours) {
+    if (!ok) break;
+    const std::string name = FigureTexture(colour);
+    ok = both(name.substr(0, name.size() - 4), Noise(32, 0xFF000000u | colour, 10, colour));
+  }
   for (int i = 1; ok && i <= 5; ++i)
     ok = add("sun_" + std::to_string(i) + ".dds",
              Glow(64, Rgb(255 - 20 * i, 200 + 10 * i, 150 + 20 * i), 1.0f + 0.5f * i), true, true);

@@ -393,14 +393,15 @@ D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
 QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph,
                             const Pose* poses = kActionPose) {
   const int keys = kActions * kKeysPerAction;
-  const int mCloth = b.Material("cloth", "cloth.bmp");
-  // Faces and hands take their colour from the vertices over the plain cloth texture.
-  const int mSkin = b.Material("skin", "cloth.bmp");
+  // The clothes and the face wear textures of their colours (the renderers light a figure by its
+  // material and texture, not by its vertex colours).
+  const int mCloth = b.Material("cloth", FigureTexture(clothes).c_str());
+  const int mSkin = b.Material("skin", FigureTexture(skin).c_str());
   for (const Limb& l : kLimbs) {
     Mesh mesh;
     const bool bare = std::strcmp(l.name, "head") == 0;
     mesh.Box({l.lo.x * size, l.lo.y * size, l.lo.z * size}, {l.hi.x * size, l.hi.y * size, l.hi.z * size},
-             bare ? skin : clothes, 0.25f);
+             0xFFFFFFFF, 0.25f);
     std::vector<D3DXMATRIX> m;
     for (int a = 0; a < kActions; ++a)
       for (int k = 0; k < kKeysPerAction; ++k) {
@@ -429,7 +430,7 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
     Mesh cape;
     cape.Quad({-3.5f * size, 11 * size, -3 * size}, {3.5f * size, 11 * size, -3 * size},
               {3.5f * size, 20 * size, -3 * size}, {-3.5f * size, 20 * size, -3 * size}, {0, 0, -1},
-              clothes, 1, 1);
+              0xFFFFFFFF, 1, 1);
     b.Child("cape", cape, {mCloth}, {Identity()});
     CHILD_V20* last = nullptr;
     QUORVEXOBJ_V20* m = b.Finish();

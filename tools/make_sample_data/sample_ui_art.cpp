@@ -26,6 +26,7 @@ const uint32_t kClear = 0;
 const uint32_t kOutline = Rgb(8, 10, 24, 230);
 const uint32_t kWhite = Rgb(240, 240, 250);
 const uint32_t kGold = Rgb(255, 220, 140);
+const uint32_t kLabel = Rgb(255, 232, 160);  // the names of values, in small print
 const uint32_t kPale = Rgb(200, 215, 245);
 const uint32_t kPanelFill = Rgb(18, 28, 60, 215);
 const uint32_t kPanelEdge = Rgb(140, 160, 215);
@@ -133,12 +134,25 @@ class Art {
   }
 
   // Text with its top left corner at (x, y), ringed by a dark outline so that it reads on any
-  // ground; returns its width.
+  // ground (small text, whose strokes a ring would swallow, gets a shadow below and right);
+  // returns its width.
   int Text(int x, int y, const char* utf8, int px, uint32_t c, uint32_t outline = kOutline) {
-    if (outline >> 24)
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-          if (dx || dy) face_.Draw(p_, x + dx, y + dy, utf8, px, outline);
+    if (px < 16) {
+      // Thin strokes of small text are drawn twice, a texel apart, to read as solid.
+      if (outline >> 24) {
+        face_.Draw(p_, x + 1, y + 1, utf8, px, outline);
+        face_.Draw(p_, x + 2, y + 1, utf8, px, outline);
+      }
+      face_.Draw(p_, x + 1, y, utf8, px, c);
+      return face_.Draw(p_, x, y, utf8, px, c) + 1;
+    }
+    if (outline >> 24) {
+      {
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            if (dx || dy) face_.Draw(p_, x + dx, y + dy, utf8, px, outline);
+      }
+    }
     return face_.Draw(p_, x, y, utf8, px, c);
   }
   int Measure(const char* utf8, int px) { return face_.Measure(utf8, px); }
@@ -169,6 +183,24 @@ class Art {
           if (pass == 0 && (cx != dx) != (cy != dy)) p_.At(dx, dy) = p_.At(cx, cy);
           if (pass == 1 && cx != dx && cy != dy) p_.At(dx, dy) = p_.At(cx, cy);
         }
+  }
+  // Repeats the edge texels of a piece into the clear texels just outside it: the screens draw
+  // pieces with filtering, which reaches half a texel past the piece's edge.
+  void Pad(const RECT& r) {
+    auto take = [&](int x, int y, int fx, int fy) {
+      if (x < 0 || y < 0 || x >= p_.width || y >= p_.height || (p_.At(x, y) >> 24) != 0) return;
+      p_.At(x, y) = p_.At(fx, fy);
+    };
+    if (Width(r) <= 0 || Height(r) <= 0) return;
+    for (int x = r.left; x < r.right; ++x) {
+      take(x, r.top - 1, x, r.top);
+      take(x, r.bottom, x, r.bottom - 1);
+    }
+    for (int y = r.top - 1; y <= r.bottom; ++y) {
+      const int fy = std::clamp(y, int(r.top), int(r.bottom) - 1);
+      take(r.left - 1, y, r.left, fy);
+      take(r.right, y, r.right - 1, fy);
+    }
   }
   void CopyExact(const Picture& src, const RECT& from, int x, int y) {
     for (int sy = from.top; sy < from.bottom; ++sy)
@@ -428,7 +460,7 @@ Picture LevelUpScreen(Typeface& face) {
   Panel(a, Rect(268, 60, 636, 104), Rgb(30, 20, 60, 200), false);
   a.Text(392, 74, "等級", 20, kGold);
   Panel(a, Rect(268, 122, 636, 304), Rgb(30, 20, 60, 200), false);
-  static const char* const names[6] = {"HP", "MP", "SP", "力量", "體質", "速度"};
+  static const char* const names[6] = {"ＨＰ", "ＭＰ", "ＳＰ", "力量", "體質", "速度"};
   for (int k = 0; k < 6; ++k) {
     a.Text(282, kLevelRows[k] + 3, names[k], 18, kGold);
     a.Text(424, kLevelRows[k] + 1, "→", 22, kPale);
@@ -695,10 +727,10 @@ void UiB(Art& a) {
   // Card frames: the member's HP, MP, SP and EXP lines (written at 95, 110, 126 and 143 units
   // below the frame's top).
   Panel(a, Rect(0, 78, 160, 248));
-  a.Text(10, 78 + 95, "HP", 12, kGold);
-  a.Text(10, 78 + 110, "MP", 12, kGold);
-  a.Text(10, 78 + 126, "SP", 12, kGold);
-  a.Text(10, 78 + 143, "EXP", 12, kGold);
+  a.Text(10, 78 + 95, "ＨＰ", 13, kLabel);
+  a.Text(10, 78 + 110, "ＭＰ", 13, kLabel);
+  a.Text(10, 78 + 126, "ＳＰ", 13, kLabel);
+  a.Text(10, 78 + 143, "ＥＸＰ", 13, kLabel);
   // The icon frame: only its edge, the icon shows inside.
   HollowFrame(a, Rect(174, 79, 308, 199), kPanelEdge);
   Panel(a, Rect(0, 7, 278, 74));
@@ -710,7 +742,7 @@ void UiB(Art& a) {
   Panel(a, Rect(219, 343, 374, 419));
   static const char* const rows[3] = {"攻擊", "防禦", "速度"};
   const int rowY[3] = {198, 217, 235};
-  for (int k = 0; k < 3; ++k) a.Text(225, rowY[k] - 185 + 343, rows[k], 12, kGold);
+  for (int k = 0; k < 3; ++k) a.Text(225, rowY[k] - 185 + 343, rows[k], 13, kLabel);
 }
 
 // "UI-C.dds": the right part of the menu background and its bar, the list panel of the items and
@@ -732,11 +764,11 @@ void UiC(Art& a, const Picture& menu) {
   // The status values: design (x, y) lies at texel (x + 143, y - 12).
   const RECT deco{143, 310, 427, 445};
   Panel(a, deco);
-  auto at = [&](int x, int y, const char* text) { a.Text(x + 143, y - 12 + 1, text, 12, kGold); };
-  at(6, 333, "LV");
-  at(6, 351, "HP");
-  at(6, 369, "MP");
-  at(6, 387, "SP");
+  auto at = [&](int x, int y, const char* text) { a.Text(x + 143, y - 12 + 1, text, 13, kLabel); };
+  at(6, 333, "ＬＶ");
+  at(6, 351, "ＨＰ");
+  at(6, 369, "ＭＰ");
+  at(6, 387, "ＳＰ");
   at(112, 333, "力量");
   at(112, 351, "體質");
   at(112, 369, "精神");
@@ -746,30 +778,25 @@ void UiC(Art& a, const Picture& menu) {
   at(20, 412, "經驗值");
   at(20, 430, "下一級");
   Panel(a, Rect(233, 195, 513, 301));
-  a.Text(242, 200, "可裝備", 12, kGold);
+  a.Text(242, 200, "可裝備", 13, kLabel);
 }
 
 // "UI-D.dds": the magic screen's picture frame, the equipment screen's portraits and its values'
 // panel with the values' names.
 void UiD(Art& a) {
+  // The magic screen's kind buttons stand on this frame: a faint circle behind them.
   Panel(a, Rect(337, 112, 426, 209));
-  const float cx = 381.5f, cy = 160.5f;
-  a.Ring(cx, cy, 30, 33, Rgb(150, 200, 255));
-  a.Ring(cx, cy, 22, 23.5f, Rgb(150, 200, 255, 200));
-  for (int k = 0; k < 5; ++k) {
-    const float a0 = -1.5708f + k * 2.5133f, a1 = a0 + 2.5133f;
-    a.Line(cx + 30 * std::cos(a0), cy + 30 * std::sin(a0), cx + 30 * std::cos(a1), cy + 30 * std::sin(a1), 1.5f,
-           Rgb(200, 230, 255));
-  }
+  a.Ring(381.5f, 160.5f, 38, 40, Rgb(150, 200, 255, 90));
+  a.Ring(381.5f, 160.5f, 30, 31, Rgb(150, 200, 255, 70));
   const RECT portraits[4] = {{0, 253, 207, 380}, {217, 253, 424, 380}, {0, 385, 207, 512}, {217, 385, 424, 512}};
   for (int k = 0; k < 4; ++k) Portrait(a, portraits[k], k);
   // The values: design (x, y) lies at texel (x, y - 239).
   Panel(a, Rect(0, 0, 207, 221));
-  auto at = [&](int x, int y, const char* text) { a.Text(x, y - 239 + 1, text, 12, kGold); };
-  at(8, 250, "LV");
-  at(8, 268, "HP");
-  at(8, 286, "MP");
-  at(8, 304, "SP");
+  auto at = [&](int x, int y, const char* text) { a.Text(x, y - 239 + 1, text, 13, kLabel); };
+  at(8, 250, "ＬＶ");
+  at(8, 268, "ＨＰ");
+  at(8, 286, "ＭＰ");
+  at(8, 304, "ＳＰ");
   at(104, 268, "／");
   at(104, 286, "／");
   at(104, 304, "／");
@@ -830,7 +857,10 @@ void UiE(Art& a) {
 // "UI-G.dds": the status screen's decoration, the system screen's list panel and the strip of the
 // scene-name banner and the message panel.
 void UiG(Art& a) {
-  Panel(a, Rect(0, 195, 237, 430));
+  // Drawn at (203, 104)-(440, 339), after the values' panel, which it would overlap below 321:
+  // the panel ends there and leaves the attack's label in view.
+  a.Clear(Rect(0, 195, 237, 430));
+  Panel(a, Rect(0, 195, 237, 412));
   a.Text(16, 205, "能力", 16, kGold);
   a.Fill(Rect(16, 226, 220, 227), Rgb(255, 220, 140, 200));
   Panel(a, Rect(20, 0, 513, 191));
@@ -923,9 +953,9 @@ void Ui9(Art& a, const UI_LAYOUT& battle) {
     const RECT r = look == 0 ? Rect(0, 214, 155, 294) : Rect(155, 214, 310, 294);
     HollowFrame(a, r, look == 0 ? kPanelEdge : kGold);
     // Numbers stand 92 units in from the frame's left (hp, mp, sp at 1, 19 and 37 down).
-    a.Text(r.left + 68, r.top + 3, "HP", 12, kGold);
-    a.Text(r.left + 68, r.top + 21, "MP", 12, kGold);
-    a.Text(r.left + 68, r.top + 39, "SP", 12, kGold);
+    a.Text(r.left + 63, r.top + 3, "ＨＰ", 12, kLabel);
+    a.Text(r.left + 63, r.top + 21, "ＭＰ", 12, kLabel);
+    a.Text(r.left + 63, r.top + 39, "ＳＰ", 12, kLabel);
   }
   for (int look = 0; look < 2; ++look) HollowFrame(a, Rect(240, 26 * look, 409, 26 + 26 * look), look ? kGold : kPanelEdge);
   Arrow(a, Rect(290, 112, 300, 121), true, false);
@@ -1004,6 +1034,25 @@ void LockArt(Art& a) {
   }
 }
 
+// The pieces the screens take from fixed places of their pictures (besides the layouts' cells).
+std::vector<std::pair<int, RECT>> FixedPieces() {
+  std::vector<std::pair<int, RECT>> out = {
+      {0, {0, 0, 154, 256}},      {0, {170, 243, 182, 255}},  {0, {186, 238, 204, 254}},  {0, {204, 246, 212, 254}},
+      {0, {218, 240, 234, 255}},  {0, {235, 240, 250, 255}},  {1, {0, 0, 256, 99}},       {1, {0, 103, 130, 145}},
+      {1, {8, 198, 26, 218}},     {1, {40, 198, 58, 218}},    {7, {0, 0, 256, 356}},      {8, {0, 0, 256, 356}},
+      {8, {256, 0, 512, 356}},    {8, {341, 438, 451, 501}},  {8, {427, 413, 507, 430}},  {8, {432, 357, 512, 374}},
+      {9, {0, 438, 346, 466}},    {12, {280, 85, 290, 96}},   {12, {353, 85, 363, 96}},   {12, {317, 85, 327, 96}},
+      {12, {390, 85, 400, 96}},   {12, {467, 110, 475, 126}}, {12, {482, 110, 490, 126}}, {14, {308, 231, 511, 457}},
+      {18, {0, 401, 85, 408}},    {18, {0, 410, 85, 417}},    {18, {0, 419, 85, 426}},    {18, {0, 428, 55, 438}},
+      {18, {0, 439, 68, 443}},    {18, {0, 445, 65, 448}},    {18, {0, 450, 112, 453}},   {19, {0, 333, 193, 376}},
+      {19, {0, 240, 384, 281}},   {20, {0, 0, 313, 356}},     {7, {6, 372, 82, 410}},     {7, {86, 372, 162, 410}},
+      {7, {166, 372, 242, 410}},  {7, {245, 372, 321, 410}},
+  };
+  for (int i = 0; i < 5; ++i) out.push_back({1, RECT{1 + 32 * i, 160, 33 + 32 * i, 192}});
+  for (int k = 0; k < 4; ++k) out.push_back({18, RECT{5 + 63 * k, 325, 66 + 63 * k, 398}});
+  return out;
+}
+
 int Pow2(int v) {
   int n = 64;
   while (n < v) n *= 2;
@@ -1076,6 +1125,14 @@ bool InterfacePictures(Output& out, Typeface& face, std::vector<std::pair<std::s
   Ui91(art[19], levelUp);
   UiAtt(art[21], layouts[11]);
   LockArt(art[22]);
+  // Every cell the layouts name, and the fixed pieces the screens take, padded at their edges.
+  for (int l = 0; l < kLayoutCount; ++l)
+    for (int b = 0; b < layouts[l].buttonCount; ++b) {
+      const UI_BUTTON& btn = layouts[l].buttons[b];
+      if (btn.texture >= art.size() || (l == 14 && b == 4)) continue;
+      for (const RECT& r : {btn.normalCell, btn.hoverCell, btn.pressedCell}) art[btn.texture].Pad(r);
+    }
+  for (const auto& [t, r] : FixedPieces()) art[t].Pad(r);
   FreeLayouts(layouts);
 
   for (int t = 0; t < 23; ++t) {

@@ -14,7 +14,17 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   const EVENT_BOX& elderBox = village.boxes[2];
   const D3DXVECTOR3 elder(elderBox.centre.x, elderBox.centre.y, elderBox.centre.z);
 
-  // After the opening the camera looks north over the hero: the elder and the chest lie ahead.
+  // After the opening the camera stands behind the hero within the village's walls, looking north
+  // down on him: he shows in the middle of the view.
+  const POINT onHero = ScreenOf(Hero().pos + D3DXVECTOR3(0, 13, 0), 6.0f);
+  ASSERT_TRUE(OnScreen(onHero));
+  EXPECT_LT(std::abs(onHero.x - view().m_ViewRect.right / 2), view().m_ViewRect.right / 4);
+  EXPECT_LT(std::abs(onHero.y - view().m_ViewRect.bottom / 2), view().m_ViewRect.bottom / 4);
+  EXPECT_LT(engine().m_CameraEye.z, Hero().pos.z - 20.0f);
+  EXPECT_GT(engine().m_CameraEye.z, -300.0f);
+  EXPECT_GT(engine().m_CameraEye.y, Hero().pos.y + 30.0f);
+
+  // The elder and the chest lie ahead.
   // The hero walks toward the elder (clicks on the ground on the way) until he stands near him.
   ASSERT_TRUE(WalkToward(D3DXVECTOR3(elder.x, 0.0f, elder.z - 40.0f), [&] { return Distance2D(Hero().pos, elder) < 60.0f; }))
       << "the hero did not come near the elder";
