@@ -315,13 +315,14 @@ void Village(GAME_DATA& gd) {
 
   // A chest of money: no item, its first command gives the money (and marks it open); the screen
   // says how much. It is drawn like every chest that holds no hidden event.
-  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-60, 0, -60}, {14, 12, 14});
+  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-30, 0, -60}, {14, 12, 14});
   purse.target = 0;
   purse.clickable = 1;
   w.Money(purse, 120);
 
   w.Exit(7, "往林間小徑", {0, 0, 280}, {120, 40, 30}, 27, 1);
-  w.Exit(8, "雜貨舖", {-200, 0, -40}, {30, 40, 40}, 28, 1);
+  // The store's door stands west of the square, in view ahead and left of a new game's hero.
+  w.Exit(8, "雜貨舖", {-90, 0, -30}, {40, 40, 40}, 28, 1);
 
   EVENT_BOX& yes = w.Hidden(9, "答應");
   w.TalkCmd(yes, tYes);
@@ -333,7 +334,7 @@ void Village(GAME_DATA& gd) {
   w.TalkCmd(no, tNo);
 
   w.Arrival(11, {0, 0, 230}, kPi);
-  w.Arrival(12, {-160, 0, -40}, kPi / 2);
+  w.Arrival(12, {-45, 0, -30}, kPi / 2);
 }
 
 // Scene 27: the forest path between the village and the wilds.
@@ -372,18 +373,19 @@ void Store(GAME_DATA& gd) {
   SceneWriter w(gd, 28);
   SceneHead(w.Scene(), "雜貨舖", 2, 4, 0xFF302018);
   w.Scene().viewDistance = 800.0f;
-  // A room: the camera stays near enough to be inside its walls.
+  // A room: the camera stays near, to be inside its walls; the door mat lies well inside the south
+  // wall, so that the camera behind the hero on his way out stays inside too.
   w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
   const int tInn = w.Talk("老闆娘", "住一晚二十兩，好嗎？", 0, 3);
   const int tRest = w.Talk("老闆娘", "好好休息吧。");
   const int tBye = w.Talk("老闆娘", "歡迎再來。");
-  w.Arrival(1, {0, 0, -100}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -150}, {60, 40, 20}, 26, 12);
-  EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-50, 0, 60}, kPi);
+  w.Arrival(1, {0, 0, -75}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
+  EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
-  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {10, 0, 40}, kPi);
+  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {45, 0, 10}, kPi);
   w.Choice(inn, tInn, {{"休息", 5}, {"不用了", 6}});
   EVENT_BOX& rest = w.Hidden(5, "住宿");
   w.TalkCmd(rest, tRest);

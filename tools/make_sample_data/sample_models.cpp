@@ -281,12 +281,15 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
   const int mWater = b.Material("water", "water.dds", ALPHA_BLEND, 0.6f);
   const int mCrate = b.Material("crate", "crate.bmp");
 
+  // Outdoors the ground reaches past the walls, and the walls are low: the camera, which follows
+  // the hero from behind, may stand outside them when he walks along one, and then looks over it.
   Mesh ground;
-  ground.Ground(half, 0, look.groundColour, half / 40.0f);
+  const float reach = look.indoor ? half : half * 1.3f;
+  ground.Ground(reach, 0, look.groundColour, reach / 40.0f);
   b.Child("ground", ground, {mGround}, {Identity()});
 
   Mesh walls, collision;
-  const float h = 60 * scale, t = 10 * scale;
+  const float h = (look.indoor ? 60 : 14) * scale, t = 10 * scale;
   const V3 wallBoxes[4][2] = {{{-half, 0, half - t}, {half, h, half}},
                               {{-half, 0, -half}, {half, h, -half + t}},
                               {{-half, 0, -half}, {-half + t, h, half}},

@@ -148,11 +148,11 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
         main_->RenderFrame();
       }
       ++arrivals;
-      // The camera stands inside the walls (10 units thick along the ground's edges).
+      // The camera stands inside the walls (10 units thick, around the scene).
       const QUORVEXOBJ_V20& model = *view.m_Scene;
       D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
       for (int c = 0; c < model.childCount; ++c)
-        if (std::string(model.children[c].name) == "ground") {
+        if (std::string(model.children[c].name) == "walls") {
           lo = model.children[c].boxMin;
           hi = model.children[c].boxMax;
         }
