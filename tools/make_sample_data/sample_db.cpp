@@ -409,7 +409,7 @@ void Wilds(GAME_DATA& gd) {
   field.targetArg = 0;
   field.battleSet = 1;
   field.triggerDistance = 60.0f;
-  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {100, 0, 180}, {60, 30, 40});
+  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {0, 0, 185}, {80, 30, 40});
   guard.mainEvent = 4;
   guard.requiredState = 0;
   w.TalkCmd(guard, tGuard);
@@ -428,7 +428,7 @@ void Wilds(GAME_DATA& gd) {
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
   // The guardian himself, a stone figure behind the ground of his event while it is to come.
-  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {100, 0, 215}, -kPi / 2);
+  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {0, 0, 222}, kPi);
   statue.mainEvent = 4;
   statue.requiredState = 0;
   w.TalkCmd(statue, tStatue);
