@@ -390,6 +390,9 @@ long QUORVEX::RenderFastScene(QUORVEXOBJ_V20* scene, int list) {
   if (!m_Device) return 1;
   IDirect3DDevice8* dev = m_Device;
   const int k = KeyOf(m_FrameKey, scene->keyCount);
+  // Other renderers bind their textures between the passes (the characters between the opaque and
+  // the see-through groups, directly or through their records): each pass binds its first texture.
+  m_LastTexture = -1;
   PushState(1);
   if (list == FAST_OPAQUE || list == FAST_DOF_OPAQUE || list == FAST_SKY_OPAQUE) {
     RENDER_LIST& l = m_RenderLists[list];

@@ -159,8 +159,9 @@ void CloseLevelUp(HudPass& p, int slot, int record) {
   CHAR_DATA& r = gd.party[record];
   p.v.PlaySound("levelup.mp3", false);
   qv::BusyWait(50);
-  // An empty next-EXP entry, or the last level, would offer the same panel for ever.
-  gd.battle.levelUpFlags[slot] = (r.nextExp <= 0 || r.level >= 99) ? 0 : 2;
+  // The slot is tried again: a member at the last level keeps taking the last entry's gains while
+  // its EXP reaches the next EXP. An empty next-EXP entry would offer the same panel for ever.
+  gd.battle.levelUpFlags[slot] = r.nextExp <= 0 ? 0 : 2;
   r.maxHp = std::min(r.maxHp, 9999);
   r.maxMp = std::min(r.maxMp, 9999);
   r.maxStrength = std::min(r.maxStrength, 999);

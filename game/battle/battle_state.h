@@ -57,6 +57,13 @@ enum BATTLE_COMMAND : int32_t {
   BC_ESCAPE = 8,
 };
 
+// Whether the last battle ended with every enemy down: the fall (11), the results (13) and the
+// level-ups that follow them (21 to 23). A won battle ends in 13 or 23 and keeps that phase until
+// the next battle, so an event's branch after it reads one of these.
+inline bool BattleWon(int32_t phase) {
+  return phase == PHASE_ENEMIES_FALL || phase == PHASE_VICTORY || (phase >= PHASE_LEVEL_UP && phase <= PHASE_LEVEL_UP_DONE);
+}
+
 constexpr int kCombatants = 7;
 constexpr int kFirstEnemy = 4;
 constexpr int kBattleLayout = 11;

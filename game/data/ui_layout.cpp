@@ -222,8 +222,16 @@ void BuildLayout(UI_LAYOUT& l, int n) {
       Set(l, 12, 0, R(20, 295, 580, 390));
       break;
     case 13:
-      Tex(l, 0, 2, 8);
-      Tex(l, 3, 6, 7);
+      // The choice panel places its buttons itself each frame; the cells lie beside the pieces it
+      // draws from fixed places ("UI-F.dds": the panel (341, 438)-(451, 501) and the question strips
+      // (427, 413)-(507, 430) and (432, 357)-(512, 374)). Button 0's three cells are the question
+      // strips of the equipment, item and magic questions; 1 and 2 the lit yes and no; 3-6 the
+      // party's portraits in "UI-E.dds", plain and raised.
+      Set(l, 0, 8, R(0, 0, 80, 17), R(333, 376, 413, 393), R(333, 395, 413, 412), R(333, 414, 413, 431));
+      Set(l, 1, 8, R(0, 0, 16, 17), R(420, 376, 436, 393));
+      Set(l, 2, 8, R(0, 0, 16, 17), R(440, 376, 456, 393));
+      for (int k = 0; k < 4; ++k)
+        Set(l, 3 + k, 7, R(0, 0, 41, 59), R(8 + 41 * k, 420, 49 + 41 * k, 479), R(264 + 41 * k, 420, 305 + 41 * k, 479));
       break;
     case 14:
       Tex(l, 0, 3, 19);

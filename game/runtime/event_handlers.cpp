@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "battle/battle_state.h"
 #include "data/party.h"
 #include "runtime/event_common.h"
 #include "win32/clock.h"
@@ -397,7 +398,7 @@ void Battle(Ctx& c) {
 void BattleBranch(Ctx& c) {
   const int won = CmdU16(c.cmd, cmdblk::kBranchWon);
   const int other = CmdU16(c.cmd, cmdblk::kBranchOther);
-  const int n = c.gd.battle.battlePhase == 11 ? won : other;
+  const int n = BattleWon(c.gd.battle.battlePhase) ? won : other;
   EVENT_BOX* b = BoxN(c, n);
   if (!b) return Bad(c, "BOX", n);
   c.gd.inputCode = static_cast<uint32_t>(n);

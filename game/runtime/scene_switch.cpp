@@ -233,13 +233,19 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
       n.action = n.requestedAction = n.playingAction = static_cast<uint8_t>(b.targetArg);
       n.headings[0] = n.headings[1] = n.headings[2] = b.facing;
     };
+    // The scene that last took a slot forgets it (read before a model read clears the bytes that
+    // name that scene).
+    auto forgetOwner = [&](int slot) {
+      QUORVEXANI_V20* a = m_NpcSlot[slot];
+      SCENE_DATA* owner = SceneAt(gd, world::SlotOwner(*a));
+      const int key = world::SlotKey(*a);
+      if (owner && key < kModelIds && owner->npcSlotOfModel[key] == slot) owner->npcSlotOfModel[key] = 0;
+    };
     auto assign = [&](int slot, int m, const EVENT_BOX& b, bool claim) {
       QUORVEXANI_V20* a = m_NpcSlot[slot];
       a->curAction = a->nextAction = a->playAction = static_cast<uint8_t>(b.targetArg);
       if (claim) world::SetSlotInUse(*a, 1);
-      SCENE_DATA* owner = SceneAt(gd, world::SlotOwner(*a));
-      const int key = world::SlotKey(*a);
-      if (owner && key < kModelIds && owner->npcSlotOfModel[key] == slot) owner->npcSlotOfModel[key] = 0;
+      forgetOwner(slot);
       world::SetSlotOwner(*a, static_cast<uint16_t>(scene));
       world::SetSlotKey(*a, static_cast<uint16_t>(m));
       s->npcSlotOfModel[m] = static_cast<uint8_t>(slot);
@@ -265,6 +271,9 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
         if (slot < 0) slot = ChooseNpcSlotToEvict();
         if (slot < 0 || !m_NpcSlot[slot] || !m_NpcSlot[slot]->model) continue;
         QUORVEXANI_V20* a = m_NpcSlot[slot];
+        forgetOwner(slot);
+        world::SetSlotOwner(*a, 0);
+        world::SetSlotKey(*a, 0);
         e.ReleaseSceneTexture(a->model);
         e.ReleaseSceneVB(a->model);
         e.Close(a->model);
@@ -322,7 +331,7 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
     for (int i = 0; i < kNpcSlots; ++i) {
       if (!loadedNow[i]) continue;
       QUORVEXANI_V20* a = m_NpcSlot[i];
-      if (!IsCommonModelId(world::SlotModelId(*a))) e.m_NoLOD = 1;
+      e.m_NoLOD = IsCommonModelId(world::SlotModelId(*a)) ? savedNoLod : 1;
       e.CreateMesh(a->model, 1);
       if (scale[i] != 1.0f) e.ScaleMesh(a->model, scale[i], scale[i], scale[i]);
     }

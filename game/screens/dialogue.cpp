@@ -93,7 +93,14 @@ void GameView::EndDialogueLine(bool message) {
     return;
   }
   ClearTalk(gd, false);
-  if (gd.inputMode != MODE_EVENT) ResetInteraction();
+  if (gd.inputMode == MODE_EVENT) {
+    // A message said by a running event (the inn's refusal, a staged talk without text): the
+    // event goes on from the command after it, so one whose list is spent ends at the next fetch
+    // and hands the mailbox back to walking.
+    AdvanceEventCommand(0);
+    return;
+  }
+  ResetInteraction();
   gd.eventControl = 0;
   gd.inputMode = MODE_REQUEST;
   gd.battle.battleState = 0;
@@ -170,9 +177,9 @@ void GameView::DrawTalkLine() {
     e.RenderFullColor(0, 0, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     e.RenderFullColor(0, h - bar, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     const int top = h - bar;
-    // Positions are in 800 x 600 design units, scaled to the display.
-    auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
-    auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
+    // Positions are in the screens' 640 x 480 design units, scaled to the display.
+    auto sx = [&](int v) { return DesignX(v); };
+    auto sy = [&](int v) { return DesignY(v); };
     if (gd.runningBoxType != 3) {
       Text name(line->title, sizeof line->title, sizeof line->title);
       e.RenderBig5(sx(15), top + sy(1), name.s, m_FontSize[2], D3DCOLOR_ARGB(220, 160, 240, 240), 0, 0);
@@ -247,9 +254,9 @@ void GameView::DrawChoiceInTalk() {
   QUORVEX& e = m_Engine;
   TALK_REQUEST& t = gd.talkRequest;
   const int count = std::clamp(t.choiceCount, 0, 4);
-  // Sizes and offsets are in 800 x 600 design units, scaled to the display.
-  auto sx = [&](int v) { return static_cast<int>(v * m_Scale[0]); };
-  auto sy = [&](int v) { return static_cast<int>(v * m_Scale[1]); };
+  // Sizes and offsets are in the screens' 640 x 480 design units, scaled to the display.
+  auto sx = [&](int v) { return DesignX(v); };
+  auto sy = [&](int v) { return DesignY(v); };
   const int hTable[4] = {75, 100, 125, 150};
   const int hPanel = sy(t.choiceCount >= 0 && t.choiceCount < 4 ? hTable[t.choiceCount] : 150);
   int x = std::max(t.cursorX, 0), y = std::max(t.cursorY, 0);

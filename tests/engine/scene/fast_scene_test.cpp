@@ -366,6 +366,36 @@ TEST_F(FastSceneTest, OpaqueListBindsOncePerTextureChange) {
   engine_->Close(&other);
 }
 
+TEST_F(FastSceneTest, ASeeThroughPassAfterTheCharactersBindsItsOwnTexture) {
+  SceneBuilder b(*engine_);
+  const int opaque = b.Material({});
+  MaterialPlan blended;
+  blended.alphaType = ALPHA_BLEND;
+  const int alpha = b.Material(blended);
+  ChildPlan wall;
+  wall.materials = {opaque};
+  wall.textures = {1};
+  b.Child(wall);
+  ChildPlan glass;
+  glass.materials = {alpha};
+  glass.textures = {1};
+  b.Child(glass);
+  b.Build(&scene_);
+  engine_->MarkFastScene(&scene_);
+  engine_->RenderFastScene(&scene_, FAST_OPAQUE);
+  // Between the passes the characters are drawn: one binds its texture through its record, one
+  // binds a texture of its own directly.
+  for (const bool throughRecord : {true, false}) {
+    SCOPED_TRACE(throughRecord ? "record" : "direct");
+    if (throughRecord) engine_->SetTexture(2, 0);
+    else device_->SetTexture(0, textures_[3]);
+    qv::rec::ClearCalls(device_);
+    engine_->RenderFastScene(&scene_, FAST_ALPHA);
+    ASSERT_EQ(IndexedDraws().size(), 1u);
+    EXPECT_EQ(Binds(), (std::vector<const void*>{textures_[1]})) << "the glass is drawn with its own texture";
+  }
+}
+
 TEST_F(FastSceneTest, EmptyOrUnknownListsAndGuards) {
   SceneBuilder b(*engine_);
   b.Material({});

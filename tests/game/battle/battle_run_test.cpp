@@ -13,6 +13,7 @@
 
 #include "battle/battle_rules.h"
 #include "battle/battle_state.h"
+#include "data/command_blocks.h"
 #include "data/debug_log.h"
 #include "data/party.h"
 #include "game/runtime/runtime_fixture.h"
@@ -420,6 +421,88 @@ TEST_F(BattleRun, AnEventBattleLostOnTheSparedGroundGoesOnWithTheEvent) {
   EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
   EXPECT_EQ(gd().screen, 0);
   EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+}
+
+// A story BOX that fights battle `scene`/`team` and branches on the outcome: the won BOX adds 11
+// money, the other 22. Played by the interpreter, the battle, its panels and real clicks.
+class EventBattleBranch : public BattleRun {
+ protected:
+  static constexpr int kStory = 40, kWon = 41, kLost = 42;
+  EVENT_BOX& Box(int i, std::initializer_list<std::pair<uint8_t, std::vector<std::pair<int, uint32_t>>>> cmds) {
+    EVENT_BOX& b = gd().scenes[29].boxes[i];
+    b.boxType = BOX_STORY;
+    b.mainEvent = 0;
+    for (int c = 0; c < kCommandsPerBox; ++c) ClearCommand(b.commands[c]);
+    int c = 0;
+    for (const auto& cmd : cmds) {
+      SetCommandCode(b.commands[c], cmd.first);
+      for (const auto& f : cmd.second) {
+        if (cmd.first == CMD_MONEY) SetCmdU32(b.commands[c], f.first, f.second);
+        else if (cmd.first == CMD_BATTLE) SetCmdU8(b.commands[c], f.first, static_cast<uint8_t>(f.second));
+        else SetCmdU16(b.commands[c], f.first, static_cast<uint16_t>(f.second));
+      }
+      ++c;
+    }
+    b.commandCount = static_cast<uint8_t>(c);
+    b.curCommand = 0;
+    if (gd().scenes[29].boxCount <= i) gd().scenes[29].boxCount = static_cast<uint16_t>(i + 1);
+    return b;
+  }
+  void Story(int scene, int team) {
+    Box(kStory, {{CMD_BATTLE, {{cmdblk::kBattleScene, scene}, {cmdblk::kBattleTeam, team}}},
+                 {CMD_BATTLE_BRANCH, {{cmdblk::kBranchWon, kWon}, {cmdblk::kBranchOther, kLost}}}});
+    Box(kWon, {{CMD_MONEY, {{cmdblk::kMoney, 11}}}});
+    Box(kLost, {{CMD_MONEY, {{cmdblk::kMoney, 22}}}});
+  }
+  // A left click as the loop's mouse handling leaves it: the button's bit set for a frame.
+  void LeftClick() {
+    gd().inputFlags |= 0x100;
+    Frame();
+    gd().inputFlags &= ~0x100u;
+    Frame();
+  }
+};
+
+TEST_F(EventBattleBranch, AWonBattleTakesTheWonBranchWithOrWithoutLevelUps) {
+  for (const bool levelUp : {false, true}) {
+    SCOPED_TRACE(levelUp ? "level-ups after the results" : "results only");
+    gd().money = 0;
+    for (int r = 0; r < kPartyRecords; ++r) {
+      gd().party[r].exp = 0;
+      gd().party[r].nextExp = levelUp ? 1 : 1000000;
+    }
+    Story(0, 0);
+    gd().inputMode = MODE_IDLE;
+    view().StartEvent(kStory);
+    for (int f = 0; f < 60 && b().battleState == BATTLE_NONE; ++f) Frame();  // after the arrival's fade
+    ASSERT_NE(b().battleState, BATTLE_NONE);
+    ASSERT_EQ(gd().eventBattle.flag, 1);
+    ASSERT_TRUE(RunUntilPhase(PHASE_VICTORY, 6000));
+    // The results panel and any level-up panels close on the player's clicks.
+    for (int k = 0; k < 20 && b().battleState != BATTLE_NONE; ++k) LeftClick();
+    ASSERT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_EQ(b().battlePhase, levelUp ? PHASE_LEVEL_UP_DONE : PHASE_VICTORY);
+    const int32_t rewarded = gd().money;  // the wolves' money, handed out by the results panel
+    for (int f = 0; f < 60 && gd().inputMode == MODE_EVENT; ++f) Frame();  // the way back fades in first
+    EXPECT_EQ(gd().money, rewarded + 11) << "the won BOX ran";
+    EXPECT_NE(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+  }
+}
+
+TEST_F(EventBattleBranch, ABattleLostOnTheSparedGroundTakesTheOtherBranch) {
+  gd().money = 0;
+  Story(16, 1);
+  gd().inputMode = MODE_IDLE;
+  view().StartEvent(kStory);
+  for (int f = 0; f < 60 && b().battleState == BATTLE_NONE; ++f) Frame();  // after the arrival's fade
+  ASSERT_NE(b().battleState, BATTLE_NONE);
+  Frame();
+  for (int s = 0; s < 3; ++s) b().hp[s] = 0;
+  ASSERT_TRUE(RunUntilPhase(PHASE_PARTY_FALL, 400));
+  for (int k = 0; k < 5 && b().battleState != BATTLE_NONE; ++k) LeftClick();
+  ASSERT_EQ(b().battleState, BATTLE_NONE);
+  for (int f = 0; f < 60 && gd().inputMode == MODE_EVENT; ++f) Frame();  // the way back fades in first
+  EXPECT_EQ(gd().money, 22);
 }
 
 TEST_F(BattleRun, RefusedScenesChangeNothing) {

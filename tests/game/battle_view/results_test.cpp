@@ -153,29 +153,37 @@ TEST_F(BattleResultsTest, ExpForTwoLevelsShowsTwoPanels) {
   EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE);
 }
 
-TEST_F(BattleResultsTest, AnEmptyNextExpOrTheLastLevelEndsTheLevelUps) {
+TEST_F(BattleResultsTest, LevelUpsGoOnWhileTheExpReachesEvenAtTheLastLevel) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;
+  // 50 EXP against a next EXP of 10 pays five levels; at level 99 the level stays and each one
+  // still gives the last entry's gains. An empty next-EXP entry stops after one.
   struct Case {
     int level, nextExp;
     uint32_t table;
-    int levelAfter;
-  } cases[] = {{5, 0, 0, 6}, {98, 10, 10, 99}, {99, 10, 10, 99}};
+    int levelAfter, levels, expAfter;
+  } cases[] = {{5, 0, 0, 6, 1, 50}, {98, 10, 10, 99, 5, 0}, {99, 10, 10, 99, 5, 0}, {99, 20, 15, 99, 3, 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
     g.battle.battlePhase = PHASE_VICTORY;
     g.party[0].level = static_cast<uint8_t>(c.level);
-    g.party[0].exp = 50;
+    g.party[0].exp = 0;
+    g.characters[17].exp = 50;
+    g.characters[31].exp = 0;
     g.party[0].nextExp = c.nextExp;
-    Table(0, c.table, 0);
+    g.party[0].maxHp = g.party[0].hp = 100;
+    Table(0, c.table, 1);
     Click();
-    int frames = 0;
-    while (g.battle.battlePhase == PHASE_LEVEL_UP && frames < 10) {
+    int panels = 0;
+    while (g.battle.battlePhase == PHASE_LEVEL_UP && panels < 20) {
       Click();
-      ++frames;
+      ++panels;
     }
-    EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE) << c.level;
+    EXPECT_EQ(g.battle.battlePhase, PHASE_LEVEL_UP_DONE);
     EXPECT_EQ(g.party[0].level, c.levelAfter);
-    EXPECT_LE(frames, 2);
+    EXPECT_EQ(g.party[0].maxHp, 100 + c.levels) << "one gain per level";
+    EXPECT_EQ(panels, c.levels + 1) << "a click per level, and the frame that finds none left";
+    EXPECT_EQ(g.party[0].exp, c.expAfter);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "data/ui_layout.h"
 
@@ -74,6 +76,53 @@ TEST(Layouts, HiddenAndCellOnlyButtonsNeverHit) {
   const UI_LAYOUT& battle = ls.l[11];
   EXPECT_EQ(HitTestLayout(battle, 0, 0), -1);  // cells at (0,0) are not screen places
   EXPECT_EQ(HitTestLayout(battle, 10, 470), 0);
+}
+
+TEST(Layouts, TheChoicePanelHasItsCellsClearOfTheOtherArtInItsTextures) {
+  Layouts ls;
+  const UI_LAYOUT& choice = ls.l[13];
+  auto size = [](const RECT& r) { return std::pair<LONG, LONG>(r.right - r.left, r.bottom - r.top); };
+  auto overlap = [](const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  // What the panel (UI-F) and the other screens draw from fixed places of the two textures.
+  struct Fixed {
+    uint8_t texture;
+    RECT r;
+  } fixed[] = {{8, {341, 438, 451, 501}}, {8, {427, 413, 507, 430}}, {8, {432, 357, 512, 374}},
+               {8, {0, 0, 512, 356}},     {7, {0, 0, 256, 356}},     {7, {6, 372, 321, 410}}};
+  std::vector<std::pair<uint8_t, RECT>> cells;
+  for (int b = 0; b < choice.buttonCount; ++b) {
+    const UI_BUTTON& btn = choice.buttons[b];
+    SCOPED_TRACE(b);
+    const std::pair<LONG, LONG> want = b == 0 ? std::pair<LONG, LONG>(80, 17)
+                                       : b <= 2 ? std::pair<LONG, LONG>(16, 17)
+                                                : std::pair<LONG, LONG>(41, 59);
+    EXPECT_EQ(btn.texture, b <= 2 ? 8 : 7);
+    EXPECT_EQ(size(btn.normalCell), want);
+    if (b == 0 || b >= 3) EXPECT_EQ(size(btn.hoverCell), want);
+    if (b == 0) EXPECT_EQ(size(btn.pressedCell), want);
+    for (const RECT& c : {btn.normalCell, btn.hoverCell, btn.pressedCell})
+      if (c.right > c.left) cells.push_back({btn.texture, c});
+  }
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const auto& [texture, cell] = cells[i];
+    SCOPED_TRACE(i);
+    EXPECT_LE(cell.right, 512);
+    EXPECT_LE(cell.bottom, 512);
+    for (size_t j = i + 1; j < cells.size(); ++j)
+      EXPECT_FALSE(cells[j].first == texture && overlap(cells[j].second, cell)) << j;
+    for (const Fixed& f : fixed) EXPECT_FALSE(f.texture == texture && overlap(f.r, cell));
+    for (int n = 0; n < kLayoutCount; ++n) {
+      if (n == 13) continue;
+      for (int b = 0; b < ls.l[n].buttonCount; ++b) {
+        const UI_BUTTON& other = ls.l[n].buttons[b];
+        if (other.texture != texture) continue;
+        for (const RECT& c : {other.normalCell, other.hoverCell, other.pressedCell})
+          EXPECT_FALSE(c.right > c.left && overlap(c, cell)) << "layout " << n << " button " << b;
+      }
+    }
+  }
 }
 
 TEST(Layouts, ResetKeepsTheSettingsScreen) {

@@ -259,6 +259,39 @@ TEST_F(Interpreter, InnWithoutMoneyEndsTheEventAfterTheRefusal) {
   EXPECT_EQ(gd().money, 10);
 }
 
+TEST_F(Interpreter, TheClickOnTheInnsRefusalEndsTheEventAndTheInnkeeperTalksAgain) {
+  gd().money = 10;
+  MakeBox(1, BOX_CHARACTER, D3DXVECTOR3(0, 0, 50), D3DXVECTOR3(10, 10, 10),
+          {Talk(1), Cmd{CMD_INN, {{0, U16(50)}}}, Money(1000)});
+  // A click as the dialogue presentation takes it (its busy waits need the clock to move).
+  clock_.SetAutoStep(1);
+  auto click = [&] {
+    gd().inputFlags = 0x100;
+    view().DrawDialogue();
+  };
+  for (int visit = 0; visit < 2; ++visit) {
+    SCOPED_TRACE(visit);
+    gd().inputMode = MODE_IDLE;
+    Run(1);
+    Frames(2);
+    ASSERT_EQ(gd().talkKind, 18u);
+    EXPECT_EQ(gd().talkRequest.talk, 1) << "the innkeeper's greeting";
+    click();  // the whole line at once
+    click();  // read
+    Frames(2);
+    ASSERT_EQ(gd().talkKind, 18u);
+    EXPECT_EQ(std::string(gd().messageText), Big5(" 抱歉! 金錢不足!"));
+    click();
+    EXPECT_EQ(gd().inputFlags, 0u);
+    Frame();
+    EXPECT_FALSE(EventRuns());
+    EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_IDLE)) << "the mailbox is free for the next click";
+    EXPECT_EQ(gd().screen, 2);
+    EXPECT_EQ(Scene().boxes[1].curCommand, 0);
+    EXPECT_EQ(gd().money, 10);
+  }
+}
+
 TEST_F(Interpreter, InnRestoresTheRecordsStandingForFilledSlots) {
   gd().money = 100;
   gd().partyIds[0] = 1;
@@ -386,9 +419,9 @@ TEST_F(Interpreter, EventBattleParksTheEventAndAWonBattleResumesAfterIt) {
   EXPECT_EQ(gd().eventControl, 3);
   EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_IDLE));
 
-  // The battle's end as the battle will write it: enemies fell (phase 11), the event resumes.
+  // The battle's end as the battle writes it: the results closed (phase 13), the event resumes.
   gd().battle.battleState = 0;
-  gd().battle.battlePhase = 11;
+  gd().battle.battlePhase = 13;
   gd().eventBattle.flag = 0;
   Scene().boxes[1].curCommand = static_cast<uint8_t>(gd().eventBattle.command + 1);
   gd().eventControl = 2;

@@ -21,8 +21,10 @@ TEST(DialogueBandTest, BandsAndTheirBounds) {
 class DialogueTest : public ScreenTest {
  protected:
   static constexpr int kBox = 4;
+  // The display mode the program starts in (1: 800 x 600).
+  virtual int Mode() const { return 1; }
   void SetUp() override {
-    StartAt(1);
+    StartAt(Mode());
     gd().curScene() = 0;
     scene_ = SceneAt(gd(), 0);
     ASSERT_NE(scene_, nullptr);
@@ -173,8 +175,12 @@ TEST_F(DialogueTest, HeroWalkStopsAfterThreeSecondsOrAtOnceInACinematic) {
   EXPECT_EQ(gd().heroWalking, 0);
 }
 
-class ChoiceTalkTest : public DialogueTest {
+// The choice panel at 640 x 480 (the default mode) and at 800 x 600: its sizes and offsets are
+// 640 x 480 design units, scaled by `Scaled`.
+class ChoiceTalkTest : public DialogueTest, public ::testing::WithParamInterface<int> {
  protected:
+  int Mode() const override { return GetParam(); }
+  int Scaled(int v) const { return static_cast<int>(static_cast<float>(v) * (GetParam() == 1 ? 1.25f : 1.0f)); }
   void Ask() {
     Say(Big5("要去嗎？"), 3);
     gd().talkKind = 19;
@@ -189,10 +195,17 @@ class ChoiceTalkTest : public DialogueTest {
   }
 };
 
-TEST_F(ChoiceTalkTest, HoveredAnswerJumpsToItsTargetBox) {
+TEST_P(ChoiceTalkTest, HoveredAnswerJumpsToItsTargetBox) {
   Ask();
-  // Answer 1's rectangle: (130, 170)-(100 + 40 + 50, 190).
-  input_.cursor = POINT{140, 175};
+  // Answer 1's rectangle: (x + 30, y + 70)-(x + 10 n + 50, y + 90), n = 4 bytes.
+  for (const POINT outside : {POINT{100 + Scaled(30) - 1, 100 + Scaled(75)}, POINT{100 + Scaled(90), 100 + Scaled(75)}}) {
+    input_.cursor = outside;
+    gd().inputFlags = 0x100;
+    Frame();
+    EXPECT_EQ(gd().inputCode, 0u) << outside.x;
+    Ask();
+  }
+  input_.cursor = POINT{100 + Scaled(30), 100 + Scaled(70)};
   gd().inputFlags = 0x100;
   Frame();
   EXPECT_EQ(gd().talkKind, 0u);
@@ -201,9 +214,9 @@ TEST_F(ChoiceTalkTest, HoveredAnswerJumpsToItsTargetBox) {
   EXPECT_EQ(gd().talkRequest.choiceCount, 0);
 }
 
-TEST_F(ChoiceTalkTest, ClickBesideTheAnswersKeepsTheCommandAndCancelMovesOn) {
+TEST_P(ChoiceTalkTest, ClickBesideTheAnswersKeepsTheCommandAndCancelMovesOn) {
   Ask();
-  input_.cursor = POINT{700, 500};
+  input_.cursor = POINT{630, 470};
   gd().inputCode = kBox;
   gd().inputFlags = 0x100;
   Frame();
@@ -217,20 +230,24 @@ TEST_F(ChoiceTalkTest, ClickBesideTheAnswersKeepsTheCommandAndCancelMovesOn) {
   EXPECT_EQ(box().curCommand, 1);
 }
 
-TEST_F(ChoiceTalkTest, PanelIsMovedInsideTheView) {
+TEST_P(ChoiceTalkTest, PanelIsMovedInsideTheView) {
   Ask();
-  gd().talkRequest.cursorX = 790;
+  const int w = view().m_SetGame.width;
+  gd().talkRequest.cursorX = w - 10;
   gd().talkRequest.cursorY = -20;
   // The hovered answer's fill shows where the panel went: (x + 30, y + 50).
-  input_.cursor = POINT{544 + 35, 55};
+  const int x = w - Scaled(256);
+  input_.cursor = POINT{x + Scaled(35), Scaled(55)};
   qv::rec::ClearCalls(device());
   Frame();
   const auto draws = Draws();
   ASSERT_FALSE(draws.empty());
-  EXPECT_FLOAT_EQ(draws[0].x, 800.0f - 256.0f + 30.0f);
-  EXPECT_FLOAT_EQ(draws[0].y, 50.0f);
+  EXPECT_FLOAT_EQ(draws[0].x, static_cast<float>(x + Scaled(30)));
+  EXPECT_FLOAT_EQ(draws[0].y, static_cast<float>(Scaled(50)));
   EXPECT_EQ(draws[0].color, D3DCOLOR_ARGB(200, 0, 150, 150));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChoiceTalkTest, ::testing::Values(0, 1));
 
 }  // namespace
 }  // namespace scrtest

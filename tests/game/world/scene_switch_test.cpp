@@ -160,6 +160,51 @@ TEST_F(SceneSwitch, UncommonModelsAreNotKeptBetweenScenes) {
   EXPECT_TRUE(view().IsCommonModelId(67));
 }
 
+TEST_F(SceneSwitch, CommonModelsBuiltAfterAnUncommonOneKeepTheirDetailLevels) {
+  WriteScene(4);
+  WriteMan(25);
+  WriteMan(70);
+  WriteMan(71);
+  Box(4, 0, BOX_CHARACTER, 25);
+  Box(4, 1, BOX_CHARACTER, 70);
+  Box(4, 2, BOX_CHARACTER, 71);
+  ASSERT_EQ(view().m_RenderMode, 2) << "the game's render mode builds level-of-detail data";
+  Switch(4);
+  const int s25 = Scene(4).npcSlotOfModel[25], s70 = Scene(4).npcSlotOfModel[70], s71 = Scene(4).npcSlotOfModel[71];
+  ASSERT_LT(s25, s70) << "the uncommon model is built first";
+  ASSERT_LT(s25, s71);
+  auto hasLod = [&](int slot) {
+    const QUORVEXOBJ_V20* m = view().m_NpcSlot[slot]->model;
+    for (int c = 0; c < m->childCount; ++c)
+      if (m->children[c].lodMap && m->children[c].lodCount > 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(hasLod(s25));
+  EXPECT_TRUE(hasLod(s70));
+  EXPECT_TRUE(hasLod(s71));
+  EXPECT_EQ(engine().m_NoLOD, 0);
+}
+
+TEST_F(SceneSwitch, AnEvictedModelIsForgottenByTheSceneThatHadIt) {
+  WriteScene(4);
+  WriteScene(5);
+  for (int m = 100; m < 151; ++m) WriteMan(m);
+  for (int i = 0; i < 50; ++i) Box(5, i, BOX_CHARACTER, static_cast<uint16_t>(100 + i));
+  Switch(5);
+  // Scene 4's new model takes one of scene 5's slots.
+  Box(4, 0, BOX_CHARACTER, 150);
+  Switch(4);
+  const int slot = Scene(4).npcSlotOfModel[150];
+  ASSERT_STREQ(view().m_NpcSlot[slot]->name, "man\\man150.qva");
+  for (int m = 100; m < 150; ++m) {
+    const int held = Scene(5).npcSlotOfModel[m];
+    if (held == 0) continue;  // no slot (the table cannot name slot 0)
+    char name[32];
+    std::snprintf(name, sizeof name, "man\\man%03d.qva", m);
+    EXPECT_STREQ(view().m_NpcSlot[held]->name, name) << "scene 5's entry for model " << m;
+  }
+}
+
 TEST_F(SceneSwitch, ArrivalInAStoryBoxStartsItsEventWithTheScreenBlack) {
   WriteScene(4);
   EVENT_BOX& entry = Box(4, 0, BOX_EXIT, 0, D3DXVECTOR3(100, 0, 100));

@@ -1,7 +1,9 @@
 // The system screen drawn by the program on the OpenGL device with the sample game's menu
 // pictures and fonts, read back (saved as a picture when QV_FRAME_DIR names a folder).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,5 +161,188 @@ TEST_F(MenuGlTest, SaveScreenWithOneSlotAndTwoEmptyOnes) {
   EXPECT_GT(Count(px, w, 269, 96, 420, 114, yellowish), 30);
   EXPECT_GT(Count(px, w, 269, 294, 420, 312, yellowish), 30);
 }
+
+// The member question of the items screen for a party of three: the portraits, the question strip
+// and the lit "yes" come from the choice layout's cells, each a picture, not one flat colour.
+TEST_F(MenuGlTest, TheMemberQuestionShowsPortraitsQuestionAndLitYes) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.screen = SCREEN_ITEMS;
+  g.inputFlags = 0;
+  for (int i = 0; i < 4; ++i) g.partyIds[i] = i == 1 ? 0 : static_cast<uint16_t>(1 + 4 * i);
+  g.choiceKind = 2;
+  g.choiceAnswer = 0;
+  g.choiceSelection = 0;
+  g.choicePos[0] = 100;
+  g.choicePos[1] = 100;
+  engine().Clear(7, 0);
+  view().RunChoicePanel();  // places the buttons
+  const UI_BUTTON* b = g.layouts[13].buttons;
+  const RECT yes = b[1].screenRect;
+  input_.cursor = POINT{yes.left + 4, yes.top + 4};
+  engine().Clear(7, 0);
+  view().RunChoicePanel();
+  int w = 0, h = 0;
+  const std::vector<Rgb> px = ReadBack("choice_members", &w, &h);
+  auto colours = [&](const RECT& r) {
+    std::vector<int> seen;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const Rgb p = px[y * w + x];
+        const int c = (p.r << 16) | (p.g << 8) | p.b;
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      }
+    return seen.size();
+  };
+  for (int k : {3, 5, 6}) EXPECT_GT(colours(b[k].screenRect), 3u) << "portrait of slot " << k - 3;
+  EXPECT_EQ(b[4].screenRect.right, 0) << "slot 1 is empty";
+  EXPECT_GT(colours(b[0].screenRect), 3u) << "the question strip";
+  EXPECT_GT(colours(yes), 3u) << "the lit yes";
+}
+
+// The pixels that differ between two frames of the same size.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom inclusive
+  int count = 0;
+  void Add(int x, int y) {
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
+    ++count;
+  }
+};
+Box Changed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, int width, int x0, int y0, int x1, int y1) {
+  Box box;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const Rgb p = a[y * width + x], q = b[y * width + x];
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 24) box.Add(x, y);
+    }
+  return box;
+}
+
+// The talks of the dialogue presentation on the village's BOX 4 and dialogue string 7.
+class DialogueGlTest : public MenuGlTest, public ::testing::WithParamInterface<int> {
+ protected:
+  static constexpr int kBox = 4, kTalk = 7;
+  void Open() {
+    Start(GetParam());
+    GAME_DATA& g = gd();
+    g.curScene() = 26;
+    g.sessionFlag = 1;
+    g.screen = 0;
+    g.inputFlags = 0;
+    g.heroWalking = 0;
+    input_.cursor = POINT{0, 0};
+  }
+  TALK_DATA& Line() { return gd().scenes[26].talks[kTalk]; }
+  EVENT_BOX& Speaker() { return gd().scenes[26].boxes[kBox]; }
+  void Say(const char* utf8, int kind) {
+    const std::string text = qv::Utf8ToBig5(utf8);
+    std::memset(&Line(), 0, sizeof Line());
+    SetRecordText(Line().title, qv::Utf8ToBig5("長老").c_str());
+    std::memcpy(Line().text, text.data(), std::min(text.size(), sizeof Line().text));
+    Speaker().textLength = static_cast<uint16_t>(text.size());
+    Speaker().textPos = static_cast<uint16_t>(text.size());  // typed out
+    Speaker().curCommand = 0;
+    Speaker().commandCount = 3;
+    gd().talkKind = static_cast<uint32_t>(kind);
+    gd().talkRequest = TALK_REQUEST{};
+    gd().talkRequest.talk = kTalk;
+    gd().talkRequest.box = kBox;
+    gd().talkRequest.word90 = 90;
+  }
+  std::vector<Rgb> Draw(const char* name) {
+    engine().Clear(7, 0);
+    view().DrawDialogue();
+    int w = 0, h = 0;
+    std::vector<Rgb> px = ReadBack(name, &w, &h);
+    EXPECT_EQ(w, view().m_SetGame.width);
+    EXPECT_EQ(h, view().m_SetGame.height);
+    return px;
+  }
+  float Scale() const { return static_cast<float>(main_->View().m_SetGame.width) / 640.0f; }
+};
+
+// The elder's question (22 bytes shown) and two answers, at the panel's place (100, 100).
+TEST_P(DialogueGlTest, TheChoicePanelHoldsItsQuestionAndAnswersAtEveryMode) {
+  Open();
+  const int w = view().m_SetGame.width;
+  const float s = Scale();
+  auto ask = [&](bool texts) {
+    Say(texts ? "你願意幫忙找回那把鑰匙嗎" : "", 19);
+    gd().talkRequest.cursorX = 100;
+    gd().talkRequest.cursorY = 100;
+    gd().talkRequest.choiceCount = 2;
+    std::strcpy(gd().choiceTexts[0], texts ? qv::Utf8ToBig5("好，我去找").c_str() : "");
+    std::strcpy(gd().choiceTexts[1], texts ? qv::Utf8ToBig5("我現在很忙，下次吧").c_str() : "");
+  };
+  const std::string mode = std::to_string(GetParam());
+  engine().Clear(7, 0);
+  int fw = 0, fh = 0;
+  const std::vector<Rgb> empty = ReadBack(("choice_none_" + mode).c_str(), &fw, &fh);
+  ask(false);
+  const std::vector<Rgb> panel = Draw(("choice_panel_" + mode).c_str());
+  ask(true);
+  const std::vector<Rgb> full = Draw(("choice_full_" + mode).c_str());
+  // The panel: 256 x 125 design units from (100, 100).
+  const int right = 100 + static_cast<int>(256 * s), bottom = 100 + static_cast<int>(125 * s);
+  const Box drawn = Changed(empty, panel, w, 0, 0, fw, fh);
+  ASSERT_GT(drawn.count, 0);
+  EXPECT_GE(drawn.left, 100);
+  EXPECT_GE(drawn.top, 100);
+  EXPECT_LT(drawn.right, right);
+  EXPECT_LT(drawn.bottom, bottom);
+  EXPECT_GT(drawn.right - drawn.left, static_cast<int>(230 * s)) << "the panel is 256 design units wide";
+  // The texts lie inside the panel, each answer inside its click area.
+  const Box texts = Changed(panel, full, w, 0, 0, fw, fh);
+  ASSERT_GT(texts.count, 100);
+  EXPECT_GE(texts.left, 100);
+  EXPECT_LE(texts.right, right - 4) << "the question runs past the panel";
+  EXPECT_LT(texts.bottom, bottom);
+  const int n[2] = {10, 18};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const int top = 100 + static_cast<int>((50 + 20 * i) * s), below = 100 + static_cast<int>((70 + 20 * i) * s);
+    // (A band inside the row: the next row's outline reaches a pixel above it.)
+    const Box answer = Changed(panel, full, w, 0, top + 2, fw, below - 3);
+    ASSERT_GT(answer.count, 20);
+    EXPECT_GE(answer.left, 100 + static_cast<int>(30 * s));
+    EXPECT_LT(answer.right, 100 + static_cast<int>((10 * n[i] + 50) * s)) << "the answer runs past its click area";
+  }
+}
+
+// A subtitle line of the letterbox: the speaker's name and two lines of text in the bottom bar.
+TEST_P(DialogueGlTest, TheLetterboxLineStaysInTheBottomBarAtEveryMode) {
+  Open();
+  const int w = view().m_SetGame.width, h = view().m_SetGame.height;
+  gd().cinematicCounter = 80;
+  gd().runningBoxType = 4;
+  Say("", 18);
+  Speaker().textLength = Speaker().textPos = 2;
+  std::strcpy(Line().text, " ");
+  SetRecordText(Line().title, "");
+  const std::string mode = std::to_string(GetParam());
+  const std::vector<Rgb> bars = Draw(("letterbox_bars_" + mode).c_str());
+  Say("村子北邊的森林裡住著一位老獵人，他知道通往北方荒野的路，去找他問問看吧。", 18);
+  const std::vector<Rgb> line = Draw(("letterbox_line_" + mode).c_str());
+  const int bar = static_cast<int>(80.0f * view().m_Scale[1]);
+  const Box text = Changed(bars, line, w, 0, 0, w, h);
+  ASSERT_GT(text.count, 100);
+  EXPECT_GE(text.top, h - bar) << "above the bottom bar";
+  EXPECT_LT(text.bottom, h);
+  EXPECT_LT(text.right, w);
+  // The name starts 15 design units from the left.
+  EXPECT_GE(text.left, static_cast<int>(15 * Scale()));
+  EXPECT_LT(text.left, static_cast<int>(15 * Scale()) + 6);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<int>& i) {
+  static const char* const kNames[3] = {"w640", "w800", "w1024"};
+  return kNames[i.param];
+}
+INSTANTIATE_TEST_SUITE_P(Modes, DialogueGlTest, ::testing::Values(0, 1, 2), ModeName);
 
 }  // namespace
