@@ -473,7 +473,7 @@ void Tables(GAME_DATA& gd) {
       {6, "莉瑞莎", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
       {11, "米波", 1, 70, 80, 6, 18, 8, 6, 3},       {12, "米波", 1, 70, 80, 6, 18, 8, 6, 3},
       {14, "米波", 1, 75, 90, 7, 19, 9, 7, 3},       {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
-      {21, "石像守衛", 4, 240, 20, 20, 6, 20, 16, 0},
+      {21, "石像守衛", 4, 120, 20, 20, 6, 20, 16, 0},
   };
   for (const CharSpec& s : chars) Character(gd, s);
   // The hero's one spell, so that a first battle can be won with it.
@@ -481,8 +481,9 @@ void Tables(GAME_DATA& gd) {
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
-  // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast), hard
-  // enough that a party of one at level 1 cannot stand it, and also bites.
+  // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
+  // bites. His stone shrugs off strikes (defence 16) but not the hero's fire: three spells fell
+  // him, and the hero stands three of his rocks.
   gd.characters[20].magicList[0] = 4;
   gd.characters[21].magicList[0] = 5;
   gd.characters[21].magicList[1] = 4;
@@ -510,7 +511,7 @@ void Tables(GAME_DATA& gd) {
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
-      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 55},
+      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 30},
       {6, "火焰", "放出火焰燒向一名敵人。", 6, 0, 1, 0, 40},
   };
   for (const MagicSpec& s : magics) {
@@ -565,8 +566,19 @@ void Tables(GAME_DATA& gd) {
     it.usage = s.usage;
     it.price = s.price;
     it.itemNumber = static_cast<uint16_t>(s.index);
-    it.values[0] = s.value;
+    if (s.category != 1) {
+      it.values[0] = s.value;  // the HP a potion gives
+      continue;
+    }
+    // Equipment: every member may wear it; a weapon adds attack (value 10), boots speed (value
+    // 23), other gear defence (value 21).
+    for (int m = 0; m < 4; ++m) it.itemSwitches[m] = 1;
+    it.values[s.equipSlot == 0 ? 10 : s.equipSlot == 4 ? 23 : 21] = s.value;
   }
+  // The MP potion gives MP (value 1), the herb cures (value 2).
+  gd.items[3].values[0] = 0;
+  gd.items[3].values[1] = 30;
+  gd.items[4].values[2] = 1;
 
   SHOP_DATA& shop = gd.shops[0];
   Text(shop.name, "晨風雜貨舖");
