@@ -273,14 +273,14 @@ void Village(GAME_DATA& gd) {
   // Rail 0: the opening look over the square.
   EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
   SetBoxPointStorage(rail, 4);
-  *BoxPoint(rail, 0) = {-220, 160, -260};
+  *BoxPoint(rail, 0) = {-140, 110, -170};
   *BoxPoint(rail, 1) = {0, 10, 0};
-  *BoxPoint(rail, 2) = {120, 90, -200};
-  *BoxPoint(rail, 3) = {0, 10, 40};
+  *BoxPoint(rail, 2) = {80, 60, -140};
+  *BoxPoint(rail, 3) = {0, 10, 30};
   rail.pointCount = 2;
 
   // BOX 1: where a new game starts; the opening plays once (main event 1 at state 0).
-  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -120}, {40, 30, 40});
+  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -100}, {40, 30, 40});
   start.facing = 0.0f;
   start.mainEvent = 1;
   start.requiredState = 0;
@@ -315,14 +315,14 @@ void Village(GAME_DATA& gd) {
 
   // A chest of money: no item, its first command gives the money (and marks it open); the screen
   // says how much. It is drawn like every chest that holds no hidden event.
-  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-30, 0, -60}, {14, 12, 14});
+  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-20, 0, -30}, {14, 12, 14});
   purse.target = 0;
   purse.clickable = 1;
   w.Money(purse, 120);
 
-  w.Exit(7, "往林間小徑", {0, 0, 280}, {120, 40, 30}, 27, 1);
+  w.Exit(7, "往林間小徑", {0, 0, 170}, {120, 40, 30}, 27, 1);
   // The store's door stands west of the square, in view ahead and left of a new game's hero.
-  w.Exit(8, "雜貨舖", {-90, 0, -30}, {40, 40, 40}, 28, 1);
+  w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
 
   EVENT_BOX& yes = w.Hidden(9, "答應");
   w.TalkCmd(yes, tYes);
@@ -333,8 +333,8 @@ void Village(GAME_DATA& gd) {
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);
 
-  w.Arrival(11, {0, 0, 230}, kPi);
-  w.Arrival(12, {-45, 0, -30}, kPi / 2);
+  w.Arrival(11, {0, 0, 120}, kPi);
+  w.Arrival(12, {-45, 0, -15}, kPi / 2);
 }
 
 // Scene 27: the forest path between the village and the wilds.
@@ -346,13 +346,13 @@ void Forest(GAME_DATA& gd) {
   const int t2 = w.Talk("獵人", "荒野就在前面，保重。");
   const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
 
-  w.Arrival(1, {0, 0, -230}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -290}, {120, 40, 30}, 26, 11);
-  w.Exit(3, "往北方荒野", {0, 0, 290}, {120, 40, 30}, 29, 1);
+  w.Arrival(1, {0, 0, -120}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -170}, {120, 40, 30}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 170}, {120, 40, 30}, 29, 1);
   EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
-  w.Path(hunter, {{60, 0, 0}, {60, 0, 120}, {-60, 0, 120}, {-60, 0, 0}}, 0, 1);
+  w.Path(hunter, {{60, 0, 0}, {60, 0, 100}, {-60, 0, 100}, {-60, 0, 0}}, 0, 1);
   w.TalkCmd(hunter, tHunter);
-  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "樹下的箱子", {-90, 0, 160}, {14, 12, 14});
+  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "樹下的箱子", {-90, 0, 130}, {14, 12, 14});
   chest.target = 5;
   chest.clickable = 1;
   EVENT_BOX& meet = w.Box(6, BOX_STORY, "獵人指路", {0, 0, 40}, {120, 30, 30});
@@ -360,12 +360,12 @@ void Forest(GAME_DATA& gd) {
   meet.requiredState = 0;
   meet.conditions[0] = 0;
   w.StagedTalk(meet, t0, t1, t2);
-  w.Move(meet, 4, {{30, 0, 60}, {0, 0, 120}}, 0.0f, true);
+  w.Move(meet, 4, {{30, 0, 60}, {0, 0, 100}}, 0.0f, true);
   w.TalkCmd(meet, t2);
   // Met (state 2): the wilds' history entry opens, and the hunter's advice is a hint.
   w.MainEvent(meet, 3, 2);
   w.StoryHint(meet, 3, 1);
-  w.Arrival(7, {0, 0, 230}, kPi);
+  w.Arrival(7, {0, 0, 120}, kPi);
 }
 
 // Scene 28: the general store with the shop and the inn.
@@ -402,14 +402,14 @@ void Wilds(GAME_DATA& gd) {
   const int tWon = w.Talk("塔維爾", "守衛倒下了。得回村子報告才行。", 1, 1);
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
   const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
-  w.Arrival(1, {0, 0, -230}, 0);
-  w.Exit(2, "往林間小徑", {0, 0, -290}, {120, 40, 30}, 27, 7);
-  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 60}, {140, 40, 140});
+  w.Arrival(1, {0, 0, -120}, 0);
+  w.Exit(2, "往林間小徑", {0, 0, -170}, {120, 40, 30}, 27, 7);
+  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 40}, {140, 40, 140});
   field.target = kBattleScene;
   field.targetArg = 0;
   field.battleSet = 1;
   field.triggerDistance = 60.0f;
-  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {0, 0, 185}, {80, 30, 40});
+  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {10, 0, 110}, {60, 30, 40});
   guard.mainEvent = 4;
   guard.requiredState = 0;
   w.TalkCmd(guard, tGuard);
@@ -428,7 +428,7 @@ void Wilds(GAME_DATA& gd) {
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
   // The guardian himself, a stone figure behind the ground of his event while it is to come.
-  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {0, 0, 222}, kPi);
+  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {10, 0, 148}, kPi);
   statue.mainEvent = 4;
   statue.requiredState = 0;
   w.TalkCmd(statue, tStatue);

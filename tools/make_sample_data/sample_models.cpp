@@ -684,7 +684,8 @@ bool WriteSampleModels(Output& out) {
     char name[32];
     std::snprintf(name, sizeof name, "scene%03d", n);
     ModelBuilder b(name, 1);
-    const float half = looks[i].indoor ? 160.0f : 320.0f;
+    // Small scenes, so that their people, chests and exits lie a short walk apart.
+    const float half = looks[i].indoor ? 160.0f : 200.0f;
     AddSceneParts(b, looks[i], half, 1.0f, 0x5A3C + n * 77u);
     if (!SaveObj(out, engine, b.Finish(),
                  Numbered("scene", "scene", n, "qve")))
