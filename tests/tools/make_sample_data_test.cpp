@@ -301,8 +301,8 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
     QUORVEXOBJ_V20 model{};
     engine_.Read(&model, name);
     ASSERT_GT(model.childCount, 0) << name;
-    // Obstacles: the bounding boxes of the faces of the walls, steps and crates (one box per six
-    // quads, as the scene is built of boxes).
+    // Obstacles: the bounding boxes of the faces of the walls, steps, crates and tree trunks (one
+    // box per six quads, as the scene is built of boxes).
     std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> solid;
     D3DXVECTOR3 groundMin{}, groundMax{};
     for (int i = 0; i < model.childCount; ++i) {
@@ -311,7 +311,9 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
         groundMin = c.boxMin;
         groundMax = c.boxMax;
       }
-      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates")) continue;
+      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates") &&
+          std::strcmp(c.name, "trunks"))
+        continue;
       for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
         D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
         for (int v = first; v < first + 24; ++v) {

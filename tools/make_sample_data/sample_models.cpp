@@ -245,6 +245,7 @@ struct SceneLook {
   const char* wall;     // wall texture
   DWORD groundColour;
   bool indoor;
+  bool trees = false;   // trees along both sides of the way north
 };
 
 // The sky: a box around the scene, one face per cube image; the sun marker `sunHeight` of the way
@@ -320,6 +321,27 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     collision.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 0);
   }
   b.Child("crates", crates, {mCrate}, {Identity()});
+
+  if (look.trees) {
+    // Two rows of trees along the way north, clear of its middle: trunks (in the collision layer)
+    // and their crowns.
+    const int mBark = b.Material("bark", "plank.dds");
+    const int mLeaves = b.Material("leaves", "forest.dds");
+    Mesh trunks, crowns;
+    // (Places for a scene of 200 units each way, clear of the steps, the crates and the pond.)
+    static const float kTrees[][2] = {{-165, -140}, {-125, -140}, {-165, -60}, {-165, 20}, {-125, 20}, {-165, 100},
+                                      {-125, 100},  {125, -60},   {165, -60},  {125, 20},  {165, 20}};
+    for (const auto& t : kTrees) {
+      const float cx = t[0] * scale, cz = t[1] * scale;
+      const V3 lo{cx - 3 * scale, 0, cz - 3 * scale}, hi{cx + 3 * scale, 24 * scale, cz + 3 * scale};
+      trunks.Box(lo, hi, 0xFFFFFFFF, 1.0f / (8 * scale));
+      collision.Box(lo, hi, 0xFFFFFFFF, 0);
+      crowns.Box({cx - 14 * scale, 18 * scale, cz - 14 * scale}, {cx + 14 * scale, 44 * scale, cz + 14 * scale},
+                 0xFFFFFFFF, 1.0f / (20 * scale));
+    }
+    b.Child("trunks", trunks, {mBark}, {Identity()});
+    b.Child("crowns", crowns, {mLeaves}, {Identity()});
+  }
 
   if (!look.indoor) {
     Mesh pond;
@@ -676,7 +698,7 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
 bool WriteSampleModels(Output& out) {
   QUORVEX engine;
   const SceneLook looks[4] = {{"grass.dds", "wall.bmp", 0xFFFFFFFF, false},
-                              {"forest.dds", "wall.bmp", 0xFFB0D0B0, false},
+                              {"forest.dds", "wall.bmp", 0xFFB0D0B0, false, true},
                               {"floor.bmp", "plank.dds", 0xFFFFFFFF, true},
                               {"sand.dds", "wall.bmp", 0xFFFFE0C0, false}};
   for (int i = 0; i < 4; ++i) {
