@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d3d8/backend.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
 
@@ -41,6 +42,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   InstallQuitSignals();
+  InstallStateSignal();
+  // Pictures come no faster than a 60 Hz display's: walking, turning and every per-frame step keep
+  // the pace they were made for where the display gives no vertical sync.
+  qv::SetPresentPacing(60);
   GameApp::s_SettingsDialog = ShowGameSettingsDialog;
   GameApp app;
   switch (app.InitInstance(options)) {

@@ -10,6 +10,7 @@ PACKAGES=(
   fonts-arphic-uming
   libimgui-dev
   clang libclang-rt-14-dev
+  xvfb xdotool imagemagick x11-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

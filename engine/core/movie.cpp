@@ -30,7 +30,7 @@ bool PumpAndAskStop() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
+  return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0 || qv::QuitRequested();
 }
 
 void ToClient(HWND window, POINT* point) {
@@ -225,16 +225,21 @@ bool QUORVEX::RenderAVI_IsPlay() {
 
 void QUORVEX::RenderAVI_Render(IDirectDrawSurface* primary, RECT rect, bool toBackBuffer) {
   if (!m_MovieSurface) return;
+  // The movie's frame lies at its own size in the top-left corner of the movie surface: that part
+  // is what is stretched over the caller's rectangle, so a movie smaller than the rectangle fills it.
+  RECT frame{0, 0, m_MovieWidth, m_MovieHeight};
+  if (m_MovieSample) m_MovieSample->GetSurface(nullptr, &frame);
   if (toBackBuffer) {
     UpdateAVITexture(m_MovieSurface, m_MovieWidth, m_MovieHeight);
-    Flip(m_MovieWidth, m_MovieHeight, static_cast<int>(m_BackBufferDesc.Width), static_cast<int>(m_BackBufferDesc.Height));
+    Flip(std::min<LONG>(frame.right, m_MovieWidth), std::min<LONG>(frame.bottom, m_MovieHeight),
+         static_cast<int>(m_BackBufferDesc.Width), static_cast<int>(m_BackBufferDesc.Height));
     return;
   }
   DDSURFACEDESC desc{};
   desc.dwSize = sizeof desc;
   m_MovieSurface->GetSurfaceDesc(&desc);
-  RECT source{0, 0, std::min<LONG>(m_MovieWidth, static_cast<LONG>(desc.dwWidth)),
-              std::min<LONG>(m_MovieHeight, static_cast<LONG>(desc.dwHeight))};
+  RECT source{0, 0, std::min<LONG>({m_MovieWidth, frame.right, static_cast<LONG>(desc.dwWidth)}),
+              std::min<LONG>({m_MovieHeight, frame.bottom, static_cast<LONG>(desc.dwHeight)})};
   if (!primary || source.right <= 0 || source.bottom <= 0 ||
       FAILED(primary->Blt(&rect, m_MovieSurface, &source, DDBLT_WAIT, nullptr)))
     RenderAVI_Close(false);

@@ -380,6 +380,7 @@ EditorMainDialog::EditorMainDialog() {
                 {kMenuQuit, "離開", {}}};
   m_Menu.Append(file);
   m_Menu.Append(MENU_ITEM{kMenuTestPlay, "試玩", {}});
+  m_Menu.Append(MENU_ITEM{0, "說明", {{IDM_ABOUTBOX, "關於 VTRPG(&A)...", {}}}});
   m_Menu.SetOwner(this);
 }
 
@@ -457,6 +458,8 @@ void EditorMainDialog::ShowKeptSelections() {
     *k = KEPT_SELECTION{};
   }
 }
+
+void EditorMainDialog::ShowAbout() { m_About.Open(this); }
 
 void EditorMainDialog::OnCommand(int id, int, CWnd* control) {
   if (control == nullptr && onCommand) onCommand(id);

@@ -8,6 +8,7 @@
 #include "editor/editor_panels.h"
 #include "editor/game_attrib_dialog.h"
 #include "editor/test_panel.h"
+#include "runtime/about_dialog.h"
 
 // A kept WM_RECORD_SELECTED: the game loop shows it in the status bar and clears it.
 struct KEPT_SELECTION {
@@ -128,6 +129,8 @@ class EditorMainDialog : public CDialog {
   void ShowSelectionStatus(int kind, int index);
   // Shows and clears the selections the view and the attribute database kept.
   void ShowKeptSelections();
+  // The About box over the window.
+  void ShowAbout();
 
   CMenu& Menu() { return m_Menu; }
   CTabCtrl& Tab() { return m_Tab; }
@@ -140,6 +143,7 @@ class EditorMainDialog : public CDialog {
   MainEventPage m_MainEventPage;
   ShopPage m_ShopPage;
   HistoryPage m_HistoryPage;
+  AboutDialog m_About;
 
   // Menu commands go to the main window's command handler.
   std::function<void(int)> onCommand;

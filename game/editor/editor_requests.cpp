@@ -126,7 +126,7 @@ void GameView::RunEditRequest() {
           if (move && move->code != CMD_MOVE) move = nullptr;
         } else if (code == 16) point = BoxPoint(*box, 0);
       }
-      const int mx = m_CursorPos.x - m_ViewRect.left, my = m_CursorPos.y - m_ViewRect.top;
+      const int mx = m_CursorPos.x, my = m_CursorPos.y;
       if ((gd.inputFlags & 0x100) && mx > 0 && mx < m_SetGame.width && my >= 1 && my < m_SetGame.height && m_Scene &&
           e.m_CollisionChild != -1) {
         e.InitPick(mx, my);

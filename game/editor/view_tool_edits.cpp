@@ -24,8 +24,9 @@ constexpr float kTwoPi = 6.2831855f;
 }  // namespace
 
 bool GameView::PickGround(int x, int y, D3DXVECTOR3* at) {
-  const int rx = x - m_ViewRect.left;
-  const int ry = y - m_ViewRect.top;
+  // The point is in the view's own coordinates (GetCursorPoint).
+  const int rx = x;
+  const int ry = y;
   const int width = m_ViewRect.right - m_ViewRect.left;
   const int height = m_ViewRect.bottom - m_ViewRect.top;
   if (rx < 1 || rx > width - 1 || ry < 1 || ry > height - 1) return false;

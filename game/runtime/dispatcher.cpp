@@ -126,8 +126,8 @@ void GameView::OpenChest(int index) {
 void GameView::RunActionRequest() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_Engine;
-  const int mx = m_CursorPos.x - m_ViewRect.left;
-  const int my = m_CursorPos.y - m_ViewRect.top;
+  const int mx = m_CursorPos.x;
+  const int my = m_CursorPos.y;
   const bool editorLayer = m_ViewMode == 2;
   EVENT_BOX* cur = BoxAt(gd, gd.curScene(), gd.curBox());
   const int curType = cur ? cur->boxType : 0;
@@ -311,8 +311,8 @@ void GameView::RunKeyAction() {
 void GameView::RunRequest() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_Engine;
-  const int mx = m_CursorPos.x - m_ViewRect.left;
-  const int my = m_CursorPos.y - m_ViewRect.top;
+  const int mx = m_CursorPos.x;
+  const int my = m_CursorPos.y;
   int w = 0, h = 0, bits = 0, pitch = 0;
   switch (gd.inputCode) {
     case 20: {

@@ -82,8 +82,8 @@ void PostTalk(Ctx& c, uint32_t kind, int talk, int choiceCount, const int* choic
   t.speaker = c.box.target;
   t.talk = talk;
   t.box = c.boxIndex;
-  t.cursorX = c.v.m_CursorPos.x - c.v.m_ViewRect.left;
-  t.cursorY = c.v.m_CursorPos.y - c.v.m_ViewRect.top;
+  t.cursorX = c.v.m_CursorPos.x;
+  t.cursorY = c.v.m_CursorPos.y;
   t.word5 = 0;
   t.word90 = 90;
   if (kind == 19) {

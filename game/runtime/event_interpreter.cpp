@@ -29,12 +29,18 @@ void GameView::EventBusyWait(uint32_t ms) {
   for (;;) {
     const DWORD passed = GetTickCount() - start;
     if (passed >= ms) break;
-    // Window messages keep flowing while the event holds the loop.
-    MSG msg{};
-    if (m_Input && m_Input->Fetch(&msg, false)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+    // Window messages keep flowing while the event holds the loop; a program asked to end stops
+    // waiting.
+    if (m_PumpWaiting) {
+      m_PumpWaiting();
+    } else {
+      MSG msg{};
+      if (m_Input && m_Input->Fetch(&msg, false)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
     }
+    if (qv::QuitRequested()) break;
     const DWORD left = ms - passed;
     Sleep(left < 10 ? left : 10);
   }

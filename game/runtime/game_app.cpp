@@ -1,6 +1,7 @@
 #include "runtime/game_app.h"
 
 #include <csignal>
+
 #include <memory>
 
 #include "d3d8/backend.h"
@@ -11,10 +12,6 @@
 #include "win32/settings.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_quit = 0;
-
-void OnQuitSignal(int) { g_quit = 1; }
 
 const char kWindowClass[] = "VeltraneMain";
 MainDialog* g_main = nullptr;  // the window procedure's target while the main window lives
@@ -41,13 +38,28 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 GameApp::SettingsDialogFn GameApp::s_SettingsDialog = nullptr;
 GameApp::StartedFn GameApp::s_Started = nullptr;
 
-void RequestQuit() { g_quit = 1; }
-bool QuitRequested() { return g_quit != 0; }
-void ClearQuitRequest() { g_quit = 0; }
+void RequestQuit() { qv::RequestQuit(); }
+bool QuitRequested() { return qv::QuitRequested(); }
+void ClearQuitRequest() { qv::ClearQuitRequest(); }
+void InstallQuitSignals() { qv::InstallQuitSignals(); }
 
-void InstallQuitSignals() {
-  std::signal(SIGINT, OnQuitSignal);
-  std::signal(SIGTERM, OnQuitSignal);
+namespace {
+volatile std::sig_atomic_t g_stateRequest = 0;
+void OnStateSignal(int) { g_stateRequest = 1; }
+}  // namespace
+
+void InstallStateSignal() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStateSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &sa, nullptr);
+}
+
+bool TakeStateRequest() {
+  if (!g_stateRequest) return false;
+  g_stateRequest = 0;
+  return true;
 }
 
 bool GameApp::SettingsComplete() {
@@ -72,8 +84,9 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   ResetDebugLog();
 
   if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
+  // Asked to end while the settings were shown: nothing more is started.
+  if (QuitRequested()) return APP_DONE;
 
-  ClearQuitRequest();
   // The device presents into the program's own window.
   qv::SetDeviceWindowResolver(&qv::SdlWindowOf);
   WNDCLASSA wc{};
@@ -89,17 +102,16 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   auto main = std::make_unique<MainDialog>();
   g_main = main.get();
   APP_RESULT result = APP_DONE;
-  if (!main->OnInitDialog(window, options)) {
+  // As a dialog, the main window is not painted before its start-up has returned: the start movie's
+  // pump must not enter the game loop through a paint.
+  if (window) qv::BeginWindowInit(window);
+  const bool started = main->OnInitDialog(window, options);
+  if (window) qv::EndWindowInit(window);
+  if (!started) {
     result = APP_START_FAILED;
   } else {
-    if (window) {
-      const SET_GAME& s = main->View().m_SetGame;
-      const SIZE editor = main->View().EditorWindowSize();
-      if (editor.cx > 0) SetWindowPos(window, HWND_TOP, 0, 0, editor.cx, editor.cy, SWP_NOMOVE | SWP_NOZORDER);
-      else SetWindowPos(window, HWND_TOP, 0, 0, s.width, s.height, SWP_NOMOVE | SWP_NOZORDER);
-    }
     if (s_Started) s_Started(*main);
-    else main->OnPaint();
+    else if (!QuitRequested()) main->OnPaint();
   }
   main->DestroyWindow();
   g_main = nullptr;

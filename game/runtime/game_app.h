@@ -39,3 +39,8 @@ bool QuitRequested();
 void ClearQuitRequest();
 // Routes SIGINT and SIGTERM to RequestQuit.
 void InstallQuitSignals();
+// SIGUSR1 asks the running game to write one line of its state to the debug log at the loop's next
+// pass (scene, screen, request, money, the hero's position): what a tester or a script reads to
+// know where a player stands.
+void InstallStateSignal();
+bool TakeStateRequest();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/dik.h"
+#include "data/debug_log.h"
 #include "runtime/game_app.h"
 #include "runtime/main_dialog.h"
 
@@ -49,7 +50,7 @@ uint64_t FrameLimit() {
 void MainDialog::BeginGameLoop() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_GameView->m_Engine;
-  m_LastMessage = MSG{};
+  m_FramesDue = 0;
   gd.running = 1;
   const DWORD now = GetTickCount();
   for (int i = 0; i < 6; ++i) {
@@ -67,21 +68,26 @@ void MainDialog::RunGameLoop() {
   }
 }
 
+bool MainDialog::TakesMouse(const MSG& msg) const {
+  return m_GameView->m_SetGame.fullScreen == 1 || m_GameView->EditorViewHasMouse(msg);
+}
+
 bool MainDialog::LoopPass() {
   if (!m_GameData) return false;
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
-  if (m_LastMessage.message == WM_QUIT) {
-    QuitPath();
-    return false;
-  }
   if (QuitRequested()) gd.running = 0;
+  if (TakeStateRequest()) LogState();
   if (FrameLimit() != 0 && m_FrameCount >= FrameLimit()) gd.running = 0;
   if (gd.running != 1) return false;
 
+  // A button or key that went down or up is seen by a frame before the next message is taken: a
+  // quick click's release must not clear the press before any screen saw it. A press is held for
+  // two frames, as the shortest click of a hand lasts: the frame that posts a request from it and
+  // the frame that carries the request out (a walk to the ground clicked).
+  const bool frameDue = m_FramesDue > 0 && m_Active == 1 && gd.framesPaused == 0;
   MSG msg{};
-  const bool fetched = view.m_Input->Fetch(&msg, m_Active != 1);
-  if (fetched) m_LastMessage = msg;
+  const bool fetched = !frameDue && view.m_Input->Fetch(&msg, m_Active != 1);
 
   ReadJoystickControl();
   ReadKeyboardControl();
@@ -91,35 +97,71 @@ bool MainDialog::LoopPass() {
     ed->ShowKeptSelections();
   }
 
-  if (m_LastMessage.message == WM_MOUSEWHEEL) {
-    ApplyWheel(m_LastMessage);
-    m_LastMessage.message = WM_NULL;
-  }
+  // Each message is applied once: a press acts where and when it was pressed, not again on every
+  // pass until the next message comes.
+  if (fetched && msg.message == WM_MOUSEWHEEL) ApplyWheel(msg);
 
   // F6: one screenshot per press.
   const bool shotKey = view.m_Input->KeyHeld(VK_F1 + 5);
   if (shotKey && !m_ShotKeyHeld) TakeScreenshot();
   m_ShotKeyHeld = shotKey;
 
-  if (view.m_SetGame.fullScreen == 1 || view.EditorViewHasMouse(m_LastMessage)) ApplyMouseMessage(m_LastMessage);
-
   if (fetched) {
     if (msg.message == WM_QUIT) {
       QuitPath();
       return false;
     }
+    if (TakesMouse(msg)) ApplyMouseMessage(msg);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
+    if (qv::IsInputTransition(msg.message)) {
+      const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
+      m_FramesDue = press ? 2 : 1;
+    }
     return true;
   }
   // A blocking wait that brought nothing (a scripted source) renders nothing either.
   if (m_Active != 1 || gd.framesPaused != 0) return true;
+  if (m_FramesDue > 0) --m_FramesDue;
   const bool keepGoing = RenderFrame();
   if (!keepGoing || gd.running == 0) {
     EndLoop();
     return false;
   }
   return true;
+}
+
+bool MainDialog::PumpWaiting() {
+  GameView& view = *m_GameView;
+  MSG msg{};
+  while (!QuitRequested() && view.m_Input->Fetch(&msg, false)) {
+    if (msg.message == WM_QUIT) {
+      RequestQuit();  // the loop ends on it once the wait gave up
+      break;
+    }
+    // A press while a wait holds the loop has nothing to act on, and acting on it after the wait
+    // would act where the player did not click (a walk off after a talk): it is dropped. A release
+    // or a move is applied at once, so a button that came up during the wait is not left held.
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) continue;
+    if (m_GameData && TakesMouse(msg)) ApplyMouseMessage(msg);
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return QuitRequested() || view.m_Input->KeyHeld(VK_ESCAPE);
+}
+
+void MainDialog::LogState() {
+  const GAME_DATA& gd = *m_GameData;
+  const QUORVEXANI_V20* hero = m_GameView->m_Party[0];
+  const D3DXVECTOR3 at = hero ? hero->pos : D3DXVECTOR3(0, 0, 0);
+  const D3DXVECTOR3 to = hero ? hero->target : D3DXVECTOR3(0, 0, 0);
+  const POINT cursor = m_GameView->GetCursorPoint();
+  DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
+            "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu",
+            gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
+            gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
+            at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
+            static_cast<unsigned long long>(m_FrameCount));
 }
 
 void MainDialog::EndLoop() {

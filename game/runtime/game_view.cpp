@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/battle_rules.h"
+#include "d3d8/backend.h"
 #include "data/debug_log.h"
 #include "win32/clock.h"
 #include "win32/settings.h"
@@ -114,12 +115,22 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   if (m_SetGame.fullScreen == 0) PlaceEditorView();
   m_Window = window;
   m_FocusWindow = window;
+  m_Windowed = options.windowed && m_SetGame.fullScreen == 1;
+  // The window takes its size before the device is made on it: the editor's, or the display
+  // mode's when the game is played in a window (full screen takes the whole screen).
+  if (window) {
+    const SIZE editor = EditorWindowSize();
+    if (editor.cx > 0) SetWindowPos(window, HWND_TOP, 0, 0, editor.cx, editor.cy, SWP_NOMOVE | SWP_NOZORDER);
+    else if (m_Windowed) SetWindowPos(window, HWND_TOP, 0, 0, m_SetGame.width, m_SetGame.height, SWP_NOMOVE | SWP_NOZORDER);
+  }
   if (m_SetGame.fullScreen == 1) {
     SetCursor(nullptr);
     if (!m_CursorHidden) ShowCursor(FALSE);
     m_CursorHidden = true;
-    RECT clip{6, 6, m_SetGame.width - 6, m_SetGame.height - 6};
-    ClipCursor(&clip);
+    if (!m_Windowed) {
+      RECT clip{6, 6, m_SetGame.width - 6, m_SetGame.height - 6};
+      ClipCursor(&clip);
+    }
   }
   m_Scale[0] = m_SetGame.width / 800.0f;
   m_Scale[1] = m_SetGame.height / 600.0f;
@@ -143,10 +154,10 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   }
   m_Engine.SetGamePath(folder.c_str());
   m_Engine.SetTexturePath(folder.c_str());
-  SET_GAME device = m_SetGame;
-  // The game fills the screen unless asked for a window; the editor always runs in one.
-  device.fullScreen = (m_SetGame.fullScreen == 1 && !options.windowed) ? 1 : 0;
-  m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, device,
+  // The game is the full-screen configuration whether it takes the screen or is shown in a window;
+  // the editor always runs in one.
+  qv::SetWindowedPresentation(m_Windowed);
+  m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, m_SetGame,
                                   CRect(m_ViewRect), m_InitOption);
   if (!m_EngineStarted) return false;
 
@@ -175,7 +186,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     RECT r{0, 0, m_SetGame.width, m_SetGame.height};
     if (m_FocusWindow) GetWindowRect(m_FocusWindow, &r);
     RECT clip{r.left + 6, r.top + 6, r.right - 10, r.bottom - 10};
-    ClipCursor(&clip);
+    if (!m_Windowed) ClipCursor(&clip);
     qv::BusyWait(20);
     std::string movie = folder + "start.avi";
     if (std::filesystem::exists(movie, ec)) {
@@ -418,9 +429,35 @@ void GameView::DestroyWindow() {
   ClipCursor(nullptr);
 }
 
-POINT GameView::GetCursorPoint() { return m_Input->CursorPos(); }
+POINT GameView::GetCursorPoint() {
+  POINT p = m_Input->CursorPos();
+  // Without a window (the tests' scripted cursor) the point is the view's already.
+  if (!m_Window || !IsWindow(m_Window)) return p;
+  ScreenToClient(m_Window, &p);
+  if (m_Editor) {
+    // The editor shows the view at its own size inside its window.
+    p.x -= m_ViewRect.left;
+    p.y -= m_ViewRect.top;
+  } else {
+    int x = p.x, y = p.y;
+    if (qv::ClientToBackBuffer(qv::SdlWindowOf(m_Window), &x, &y)) p = POINT{x, y};
+  }
+  return p;
+}
 
-void GameView::SetCursorPoint(POINT p) { m_Input->SetCursorPos(p); }
+void GameView::SetCursorPoint(POINT p) {
+  if (m_Window && IsWindow(m_Window)) {
+    if (m_Editor) {
+      p.x += m_ViewRect.left;
+      p.y += m_ViewRect.top;
+    } else {
+      int x = p.x, y = p.y;
+      if (qv::BackBufferToClient(qv::SdlWindowOf(m_Window), &x, &y)) p = POINT{x, y};
+    }
+    ClientToScreen(m_Window, &p);
+  }
+  m_Input->SetCursorPos(p);
+}
 
 // --- GameFileHost ---------------------------------------------------------------------------------
 

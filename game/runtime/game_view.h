@@ -2,6 +2,7 @@
 // texture slots, the mouse state the loop records and the display settings. Everything a frame
 // touches is reachable from here; the frame (main_dialog.h) drives it once per loop pass.
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,7 +72,8 @@ class GameView : public GameFileHost {
   // Teardown in its order; safe to run twice.
   void DestroyWindow();
 
-  // The cursor in screen coordinates, and moving it.
+  // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
+  // in), wherever the window stands and however its picture is scaled; and moving it there.
   POINT GetCursorPoint();
   void SetCursorPoint(POINT p);
 
@@ -501,6 +503,7 @@ class GameView : public GameFileHost {
   QUORVEXOBJ_V20* m_Prop[kProps] = {};
   QUORVEXANI_V20* m_Extra[kExtras] = {};
   QUORVEXOBJ_V20* m_Chest[kChests] = {};
+  // The mouse as the loop recorded it; positions are in the view's coordinates (GetCursorPoint).
   uint8_t m_LeftDown = 0;
   POINT m_LeftDownPos{0, 0};
   POINT m_LeftUpPos{0, 0};
@@ -544,10 +547,16 @@ class GameView : public GameFileHost {
   uint8_t m_SunVisible = 0;
   // Where messages, the cursor and the asynchronous keys come from.
   LoopInput* m_Input = &SystemLoopInput();
+  // The main window's pump for the messages that come while an event's wait holds the loop (true
+  // when the wait should end); unset, the wait dispatches what comes.
+  std::function<bool()> m_PumpWaiting;
   // The data folder the engine was given (the working folder at start-up, with a separator).
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).
   bool m_CursorHidden = false;
+  // The game is played in a window (--windowed): the same game, shown in the window instead of
+  // taking the screen; the cursor is not held inside it.
+  bool m_Windowed = false;
 
  private:
   void AllocateRecords();

@@ -39,7 +39,7 @@ void GameView::ReadInput() {
     if (gd.inputFlags & 0x100) {
       gd.hintListShown = 0;
       if (gd.hoverScreen == 0 && gd.talkKind == 0 && (gd.screen == 0 || gd.screen == 2) && !battle) {
-        e.InitPick(m_CursorPos.x - m_ViewRect.left, m_CursorPos.y - m_ViewRect.top);
+        e.InitPick(m_CursorPos.x, m_CursorPos.y);
         ClickToMove(0);
         gd.inputMode = MODE_REQUEST;
         gd.inputCode = 102;
@@ -49,8 +49,7 @@ void GameView::ReadInput() {
 
   // A hover left behind by the cursor is cleared at once.
   if (!title && gd.inputMode != MODE_EVENT && gd.hoverScreen > 0 && !(gd.inputFlags & 0x100)) {
-    POINT p = GetCursorPoint();
-    if (m_Window) ScreenToClient(m_Window, &p);
+    const POINT p = GetCursorPoint();
     if (p.x != gd.lastCursor[0] || p.y != gd.lastCursor[1]) {
       gd.hoverScreen = 0;
       gd.hoverButton = 0;

@@ -6,6 +6,7 @@
 #include "data/db_files.h"
 #include "data/debug_log.h"
 #include "editor/editor_hosts.h"
+#include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
 
@@ -36,6 +37,10 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   DebugLog("-- 初始遊戲資料結構 ok --");
   GameView& view = *m_GameView;
   view.m_Engine.m_Lighting = 1;
+
+  // The waits of events, movies and sounds keep the input flowing through the main window.
+  view.m_PumpWaiting = [this] { return PumpWaiting(); };
+  qv::media::SetModalHooks({[this] { return PumpWaiting(); }, {}});
 
   m_GameData->savedCursor = LoadCursorA(nullptr, IDC_ARROW);
   m_GameData->gameCursor = nullptr;  // the program has no cursor resource of its own
@@ -89,6 +94,9 @@ void MainDialog::OnCommand(int id) {
     case IDM_SAVE_SET2: tool(TOOL_SAVE_SET2); break;
     case IDM_IMPORT: tool(TOOL_IMPORT); break;
     case IDM_TEST_PLAY: tool(TOOL_ATTRIB); break;
+    case IDM_ABOUTBOX:
+      if (EditorMainDialog* ed = m_GameView->Editor()) ed->ShowAbout();
+      break;
     case IDM_QUIT:
     case IDOK:
     case IDCANCEL:
@@ -123,6 +131,8 @@ void MainDialog::DestroyWindow() {
   if (m_GameData) m_GameData->running = 0;
   if (m_ShutDown) return;
   m_ShutDown = true;
+  qv::media::SetModalHooks({});
+  m_GameView->m_PumpWaiting = nullptr;
   m_GameView->StopAviCapture();
   // The editor's windows read GAME_DATA and draw with the device: they go first.
   m_GameView->StopEditorWindows();

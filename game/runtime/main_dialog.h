@@ -56,6 +56,10 @@ class MainDialog {
   bool RenderFrame();
   void ReadKeyboardControl();
   void ReadJoystickControl();
+  // The messages that come while a movie, a sound or an event's wait holds the loop: releases and
+  // moves are applied at once, presses are dropped. True when the wait should end (Esc held, or
+  // the program is asked to end).
+  bool PumpWaiting();
 
   // Menu commands, Enter and Esc.
   void OnCommand(int id);
@@ -74,8 +78,8 @@ class MainDialog {
   int32_t m_Active = 0;
   GAME_DATA* m_GameData = nullptr;
   HWND m_Window = nullptr;
-  // The last message the loop fetched; passes that fetch nothing apply it again.
-  MSG m_LastMessage{};
+  // Frames still to be drawn before the next message is taken (after a button or key transition).
+  int m_FramesDue = 0;
   // The loop-entry latch of the first paint.
   bool m_LoopEntered = false;
   // F6 was held on the previous pass (one screenshot per press).
@@ -85,9 +89,11 @@ class MainDialog {
 
  private:
   void ApplyMouseMessage(const MSG& msg);
+  bool TakesMouse(const MSG& msg) const;
   void ApplyWheel(const MSG& msg);
   void TakeScreenshot();
   void EndLoop();
+  void LogState();
   void QuitPath();
   void DecayWalkSpeeds();
   bool m_ShutDown = false;

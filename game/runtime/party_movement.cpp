@@ -34,8 +34,8 @@ void GameView::ClickToMove(int slot) {
   QUORVEXANI_V20& a = *m_Party[slot];
   QUORVEX& e = m_Engine;
   if (a.prevPos != a.target) a.prevPos = a.pos;
-  const int mx = m_CursorPos.x - m_ViewRect.left;
-  const int my = m_CursorPos.y - m_ViewRect.top;
+  const int mx = m_CursorPos.x;
+  const int my = m_CursorPos.y;
   const int w = m_ViewRect.right - m_ViewRect.left;
   const int h = m_ViewRect.bottom - m_ViewRect.top;
   if (!(mx > 0 && mx < w && my > 0 && my < h)) return;

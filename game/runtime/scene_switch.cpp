@@ -6,6 +6,7 @@
 
 #include "data/debug_log.h"
 #include "data/party.h"
+#include "win32/text.h"
 #include "runtime/game_view.h"
 #include "win32/clock.h"
 #include "runtime/world_common.h"
@@ -139,7 +140,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   QUORVEX& e = m_Engine;
   const uint32_t start = GetTickCount();
   auto since = [start] { return static_cast<int>(GetTickCount() - start); };
-  const std::string sceneName = std::string(s->name, strnlen(s->name, sizeof s->name));
+  // The log is UTF-8; the scene's name is BIG5.
+  const std::string sceneName = qv::Big5ToUtf8(std::string(s->name, strnlen(s->name, sizeof s->name)));
 
   if (!(scene == gd.curScene() && !battleReturn && !forceReload)) {
     // 4. The old scene.

@@ -44,4 +44,20 @@ void SetDeviceWindowResolver(DeviceWindowResolver resolver);
 void KeepPresentedImages(bool keep);
 bool ReadPresentedImage(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height);
 
+// A full-screen device shown in the program's window (the game played with --windowed): the device
+// keeps its full-screen size and behaviour, and the window shows its picture fitted as the whole
+// screen would. Takes effect for devices created or reset afterwards.
+void SetWindowedPresentation(bool windowed);
+
+// The longest a Present waits so that pictures come no faster than `hz` a second, as a display's
+// vertical sync would hold them where the driver has none (a virtual X server, software GL);
+// 0 (the default) presents at once.
+void SetPresentPacing(int hz);
+
+// A point in a window's client pixels (an SDL_Window*, as the resolver gives) mapped into the back
+// buffer presented there, through the last Present's scale and letterbox, and back (to the centre of
+// the back-buffer pixel). False, leaving the point, when nothing was presented into that window.
+bool ClientToBackBuffer(void* sdlWindow, int* x, int* y);
+bool BackBufferToClient(void* sdlWindow, int* x, int* y);
+
 }  // namespace qv

@@ -313,17 +313,9 @@ class Keyboard : public DeviceBase {
   }
 
   static void Current(BYTE out[256]) {
-    std::memset(out, 0, 256);
-    if (SDL_WasInit(SDL_INIT_VIDEO)) {
-      int n = 0;
-      const Uint8* state = SDL_GetKeyboardState(&n);
-      for (int sc = 1; state && sc < n; ++sc) {
-        if (state[sc]) {
-          const BYTE dik = DikFromScancode(sc);
-          if (dik) out[dik] = 0x80;
-        }
-      }
-    }
+    // The keys as the window's messages have told them so far: a tap whose press and release came
+    // in one go is still seen down by the frame that took the press.
+    MessageKeyboardState(out);
     Script& s = Scripted();
     std::lock_guard<std::mutex> lock(s.mu);
     for (int k = 0; k < 256; ++k) out[k] |= s.keys[k];

@@ -445,24 +445,34 @@ void DrawChildren(CWnd* w, ImVec2 origin) {
   for (CWnd* c : std::vector<CWnd*>(w->Children())) DrawWindow(c, origin);
 }
 
+// A menu text as shown: "&" marks the access key and is not drawn ("&&" draws one).
+std::string MenuLabel(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
 void DrawMenu(const std::vector<MENU_ITEM>& items) {
   for (const MENU_ITEM& m : items) {
     NeedGlyphs(m.text);
     ImGui::PushID(&m);
     if (!m.items.empty()) {
-      if (ImGui::BeginMenu(m.text.c_str())) {
+      if (ImGui::BeginMenu(MenuLabel(m.text).c_str())) {
         for (const MENU_ITEM& it : m.items) {
           NeedGlyphs(it.text);
           if (it.id == 0) {
             ImGui::Separator();
-          } else if (ImGui::MenuItem(it.text.c_str())) {
+          } else if (ImGui::MenuItem(MenuLabel(it.text).c_str())) {
             const int id = it.id;
             Queue([id] { g->menu->UserChoose(id); });
           }
         }
         ImGui::EndMenu();
       }
-    } else if (ImGui::MenuItem(m.text.c_str())) {
+    } else if (ImGui::MenuItem(MenuLabel(m.text).c_str())) {
       const int id = m.id;
       Queue([id] { g->menu->UserChoose(id); });
     }
@@ -702,6 +712,9 @@ class ImGuiModalService : public ModalService {
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
+        // A button or key that went down or up is drawn before the next is taken: the controls
+        // see each press and release of a quick click.
+        if (qv::IsInputTransition(m.message)) break;
       }
       if (result != 0) break;
       DrawEditorFrameNow();

@@ -1,5 +1,6 @@
 // The process clock: the real monotonic clock, or a fake one installed by tests.
 #include "win32/clock.h"
+#include "win32/quit.h"
 
 #include <sched.h>
 #include <time.h>
@@ -71,7 +72,8 @@ Clock* SetClock(Clock* clock) { return g_override.exchange(clock, std::memory_or
 void BusyWait(uint32_t ms) {
   Clock& clock = CurrentClock();
   uint64_t start = clock.Milliseconds();
-  while (clock.Milliseconds() - start < ms) std::this_thread::yield();
+  // A program asked to end does not wait.
+  while (clock.Milliseconds() - start < ms && !QuitRequested()) std::this_thread::yield();
 }
 
 }  // namespace qv

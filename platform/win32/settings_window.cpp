@@ -1,6 +1,7 @@
 // The settings window: an SDL window with a GL context of its own, Dear ImGui for the controls,
 // and a small fixed-function GL drawing of ImGui's lists.
 #include "win32/settings_window.h"
+#include "win32/quit.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -226,8 +227,11 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
       io.MousePos = ImVec2(input.x, input.y);
       io.MouseDown[0] = input.down;
     } else {
+      // A press and its release each get a frame of their own: a quick click (both in one poll)
+      // would otherwise leave the button up before the form sees it go down.
       SDL_Event e;
-      while (SDL_PollEvent(&e)) {
+      bool transition = false;
+      while (!transition && SDL_PollEvent(&e)) {
         switch (e.type) {
           case SDL_QUIT: outcome = Outcome::kCancel; break;
           case SDL_WINDOWEVENT:
@@ -236,7 +240,11 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
           case SDL_MOUSEMOTION: io.MousePos = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)); break;
           case SDL_MOUSEBUTTONDOWN:
           case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) io.MouseDown[0] = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+              io.MousePos = ImVec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+              io.MouseDown[0] = e.type == SDL_MOUSEBUTTONDOWN;
+              transition = true;
+            }
             break;
           case SDL_KEYDOWN:
             if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.enter = true;
@@ -245,6 +253,8 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
           default: break;
         }
       }
+      // The program was asked to end (SIGTERM, SIGINT): the form closes as Cancel.
+      if (QuitRequested()) outcome = Outcome::kCancel;
     }
     if (outcome != Outcome::kOpen) break;
     int w = kWidth, h = kHeight;

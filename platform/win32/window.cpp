@@ -38,6 +38,7 @@ struct WindowRec {
   int width = 0, height = 0;
   bool minimized = false;
   bool destroying = false;
+  bool initializing = false;  // no WM_PAINT until the dialog's initialisation returned
 };
 
 struct State {
@@ -58,6 +59,9 @@ struct State {
   };
   std::vector<Hook> hooks;  // newest first
   uintptr_t nextHook = 0x100;
+  int quitPosted = 0;  // the quit requests whose WM_QUIT was queued
+  // The keyboard as the messages taken from the queue so far tell it, by DirectInput code.
+  BYTE messageKeys[256] = {};
 };
 
 State& S() {
@@ -135,7 +139,10 @@ int SidedVk(SDL_Scancode sc) {
   }
 }
 
+bool PaintHeldBack(HWND h, UINT message);
+
 void Post(HWND h, UINT message, WPARAM w, LPARAM l) {
+  if (PaintHeldBack(h, message)) return;
   MSG m{};
   m.hwnd = h;
   m.message = message;
@@ -271,8 +278,14 @@ void Translate(const SDL_Event& e) {
       const SDL_Scancode sc = e.key.keysym.scancode;
       const int vk = VkOf(sc);
       const bool up = e.type == SDL_KEYUP;
-      const LPARAM l = KeyLParam(DikFromScancode(sc), up, e.key.repeat != 0);
-      if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) return;
+      const BYTE dik = DikFromScancode(sc);
+      const LPARAM l = KeyLParam(dik, up, e.key.repeat != 0);
+      if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) {
+        // A key kept from the window still counts as held for whoever reads the keyboard.
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        if (dik) S().messageKeys[dik] = up ? 0 : 0x80;
+        return;
+      }
       {
         std::lock_guard<std::recursive_mutex> lock(S().mu);
         SetKeyBits(vk, !up);
@@ -326,6 +339,29 @@ void Translate(const SDL_Event& e) {
   }
 }
 
+// A paint that would reach a window still initialising is dropped.
+bool PaintHeldBack(HWND h, UINT message) {
+  if (message != WM_PAINT || !h) return false;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  WindowRec* r = Find(h);
+  return r && r->initializing;
+}
+
+// One WM_QUIT for each request to end the program.
+void PostQuitOnRequest() {
+  if (!QuitRequested()) return;
+  bool post = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    const int count = QuitRequestCount();
+    if (S().quitPosted != count) {
+      S().quitPosted = count;
+      post = true;
+    }
+  }
+  if (post) Post(nullptr, WM_QUIT, 0, 0);
+}
+
 void Pump() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_PumpEvents();
@@ -343,13 +379,24 @@ bool Matches(const MSG& m, HWND window, UINT lo, UINT hi) {
   return m.message >= lo && m.message <= hi;
 }
 
+// A key message taken from the queue moves the keyboard state its reader sees.
+void NoteKeyMessage(const MSG& m) {
+  if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP) return;
+  const DWORD l = static_cast<DWORD>(m.lParam);
+  const BYTE dik = static_cast<BYTE>(((l >> 16) & 0x7F) | (((l >> 24) & 1) << 7));
+  if (dik) S().messageKeys[dik] = (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) ? 0x80 : 0;
+}
+
 bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
   std::lock_guard<std::recursive_mutex> lock(S().mu);
   auto& q = S().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (it->message == WM_QUIT || Matches(*it, window, lo, hi)) {
       if (msg) *msg = *it;
-      if (remove) q.erase(it);
+      if (remove) {
+        NoteKeyMessage(*it);
+        q.erase(it);
+      }
       return true;
     }
   }
@@ -427,6 +474,36 @@ bool SimulateWindowClose(HWND window) {
   e.window.event = SDL_WINDOWEVENT_CLOSE;
   e.window.windowID = id;
   return SDL_PushEvent(&e) == 1;
+}
+
+void BeginWindowInit(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  if (WindowRec* r = Find(window)) r->initializing = true;
+}
+
+void EndWindowInit(HWND window) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    WindowRec* r = Find(window);
+    if (!r || !r->initializing) return;
+    r->initializing = false;
+  }
+  Post(window, WM_PAINT, 0, 0);
+}
+
+void MessageKeyboardState(BYTE keys[256]) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  std::memcpy(keys, S().messageKeys, 256);
+}
+
+bool IsInputTransition(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+      return true;
+    default: return false;
+  }
 }
 
 int VirtualKeyFromScancode(int sdlScancode) {
@@ -752,7 +829,20 @@ BOOL ScreenToClient(HWND window, POINT* point) {
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
   int x = 0, y = 0;
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Over one of our windows the pointer is known from that window's own motion events (the
+    // global position some drivers keep is only refreshed by raw device motion, which synthetic
+    // and remote pointers do not make); elsewhere the global position is all there is.
+    if (SDL_Window* over = SDL_GetMouseFocus()) {
+      int wx = 0, wy = 0;
+      SDL_GetMouseState(&x, &y);
+      SDL_GetWindowPosition(over, &wx, &wy);
+      x += wx;
+      y += wy;
+    } else {
+      SDL_GetGlobalMouseState(&x, &y);
+    }
+  }
   point->x = x;
   point->y = y;
   return TRUE;
@@ -819,6 +909,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (qv::PaintHeldBack(window, message)) return 0;
   WNDPROC proc;
   {
     std::lock_guard<std::recursive_mutex> lock(S().mu);
@@ -838,6 +929,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 void PostQuitMessage(int exitCode) { qv::Post(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT remove) {
+  qv::PostQuitOnRequest();
   if (qv::TakeMessage(msg, window, lo, hi, (remove & PM_REMOVE) != 0)) return TRUE;
   qv::Pump();
   return qv::TakeMessage(msg, window, lo, hi, (remove & PM_REMOVE) != 0) ? TRUE : FALSE;

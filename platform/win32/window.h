@@ -3,6 +3,7 @@
 // expect, delivered through one process-wide queue read by PeekMessageA/GetMessageA on the thread
 // that created the windows. Handles are checked against the live set: a stale handle is refused.
 #pragma once
+#include "win32/quit.h"
 #include "win32/types.h"
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -317,4 +318,19 @@ uint32_t SdlWindowId(HWND window);
 bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down);
 bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y);  // 1 left, 2 middle, 3 right
 bool SimulateWindowClose(HWND window);
+
+// A dialog is not painted until its initialisation has returned: while a window is marked as
+// initialising, WM_PAINT (posted, invalidated or sent by UpdateWindow) does not reach its procedure;
+// when the mark is taken away one WM_PAINT is posted, as the dialog's first showing.
+void BeginWindowInit(HWND window);
+void EndWindowInit(HWND window);
+
+// Input transitions (a button or key going down or up): a frame must see each on its own, so a
+// pump that feeds a frame-driven consumer stops after one and draws before taking the next.
+bool IsInputTransition(UINT message);
+
+// The keyboard by DirectInput code (0x80 while down) as the key messages taken from the queue so far
+// tell it, like the thread's key state on Windows: a key pressed and released between two frames is
+// down for the frame that took its press. Keys a hook kept from the window count at once.
+void MessageKeyboardState(BYTE keys[256]);
 }  // namespace qv

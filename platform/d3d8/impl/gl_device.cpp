@@ -14,6 +14,7 @@
 #include "d3d8/backend.h"
 #include "d3d8/impl/gl_programs.h"
 #include "d3d8/impl/objects.h"
+#include "d3d8/impl/placement.h"
 
 namespace qv {
 namespace {
@@ -37,6 +38,23 @@ void SetPresentOverlay(PresentOverlay overlay, void* user) {
 }  // namespace qv
 
 namespace qv::d3d {
+namespace {
+
+// Full screen keeps the desktop's mode: the window becomes a borderless window over its whole
+// display. It is placed and sized here as well as asked for full screen, so that it covers the
+// screen with or without a window manager to honour the request.
+void TakeScreen(SDL_Window* window) {
+  SDL_Rect bounds;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+  if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+}  // namespace
 
 bool QueryGlDesktop(UINT* w, UINT* h, UINT* refresh) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -256,11 +274,15 @@ class GlDevice final : public DeviceImpl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glDisable(GL_PROGRAM_POINT_SIZE);  // point size comes from D3DRS_POINTSIZE
-    if (!m_Present.Windowed && !m_OwnWindow) SDL_SetWindowFullscreen(m_Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (TakesScreen()) TakeScreen(m_Window);
     return D3D_OK;
   }
 
+  // A full-screen device takes its window's whole screen, unless it is shown in the window.
+  bool TakesScreen() const { return !m_Present.Windowed && !m_OwnWindow && !WindowedPresentation(); }
+
   void BackendShutdown() override {
+    if (m_Window) ForgetPlacement(m_Window);
     if (!m_Context) {
       if (m_OwnWindow && m_Window) SDL_DestroyWindow(m_Window);
       return;
@@ -287,8 +309,8 @@ class GlDevice final : public DeviceImpl {
   HRESULT BackendReset() override {
     if (!MakeCurrent()) return D3DERR_DEVICELOST;
     m_AttachedColor = m_AttachedDepth = 0;
-    if (!m_OwnWindow && m_Window)
-      SDL_SetWindowFullscreen(m_Window, m_Present.Windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (m_Window && TakesScreen()) TakeScreen(m_Window);
+    else if (!m_OwnWindow && m_Window) SDL_SetWindowFullscreen(m_Window, 0);
     return D3D_OK;
   }
 
@@ -1081,19 +1103,26 @@ class GlDevice final : public DeviceImpl {
     RECT d;
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    if (dst) {
-      d = *dst;
-    } else if (!m_Present.Windowed) {
-      // Full screen keeps the desktop mode: scale to fit and letterbox.
-      double sw = double(s.right - s.left), sh = double(s.bottom - s.top);
-      double scale = std::min(double(ww) / sw, double(wh) / sh);
-      LONG w = LONG(std::lround(sw * scale)), h = LONG(std::lround(sh * scale));
-      d = {(ww - w) / 2, (wh - h) / 2, (ww - w) / 2 + w, (wh - h) / 2 + h};
+    // A full-screen device's picture is fitted to the window keeping its aspect, and a destination
+    // rectangle is given in its own (back-buffer) pixels, scaled with it: the screen it was made
+    // for is the back buffer. A windowed device stretches to the window; its rectangles are the
+    // window's.
+    Placement place;
+    place.backWidth = int(bb->width);
+    place.backHeight = int(bb->height);
+    place.drawableWidth = ww;
+    place.drawableHeight = wh;
+    SDL_GetWindowSize(m_Window, &place.windowWidth, &place.windowHeight);
+    const bool fit = !m_Present.Windowed;
+    place.view = FitRect(place.backWidth, place.backHeight, ww, wh, fit);
+    if (fit) {
+      d = PlaceRect(place, dst ? *dst : RECT{0, 0, LONG(bb->width), LONG(bb->height)});
       glClearColor(0, 0, 0, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     } else {
-      d = {0, 0, ww, wh};
+      d = dst ? *dst : RECT{0, 0, ww, wh};
     }
+    RecordPlacement(m_Window, place);
     bool stretch = (d.right - d.left) != (s.right - s.left) || (d.bottom - d.top) != (s.bottom - s.top);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     if (PresentOverlay overlay = g_Overlay.load()) {
@@ -1128,13 +1157,14 @@ class GlDevice final : public DeviceImpl {
       presentedW = ww;
       presentedH = wh;
     }
+    PacePresent();
     SDL_GL_SwapWindow(m_Window);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
     return D3D_OK;
   }
 
   void BackendGamma(const D3DGAMMARAMP& ramp) override {
-    if (!m_Present.Windowed && m_Window) SDL_SetWindowGammaRamp(m_Window, ramp.red, ramp.green, ramp.blue);
+    if (m_Window && TakesScreen()) SDL_SetWindowGammaRamp(m_Window, ramp.red, ramp.green, ramp.blue);
   }
 
  private:

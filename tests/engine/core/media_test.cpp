@@ -302,8 +302,9 @@ TEST_F(MediaTest, WindowedMovieIsPresentedIntoTheWindowRectangle) {
   auto presents = qv::rec::CallsNamed(engine_->m_Device, "Present");
   ASSERT_EQ(presents.size(), 2u);
   ASSERT_EQ(presents[1].rects.size(), 2u);
-  EXPECT_EQ(presents[1].rects[0].right, 320);  // the caller's rectangle of the movie surface
-  EXPECT_EQ(presents[1].rects[0].bottom, 240);
+  // The movie's own 32 x 24 frame, stretched over the caller's rectangle.
+  EXPECT_EQ(presents[1].rects[0].right, 32);
+  EXPECT_EQ(presents[1].rects[0].bottom, 24);
   EXPECT_EQ(presents[1].rects[1].left, 0);
   EXPECT_EQ(presents[1].rects[1].top, 0);
   EXPECT_EQ(presents[1].rects[1].right, 320);

@@ -180,6 +180,24 @@ TEST(MainMenu, ItemsReachTheCommandHandlerAndToolsPostUnlessAnEventRuns) {
   md.m_GameData = nullptr;
 }
 
+TEST(MainMenu, TheAboutBoxShowsTheProgramsLineUntilOk) {
+  Editor e;
+  const MENU_ITEM* about = nullptr;
+  for (const MENU_ITEM& m : e.main.Menu().Items())
+    for (const MENU_ITEM& it : m.items)
+      if (it.id == IDM_ABOUTBOX) about = &it;
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text, "關於 VTRPG(&A)...");
+  e.main.ShowAbout();
+  AboutDialog& box = e.main.m_About;
+  ASSERT_TRUE(box.IsWindow());
+  EXPECT_EQ(box.GetWindowText(), "關於 VTRPG");
+  EXPECT_EQ(box.m_Version.GetWindowText(), "VTRPG Version 1.0");
+  EXPECT_EQ(box.m_Ok.GetWindowText(), "確定");
+  box.m_Ok.UserClick();
+  EXPECT_FALSE(box.IsWindow());
+}
+
 TEST(StatusBar, SelectionTextsByKind) {
   Editor e;
   SetName(e.gd.characters[4].name, "阿明");

@@ -114,23 +114,91 @@ TEST_F(LoopTest, NoKeyboardMapDuringAnEventOrOnTheTitle) {
   EXPECT_EQ(gd().inputMode, MODE_IDLE);
 }
 
-TEST_F(LoopTest, LeftPressPostsTheButtonAndTheLastMessageIsAppliedAgain) {
+TEST_F(LoopTest, APressIsAppliedOnceAndHeldForTwoFramesBeforeTheNextMessage) {
   input_.cursor = POINT{120, 80};
+  // A quick click: press and release waiting together, as a touchpad tap or a fast mouse gives.
   input_.Post(WM_LBUTTONDOWN);
+  input_.Post(WM_LBUTTONUP);
+  const uint64_t frames = main_->m_FrameCount;
   Pass();
   EXPECT_EQ(gd().inputMode, MODE_ACTION);
   EXPECT_EQ(gd().inputFlags & 0x100, 0x100u);
   EXPECT_EQ(view().m_LeftDown, 1);
   EXPECT_EQ(view().m_LeftDownPos.x, 120);
-  // A pass that fetches nothing applies the press again: the button counts as held.
+  // The release waits: two frames see the button down (the frame that posts a request from it and
+  // the one that carries it out), though the release is already waiting.
   gd().inputMode = MODE_IDLE;
-  gd().inputFlags = 0;
+  gd().inputFlags = 0;  // a screen took the click
   Pass();
-  EXPECT_EQ(gd().inputFlags & 0x100, 0x100u);
+  Pass();
+  EXPECT_EQ(main_->m_FrameCount, frames + 2);
+  EXPECT_EQ(input_.queue.size(), 1u);
+  // The press is not applied again on the passes that fetched nothing.
+  EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+  EXPECT_EQ(view().m_LeftDown, 1);
+  Pass();
+  EXPECT_TRUE(input_.queue.empty());
+  EXPECT_EQ(view().m_LeftDown, 0);
+  // The release is seen by a frame of its own too.
+  Pass();
+  EXPECT_EQ(main_->m_FrameCount, frames + 3);
+}
+
+TEST_F(LoopTest, AQuickClickReachesTheFrameThatActsOnIt) {
+  // A walk request made by the frame that saw the press is carried out by the next one, before the
+  // release of a tap is taken.
+  input_.cursor = POINT{120, 80};
+  input_.Post(WM_LBUTTONDOWN);
   input_.Post(WM_LBUTTONUP);
+  std::vector<uint32_t> flagsSeen;
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t before = main_->m_FrameCount;
+    Pass();
+    if (main_->m_FrameCount != before) flagsSeen.push_back(gd().inputFlags & 0x100);
+  }
+  ASSERT_GE(flagsSeen.size(), 2u);
+  EXPECT_EQ(flagsSeen[0], 0x100u);
+  EXPECT_EQ(view().m_LeftDown, 0);
+}
+
+TEST_F(LoopTest, KeyTransitionsEachGetAFrame) {
+  input_.Post(WM_KEYDOWN, 'A');
+  input_.Post(WM_KEYUP, 'A');
+  const uint64_t frames = main_->m_FrameCount;
+  Pass();  // the press
+  Pass();  // its frame
+  EXPECT_EQ(main_->m_FrameCount, frames + 1);
+  EXPECT_EQ(input_.queue.size(), 1u);
+  Pass();  // the release
+  Pass();  // its frame
+  EXPECT_EQ(main_->m_FrameCount, frames + 2);
+  EXPECT_TRUE(input_.queue.empty());
+}
+
+TEST_F(LoopTest, AWaitAppliesReleasesAndDropsPresses) {
+  // An event's wait holds the loop (the inn's rest, a staged talk): the release of the click that
+  // started it clears the button; a press during the wait does not act after it.
+  input_.Post(WM_LBUTTONDOWN);
   Pass();
+  ASSERT_EQ(view().m_LeftDown, 1);
+  gd().inputMode = MODE_EVENT;
+  input_.Post(WM_LBUTTONUP);
+  input_.Post(WM_MOUSEMOVE);
+  input_.Post(WM_LBUTTONDOWN);
+  view().EventBusyWait(50);
+  EXPECT_TRUE(input_.queue.empty());
   EXPECT_EQ(view().m_LeftDown, 0);
   EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+  EXPECT_EQ(gd().inputMode, MODE_EVENT);
+}
+
+TEST_F(LoopTest, AQuitRequestEndsAWaitAtOnce) {
+  RequestQuit();
+  const DWORD start = GetTickCount();
+  view().EventBusyWait(5000);
+  qv::BusyWait(5000);
+  EXPECT_LT(GetTickCount() - start, 100u);
+  EXPECT_FALSE(main_->LoopPass());
 }
 
 TEST_F(LoopTest, MouseLockKeepsPressesFromTheMailbox) {
@@ -154,6 +222,7 @@ TEST_F(LoopTest, ButtonReleaseRulesByMode) {
   Pass();
   EXPECT_EQ(gd().inputMode, MODE_REQUEST);
   EXPECT_EQ(gd().inputCode, 102u);
+  main_->m_FramesDue = 0;  // the release's own frame is not what this looks at
   gd().inputMode = MODE_EVENT;
   gd().inputCode = 7;
   gd().inputFlags = 0x200;

@@ -114,6 +114,17 @@ TEST_F(ViewTest, DisplayModeTable) {
   }
 }
 
+TEST_F(ViewTest, PlayedInAWindowTheGameIsTheFullScreenGame) {
+  // The tests start the game with --windowed: the engine still gets the game's full-screen flag,
+  // so the game's rules keyed to it (the camera's pitch limit among them) hold in a window too.
+  Start(0);
+  EXPECT_TRUE(view().m_Windowed);
+  EXPECT_EQ(engine().m_GameSettings.fullScreen, 1);
+  const float pitch = engine().m_CameraAngle[2];
+  engine().SetCamera(0, 2, 1.0f);  // a turn into the forbidden range is refused
+  EXPECT_FLOAT_EQ(engine().m_CameraAngle[2], pitch);
+}
+
 TEST_F(ViewTest, Mode1GivesAn800x600DeviceAndScalesTheLayouts) {
   // The design rectangles before scaling.
   UI_LAYOUT design[kLayoutCount] = {};

@@ -205,5 +205,13 @@ TEST_F(SceneActors, TheSwitchLogsItsStagesInOrder) {
   }
 }
 
+// The log is UTF-8: a scene's BIG5 name is written converted.
+TEST_F(SceneActors, TheSwitchLogsTheScenesNameInUtf8) {
+  WriteScene(4);
+  std::snprintf(Scene(4).name, sizeof Scene(4).name, "%s", "\xB1\xE1\xAD\xB7\xA7\xF8");  // 晨風村 in BIG5
+  Switch(4);
+  EXPECT_EQ(CountLines("切換場景(晨風村) ok [ Time:"), 1);
+}
+
 }  // namespace
 }  // namespace wtest

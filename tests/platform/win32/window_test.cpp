@@ -1,5 +1,7 @@
 #include "win32/window.h"
 
+#include "win32/clock.h"
+
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
@@ -174,6 +176,64 @@ TEST_F(WindowTest, ChildWindowsShareTheirParentsSurfaceAndDieWithIt) {
   EXPECT_EQ(q.y - p.y, 20);
   DestroyWindow(window_);
   EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(WindowTest, ADialogGetsNoPaintUntilItsInitialisationReturns) {
+  qv::BeginWindowInit(window_);
+  InvalidateRect(window_, nullptr, TRUE);
+  UpdateWindow(window_);
+  PostMessageA(window_, WM_PAINT, 0, 0);
+  Drain();
+  EXPECT_EQ(Count(WM_PAINT), 0);
+  PostMessageA(window_, WM_USER + 1, 0, 0);  // other messages go on
+  Drain();
+  EXPECT_EQ(Count(WM_USER + 1), 1);
+  // Shown once initialised: one paint.
+  qv::EndWindowInit(window_);
+  Drain();
+  EXPECT_EQ(Count(WM_PAINT), 1);
+  UpdateWindow(window_);
+  EXPECT_EQ(Count(WM_PAINT), 2);
+}
+
+TEST_F(WindowTest, AQuitRequestEndsEveryWait) {
+  qv::RequestQuit();
+  MSG m;
+  // GetMessage returns WM_QUIT at once; only one is made for one request.
+  EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  const DWORD start = GetTickCount();
+  qv::BusyWait(3000);
+  EXPECT_LT(GetTickCount() - start, 1000u);
+  qv::ClearQuitRequest();
+  qv::RequestQuit();  // a new request makes a new WM_QUIT
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  qv::ClearQuitRequest();
+}
+
+TEST_F(WindowTest, AKeyTappedBetweenTwoReadsIsDownUntilItsReleaseIsTaken) {
+  // Press and release arrive together; the keyboard as the messages tell it shows the key down
+  // after its press was taken and up after its release.
+  PushKey(true, SDL_SCANCODE_W, SdlId());
+  PushKey(false, SDL_SCANCODE_W, SdlId());
+  BYTE keys[256];
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_EQ(m.message, UINT(WM_KEYDOWN));
+  qv::MessageKeyboardState(keys);
+  EXPECT_EQ(keys[0x11], 0x80);  // W
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE));
+  qv::MessageKeyboardState(keys);
+  EXPECT_EQ(keys[0x11], 0);
+}
+
+TEST_F(WindowTest, InputTransitionsAreButtonsAndKeys) {
+  for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN})
+    EXPECT_TRUE(qv::IsInputTransition(m)) << m;
+  for (UINT m : {WM_MOUSEMOVE, WM_MOUSEWHEEL, WM_CHAR, WM_PAINT, WM_SIZE})
+    EXPECT_FALSE(qv::IsInputTransition(m)) << m;
 }
 
 }  // namespace

@@ -120,11 +120,13 @@ TEST_F(PlayBattle, TheWolvesAreMetOnTheBattleGroundAndBeatenWithStrikesAndASpell
   ASSERT_TRUE(ClickEnemy(1));
   EXPECT_EQ(b().actionMagic, 6);
   EXPECT_EQ(b().mp[0], mp - gd().magics[6].cost);
-  int effectFrames = 0;
+  // The cast may begin in the frames that take the target click's release.
+  auto casting = [&] { return b().actionState[0] >= ACT_CAST && b().actionState[0] <= ACT_EFFECT_END; };
+  int effectFrames = casting() ? 1 : 0;
+  if (effectFrames == 1) Shot("35-battle-spell");
   for (int f = 0; f < 600 && !HeroToChoose() && b().battlePhase == PHASE_FIGHT; ++f) {
     Frames(1);
-    const bool casting = b().actionState[0] >= ACT_CAST && b().actionState[0] <= ACT_EFFECT_END;
-    if (casting && ++effectFrames == 1) Shot("35-battle-spell");
+    if (casting() && ++effectFrames == 1) Shot("35-battle-spell");
   }
   EXPECT_GT(effectFrames, 0) << "the hero did not cast";
   EXPECT_LE(b().hp[5], 0) << "the spell did not fell the second wolf";

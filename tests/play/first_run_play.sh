@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A new player's first minute, in a window: the settings dialog answered with quick clicks, the
+# start movie filling the window, the title, a quick click on 新的旅程, the opening, the hero standing
+# at the village's start until the ground is clicked, and SIGTERM in play.
+source "$(dirname "$0")/lib.sh" "$@"
+
+play_xserver 1024x768
+play_start --windowed
+
+# First run: the settings dialog asks. A quick click on a check box and one on OK both count.
+wait_window '^Veltrane-' 60
+click 18 146      # 音樂開啟
+sleep 0.5
+click 324 53      # 確定
+wait_for 20 grep -q 'mode=' "$PLAY_SETTINGS" 2>/dev/null || fail "the settings dialog's OK did not take a quick click"
+grep -q 'music=1' "$PLAY_SETTINGS" || fail "the music check box did not take a quick click: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
+play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"
+
+# The start movie plays stretched over the whole 640 x 480 window while start-up is still going on.
+wait_window '^VTRPG$' 60
+movie_seen=0
+for i in $(seq 60); do
+  log_has '初始化結束' && break
+  shot movie >/dev/null
+  window_geometry
+  # The movie's picture reaches the window's lower right corner (its own frame is 160 x 120).
+  if [ "$(colours movie 200x120+$((WIN_X + 420))+$((WIN_Y + 340)))" -gt 8 ]; then movie_seen=1; break; fi
+  sleep 0.1
+done
+[ "$movie_seen" = 1 ] || fail "the start movie was not seen filling the window (see shots/movie.png)"
+play_note "start movie fills the window"
+
+# The title: the scene drawn under the menu.
+wait_log '-- 初始化 ok --' 60
+wait_for 30 bash -c "kill -0 $PLAY_PID" || fail "the program ended at start-up"
+sleep 2
+shot title >/dev/null
+window_geometry
+c=$(colours title "640x480+$WIN_X+$WIN_Y")
+[ "$c" -gt 200 ] || fail "no title scene drawn ($c colours)"
+play_note "title drawn ($c colours)"
+
+# A quick click on 新的旅程: the opening, then the village.
+click 320 314
+wait_log '切換場景' 60
+state
+[ "$S_scene" = 26 ] || fail "the new game is not in the village (scene $S_scene)"
+# The opening talk is on; the hero stands where the story put him while it is read.
+sleep 2
+state
+start_state=$STATE
+hero_mark
+sleep 3
+state
+[ "$(hero_moved)" -eq 0 ] || fail "the hero walked off by himself: $start_state -> $STATE"
+play_note "the hero stands at the start: $STATE"
+
+# Click through the opening talk, one quick click a line.
+for i in $(seq 12); do
+  state
+  [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
+  click 320 400
+  sleep 0.8
+done
+[ "$S_talk" = 0 ] || fail "the opening talk did not end with clicks: $STATE"
+state
+hero_mark
+shot village >/dev/null
+sleep 2
+state
+[ "$(hero_moved)" -eq 0 ] || fail "the hero moved after the talk without a click: $STATE"
+
+# A click on the ground ahead walks him there.
+click 320 330
+sleep 3
+state
+moved=$(hero_moved)
+[ "$moved" -gt 5 ] || fail "a click on the ground did not walk the hero ($moved units): $STATE"
+play_note "a click walked the hero $moved units"
+shot walked >/dev/null
+
+play_stop 2

@@ -1,0 +1,208 @@
+# The play tests' common part: the real VTRPG on an X server of its own (Xvfb), driven as a person
+# does through the X server (XTest, by xdotool: real pointer motion, quick and held clicks, keys,
+# the wheel), watched through screenshots of the screen and the program's own logs.
+#
+# A scenario is a bash script tests/play/NAME_play.sh run by CTest with the build folder as its
+# argument. It starts with
+#     source "$(dirname "$0")/lib.sh" "$@"
+# and then uses the functions below; `fail "why"` ends it (status 1) with the program's logs and the
+# screenshots' folder named. Everything it makes (the X server's display, the settings, the logs, a
+# copy of the sample game, screenshots) lives in one folder under $TMPDIR, removed when the scenario
+# passes and kept when it fails (QV_PLAY_KEEP=1 keeps it always; QV_PLAY_SHOTS=DIR copies the
+# screenshots there).
+set -u
+
+PLAY_BUILD=$(cd "${1:?usage: SCENARIO BUILD_DIR}" && pwd)
+PLAY_NAME=$(basename "$0" .sh)
+PLAY_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vtrpg-play-XXXXXX")
+PLAY_DATA=$PLAY_DIR/data        # the game's data folder (a copy of the sample)
+PLAY_HOME=$PLAY_DIR/home
+PLAY_LOG=$PLAY_HOME/state/vtrpg/debug.txt
+PLAY_SETTINGS=$PLAY_HOME/config/vtrpg/settings.ini
+PLAY_SHOTS=$PLAY_DIR/shots
+PLAY_XVFB_PID=
+PLAY_PID=
+PLAY_WID=
+PLAY_STATUS=
+mkdir -p "$PLAY_HOME"/config "$PLAY_HOME"/state "$PLAY_HOME"/data "$PLAY_SHOTS"
+mkdir -m 700 "$PLAY_HOME"/runtime
+
+for tool in Xvfb xdotool import convert xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$PLAY_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+[ -x "$PLAY_BUILD/bin/VTRPG" ] || { echo "$PLAY_NAME: no $PLAY_BUILD/bin/VTRPG"; exit 1; }
+[ -f "$PLAY_BUILD/sample/Veltrane.dat" ] || { echo "$PLAY_NAME: no sample game in $PLAY_BUILD/sample"; exit 1; }
+cp -r "$PLAY_BUILD/sample/." "$PLAY_DATA"
+
+export HOME=$PLAY_HOME XDG_CONFIG_HOME=$PLAY_HOME/config XDG_STATE_HOME=$PLAY_HOME/state \
+  XDG_DATA_HOME=$PLAY_HOME/data XDG_RUNTIME_DIR=$PLAY_HOME/runtime
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
+# The sanitizers' exit checks are not what these scenarios test; the leak check at exit would also
+# hold the program up after SIGTERM.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+play_note() { echo "[$PLAY_NAME $(date +%T)] $*"; }
+
+play_cleanup() {
+  local rc=$?
+  [ -n "$PLAY_PID" ] && kill -KILL "$PLAY_PID" 2>/dev/null
+  [ -n "$PLAY_XVFB_PID" ] && kill "$PLAY_XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  if [ -n "${QV_PLAY_SHOTS:-}" ]; then mkdir -p "$QV_PLAY_SHOTS/$PLAY_NAME" && cp "$PLAY_SHOTS"/*.png "$QV_PLAY_SHOTS/$PLAY_NAME/" 2>/dev/null; fi
+  if [ "$rc" -eq 0 ] && [ "${QV_PLAY_KEEP:-0}" != 1 ]; then rm -rf "$PLAY_DIR"; else echo "$PLAY_NAME: kept $PLAY_DIR"; fi
+  exit "$rc"
+}
+trap play_cleanup EXIT
+
+fail() {
+  play_note "FAIL: $*"
+  shot fail-last >/dev/null 2>&1
+  echo "--- debug log (last 40 lines)"; tail -n 40 "$PLAY_LOG" 2>/dev/null
+  echo "--- program output (last 20 lines)"; tail -n 20 "$PLAY_DIR/program.out" 2>/dev/null
+  exit 1
+}
+
+# play_xserver WxH: an X server of its own, at a free display number it picks itself.
+play_xserver() {
+  local size=${1:-1024x768}
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 &
+  PLAY_XVFB_PID=$!
+  local i
+  for i in $(seq 100); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
+  [ -s "$PLAY_DIR/display" ] || fail "the X server did not start"
+  export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
+  PLAY_SCREEN=$size
+}
+
+# play_settings MODE: the three options as the settings dialog stores them (no dialog at start).
+play_settings() {
+  mkdir -p "$(dirname "$PLAY_SETTINGS")"
+  printf '[Software\\Ardentia\\Veltrane]\nmode=%s\nmusic=0\nsound=0\n' "${1:-0}" >"$PLAY_SETTINGS"
+}
+
+# play_start ARGS...: starts VTRPG on the data copy (ARGS before --data).
+play_start() {
+  "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" >"$PLAY_DIR/program.out" 2>&1 &
+  PLAY_PID=$!
+  play_note "VTRPG $* (pid $PLAY_PID)"
+}
+
+# wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds; false on timeout.
+wait_for() {
+  local secs=$1; shift
+  local end=$((SECONDS + secs))
+  while [ "$SECONDS" -le "$end" ]; do
+    "$@" && return 0
+    kill -0 "$PLAY_PID" 2>/dev/null || [ -z "$PLAY_PID" ] || { play_note "the program ended"; return 1; }
+    sleep 0.2
+  done
+  return 1
+}
+
+log_has() { grep -q -- "$1" "$PLAY_LOG" 2>/dev/null; }
+# wait_log PATTERN [SECONDS]: the debug log gets a line holding PATTERN (a grep pattern).
+wait_log() { wait_for "${2:-60}" log_has "$1" || fail "no '$1' in the debug log within ${2:-60} s"; }
+
+# A top-level window of the program by its title (an extended regular expression of ASCII; the
+# main window is '^VTRPG$'): its id in PLAY_WID and its place on the screen (WIN_X WIN_Y WIN_W WIN_H).
+find_window() {
+  PLAY_WID=$(xdotool search --onlyvisible --name "${1:-^VTRPG\$}" 2>/dev/null | tail -n 1)
+  [ -n "$PLAY_WID" ]
+}
+wait_window() { wait_for "${2:-60}" find_window "${1:-^VTRPG\$}" || fail "no window '${1:-VTRPG}' within ${2:-60} s"; window_geometry; }
+window_geometry() {
+  local info
+  info=$(xwininfo -id "$PLAY_WID" 2>/dev/null) || fail "the window is gone"
+  WIN_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  WIN_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  WIN_W=$(awk '/Width:/ {print $NF}' <<<"$info")
+  WIN_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+}
+
+# Input, in the window's own pixels (x y from its top-left corner): the pointer moves there through
+# the X server, then the button is clicked at once (a quick click: press and release together),
+# or held for a person's ~150 ms (hold_click), or only pressed or released.
+# (The pointer moves without --sync: a move to where it already is would wait for a motion that
+# never comes.)
+point() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)); sleep 0.05; }
+click() { point "$1" "$2"; xdotool click 1; }
+right_click() { point "$1" "$2"; xdotool click 3; }
+hold_click() { point "$1" "$2"; xdotool mousedown 1; sleep "${3:-0.15}"; xdotool mouseup 1; }
+wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool click 5; fi; }
+# key NAME...: keys as xdotool names them (Return, Escape, w, F6), to the window under the pointer.
+key() { xdotool key --delay 60 "$@"; }
+hold_key() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+type_text() { xdotool type --delay 40 -- "$1"; }
+
+# shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file.
+shot() {
+  local f=$PLAY_SHOTS/$1.png
+  import -window root "$f" 2>/dev/null || fail "no screenshot"
+  echo "$f"
+}
+# colours NAME [WxH+X+Y]: the number of distinct colours in a screenshot, or in a region of it
+# (screen pixels). A drawn 3-D scene has hundreds; a black or blank screen a handful.
+colours() {
+  local f=$PLAY_SHOTS/$1.png
+  if [ -n "${2:-}" ]; then convert "$f" -crop "$2" +repage -format %k info:; else convert "$f" -format %k info:; fi
+}
+# pixel NAME X Y: the colour of one screen pixel as "R,G,B".
+pixel() { convert "$PLAY_SHOTS/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# differing NAME1 NAME2 [WxH+X+Y]: how many pixels differ between two screenshots (in a region).
+differing() {
+  local a=$PLAY_SHOTS/$1.png b=$PLAY_SHOTS/$2.png
+  if [ -n "${3:-}" ]; then
+    convert "$a" -crop "$3" +repage "$PLAY_DIR/cmp-a.png"; convert "$b" -crop "$3" +repage "$PLAY_DIR/cmp-b.png"
+    a=$PLAY_DIR/cmp-a.png; b=$PLAY_DIR/cmp-b.png
+  fi
+  compare -metric AE "$a" "$b" null: 2>&1 | cut -d' ' -f1
+}
+
+# state: the game writes one line of its state to the debug log on SIGUSR1 (scene, screen, request,
+# talk, battle, money, the hero's position and target, the cursor in the view's pixels); sets STATE
+# (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x, S_hero_y,
+# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...).
+state() {
+  local before after line i
+  before=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
+  kill -USR1 "$PLAY_PID" 2>/dev/null || fail "the program is not running"
+  for i in $(seq 100); do
+    after=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
+    [ "${after:-0}" -gt "${before:-0}" ] && break
+    sleep 0.1
+  done
+  line=$(grep '^state ' "$PLAY_LOG" | tail -n 1)
+  [ "${after:-0}" -gt "${before:-0}" ] || fail "the game wrote no state line (is the loop running?)"
+  STATE=$line
+  local kv k v
+  for kv in ${line#state }; do
+    k=${kv%%=*}; v=${kv#*=}
+    if [ "$k" = hero ]; then
+      IFS=, read -r S_hero_x S_hero_y S_hero_z <<<"$v"
+    elif [ "$k" = target ]; then
+      IFS=, read -r S_target_x S_target_y S_target_z <<<"$v"
+    elif [ "$k" = cursor ]; then
+      IFS=, read -r S_cursor_x S_cursor_y <<<"$v"
+    else
+      printf -v "S_$k" '%s' "$v"
+    fi
+  done
+}
+# The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
+hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
+hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
+
+# play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default) with status 0.
+play_stop() {
+  local limit=${1:-2} start end
+  start=$(date +%s%N)
+  kill -TERM "$PLAY_PID" 2>/dev/null || fail "the program was not running at SIGTERM"
+  local i
+  for i in $(seq $((limit * 20 + 1))); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
+  if kill -0 "$PLAY_PID" 2>/dev/null; then fail "SIGTERM did not end the program within $limit s"; fi
+  wait "$PLAY_PID"; PLAY_STATUS=$?
+  end=$(date +%s%N)
+  play_note "ended $(( (end - start) / 1000000 )) ms after SIGTERM, status $PLAY_STATUS"
+  PLAY_PID=
+  [ "$PLAY_STATUS" -eq 0 ] || fail "status $PLAY_STATUS after SIGTERM"
+}

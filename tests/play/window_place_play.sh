@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The game in a window that is not at the screen's corner (a window manager puts windows anywhere):
+# clicks land where they are made, the drawn cursor sits at the pointer, and SIGTERM at the title
+# ends the program at once.
+source "$(dirname "$0")/lib.sh" "$@"
+
+play_xserver 1024x768
+play_settings 0
+play_start --windowed
+wait_window '^VTRPG$' 60
+wait_log '-- 初始化 ok --' 60
+xdotool windowmove "$PLAY_WID" 300 200
+wait_for 10 bash -c "xwininfo -id $PLAY_WID | grep -q 'Absolute upper-left X:  300'" || fail "the window could not be moved"
+window_geometry
+play_note "window at $WIN_X,$WIN_Y"
+sleep 2
+
+# The drawn cursor: its arrow's light body just below and right of the pointer's spot.
+point 200 150
+sleep 0.5
+shot cursor >/dev/null
+c=$(pixel cursor $((WIN_X + 200 + 4)) $((WIN_Y + 150 + 10)))
+case "$c" in
+  2[0-9][0-9],2[0-9][0-9],1[5-9][0-9]|2[0-9][0-9],2[0-9][0-9],2[0-9][0-9]) play_note "cursor drawn at the pointer ($c)" ;;
+  *) fail "the drawn cursor is not at the pointer (pixel $c)" ;;
+esac
+
+# 遊戲設定 on the title opens the settings screen; its picture replaces the title menu.
+shot title >/dev/null
+click 320 338
+sleep 1.5
+state
+[ "$S_screen" != 1 ] || fail "a click on 遊戲設定 did not open it in a moved window: $STATE"
+play_note "遊戲設定 opened (screen $S_screen)"
+play_stop 2
