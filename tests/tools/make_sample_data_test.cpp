@@ -231,7 +231,7 @@ TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
 TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
   GAME_DATA& gd = *gd_;
   std::map<int, int> kinds;
-  bool loop = false, pingPong = false, itemChest = false, eventChest = false;
+  bool loop = false, pingPong = false, itemChest = false, moneyChest = false;
   for (int s : sample::kSampleScenes) {
     const SCENE_DATA& scene = gd.scenes[s];
     for (int b = 0; b < scene.boxCount; ++b) {
@@ -251,8 +251,12 @@ TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
         }
       }
       if (box.boxType == BOX_CHEST) {
+        // Every chest is drawn: the marker pass leaves out the chests that hold a hidden event.
+        EXPECT_EQ(box.chestEvent, 0) << "scene " << s << " chest " << b << " is never drawn";
         itemChest |= box.target > 0 && box.target <= sample::kSampleItems;
-        eventChest |= box.target == 0 && box.chestEvent == 1 && box.commandCount > 0;
+        // A chest of money: no item, and its first command gives the money.
+        moneyChest |= box.target == 0 && box.commandCount > 0 && box.commands[0].code == CMD_MONEY &&
+                      CmdI32(box.commands[0], cmdblk::kMoney) > 0;
       }
       if (box.boxType == BOX_BATTLE) {
         EXPECT_GT(gd.battles[box.target].teams[box.targetArg].members[0], 0);
@@ -262,7 +266,7 @@ TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
   EXPECT_TRUE(loop);
   EXPECT_TRUE(pingPong);
   EXPECT_TRUE(itemChest);
-  EXPECT_TRUE(eventChest);
+  EXPECT_TRUE(moneyChest);
   for (int type : {BOX_CHARACTER, BOX_EXIT, BOX_CHEST, BOX_STORY, BOX_BATTLE, BOX_CAMERA})
     EXPECT_GT(kinds[type], 0) << "no BOX of type " << type;
 }
@@ -297,8 +301,8 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
     QUORVEXOBJ_V20 model{};
     engine_.Read(&model, name);
     ASSERT_GT(model.childCount, 0) << name;
-    // Obstacles: the bounding boxes of the faces of the walls, steps and crates (one box per six
-    // quads, as the scene is built of boxes).
+    // Obstacles: the bounding boxes of the faces of the walls, steps, crates and tree trunks (one
+    // box per six quads, as the scene is built of boxes).
     std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> solid;
     D3DXVECTOR3 groundMin{}, groundMax{};
     for (int i = 0; i < model.childCount; ++i) {
@@ -307,7 +311,9 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
         groundMin = c.boxMin;
         groundMax = c.boxMax;
       }
-      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates")) continue;
+      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates") &&
+          std::strcmp(c.name, "trunks"))
+        continue;
       for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
         D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
         for (int v = first; v < first + 24; ++v) {
@@ -340,6 +346,99 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
   }
 }
 
+// Random encounters of the battle grounds meet only their own teams (a ground's battle takes one
+// of its battle's filled teams at random), never an enemy that an event battle brings.
+TEST_F(SampleDatabaseTest, RandomEncountersNeverMeetTheEnemiesOfEventBattles) {
+  GAME_DATA& gd = *gd_;
+  std::set<int> grounds, events;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType == BOX_BATTLE)
+        for (const TEAM_DATA& team : gd.battles[box.target].teams)
+          if (team.members[0] != 0)
+            for (uint16_t m : team.members) if (m) grounds.insert(m);
+      for (int c = 0; c < box.commandCount; ++c) {
+        if (box.commands[c].code != CMD_BATTLE) continue;
+        const TEAM_DATA& team =
+            gd.battles[CmdU8(box.commands[c], cmdblk::kBattleScene)].teams[CmdU8(box.commands[c], cmdblk::kBattleTeam)];
+        ASSERT_NE(team.members[0], 0) << "scene " << s << " box " << b << " fights an empty team";
+        for (uint16_t m : team.members) if (m) events.insert(m);
+      }
+    }
+  }
+  ASSERT_FALSE(grounds.empty());
+  ASSERT_FALSE(events.empty());
+  for (int m : events) EXPECT_EQ(grounds.count(m), 0u) << "character " << m << " also walks a battle ground";
+}
+
+// A text fits its panel when it is no longer than the panel shows and made of double-byte
+// characters only (the screens cut texts at even byte counts).
+::testing::AssertionResult Fits(const char* big5, size_t limit) {
+  const size_t n = std::strlen(big5);
+  if (n > limit) return ::testing::AssertionFailure() << Utf8(big5) << ": " << n << " bytes, the panel shows " << limit;
+  for (size_t i = 0; i < n; i += 2)
+    if (static_cast<unsigned char>(big5[i]) < 0x81 || i + 1 >= n)
+      return ::testing::AssertionFailure() << Utf8(big5) << ": a single-byte character at " << i;
+  return ::testing::AssertionSuccess();
+}
+
+// Every line of the story reads whole where the game shows it: a speech bubble holds 80 bytes,
+// the choice panel shows 22 of its question and an answer's field holds 21, the item and magic
+// screens show a description in two lines of 28, the system screen's list a hint or a history
+// entry in a row of 74, the shop's list a name in 18.
+TEST_F(SampleDatabaseTest, EveryLineFitsThePanelThatShowsIt) {
+  GAME_DATA& gd = *gd_;
+  int questions = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int t = 0; t < scene.talkCount; ++t) EXPECT_TRUE(Fits(scene.talks[t].text, 80)) << "scene " << s;
+    for (int b = 0; b < scene.boxCount; ++b)
+      for (int c = 0; c < scene.boxes[b].commandCount; ++c) {
+        const EVENT_CMD& cmd = scene.boxes[b].commands[c];
+        if (cmd.code != CMD_CHOICE) continue;
+        EXPECT_TRUE(Fits(scene.talks[CmdU16(cmd, cmdblk::kChoiceTalk)].text, 22)) << "scene " << s << " box " << b;
+        ++questions;
+        for (int i = 0; i < 4; ++i) {
+          const std::string answer = CmdText(cmd, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen);
+          EXPECT_TRUE(Fits(answer.c_str(), 21));
+        }
+      }
+  }
+  EXPECT_GE(questions, 2);
+  for (int i = 1; i <= sample::kSampleItems; ++i) {
+    EXPECT_TRUE(Fits(gd.items[i].name, 18));
+    EXPECT_TRUE(Fits(gd.items[i].description, 56));
+  }
+  for (int m = 0; m < 7; ++m) EXPECT_TRUE(Fits(gd.magics[m].description, 56));
+  for (int e = 0; e < kMainEventCount; ++e) EXPECT_TRUE(Fits(gd.mainEvents[e].hintText, 74));
+  for (int h = 0; h < kHistoryCount; ++h) EXPECT_TRUE(Fits(gd.histories[h].text, 74));
+}
+
+// The system screen lists a history entry once its main event is done (state 2): the story sets
+// each entry's event to 2 somewhere.
+TEST_F(SampleDatabaseTest, EveryHistoryEntryOpensInTheStory) {
+  GAME_DATA& gd = *gd_;
+  std::set<int> done;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b)
+      for (int c = 0; c < scene.boxes[b].commandCount; ++c) {
+        const EVENT_CMD& cmd = scene.boxes[b].commands[c];
+        if (cmd.code == CMD_SET_MAIN_EVENT && CmdU8(cmd, cmdblk::kMainEventState) == 2)
+          done.insert(CmdU16(cmd, cmdblk::kMainEvent));
+      }
+  }
+  int entries = 0;
+  for (int h = 0; h < kHistoryCount; ++h) {
+    if (gd.histories[h].text[0] == 0) continue;
+    ++entries;
+    EXPECT_TRUE(done.count(gd.histories[h].historyNumber)) << Utf8(gd.histories[h].title);
+  }
+  EXPECT_GE(entries, 3);
+}
+
 TEST_F(SampleDatabaseTest, TheFilesAreWhatTheWritersMakeOfTheReadData) {
   // Read back and written again, the database and the options come out byte for byte.
   const std::vector<uint8_t> file = FileBytes(Data("Veltrane.dat"));
@@ -362,6 +461,7 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
     scenes.push_back(name);
   }
   scenes.push_back("att\\attscene00.qve");
+  scenes.push_back("att\\attscene01.qve");
   for (const std::string& name : scenes) {
     SCOPED_TRACE(name);
     QUORVEXOBJ_V20 model{};
@@ -546,6 +646,168 @@ TEST_F(SampleDataTest, InterfaceTexturesHoldEveryCellTheLayoutsName) {
     }
   EXPECT_GT(colours.size(), 10u);
   EXPECT_GT(differ, (n.right - n.left) * (n.bottom - n.top) / 2);
+  FreeLayouts(layouts);
+}
+
+// An interface picture of "menu.abs" as D3DCOLOR values.
+struct Argb {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;
+  uint32_t At(int x, int y) const { return px[size_t(y) * width + x]; }
+  int Alpha(int x, int y) const { return int(At(x, y) >> 24); }
+  int Light(int x, int y) const {
+    const uint32_t c = At(x, y);
+    return int(((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF)) / 3;
+  }
+};
+
+Argb Picture(const std::map<std::string, std::vector<uint8_t>>& archive, const char* name) {
+  Argb out;
+  qv::img::Image image;
+  if (!archive.count(name) || !Decode(archive.at(name), &image)) {
+    ADD_FAILURE() << name;
+    return out;
+  }
+  out.width = int(image.info.width);
+  out.height = int(image.info.height);
+  EXPECT_TRUE(qv::img::ToArgb(image.At(0, 0), &out.px)) << name;
+  return out;
+}
+
+// Every piece a screen draws from a fixed place of its picture (not named by a layout) holds
+// art: some of it is opaque, and it is not one flat colour.
+TEST_F(SampleDataTest, TheFixedPiecesTheScreensDrawHoldArt) {
+  const auto menu = Archive("menu.abs");
+  struct Piece {
+    const char* picture;
+    RECT r;
+    const char* what;
+  };
+  const Piece pieces[] = {
+      {"main.dds", {0, 0, 154, 256}, "walking panel"},        {"main.dds", {4, 103, 26, 128}, "menu spot"},
+      {"main.dds", {105, 85, 127, 110}, "leave spot"},        {"main.dds", {69, 151, 91, 176}, "big map spot"},
+      {"main.dds", {74, 202, 98, 226}, "zoom out spot"},      {"main.dds", {100, 192, 124, 216}, "zoom in spot"},
+      {"main.dds", {170, 243, 182, 255}, "menu pressed"},     {"main.dds", {186, 238, 204, 254}, "leave pressed"},
+      {"main.dds", {204, 246, 212, 254}, "big map pressed"},  {"main.dds", {218, 240, 234, 255}, "zoom out pressed"},
+      {"main.dds", {235, 240, 250, 255}, "zoom in pressed"},  {"talk.dds", {0, 0, 256, 99}, "speech bubble"},
+      {"talk.dds", {0, 103, 130, 145}, "name tab"},           {"talk.dds", {8, 198, 26, 218}, "next arrow"},
+      {"talk.dds", {40, 198, 58, 218}, "dim next arrow"},     {"goto.dds", {0, 0, 64, 64}, "exit ring"},
+      {"UI-F.dds", {341, 438, 451, 501}, "choice panel"},     {"UI-F.dds", {427, 413, 507, 430}, "overwrite prompt"},
+      {"UI-F.dds", {432, 357, 512, 374}, "leave prompt"},     {"UI-E.dds", {0, 0, 256, 356}, "hero's portrait"},
+      {"UI-E.dds", {6, 372, 82, 410}, "save face"},           {"UI-G.dds", {0, 438, 346, 466}, "banner strip"},
+      {"UI-H.dds", {0, 0, 512, 480}, "menu background"},      {"UI-I.dds", {0, 0, 512, 480}, "shop background"},
+      {"UI-J.dds", {0, 0, 128, 480}, "shop background's right"}, {"UI-J.dds", {134, 0, 262, 479}, "save background's right"},
+      {"UI-J.dds", {280, 85, 290, 96}, "minus"},               {"UI-J.dds", {353, 85, 363, 96}, "pressed minus"},
+      {"UI-J.dds", {317, 85, 327, 96}, "plus"},                {"UI-J.dds", {390, 85, 400, 96}, "pressed plus"},
+      {"UI-J.dds", {467, 110, 475, 126}, "up arrow"},          {"UI-J.dds", {482, 110, 490, 126}, "down arrow"},
+      {"UI-K.dds", {0, 0, 511, 479}, "save background"},      {"UI-L.dds", {308, 231, 511, 457}, "title picture"},
+      {"UI-L.dds", {0, 0, 128, 298}, "picture screen, right"}, {"UI-L.dds", {128, 0, 256, 182}, "picture screen, lower right"},
+      {"UI-M.dds", {0, 0, 512, 480}, "picture screen"},       {"UI-N.dds", {0, 0, 512, 480}, "settings background"},
+      {"UI-N.dds", {0, 481, 21, 501}, "settings dot"},        {"UI-E02.dds", {385, 0, 513, 480}, "settings background's right"},
+      {"UI-10.dds", {0, 0, 512, 480}, "level-up background"}, {"UI-9-1.dds", {384, 0, 512, 480}, "level-up background's right"},
+      {"UI-9-1.dds", {0, 333, 193, 376}, "level-up plate"},    {"UI-9-1.dds", {0, 240, 384, 281}, "defeat panel"},
+      {"UI-9.dds", {5, 325, 66, 398}, "battle portrait"},      {"AttLock1.dds", {0, 0, 128, 128}, "target marker"},
+  };
+  std::map<std::string, Argb> pictures;
+  for (const Piece& p : pieces) {
+    if (!pictures.count(p.picture)) pictures[p.picture] = Picture(menu, p.picture);
+    const Argb& a = pictures[p.picture];
+    ASSERT_LE(p.r.right, a.width) << p.what;
+    ASSERT_LE(p.r.bottom, a.height) << p.what;
+    int opaque = 0;
+    std::set<uint32_t> colours;
+    for (LONG y = p.r.top; y < p.r.bottom; ++y)
+      for (LONG x = p.r.left; x < p.r.right; ++x) {
+        opaque += a.Alpha(x, y) > 128;
+        colours.insert(a.At(x, y));
+      }
+    EXPECT_GT(opaque, 0) << p.what;
+    EXPECT_GE(colours.size(), 3u) << p.what;
+  }
+  // The shop's signs are four different pictures.
+  const Argb& j = pictures["UI-J.dds"];
+  auto same = [&](int x0, int x1) {
+    for (int y = 85; y < 96; ++y)
+      for (int x = 0; x < 10; ++x)
+        if (j.At(x0 + x, y) != j.At(x1 + x, y)) return false;
+    return true;
+  };
+  EXPECT_FALSE(same(280, 317)) << "minus and plus";
+  EXPECT_FALSE(same(280, 353)) << "minus and pressed minus";
+  EXPECT_FALSE(same(317, 390)) << "plus and pressed plus";
+}
+
+// The five cursor shapes (arrow, pressed arrow, talk, and the chest's two blinking looks) are
+// different pictures, each with its point at the top left corner of its cell (the cursor is drawn
+// from there) and clear around it.
+TEST_F(SampleDataTest, CursorShapesDifferAndPointFromTheirCorner) {
+  const Argb talk = Picture(Archive("menu.abs"), "talk.dds");
+  ASSERT_GE(talk.width, 161);
+  for (int i = 0; i < 5; ++i) {
+    const int x0 = 1 + 32 * i, y0 = 160;
+    SCOPED_TRACE(i);
+    EXPECT_GT(talk.Alpha(x0 + 2, y0 + 3), 128) << "the point";
+    EXPECT_EQ(talk.Alpha(x0 + 30, y0 + 1), 0) << "clear beside the point";
+    EXPECT_EQ(talk.Alpha(x0 + 1, y0 + 31), 0) << "clear below the point";
+    for (int k = 0; k < i; ++k) {
+      int differ = 0;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) differ += talk.At(x0 + x, y0 + y) != talk.At(1 + 32 * k + x, y0 + y);
+      EXPECT_GT(differ, 20) << "shape " << i << " against " << k;
+    }
+  }
+}
+
+// The title picture is drawn behind the title menu: the game's name lies in the bands above and
+// below the entries and their highlight (texel rows 231-260 and 428-457), and nothing of the
+// picture hides behind them.
+TEST_F(SampleDataTest, TheTitleNameStandsClearOfTheMenu) {
+  const Argb l = Picture(Archive("menu.abs"), "UI-L.dds");
+  int name = 0, hidden = 0;
+  for (int y = 231; y < 457; ++y)
+    for (int x = 308; x < 511; ++x) {
+      const bool covered = y >= 260 && y < 428;
+      const uint32_t c = l.At(x, y);
+      const bool ink = l.Alpha(x, y) > 200 && ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 150;
+      if (covered) hidden += l.Alpha(x, y) > 0;
+      else name += ink;
+    }
+  EXPECT_GT(name, 200);
+  EXPECT_EQ(hidden, 0);
+}
+
+// The settings background shows a ring at every value of every option (the screen puts its dot
+// into the ring of the value in force) and none at the places that belong to no option.
+TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
+  const auto menu = Archive("menu.abs");
+  const Argb left = Picture(menu, "UI-N.dds"), right = Picture(menu, "UI-E02.dds");
+  // The screen as drawn at 640 x 480: design x below 512 from "UI-N.dds", the rest from
+  // texels 385-513 of "UI-E02.dds".
+  auto light = [&](float x, float y) {
+    const int ix = int(x), iy = int(y);
+    return ix < 512 ? left.Light(ix, iy) : right.Light(ix - 512 + 385, iy);
+  };
+  UI_LAYOUT layouts[kLayoutCount] = {};
+  BuildLayouts(layouts);
+  const UI_LAYOUT& settings = layouts[9];
+  for (int b = 1; b < settings.buttonCount; ++b) {
+    const RECT r = settings.buttons[b].screenRect;
+    const float cx = r.left + 10.5f, cy = r.top + 10.0f;
+    int bright = 0;
+    for (int k = 0; k < 16; ++k) {
+      const float a = 6.2831853f * k / 16;
+      bright += light(cx + 7.5f * std::cos(a), cy + 7.5f * std::sin(a)) > 150;
+    }
+    const bool option = b != 12 && b != 13 && (b < 17 || b > 19);
+    if (option) {
+      EXPECT_GE(bright, 12) << "no ring at button " << b;
+      EXPECT_LT(light(cx, cy), 100) << "button " << b;
+    } else {
+      EXPECT_LE(bright, 2) << "a ring at button " << b << ", which sets nothing";
+    }
+  }
+  // The dot lights the middle of the ring.
+  EXPECT_GT(left.Light(10, 491), 150);
   FreeLayouts(layouts);
 }
 

@@ -85,7 +85,7 @@ TEST_F(SampleOnEngine, ScenesCharactersChestsAndTheTitleBuildWithTheirTextures) 
   Build(title, 0, "start_scene.qve");
   EXPECT_TRUE(Complaints().empty()) << Complaints().front();
   // The textures came from the archive: image records with a texture, and the stone's DOT3 map.
-  for (const char* file : {"grass.dds", "crate.bmp", "sky-all_FR.dds", "cloth.bmp"}) {
+  for (const char* file : {"grass.dds", "crate.bmp", "sky-all_FR.dds", "fig3050C0.bmp"}) {
     const int record = engine_->IsTexture(file);
     ASSERT_GE(record, 0) << file;
     EXPECT_GE(engine_->m_TextureRecords[record].slot, 0) << file;

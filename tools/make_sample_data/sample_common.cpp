@@ -38,6 +38,12 @@ bool Output::TakeScratch(const std::string& name, ByteVec* out) {
 
 std::string Big5(const char* utf8) { return qv::Utf8ToBig5(utf8); }
 
+std::string FigureTexture(uint32_t colour) {
+  char name[32];
+  std::snprintf(name, sizeof name, "fig%06X.bmp", colour & 0xFFFFFFu);
+  return name;
+}
+
 ByteVec BuildArchive(const ArchiveEntries& entries) {
   qv::LeWriter w;
   w.I32(static_cast<int32_t>(entries.size()));

@@ -19,14 +19,44 @@ namespace sample {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kEntryPitch = 5.64f;
+constexpr float kEntryZoom = 7.0f;
 
-// Set when a text did not fit its field; the database is then not written.
-bool g_textTooLong = false;
+// The first text that did not fit its field or the panel that shows it; the database is then
+// not written.
+std::string g_misfit;
+
+void Misfit(const char* utf8, const char* why) {
+  if (g_misfit.empty()) g_misfit = std::string("\"") + utf8 + "\" " + why;
+}
+
+// The screens show every text of the story in panels that hold so many bytes, and cut longer ones
+// at an even byte count: a text fits when it is no longer than its panel holds and is made of
+// double-byte characters only, so that no cut falls inside a character.
+void CheckFits(const char* utf8, size_t limit, const char* panel) {
+  const std::string big5 = Big5(utf8);
+  if (big5.size() > limit) Misfit(utf8, panel);
+  for (size_t i = 0; i < big5.size(); i += 2)
+    if (static_cast<unsigned char>(big5[i]) < 0x81 || i + 1 >= big5.size()) {
+      Misfit(utf8, "holds a single-byte character");
+      break;
+    }
+}
+
+// What the panels hold, in bytes: a speech bubble shows 80 (four lines of ten characters), the
+// choice panel the first 22 of its question, the item and magic screens a description in two
+// lines of 28, the system screen's list a hint or a history entry in one row of 74, the shop's
+// list a name in 18.
+constexpr size_t kBubbleBytes = 80;
+constexpr size_t kQuestionBytes = 22;
+constexpr size_t kDescriptionBytes = 56;
+constexpr size_t kListRowBytes = 74;
+constexpr size_t kNameBytes = 18;
 
 template <size_t N>
 void Text(char (&dst)[N], const char* utf8) {
   const std::string big5 = Big5(utf8);
-  if (big5.size() >= N) g_textTooLong = true;
+  if (big5.size() >= N) Misfit(utf8, "is too long for its field");
   SetRecordText(dst, big5.c_str());
 }
 
@@ -38,6 +68,7 @@ class SceneWriter {
   SCENE_DATA& Scene() { return s_; }
 
   int Talk(const char* title, const char* text, uint8_t speaker = 0, uint8_t pose = 0) {
+    CheckFits(text, kBubbleBytes, "does not fit a speech bubble");
     TALK_DATA& t = s_.talks[s_.talkCount];
     std::memset(&t, 0, sizeof t);
     Text(t.title, title);
@@ -96,11 +127,18 @@ class SceneWriter {
     return b;
   }
 
-  // An arrival point: a story BOX that is never active, so arriving starts nothing.
+  // An arrival point: a story BOX that is never active, so arriving starts nothing. One at the
+  // north edge of its scene turns the camera to look south, the way the party came to go on.
   EVENT_BOX& Arrival(int index, VEC3 at, float facing) {
     EVENT_BOX& b = Box(index, BOX_STORY, "入口", at, {20, 20, 20});
     b.facing = facing;
     b.requiredState = 255;
+    if (at.z > 0) {
+      b.arrivalAngles[0] = 0.01f;
+      b.arrivalAngles[1] = kPi * 0.5f;
+      b.arrivalAngles[2] = kEntryPitch;
+      b.arrivalZoom = kEntryZoom;
+    }
     return b;
   }
 
@@ -154,12 +192,14 @@ class SceneWriter {
     SetCmdU16(c, cmdblk::kHintIndex, static_cast<uint16_t>(entry));
     SetCmdU8(c, cmdblk::kHintValue, static_cast<uint8_t>(value));
   }
+  // A question (a talk that fits the choice panel's question line) and its answers.
   void Choice(EVENT_BOX& b, int talk, std::initializer_list<std::pair<const char*, int>> answers) {
+    if (std::strlen(s_.talks[talk].text) > kQuestionBytes) Misfit(s_.talks[talk].text, "is cut in the choice panel");
     EVENT_CMD& c = Cmd(b, CMD_CHOICE, "選擇");
     SetCmdU16(c, cmdblk::kChoiceTalk, static_cast<uint16_t>(talk));
     int i = 0;
     for (const auto& a : answers) {
-      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) g_textTooLong = true;
+      if (Big5(a.first).size() >= size_t(cmdblk::kChoiceTextLen)) Misfit(a.first, "is too long for an answer");
       SetCmdText(c, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen,
                  Big5(a.first).c_str());
       SetCmdU16(c, cmdblk::kChoiceBox + 2 * i, static_cast<uint16_t>(a.second));
@@ -209,11 +249,12 @@ void SceneHead(SCENE_DATA& s, const char* name, uint8_t type, int track, uint32_
   s.fogColour = fog;
   s.fogStart = 600.0f;
   s.fogEnd = 1700.0f;
-  // The entry camera: behind the party, looking north and a little down, well back.
+  // The entry camera: behind the party looking north and well down on it, near enough that the
+  // ground the view shows lies mostly within the reach of a click (130 units of the hero).
   s.entryAngles[0] = 0.01f;
   s.entryAngles[1] = kPi * 1.5f;
-  s.entryAngles[2] = 5.75f;
-  s.entryZoom = 12.0f;
+  s.entryAngles[2] = kEntryPitch;
+  s.entryZoom = kEntryZoom;
 }
 
 // Scene 26: the village the story starts in.
@@ -223,23 +264,23 @@ void Village(GAME_DATA& gd) {
   const int tIntro1 = w.Talk("塔維爾", "又是一個安靜的早晨。村長好像有事要找我？", 1);
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
+  const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
   const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", 0, 1);
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", 0, 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
-  const int tChest = w.Talk("塔維爾", "箱子裡有一些零錢。", 1);
 
   // Rail 0: the opening look over the square.
   EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
   SetBoxPointStorage(rail, 4);
-  *BoxPoint(rail, 0) = {-220, 160, -260};
+  *BoxPoint(rail, 0) = {-140, 110, -170};
   *BoxPoint(rail, 1) = {0, 10, 0};
-  *BoxPoint(rail, 2) = {120, 90, -200};
-  *BoxPoint(rail, 3) = {0, 10, 40};
+  *BoxPoint(rail, 2) = {80, 60, -140};
+  *BoxPoint(rail, 3) = {0, 10, 30};
   rail.pointCount = 2;
 
   // BOX 1: where a new game starts; the opening plays once (main event 1 at state 0).
-  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -120}, {40, 30, 40});
+  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -100}, {40, 30, 40});
   start.facing = 0.0f;
   start.mainEvent = 1;
   start.requiredState = 0;
@@ -250,14 +291,15 @@ void Village(GAME_DATA& gd) {
   w.TalkCmd(start, tIntro1);
   w.Wait(start, 500);
   w.TalkCmd(start, tIntro2);
-  w.Cinematic(start, false);
   w.MainEvent(start, 1, 1);
   w.StoryHint(start, 1, 1);
+  // The letterbox stays to the end: an event that ends in a cinematic puts the camera back behind
+  // the hero as the scene's entry camera stands.
 
   EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], {60, 0, 40}, kPi);
   elder.mainEvent = 0;
   w.TalkCmd(elder, tElder);
-  w.Choice(elder, tElder, {{"我願意", 9}, {"再想想", 10}});
+  w.Choice(elder, tAsk, {{"我願意", 9}, {"再想想", 10}});
 
   EVENT_BOX& walker = w.Person(3, "村民", kNpcModels[1], {-80, 0, 60}, 0);
   w.Path(walker, {{-80, 0, 60}, {-80, 0, 140}, {-160, 0, 140}, {-160, 0, 60}}, 0, 2);
@@ -271,26 +313,28 @@ void Village(GAME_DATA& gd) {
   chest.target = 3;  // an item
   chest.clickable = 1;
 
-  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-60, 0, -60}, {14, 12, 14});
+  // A chest of money: no item, its first command gives the money (and marks it open); the screen
+  // says how much. It is drawn like every chest that holds no hidden event.
+  EVENT_BOX& purse = w.Box(6, BOX_CHEST, "舊箱子", {-20, 0, -30}, {14, 12, 14});
   purse.target = 0;
   purse.clickable = 1;
-  purse.chestEvent = 1;
   w.Money(purse, 120);
-  w.TalkCmd(purse, tChest);
 
-  w.Exit(7, "往林間小徑", {0, 0, 280}, {120, 40, 30}, 27, 1);
-  w.Exit(8, "雜貨舖", {-200, 0, -40}, {30, 40, 40}, 28, 1);
+  w.Exit(7, "往林間小徑", {0, 0, 170}, {120, 40, 30}, 27, 1);
+  // The store's door stands west of the square, in view ahead and left of a new game's hero.
+  w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
 
   EVENT_BOX& yes = w.Hidden(9, "答應");
   w.TalkCmd(yes, tYes);
   w.Item(yes, 1);
-  w.MainEvent(yes, 2, 1);
+  // Accepted (state 2): the village's history entry opens.
+  w.MainEvent(yes, 2, 2);
   w.StoryHint(yes, 2, 1);
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);
 
-  w.Arrival(11, {0, 0, 230}, kPi);
-  w.Arrival(12, {-160, 0, -40}, kPi / 2);
+  w.Arrival(11, {0, 0, 120}, kPi);
+  w.Arrival(12, {-45, 0, -15}, kPi / 2);
 }
 
 // Scene 27: the forest path between the village and the wilds.
@@ -302,13 +346,13 @@ void Forest(GAME_DATA& gd) {
   const int t2 = w.Talk("獵人", "荒野就在前面，保重。");
   const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
 
-  w.Arrival(1, {0, 0, -230}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -290}, {120, 40, 30}, 26, 11);
-  w.Exit(3, "往北方荒野", {0, 0, 290}, {120, 40, 30}, 29, 1);
+  w.Arrival(1, {0, 0, -120}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -170}, {120, 40, 30}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 170}, {120, 40, 30}, 29, 1);
   EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
-  w.Path(hunter, {{60, 0, 0}, {60, 0, 120}, {-60, 0, 120}, {-60, 0, 0}}, 0, 1);
+  w.Path(hunter, {{60, 0, 0}, {60, 0, 100}, {-60, 0, 100}, {-60, 0, 0}}, 0, 1);
   w.TalkCmd(hunter, tHunter);
-  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "樹下的箱子", {-90, 0, 160}, {14, 12, 14});
+  EVENT_BOX& chest = w.Box(5, BOX_CHEST, "樹下的箱子", {-90, 0, 130}, {14, 12, 14});
   chest.target = 5;
   chest.clickable = 1;
   EVENT_BOX& meet = w.Box(6, BOX_STORY, "獵人指路", {0, 0, 40}, {120, 30, 30});
@@ -316,10 +360,12 @@ void Forest(GAME_DATA& gd) {
   meet.requiredState = 0;
   meet.conditions[0] = 0;
   w.StagedTalk(meet, t0, t1, t2);
-  w.Move(meet, 4, {{30, 0, 60}, {0, 0, 120}}, 0.0f, true);
+  w.Move(meet, 4, {{30, 0, 60}, {0, 0, 100}}, 0.0f, true);
   w.TalkCmd(meet, t2);
-  w.MainEvent(meet, 3, 1);
-  w.Arrival(7, {0, 0, 230}, kPi);
+  // Met (state 2): the wilds' history entry opens, and the hunter's advice is a hint.
+  w.MainEvent(meet, 3, 2);
+  w.StoryHint(meet, 3, 1);
+  w.Arrival(7, {0, 0, 120}, kPi);
 }
 
 // Scene 28: the general store with the shop and the inn.
@@ -327,18 +373,19 @@ void Store(GAME_DATA& gd) {
   SceneWriter w(gd, 28);
   SceneHead(w.Scene(), "雜貨舖", 2, 4, 0xFF302018);
   w.Scene().viewDistance = 800.0f;
-  // A room: the camera stays near enough to be inside its walls.
+  // A room: the camera stays near, to be inside its walls; the door mat lies well inside the south
+  // wall, so that the camera behind the hero on his way out stays inside too.
   w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
-  const int tInn = w.Talk("老闆娘", "要休息一晚嗎？只要二十兩。", 0, 3);
+  const int tInn = w.Talk("老闆娘", "住一晚二十兩，好嗎？", 0, 3);
   const int tRest = w.Talk("老闆娘", "好好休息吧。");
   const int tBye = w.Talk("老闆娘", "歡迎再來。");
-  w.Arrival(1, {0, 0, -100}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -150}, {60, 40, 20}, 26, 12);
-  EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-50, 0, 60}, kPi);
+  w.Arrival(1, {0, 0, -75}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
+  EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
-  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {10, 0, 40}, kPi);
+  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {45, 0, 10}, kPi);
   w.Choice(inn, tInn, {{"休息", 5}, {"不用了", 6}});
   EVENT_BOX& rest = w.Hidden(5, "住宿");
   w.TalkCmd(rest, tRest);
@@ -354,26 +401,37 @@ void Wilds(GAME_DATA& gd) {
   const int tGuard = w.Talk("石像守衛", "入侵者……退下！", 0, 0);
   const int tWon = w.Talk("塔維爾", "守衛倒下了。得回村子報告才行。", 1, 1);
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
-  w.Arrival(1, {0, 0, -230}, 0);
-  w.Exit(2, "往林間小徑", {0, 0, -290}, {120, 40, 30}, 27, 7);
-  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 60}, {140, 40, 140});
-  field.target = 0;
+  const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
+  w.Arrival(1, {0, 0, -120}, 0);
+  w.Exit(2, "往林間小徑", {0, 0, -170}, {120, 40, 30}, 27, 7);
+  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 40}, {140, 40, 140});
+  field.target = kBattleScene;
   field.targetArg = 0;
   field.battleSet = 1;
   field.triggerDistance = 60.0f;
-  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {100, 0, 180}, {60, 30, 40});
+  EVENT_BOX& guard = w.Box(4, BOX_STORY, "守衛", {10, 0, 110}, {60, 30, 40});
   guard.mainEvent = 4;
   guard.requiredState = 0;
   w.TalkCmd(guard, tGuard);
-  w.Battle(guard, 0, 1);
+  w.Battle(guard, kGuardianBattle, 0);
   w.Branch(guard, 5, 6);
   EVENT_BOX& won = w.Hidden(5, "勝利");
   w.TalkCmd(won, tWon);
   w.Money(won, 300);
-  w.MainEvent(won, 4, 1);
+  // Done (state 2): the guardian stands no more and his history entry opens; the elder's request
+  // and the hunter's warning are done, the report to the elder is the open hint.
+  w.MainEvent(won, 4, 2);
   w.HistoryHint(won, 1, 1);
+  w.StoryHint(won, 2, 2);
+  w.StoryHint(won, 3, 2);
+  w.StoryHint(won, 4, 1);
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
+  // The guardian himself, a stone figure behind the ground of his event while it is to come.
+  EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {10, 0, 148}, kPi);
+  statue.mainEvent = 4;
+  statue.requiredState = 0;
+  w.TalkCmd(statue, tStatue);
 }
 
 // ---- tables ----
@@ -415,7 +473,7 @@ void Tables(GAME_DATA& gd) {
       {6, "莉瑞莎", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
       {11, "米波", 1, 70, 80, 6, 18, 8, 6, 3},       {12, "米波", 1, 70, 80, 6, 18, 8, 6, 3},
       {14, "米波", 1, 75, 90, 7, 19, 9, 7, 3},       {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
-      {21, "石像守衛", 4, 240, 20, 20, 6, 20, 16, 0},
+      {21, "石像守衛", 4, 120, 20, 20, 6, 20, 16, 0},
   };
   for (const CharSpec& s : chars) Character(gd, s);
   // The hero's one spell, so that a first battle can be won with it.
@@ -423,8 +481,9 @@ void Tables(GAME_DATA& gd) {
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
-  // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast), hard
-  // enough that a party of one at level 1 cannot stand it, and also bites.
+  // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
+  // bites. His stone shrugs off strikes (defence 16) but not the hero's fire: three spells fell
+  // him, and the hero stands three of his rocks.
   gd.characters[20].magicList[0] = 4;
   gd.characters[21].magicList[0] = 5;
   gd.characters[21].magicList[1] = 4;
@@ -452,10 +511,11 @@ void Tables(GAME_DATA& gd) {
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
-      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 55},
+      {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 30},
       {6, "火焰", "放出火焰燒向一名敵人。", 6, 0, 1, 0, 40},
   };
   for (const MagicSpec& s : magics) {
+    CheckFits(s.description, kDescriptionBytes, "does not fit the magic screen's two lines");
     MAGIC_DATA& m = gd.magics[s.index];
     Text(m.name, s.name);
     Text(m.description, s.description);
@@ -496,6 +556,8 @@ void Tables(GAME_DATA& gd) {
       {12, "護身符", "據說能帶來好運。", 1, 5, 0, 150, 3},
   };
   for (const ItemSpec& s : items) {
+    CheckFits(s.name, kNameBytes, "does not fit the shop's list");
+    CheckFits(s.description, kDescriptionBytes, "does not fit the item screen's two lines");
     ITEM_DATA& it = gd.items[s.index];
     Text(it.name, s.name);
     Text(it.description, s.description);
@@ -504,8 +566,19 @@ void Tables(GAME_DATA& gd) {
     it.usage = s.usage;
     it.price = s.price;
     it.itemNumber = static_cast<uint16_t>(s.index);
-    it.values[0] = s.value;
+    if (s.category != 1) {
+      it.values[0] = s.value;  // the HP a potion gives
+      continue;
+    }
+    // Equipment: every member may wear it; a weapon adds attack (value 10), boots speed (value
+    // 23), other gear defence (value 21).
+    for (int m = 0; m < 4; ++m) it.itemSwitches[m] = 1;
+    it.values[s.equipSlot == 0 ? 10 : s.equipSlot == 4 ? 23 : 21] = s.value;
   }
+  // The MP potion gives MP (value 1), the herb cures (value 2).
+  gd.items[3].values[0] = 0;
+  gd.items[3].values[1] = 30;
+  gd.items[4].values[2] = 1;
 
   SHOP_DATA& shop = gd.shops[0];
   Text(shop.name, "晨風雜貨舖");
@@ -525,17 +598,21 @@ void Tables(GAME_DATA& gd) {
     l.magicAt[5] = static_cast<uint8_t>(1 + t % 4);
   }
 
-  BATTLE_DATA& battle = gd.battles[0];
+  // The battle ground of the wilds meets the wolves only (a battle there takes one of its filled
+  // teams at random); the guardian has a battle of his own, which only his event starts.
+  BATTLE_DATA& battle = gd.battles[kBattleScene];
   Text(battle.name, "北方荒野");
   Text(battle.teams[0].name, "灰狼群");
   battle.teams[0].members[0] = 20;
   battle.teams[0].members[1] = 20;
   battle.teams[0].teamNumber = 2;
   battle.teams[0].teamRate = 100;
-  Text(battle.teams[1].name, "石像守衛");
-  battle.teams[1].members[0] = 21;
-  battle.teams[1].teamNumber = 1;
-  battle.teams[1].teamRate = 100;
+  BATTLE_DATA& guardian = gd.battles[kGuardianBattle];
+  Text(guardian.name, "荒野的守衛");
+  Text(guardian.teams[0].name, "石像守衛");
+  guardian.teams[0].members[0] = 21;
+  guardian.teams[0].teamNumber = 1;
+  guardian.teams[0].teamRate = 100;
 
   struct EventSpec {
     int index;
@@ -550,22 +627,31 @@ void Tables(GAME_DATA& gd) {
       {4, "荒野的守衛", "打倒了石像守衛。回村子向村長報告吧。"},
   };
   for (const EventSpec& s : events) {
+    if (*s.hint) CheckFits(s.hint, kListRowBytes, "does not fit a row of the hint list");
     MAIN_EVENT& e = gd.mainEvents[s.index];
     Text(e.name, s.name);
     Text(e.hintText, s.hint);
     e.eventNumber = static_cast<uint8_t>(s.index);
   }
 
-  const EventSpec histories[] = {
-      {0, "晨風村", "塔維爾從小生長的村子，四面環山，村民都很和善。"},
-      {1, "石像守衛", "守護北方荒野的古老石像。沒有人知道它是誰造的。"},
-      {2, "北方荒野", "村子北邊的荒地，最近常有野獸出沒。"},
+  // History entries, each listed once its main event is done (state 2).
+  struct HistorySpec {
+    int index;
+    const char* name;
+    const char* text;
+    int event;
   };
-  for (const EventSpec& s : histories) {
+  const HistorySpec histories[] = {
+      {0, "晨風村", "塔維爾從小生長的村子，四面環山，村民都很和善。", 2},
+      {1, "石像守衛", "守護北方荒野的古老石像。沒有人知道它是誰造的。", 4},
+      {2, "北方荒野", "村子北邊的荒地，最近常有野獸出沒。", 3},
+  };
+  for (const HistorySpec& s : histories) {
+    CheckFits(s.text, kListRowBytes, "does not fit a row of the history list");
     HISTORY_DATA& h = gd.histories[s.index];
     Text(h.title, s.name);
-    Text(h.text, s.hint);
-    h.historyNumber = static_cast<uint16_t>(s.index);
+    Text(h.text, s.text);
+    h.historyNumber = static_cast<uint16_t>(s.event);
     h.open = s.index == 0 ? 1 : 0;
   }
 }
@@ -589,7 +675,7 @@ bool WriteSampleDatabase(Output& out) {
       std::remove(out.ScratchPath("settings.ini").c_str());
     }
   } restore{out, oldLog, oldSettings};
-  g_textTooLong = false;
+  g_misfit.clear();
   GAME_DATA* gd = AllocGameData();
   InitGameData(gd);
   const std::string prefix = out.Dir() + "/";
@@ -607,9 +693,9 @@ bool WriteSampleDatabase(Output& out) {
   gd->testSwitch = 0;
   gd->skyOn = gd->lightsOn = gd->stencilShadows = gd->dot3Wanted = 1;
   gd->curScene() = kStartScene;
-  if (g_textTooLong) {
+  if (!g_misfit.empty()) {
     FreeGameData(gd);
-    return out.Fail("a text of the story is too long for its field");
+    return out.Fail("a text of the story does not fit: " + g_misfit);
   }
   const bool ok = WriteDatabase(*gd, DatabasePath(*gd).c_str());
   FreeGameData(gd);

@@ -19,15 +19,19 @@ namespace sample {
 
 void Picture::Blend(int x, int y, uint32_t colour, int coverage) {
   if (x < 0 || y < 0 || x >= width || y >= height || coverage <= 0) return;
-  const uint32_t a = ((colour >> 24) * uint32_t(coverage) + 127) / 255;
+  // "Over" compositing: the colour over what lies there, weighted by what each covers, so that
+  // a colour laid on a clear texel keeps its own colour (only its alpha is partial).
+  const uint32_t a = ((colour >> 24) * uint32_t(std::min(coverage, 255)) + 127) / 255;
   uint32_t& d = At(x, y);
-  uint32_t out = 0;
+  const uint32_t da = d >> 24;
+  const uint32_t under = (da * (255 - a) + 127) / 255;
+  const uint32_t outA = a + under;
+  if (outA == 0) return;
+  uint32_t out = outA << 24;
   for (int shift = 0; shift < 24; shift += 8) {
     const uint32_t s = (colour >> shift) & 0xFF, t = (d >> shift) & 0xFF;
-    out |= ((s * a + t * (255 - a) + 127) / 255) << shift;
+    out |= ((s * a + t * under + outA / 2) / outA) << shift;
   }
-  const uint32_t da = d >> 24;
-  out |= (a + (da * (255 - a) + 127) / 255) << 24;
   d = out;
 }
 

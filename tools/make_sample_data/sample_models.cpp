@@ -245,6 +245,7 @@ struct SceneLook {
   const char* wall;     // wall texture
   DWORD groundColour;
   bool indoor;
+  bool trees = false;   // trees along both sides of the way north
 };
 
 // The sky: a box around the scene, one face per cube image; the sun marker `sunHeight` of the way
@@ -281,12 +282,15 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
   const int mWater = b.Material("water", "water.dds", ALPHA_BLEND, 0.6f);
   const int mCrate = b.Material("crate", "crate.bmp");
 
+  // Outdoors the ground reaches past the walls, and the walls are low: the camera, which follows
+  // the hero from behind, may stand outside them when he walks along one, and then looks over it.
   Mesh ground;
-  ground.Ground(half, 0, look.groundColour, half / 40.0f);
+  const float reach = look.indoor ? half : half * 1.3f;
+  ground.Ground(reach, 0, look.groundColour, reach / 40.0f);
   b.Child("ground", ground, {mGround}, {Identity()});
 
   Mesh walls, collision;
-  const float h = 60 * scale, t = 10 * scale;
+  const float h = (look.indoor ? 60 : 14) * scale, t = 10 * scale;
   const V3 wallBoxes[4][2] = {{{-half, 0, half - t}, {half, h, half}},
                               {{-half, 0, -half}, {half, h, -half + t}},
                               {{-half, 0, -half}, {-half + t, h, half}},
@@ -317,6 +321,27 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     collision.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 0);
   }
   b.Child("crates", crates, {mCrate}, {Identity()});
+
+  if (look.trees) {
+    // Two rows of trees along the way north, clear of its middle: trunks (in the collision layer)
+    // and their crowns.
+    const int mBark = b.Material("bark", "plank.dds");
+    const int mLeaves = b.Material("leaves", "forest.dds");
+    Mesh trunks, crowns;
+    // (Places for a scene of 200 units each way, clear of the steps, the crates and the pond.)
+    static const float kTrees[][2] = {{-165, -140}, {-125, -140}, {-165, -60}, {-165, 20}, {-125, 20}, {-165, 100},
+                                      {-125, 100},  {125, -60},   {165, -60},  {125, 20},  {165, 20}};
+    for (const auto& t : kTrees) {
+      const float cx = t[0] * scale, cz = t[1] * scale;
+      const V3 lo{cx - 3 * scale, 0, cz - 3 * scale}, hi{cx + 3 * scale, 24 * scale, cz + 3 * scale};
+      trunks.Box(lo, hi, 0xFFFFFFFF, 1.0f / (8 * scale));
+      collision.Box(lo, hi, 0xFFFFFFFF, 0);
+      crowns.Box({cx - 14 * scale, 18 * scale, cz - 14 * scale}, {cx + 14 * scale, 44 * scale, cz + 14 * scale},
+                 0xFFFFFFFF, 1.0f / (20 * scale));
+    }
+    b.Child("trunks", trunks, {mBark}, {Identity()});
+    b.Child("crowns", crowns, {mLeaves}, {Identity()});
+  }
 
   if (!look.indoor) {
     Mesh pond;
@@ -393,14 +418,15 @@ D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
 QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph,
                             const Pose* poses = kActionPose) {
   const int keys = kActions * kKeysPerAction;
-  const int mCloth = b.Material("cloth", "cloth.bmp");
-  // Faces and hands take their colour from the vertices over the plain cloth texture.
-  const int mSkin = b.Material("skin", "cloth.bmp");
+  // The clothes and the face wear textures of their colours (the renderers light a figure by its
+  // material and texture, not by its vertex colours).
+  const int mCloth = b.Material("cloth", FigureTexture(clothes).c_str());
+  const int mSkin = b.Material("skin", FigureTexture(skin).c_str());
   for (const Limb& l : kLimbs) {
     Mesh mesh;
     const bool bare = std::strcmp(l.name, "head") == 0;
     mesh.Box({l.lo.x * size, l.lo.y * size, l.lo.z * size}, {l.hi.x * size, l.hi.y * size, l.hi.z * size},
-             bare ? skin : clothes, 0.25f);
+             0xFFFFFFFF, 0.25f);
     std::vector<D3DXMATRIX> m;
     for (int a = 0; a < kActions; ++a)
       for (int k = 0; k < kKeysPerAction; ++k) {
@@ -429,7 +455,7 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
     Mesh cape;
     cape.Quad({-3.5f * size, 11 * size, -3 * size}, {3.5f * size, 11 * size, -3 * size},
               {3.5f * size, 20 * size, -3 * size}, {-3.5f * size, 20 * size, -3 * size}, {0, 0, -1},
-              clothes, 1, 1);
+              0xFFFFFFFF, 1, 1);
     b.Child("cape", cape, {mCloth}, {Identity()});
     CHILD_V20* last = nullptr;
     QUORVEXOBJ_V20* m = b.Finish();
@@ -563,10 +589,12 @@ bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, 
 // The battle ground: the wilds' look, 300 keys, the standing spots (the party's "ME1".."ME5" to the
 // south, the enemies' "TI1".."TI4" to the north; both run in along them during the intro and stand
 // still from key 150 and key 290 on) and the intro and fight camera paths.
-bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look) {
+bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look, int scene) {
   constexpr int kKeys = 300;
-  ModelBuilder b("attscene00", kKeys);
-  AddSceneParts(b, look, 240.0f, 1.0f, 0x1234);
+  char name[32];
+  std::snprintf(name, sizeof name, "attscene%02d", scene);
+  ModelBuilder b(name, kKeys);
+  AddSceneParts(b, look, 240.0f, 1.0f, 0x1234u + 77u * scene);
   Mesh none;
   struct Spot {
     const char* name;
@@ -596,7 +624,7 @@ bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look) {
   b.Child("camtarget", none, {}, target);
   b.Camera("CAM01", "camtarget", cam1);
   b.Camera("CAM02", "camtarget", cam2);
-  return SaveObj(out, engine, b.Finish(), "att/attscene00.qve");
+  return SaveObj(out, engine, b.Finish(), std::string("att/") + name + ".qve");
 }
 
 // A hand-held weapon: a blade between its two '+' markers.
@@ -614,7 +642,10 @@ bool WriteWeapon(Output& out, QUORVEX& engine, int item) {
 }
 
 bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
-  if (!WriteBattleScene(out, engine, look)) return false;
+  // The wolves' ground has the wilds' look; the guardian's, its old stone.
+  const SceneLook stone{"sand.dds", "bump_stone.bmp", 0xFFB8A890, false};
+  if (!WriteBattleScene(out, engine, look, kBattleScene) || !WriteBattleScene(out, engine, stone, kGuardianBattle))
+    return false;
   struct Fighter {
     const char* file;
     DWORD clothes, skin;
@@ -667,7 +698,7 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
 bool WriteSampleModels(Output& out) {
   QUORVEX engine;
   const SceneLook looks[4] = {{"grass.dds", "wall.bmp", 0xFFFFFFFF, false},
-                              {"forest.dds", "wall.bmp", 0xFFB0D0B0, false},
+                              {"forest.dds", "wall.bmp", 0xFFB0D0B0, false, true},
                               {"floor.bmp", "plank.dds", 0xFFFFFFFF, true},
                               {"sand.dds", "wall.bmp", 0xFFFFE0C0, false}};
   for (int i = 0; i < 4; ++i) {
@@ -675,7 +706,8 @@ bool WriteSampleModels(Output& out) {
     char name[32];
     std::snprintf(name, sizeof name, "scene%03d", n);
     ModelBuilder b(name, 1);
-    const float half = looks[i].indoor ? 160.0f : 320.0f;
+    // Small scenes, so that their people, chests and exits lie a short walk apart.
+    const float half = looks[i].indoor ? 160.0f : 200.0f;
     AddSceneParts(b, looks[i], half, 1.0f, 0x5A3C + n * 77u);
     if (!SaveObj(out, engine, b.Finish(),
                  Numbered("scene", "scene", n, "qve")))

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace sample {
 
@@ -44,5 +45,19 @@ class Typeface {
 
 // Unicode code points of a UTF-8 text.
 std::vector<uint32_t> CodePoints(const char* utf8);
+
+// A D3DCOLOR of its channels, each clamped to 0..255.
+inline uint32_t Rgb(int r, int g, int b, int a = 255) {
+  auto c = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
+}
+
+class Output;
+// A picture as DDS (dds) or BMP bytes, with its alpha channel (alpha) or without.
+bool EncodePicture(Output& out, const Picture& p, bool dds, bool alpha, std::vector<uint8_t>* bytes);
+
+// The interface pictures of "menu.abs" that the screens draw from, in the order of the screens'
+// texture table (main, talk, goto, UI-A .. UI-N, UI-10, UI-9, UI-9-1, UI-E02, UI-ATT, AttLock1).
+bool InterfacePictures(Output& out, Typeface& face, std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
 
 }  // namespace sample

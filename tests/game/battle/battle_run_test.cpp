@@ -132,8 +132,8 @@ class BattleRun : public rttest::RuntimeTest {
 TEST_F(BattleRun, ARequestedBattleRunsItsIntroTurnsAndVictoryAndReturnsToTheMap) {
   Request(0, 5, 1);
   Frame();
-  // The set-up frame: the battle ground, the wolves of the only filled team... the draw 0 picks the
-  // first of the two filled teams.
+  // The set-up frame: the battle ground and the wolves of its only filled team (the draw 0 picks the
+  // first filled team).
   EXPECT_EQ(b().battleState, BATTLE_INTRO);
   EXPECT_EQ(b().battleTeam, 0);
   EXPECT_EQ(b().battleCounter, 1);
@@ -392,7 +392,10 @@ TEST_F(BattleRun, AnEventBattleWonResumesItsBoxAtTheNextCommand) {
   // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
   gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
   gd().characters[21].hp = gd().characters[21].maxHp = 1;
-  Request(0, 1, 0);
+  // The guardian's battle, given a second team: the wolves first, the guardian second.
+  gd().battles[1].teams[1] = gd().battles[1].teams[0];
+  gd().battles[1].teams[0].members[0] = 20;
+  Request(1, 1, 0);
   Frame();
   EXPECT_EQ(b().battleTeam, 1);  // an event battle keeps its team
   EXPECT_EQ(b().enemyIds[0], 21);

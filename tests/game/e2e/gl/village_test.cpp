@@ -14,14 +14,20 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   const EVENT_BOX& elderBox = village.boxes[2];
   const D3DXVECTOR3 elder(elderBox.centre.x, elderBox.centre.y, elderBox.centre.z);
 
-  // After the opening the camera looks south over the hero, the elder and the chest lie behind
-  // it: the hero walks toward the camera (clicks on the ground below the middle of the view)
-  // until they are in view.
-  for (int i = 0; i < 8 && Hero().pos.z < elder.z + 30.0f; ++i) {
-    Click(POINT{view().m_ViewRect.right / 2, view().m_ViewRect.bottom * 7 / 8}, [&] { return Hero().speed > 0.0f; });
-    for (int f = 0; f < 60 && Hero().speed > 0.0f; ++f) Frames(1);
-  }
-  ASSERT_GE(Hero().pos.z, elder.z + 30.0f) << "the hero did not walk north";
+  // After the opening the camera stands behind the hero within the village's walls, looking north
+  // down on him: he shows in the middle of the view.
+  const POINT onHero = ScreenOf(Hero().pos + D3DXVECTOR3(0, 13, 0), 6.0f);
+  ASSERT_TRUE(OnScreen(onHero));
+  EXPECT_LT(std::abs(onHero.x - view().m_ViewRect.right / 2), view().m_ViewRect.right / 4);
+  EXPECT_LT(std::abs(onHero.y - view().m_ViewRect.bottom / 2), view().m_ViewRect.bottom / 4);
+  EXPECT_LT(engine().m_CameraEye.z, Hero().pos.z - 20.0f);
+  EXPECT_GT(engine().m_CameraEye.z, -300.0f);
+  EXPECT_GT(engine().m_CameraEye.y, Hero().pos.y + 30.0f);
+
+  // The elder and the chest lie ahead.
+  // The hero walks toward the elder (clicks on the ground on the way) until he stands near him.
+  ASSERT_TRUE(WalkToward(D3DXVECTOR3(elder.x, 0.0f, elder.z - 40.0f), [&] { return Distance2D(Hero().pos, elder) < 60.0f; }))
+      << "the hero did not come near the elder";
   Frames(2);
   Shot("21-near-the-elder");
   const int potions = ItemCount(1);
@@ -54,7 +60,8 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   const EVENT_BOX& chestBox = village.boxes[5];
   const D3DXVECTOR3 chest(chestBox.centre.x, chestBox.centre.y, chestBox.centre.z);
   ASSERT_EQ(chestBox.targetArg, 0) << "the chest starts closed";
-  ASSERT_TRUE(WalkTo(D3DXVECTOR3(chest.x, 0.0f, chest.z + 20.0f), 10.0f));
+  const D3DXVECTOR3 besideChest(chest.x, 0.0f, chest.z + 20.0f);
+  ASSERT_TRUE(WalkToward(besideChest, [&] { return Distance2D(Hero().pos, besideChest) < 10.0f; }));
   const int item = chestBox.target;
   const int before = ItemCount(item);
   const POINT onChest = ScreenOf(D3DXVECTOR3(chest.x, chest.y + chestBox.size.y * 0.5f, chest.z), 5.0f);

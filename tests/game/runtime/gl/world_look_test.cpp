@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/runtime/sample_gl_fixture.h"
@@ -112,6 +113,84 @@ TEST_F(WorldLookTest, ClickOnTheGroundSendsTheHeroThere) {
     main_->RenderFrame();
   }
   EXPECT_LT(hero.pos.z, start.z - 2.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Arriving through any exit of the sample, a player sees the hero from within the scene's walls
+// and can click where he can walk: seven tenths of the view or more is ground within a click's
+// reach (130 units of the hero), and the hero stands in the middle of it.
+TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  QUORVEX& e = view.m_Engine;
+  gd.sessionFlag = 0;
+  gd.screen = 0;
+  gd.partyIds[0] = 1;
+  gd.playFlag = 1;
+  gd.mainEvents[1].state = 1;
+  clock_.SetAutoStep(0);
+  int arrivals = 0;
+  for (int from : {26, 27, 28, 29}) {
+    const SCENE_DATA& scene = gd.scenes[from];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& exit = scene.boxes[b];
+      if (exit.boxType != BOX_EXIT) continue;
+      SCOPED_TRACE("exit " + std::to_string(b) + " of scene " + std::to_string(from) + " to scene " +
+                   std::to_string(exit.target) + " BOX " + std::to_string(exit.targetArg));
+      gd.triggerLock = 0;
+      view.SwitchScene(exit.target, exit.targetArg, 0, 1);
+      ASSERT_EQ(gd.curScene(), exit.target);
+      for (int i = 0; i < 5; ++i) {
+        clock_.Advance(33);
+        main_->RenderFrame();
+      }
+      ++arrivals;
+      // The camera stands inside the walls (10 units thick, around the scene).
+      const QUORVEXOBJ_V20& model = *view.m_Scene;
+      D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
+      for (int c = 0; c < model.childCount; ++c)
+        if (std::string(model.children[c].name) == "walls") {
+          lo = model.children[c].boxMin;
+          hi = model.children[c].boxMax;
+        }
+      ASSERT_LT(lo.x, hi.x);
+      const D3DXVECTOR3 eye = e.m_CameraEye;
+      EXPECT_GT(eye.x, lo.x + 10.0f);
+      EXPECT_LT(eye.x, hi.x - 10.0f);
+      EXPECT_GT(eye.z, lo.z + 10.0f);
+      EXPECT_LT(eye.z, hi.z - 10.0f);
+      // The hero's middle shows in the middle of the view.
+      const QUORVEXANI_V20& hero = *view.m_Party[0];
+      D3DXMATRIX v, p, both;
+      view.m_Engine.m_Device->GetTransform(D3DTS_VIEW, &v);
+      view.m_Engine.m_Device->GetTransform(D3DTS_PROJECTION, &p);
+      D3DXMatrixMultiply(&both, &v, &p);
+      D3DXVECTOR3 ndc;
+      const D3DXVECTOR3 middle = hero.pos + D3DXVECTOR3(0, 13, 0);
+      D3DXVec3TransformCoord(&ndc, &middle, &both);
+      EXPECT_LT(std::fabs(ndc.x), 0.5f);
+      EXPECT_LT(std::fabs(ndc.y), 0.6f);
+      EXPECT_GT(ndc.z, 0.0f);
+      EXPECT_LT(ndc.z, 1.0f);
+      // A grid of clicks over the view: most pick ground within reach of the hero.
+      const RECT& r = view.m_ViewRect;
+      const int w = r.right - r.left, h = r.bottom - r.top;
+      int points = 0, reach = 0;
+      for (int y = h / 24; y < h; y += h / 12)
+        for (int x = w / 32; x < w; x += w / 16) {
+          ++points;
+          e.InitPick(x, y);
+          if (!e.PickPos(view.m_Scene, e.m_CollisionChild)) continue;
+          const D3DXVECTOR3 d = e.m_PickPos - hero.pos;
+          reach += std::hypot(d.x, d.z) < 130.0f ? 1 : 0;
+        }
+      EXPECT_GE(reach * 100, points * 70) << reach << " of " << points << " clicks reach ground within 130";
+    }
+  }
+  EXPECT_GE(arrivals, 6);
 }
 
 }  // namespace

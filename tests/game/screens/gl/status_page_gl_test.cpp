@@ -98,6 +98,22 @@ TEST_F(StatusPageGl, PortraitButtonsValuesAndEquipmentAreDrawn) {
   EXPECT_GT(Lit(first, RECT{411, 283, 614, 440}), 203 * 157 / 2) << "decoration 13";
   EXPECT_GT(Lit(first, RECT{0, 78, 640, 100}), 640 * 22 / 2) << "the bar";
   EXPECT_GT(Lit(first, RECT{0, 58, 103, 78}), 103 * 20 / 2) << "the shown member's tab";
+  // The values carry their names in the panel's gold, left of each: the level, the HP, the
+  // attack (not hidden by the decoration above it) and the experience.
+  auto gold = [&](RECT r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const DWORD c = first[y * 640 + x];
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        n += r > 140 && g > 110 && r - b > 40;
+      }
+    return n;
+  };
+  EXPECT_GT(gold(RECT{4, 333, 34, 347}), 10) << "the level's name";
+  EXPECT_GT(gold(RECT{4, 351, 34, 365}), 10) << "the HP's name";
+  EXPECT_GT(gold(RECT{196, 333, 234, 347}), 10) << "the attack's name";
+  EXPECT_GT(gold(RECT{16, 412, 90, 426}), 10) << "the experience's name";
   // What the page does not draw stays black: the tabs' row belongs to the frame.
   EXPECT_EQ(Lit(first, RECT{450, 0, 640, 50}), 0);
   EXPECT_EQ(Lit(first, RECT{110, 58, 640, 76}), 0) << "no other member tab for an absent member";
