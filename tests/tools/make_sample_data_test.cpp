@@ -228,6 +228,38 @@ TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
     EXPECT_TRUE(codes.count(code)) << "no command " << code;
 }
 
+// A speech bubble stands over its speaker: the BOX whose event runs (speaker 0), the hero (1-4) or
+// a BOX of the scene (5 and on). A hidden BOX lies far under the ground, where a bubble over it is
+// out of view and its line is never read.
+TEST_F(SampleDatabaseTest, EverySpeechBubbleStandsOverSomeoneInTheScene) {
+  GAME_DATA& gd = *gd_;
+  int lines = 0;
+  for (int s : sample::kSampleScenes) {
+    SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      for (int c = 0; c < box.commandCount; ++c) {
+        const EVENT_CMD& cmd = box.commands[c];
+        std::vector<int> talks;
+        if (cmd.code == CMD_TALK) talks = {CmdU16(cmd, cmdblk::kTalk)};
+        if (cmd.code == CMD_STAGED_TALK) talks = {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
+        for (int t : talks) {
+          ASSERT_LT(t, scene.talkCount);
+          const int speaker = scene.talks[t].speaker;
+          if (speaker >= 1 && speaker <= 4) continue;
+          const int at = speaker == 0 ? b : speaker - 5;
+          ASSERT_LT(at, scene.boxCount) << "scene " << s << " talk " << t;
+          EXPECT_GT(scene.boxes[at].centre.y, -50.0f)
+              << "scene " << s << " box " << b << " says talk " << t << " (" << Utf8(scene.talks[t].text)
+              << ") over box " << at << ", which lies under the ground";
+          ++lines;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines, 10);
+}
+
 TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
   GAME_DATA& gd = *gd_;
   std::map<int, int> kinds;

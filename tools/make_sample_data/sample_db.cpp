@@ -62,6 +62,11 @@ void Text(char (&dst)[N], const char* utf8) {
 
 // ---- scenes ----
 
+// A line's speaker, whom its speech bubble stands over: 0 the BOX whose event says it, 1-4 a
+// member of the party, 5 and on a BOX of the scene (5 + its index). A hidden BOX lies under the
+// ground, so the lines of hidden BOXes name the person who says them.
+constexpr uint8_t SaidBy(int box) { return static_cast<uint8_t>(5 + box); }
+
 class SceneWriter {
  public:
   SceneWriter(GAME_DATA& gd, int scene) : gd_(gd), s_(gd.scenes[scene]) {}
@@ -265,8 +270,8 @@ void Village(GAME_DATA& gd) {
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
   const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
-  const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", 0, 1);
-  const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", 0, 4);
+  const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", SaidBy(2), 1);
+  const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
 
@@ -341,9 +346,9 @@ void Village(GAME_DATA& gd) {
 void Forest(GAME_DATA& gd) {
   SceneWriter w(gd, 27);
   SceneHead(w.Scene(), "林間小徑", 1, 3, 0xFF406040);
-  const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", 0, 5);
-  const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", 0, 1);
-  const int t2 = w.Talk("獵人", "荒野就在前面，保重。");
+  const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", SaidBy(4), 5);
+  const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", SaidBy(4), 1);
+  const int t2 = w.Talk("獵人", "荒野就在前面，保重。", SaidBy(4));
   const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
 
   w.Arrival(1, {0, 0, -100}, 0);
@@ -378,8 +383,8 @@ void Store(GAME_DATA& gd) {
   w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
   const int tInn = w.Talk("老闆娘", "住一晚二十兩，好嗎？", 0, 3);
-  const int tRest = w.Talk("老闆娘", "好好休息吧。");
-  const int tBye = w.Talk("老闆娘", "歡迎再來。");
+  const int tRest = w.Talk("老闆娘", "好好休息吧。", SaidBy(4));
+  const int tBye = w.Talk("老闆娘", "歡迎再來。", SaidBy(4));
   w.Arrival(1, {0, 0, -75}, 0);
   w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
