@@ -290,3 +290,30 @@ save_to_slot_one() {
   right_click 600 450
   on_screen 2
 }
+
+# leave_to_title: the walking panel's leave spot and the question's yes: the title.
+leave_to_title() {
+  click 610 78
+  sleep 0.8
+  shot leave-question >/dev/null
+  window_geometry
+  [ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ] || fail "no leave question"
+  click 516 127
+  on_screen 1 20
+  play_note "back at the title: $STATE"
+}
+
+# load_slot_one SCENE MONEY: the title's 讀取進度 and the first slot: walking in that scene with that
+# money, the world drawn.
+load_slot_one() {
+  sleep 1
+  press_to 321 337 13
+  hold_click 300 147 0.25
+  wait_for 30 loaded_in "$1" || fail "the save did not load: $STATE"
+  [ "$S_money" = "$2" ] || fail "the loaded game has $S_money money, the save $2: $STATE"
+  sleep 1
+  shot loaded >/dev/null
+  window_geometry
+  [ "$(colours loaded 640x480+$WIN_X+$WIN_Y)" -gt 200 ] || fail "the loaded scene is not drawn"
+  play_note "loaded: $STATE"
+}

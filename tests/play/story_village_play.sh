@@ -75,15 +75,7 @@ save_to_slot_one
 [ "$(save_items 0 3)" = 1 ] || fail "the bag holds $(save_items 0 3) MP potions, not the chest's"
 play_note "the save holds the village's story"
 
-# To the title by the walking panel's leave spot and the question's yes.
-click 610 78
-sleep 0.8
-shot leave-question >/dev/null
-window_geometry
-[ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ] || fail "no leave question"
-click 516 127
-on_screen 1 20
-play_note "back at the title: $STATE"
+leave_to_title
 
 # The title's picture screen, and back with a right click.
 sleep 1
@@ -95,16 +87,6 @@ window_geometry
 right_click 320 240
 on_screen 1
 
-# Load the first slot from the title: the village again, with the saved money, walking.
-sleep 1
-press_to 321 337 13
-hold_click 300 147 0.25
-wait_for 30 loaded_in 26 || fail "the save did not load: $STATE"
-[ "$S_money" = 280 ] || fail "the loaded game has $S_money money, the save 280: $STATE"
-sleep 1
-shot loaded >/dev/null
-window_geometry
-[ "$(colours loaded 640x480+$WIN_X+$WIN_Y)" -gt 200 ] || fail "the loaded village is not drawn"
-play_note "loaded: $STATE"
+load_slot_one 26 280
 
 play_stop 2

@@ -2,8 +2,9 @@
 # The sample's story north of the village, as a person plays it in a 640 x 480 window: a new game,
 # the walk north through the exits (no scene switched by hand) into the forest, where the hunter
 # stops the hero, and on into the wilds; a random battle on the wolves' ground won with the hero's
-# fire, then the guardian's battle won: his money and his won branch's 300, and the story's hints.
-# Checked by the game's state line, the screens' pictures and the save file.
+# fire, then the guardian's battle won: his money and his won branch's 300, and the story's hints;
+# a save, the way to the title and the load of the save. Checked by the game's state line, the
+# screens' pictures and the save file.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
@@ -54,5 +55,13 @@ save_to_slot_one
 [ "$(save_main_event 0 4)" = "2 1" ] || fail "the guardian's beating is not done with its hint open: $(save_main_event 0 4)"
 [ "$(save_main_event 0 2 | cut -d' ' -f2)" = 2 ] || fail "the elder's hint is not done: $(save_main_event 0 2)"
 play_note "the save holds the wilds' story"
+
+# To the title and back into the wilds by the save, the guardian still beaten (his event does not
+# start again where the hero stands).
+leave_to_title
+load_slot_one 29 730
+sleep 1
+state
+[ "$S_talk" = 0 ] && [ "$S_battle" = 0 ] || fail "the guardian's event began again after the load: $STATE"
 
 play_stop 2
