@@ -532,6 +532,28 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
     EXPECT_TRUE(textures.count(std::string("sky-all_") + face + ".dds")) << face;
 }
 
+// An enemy at rest faces the way from its spot's key 298 to key 299: on both battle grounds that is
+// toward the party to the south, so that the enemies are seen from the front.
+TEST_F(SampleDataTest, TheEnemiesOfTheBattleGroundsFaceTheParty) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (const char* name : {"att\\attscene00.qve", "att\\attscene01.qve"}) {
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_EQ(model.keyCount, 300);
+    int spots = 0;
+    for (int i = 0; i < model.childCount; ++i) {
+      if (std::strncmp(model.children[i].name, "TI", 2) != 0) continue;
+      const D3DXMATRIX a = engine_.GetMatrix(&model, i, 298), b = engine_.GetMatrix(&model, i, 299);
+      EXPECT_LT(b._43 - a._43, -0.1f) << model.children[i].name;
+      EXPECT_LT(std::fabs(b._41 - a._41), 0.01f) << model.children[i].name;
+      ++spots;
+    }
+    EXPECT_EQ(spots, 4);
+    engine_.Close(&model);
+  }
+}
+
 TEST_F(SampleDataTest, CharacterModelsHaveTheActionsAndMarkers) {
   std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
   std::vector<int> ids(std::begin(sample::kPartyModels), std::end(sample::kPartyModels));
