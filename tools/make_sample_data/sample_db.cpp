@@ -270,7 +270,7 @@ void Village(GAME_DATA& gd) {
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
   const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
-  const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", SaidBy(2), 1);
+  const int tYes = w.Talk("村長", "太好了！這瓶藥給你，路上小心。", SaidBy(2), 1);
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
@@ -349,7 +349,7 @@ void Forest(GAME_DATA& gd) {
   const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", SaidBy(4), 5);
   const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", SaidBy(4), 1);
   const int t2 = w.Talk("獵人", "荒野就在前面，保重。", SaidBy(4));
-  const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
+  const int tHunter = w.Talk("獵人", "我在這打獵二十年了。");
 
   w.Arrival(1, {0, 0, -100}, 0);
   w.Exit(2, "往晨風村", {0, 0, -150}, {120, 40, 30}, 26, 11);
