@@ -228,6 +228,38 @@ TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
     EXPECT_TRUE(codes.count(code)) << "no command " << code;
 }
 
+// A speech bubble stands over its speaker: the BOX whose event runs (speaker 0), the hero (1-4) or
+// a BOX of the scene (5 and on). A hidden BOX lies far under the ground, where a bubble over it is
+// out of view and its line is never read.
+TEST_F(SampleDatabaseTest, EverySpeechBubbleStandsOverSomeoneInTheScene) {
+  GAME_DATA& gd = *gd_;
+  int lines = 0;
+  for (int s : sample::kSampleScenes) {
+    SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      for (int c = 0; c < box.commandCount; ++c) {
+        const EVENT_CMD& cmd = box.commands[c];
+        std::vector<int> talks;
+        if (cmd.code == CMD_TALK) talks = {CmdU16(cmd, cmdblk::kTalk)};
+        if (cmd.code == CMD_STAGED_TALK) talks = {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
+        for (int t : talks) {
+          ASSERT_LT(t, scene.talkCount);
+          const int speaker = scene.talks[t].speaker;
+          if (speaker >= 1 && speaker <= 4) continue;
+          const int at = speaker == 0 ? b : speaker - 5;
+          ASSERT_LT(at, scene.boxCount) << "scene " << s << " talk " << t;
+          EXPECT_GT(scene.boxes[at].centre.y, -50.0f)
+              << "scene " << s << " box " << b << " says talk " << t << " (" << Utf8(scene.talks[t].text)
+              << ") over box " << at << ", which lies under the ground";
+          ++lines;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines, 10);
+}
+
 TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
   GAME_DATA& gd = *gd_;
   std::map<int, int> kinds;
@@ -498,6 +530,28 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
   EXPECT_TRUE(textures.count("bump_stone-dot3.bmp"));
   for (const char* face : {"RT", "LF", "FR", "BK", "DN", "UP"})
     EXPECT_TRUE(textures.count(std::string("sky-all_") + face + ".dds")) << face;
+}
+
+// An enemy at rest faces the way from its spot's key 298 to key 299: on both battle grounds that is
+// toward the party to the south, so that the enemies are seen from the front.
+TEST_F(SampleDataTest, TheEnemiesOfTheBattleGroundsFaceTheParty) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (const char* name : {"att\\attscene00.qve", "att\\attscene01.qve"}) {
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_EQ(model.keyCount, 300);
+    int spots = 0;
+    for (int i = 0; i < model.childCount; ++i) {
+      if (std::strncmp(model.children[i].name, "TI", 2) != 0) continue;
+      const D3DXMATRIX a = engine_.GetMatrix(&model, i, 298), b = engine_.GetMatrix(&model, i, 299);
+      EXPECT_LT(b._43 - a._43, -0.1f) << model.children[i].name;
+      EXPECT_LT(std::fabs(b._41 - a._41), 0.01f) << model.children[i].name;
+      ++spots;
+    }
+    EXPECT_EQ(spots, 4);
+    engine_.Close(&model);
+  }
 }
 
 TEST_F(SampleDataTest, CharacterModelsHaveTheActionsAndMarkers) {

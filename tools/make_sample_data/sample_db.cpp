@@ -62,6 +62,11 @@ void Text(char (&dst)[N], const char* utf8) {
 
 // ---- scenes ----
 
+// A line's speaker, whom its speech bubble stands over: 0 the BOX whose event says it, 1-4 a
+// member of the party, 5 and on a BOX of the scene (5 + its index). A hidden BOX lies under the
+// ground, so the lines of hidden BOXes name the person who says them.
+constexpr uint8_t SaidBy(int box) { return static_cast<uint8_t>(5 + box); }
+
 class SceneWriter {
  public:
   SceneWriter(GAME_DATA& gd, int scene) : gd_(gd), s_(gd.scenes[scene]) {}
@@ -265,8 +270,8 @@ void Village(GAME_DATA& gd) {
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
   const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
-  const int tYes = w.Talk("村長", "太好了！這瓶藥水給你，路上小心。", 0, 1);
-  const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", 0, 4);
+  const int tYes = w.Talk("村長", "太好了！這瓶藥給你，路上小心。", SaidBy(2), 1);
+  const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
 
@@ -320,7 +325,7 @@ void Village(GAME_DATA& gd) {
   purse.clickable = 1;
   w.Money(purse, 120);
 
-  w.Exit(7, "往林間小徑", {0, 0, 170}, {120, 40, 30}, 27, 1);
+  w.Exit(7, "往林間小徑", {0, 0, 130}, {120, 40, 30}, 27, 1);
   // The store's door stands west of the square, in view ahead and left of a new game's hero.
   w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
 
@@ -333,7 +338,7 @@ void Village(GAME_DATA& gd) {
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);
 
-  w.Arrival(11, {0, 0, 120}, kPi);
+  w.Arrival(11, {0, 0, 80}, kPi);
   w.Arrival(12, {-45, 0, -15}, kPi / 2);
 }
 
@@ -341,14 +346,14 @@ void Village(GAME_DATA& gd) {
 void Forest(GAME_DATA& gd) {
   SceneWriter w(gd, 27);
   SceneHead(w.Scene(), "林間小徑", 1, 3, 0xFF406040);
-  const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", 0, 5);
-  const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", 0, 1);
-  const int t2 = w.Talk("獵人", "荒野就在前面，保重。");
-  const int tHunter = w.Talk("獵人", "我在這一帶打獵已經二十年了。");
+  const int t0 = w.Talk("獵人", "前面的路不好走，野獸很多。", SaidBy(4), 5);
+  const int t1 = w.Talk("獵人", "村長拜託你了嗎？那我帶你走一段。", SaidBy(4), 1);
+  const int t2 = w.Talk("獵人", "荒野就在前面，保重。", SaidBy(4));
+  const int tHunter = w.Talk("獵人", "我在這打獵二十年了。");
 
-  w.Arrival(1, {0, 0, -120}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -170}, {120, 40, 30}, 26, 11);
-  w.Exit(3, "往北方荒野", {0, 0, 170}, {120, 40, 30}, 29, 1);
+  w.Arrival(1, {0, 0, -100}, 0);
+  w.Exit(2, "往晨風村", {0, 0, -150}, {120, 40, 30}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 120}, {120, 40, 30}, 29, 1);
   EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
   w.Path(hunter, {{60, 0, 0}, {60, 0, 100}, {-60, 0, 100}, {-60, 0, 0}}, 0, 1);
   w.TalkCmd(hunter, tHunter);
@@ -365,7 +370,7 @@ void Forest(GAME_DATA& gd) {
   // Met (state 2): the wilds' history entry opens, and the hunter's advice is a hint.
   w.MainEvent(meet, 3, 2);
   w.StoryHint(meet, 3, 1);
-  w.Arrival(7, {0, 0, 120}, kPi);
+  w.Arrival(7, {0, 0, 70}, kPi);
 }
 
 // Scene 28: the general store with the shop and the inn.
@@ -378,8 +383,8 @@ void Store(GAME_DATA& gd) {
   w.Scene().entryZoom = 4.0f;
   const int tShop = w.Talk("老闆", "歡迎光臨！看看有什麼需要的。", 0, 1);
   const int tInn = w.Talk("老闆娘", "住一晚二十兩，好嗎？", 0, 3);
-  const int tRest = w.Talk("老闆娘", "好好休息吧。");
-  const int tBye = w.Talk("老闆娘", "歡迎再來。");
+  const int tRest = w.Talk("老闆娘", "好好休息吧。", SaidBy(4));
+  const int tBye = w.Talk("老闆娘", "歡迎再來。", SaidBy(4));
   w.Arrival(1, {0, 0, -75}, 0);
   w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
@@ -404,7 +409,7 @@ void Wilds(GAME_DATA& gd) {
   const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
   w.Arrival(1, {0, 0, -120}, 0);
   w.Exit(2, "往林間小徑", {0, 0, -170}, {120, 40, 30}, 27, 7);
-  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-100, 0, 40}, {140, 40, 140});
+  EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-110, 0, 20}, {100, 40, 100});
   field.target = kBattleScene;
   field.targetArg = 0;
   field.battleSet = 1;
@@ -473,7 +478,7 @@ void Tables(GAME_DATA& gd) {
       {6, "莉瑞莎", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
       {11, "米波", 1, 70, 80, 6, 18, 8, 6, 3},       {12, "米波", 1, 70, 80, 6, 18, 8, 6, 3},
       {14, "米波", 1, 75, 90, 7, 19, 9, 7, 3},       {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
-      {21, "石像守衛", 4, 120, 20, 20, 6, 20, 16, 0},
+      {21, "石像守衛", 4, 90, 20, 20, 6, 20, 16, 0},
   };
   for (const CharSpec& s : chars) Character(gd, s);
   // The hero's one spell, so that a first battle can be won with it.
@@ -482,7 +487,7 @@ void Tables(GAME_DATA& gd) {
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
   // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
-  // bites. His stone shrugs off strikes (defence 16) but not the hero's fire: three spells fell
+  // bites. His stone shrugs off strikes (defence 16) but not the hero's fire: two spells fell
   // him, and the hero stands three of his rocks.
   gd.characters[20].magicList[0] = 4;
   gd.characters[21].magicList[0] = 5;

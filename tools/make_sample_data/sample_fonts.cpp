@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <iconv.h>
 
 #include <algorithm>
@@ -127,7 +128,7 @@ std::unique_ptr<Typeface> Typeface::OpenFile(const std::string& file, std::strin
   return t;
 }
 
-bool Typeface::MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* cell) {
+bool Typeface::MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* cell, float thicken) {
   FT_Face face = impl_->face;
   cell->assign(size_t(pixels) * pixels, 0);
   const FT_UInt index = FT_Get_Char_Index(face, codePoint);
@@ -136,8 +137,15 @@ bool Typeface::MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* c
     if (FT_Set_Pixel_Sizes(face, 0, pixels) != 0) return false;
     impl_->size = pixels;
   }
-  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
-    return false;
+  // A glyph in the slot as one-bit pixels, its outline's strokes widened first when asked.
+  const auto load = [&](FT_UInt glyph) {
+    if (thicken <= 0.0f) return FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+      FT_Outline_Embolden(&face->glyph->outline, static_cast<FT_Pos>(thicken * 64.0f));
+    return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0;
+  };
+  if (!load(index)) return false;
   const FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& bm = g->bitmap;
   // The baseline puts a full-height character (國) in the middle of the cell.
@@ -146,10 +154,8 @@ bool Typeface::MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* c
     impl_->baseline = (pixels * 7 + 4) / 8;
     const FT_UInt square = FT_Get_Char_Index(face, 0x570B);
     if (square != 0 && index != square) {
-      if (FT_Load_Glyph(face, square, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) == 0)
-        impl_->baseline = g->bitmap_top + (pixels - int(g->bitmap.rows)) / 2;
-      if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
-        return false;
+      if (load(square)) impl_->baseline = g->bitmap_top + (pixels - int(g->bitmap.rows)) / 2;
+      if (!load(index)) return false;
     } else if (square != 0) {
       impl_->baseline = g->bitmap_top + (pixels - int(bm.rows)) / 2;
     }
@@ -232,6 +238,12 @@ std::vector<uint32_t> Big5Table() {
   return table;
 }
 
+// The 32-pixel files are the ones the scene's speech bubbles and labels use, drawn over the world
+// at about half their size one texel a pixel: their strokes are thickened so that none falls
+// between the pixels and drops out of a character.
+constexpr int kSceneSize = 32;
+constexpr float kSceneThicken = 1.0f;
+
 // Both files of one pixel size.
 bool RasteriseSize(Typeface& face, const std::vector<uint32_t>& table, int n, ByteVec* spcOut,
                    ByteVec* stdOut) {
@@ -243,7 +255,7 @@ bool RasteriseSize(Typeface& face, const std::vector<uint32_t>& table, int n, By
     ByteVec std((0xFA00 - 0xA440) * glyphBytes, 0);
     for (uint32_t code = 0xA140; code < 0xFA00; ++code) {
       const uint32_t u = table[code - 0xA140];
-      if (u == 0 || !face.MonoGlyph(u, n, &cell)) continue;
+      if (u == 0 || !face.MonoGlyph(u, n, &cell, n >= kSceneSize ? kSceneThicken : 0.0f)) continue;
       uint8_t* dst = code < 0xA440 ? &spc[(code - 0xA140) * glyphBytes] : &std[(code - 0xA440) * glyphBytes];
       for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)

@@ -588,7 +588,8 @@ bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, 
 
 // The battle ground: the wilds' look, 300 keys, the standing spots (the party's "ME1".."ME5" to the
 // south, the enemies' "TI1".."TI4" to the north; both run in along them during the intro and stand
-// still from key 150 and key 290 on) and the intro and fight camera paths.
+// still from key 150 and key 290 on, but for the last key's half step) and the intro and fight
+// camera paths.
 bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look, int scene) {
   constexpr int kKeys = 300;
   char name[32];
@@ -612,6 +613,9 @@ bool WriteBattleScene(Output& out, QUORVEX& engine, const SceneLook& look, int s
       const float f = s.arrive > 0 ? std::min(1.0f, static_cast<float>(k) / s.arrive) : 1.0f;
       keys.push_back(Translation(s.x, 0, s.fromZ + (s.z - s.fromZ) * f));
     }
+    // A fighter at rest faces the way of the last step (key 298 to key 299): half a unit on along
+    // the run-in, so that the enemies face the party, not sideways.
+    if (s.fromZ != s.z) keys[kKeys - 1] = Translation(s.x, 0, s.z + (s.z > s.fromZ ? 0.5f : -0.5f));
     b.Child(s.name, none, {}, keys);
   }
   std::vector<D3DXMATRIX> target(kKeys), cam1(kKeys), cam2(kKeys);

@@ -30,8 +30,9 @@ class Typeface {
   ~Typeface();
   const std::string& File() const { return file_; }
   // A one-bit glyph of `pixels` size for a Unicode code point: `pixels` rows of `pixels` bits
-  // (row-major, 1 = ink), placed on the baseline of the cell. False when the font lacks it.
-  bool MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* cell);
+  // (row-major, 1 = ink), placed on the baseline of the cell; `thicken` widens every stroke by that
+  // many pixels. False when the font lacks it.
+  bool MonoGlyph(uint32_t codePoint, int pixels, std::vector<uint8_t>* cell, float thicken = 0.0f);
   // Draws UTF-8 text with its top-left corner at (x, y); returns the advance in pixels.
   int Draw(Picture& p, int x, int y, const char* utf8, int pixels, uint32_t colour);
   int Measure(const char* utf8, int pixels);

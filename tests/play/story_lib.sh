@@ -1,0 +1,319 @@
+# The story scenarios' common part (sourced after lib.sh): the sample game in a 640 x 480 window,
+# walked as a person walks it. Walking is clicking the ground: the scenarios know where the camera
+# stands behind the hero (as the sample places it) and click where a point of the world shows;
+# talks are clicked through and questions answered on their panel; battles are fought with the
+# hero's fire through the command bar; the save file tells the story's state.
+
+W=640
+H=480
+
+# ---- the world on the screen ----
+
+# The camera follows the hero from behind: its look-at point 15 units above him, its eye CAM_DY
+# above and CAM_DZ behind that (north of him when CAM_DZ is positive: the camera looks south).
+CAM_DY=47.3
+CAM_DZ=-64.5
+camera_north() { CAM_DY=47.3; CAM_DZ=-64.5; }
+camera_south() { CAM_DY=48.7; CAM_DZ=63.5; }
+camera_room() { CAM_DY=29.6; CAM_DZ=-40.3; }
+
+# screen_of X Y Z: where a point of the world shows in the window (SX SY), as seen from the hero's
+# place in the last `state` (a 60-degree view, 4:3).
+screen_of() {
+  read -r SX SY < <(awk -v hx="$S_hero_x" -v hy="$S_hero_y" -v hz="$S_hero_z" -v dy="$CAM_DY" -v dz="$CAM_DZ" \
+    -v px="$1" -v py="$2" -v pz="$3" -v w="$W" -v h="$H" 'BEGIN {
+      ax = hx; ay = hy + 15; az = hz; ex = hx; ey = ay + dy; ez = hz + dz;
+      zx = ax - ex; zy = ay - ey; zz = az - ez; l = sqrt(zx * zx + zy * zy + zz * zz); zx /= l; zy /= l; zz /= l;
+      xx = zz; xz = -zx; l = sqrt(xx * xx + xz * xz); xx /= l; xz /= l;
+      yx = zy * xz; yy = zz * xx - zx * xz; yz = -zy * xx;
+      vx = (px - ex) * xx + (pz - ez) * xz;
+      vy = (px - ex) * yx + (py - ey) * yy + (pz - ez) * yz;
+      vz = (px - ex) * zx + (py - ey) * zy + (pz - ez) * zz;
+      t = 0.57735;
+      printf "%d %d\n", (vx / (vz * t * w / h) + 1) / 2 * w, (1 - vy / (vz * t)) / 2 * h }')
+}
+
+# distance X Z: how far the hero (last `state`) stands from a point of the ground.
+distance() { awk -v a="$S_hero_x" -v b="$S_hero_z" -v c="$1" -v d="$2" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
+
+# on_the_way AX AZ NEAR: polls the state while the hero walks toward the clicked point, until he
+# is within NEAR of it (a person clicks on ahead then) or stands, or a talk, a battle or another
+# scene comes.
+on_the_way() {
+  local scene=$S_scene i
+  for i in $(seq 30); do
+    hero_mark
+    sleep 0.2
+    state
+    [ "$S_talk" != 0 ] || [ "$S_battle" != 0 ] || [ "$S_scene" != "$scene" ] && return 0
+    [ "$(distance "$1" "$2")" -lt "$3" ] && return 0
+    [ "$(hero_moved)" -eq 0 ] && return 0
+  done
+}
+
+# walk_to X Z [NEAR] [SCENE]: clicks on the ground on the way until the hero stands within NEAR of the
+# point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead.
+walk_to() {
+  local x=$1 z=$2 near=${3:-15} scene=${4:-} i d ax az
+  for i in $(seq 16); do
+    state
+    [ -n "$scene" ] && [ "$S_scene" = "$scene" ] && return 0
+    [ "$S_talk" != 0 ] || [ "$S_battle" != 0 ] && return 0
+    d=$(distance "$x" "$z")
+    [ -z "$scene" ] && [ "$d" -lt "$near" ] && return 0
+    # The farthest point of the way within 100 units that shows in the view (and not under the
+    # walking panel in the top right corner).
+    local step shown=0
+    for step in 100 80 60 45 30 20; do
+      read -r ax az < <(awk -v a="$S_hero_x" -v b="$S_hero_z" -v c="$x" -v e="$z" -v d="$d" -v s="$step" \
+        'BEGIN {f = d > s ? s / d : 1; printf "%.1f %.1f\n", a + (c - a) * f, b + (e - b) * f}')
+      screen_of "$ax" 0 "$az"
+      if [ "$SX" -gt 8 ] && [ "$SX" -lt $((W - 8)) ] && [ "$SY" -gt 8 ] && [ "$SY" -lt $((H - 8)) ] &&
+         ! { [ "$SX" -gt $((W - 130)) ] && [ "$SY" -lt 210 ]; }; then
+        shown=1
+        break
+      fi
+    done
+    [ "$shown" = 1 ] || fail "the way to ($x, $z) is out of view: $STATE"
+    click "$SX" "$SY"
+    LAST_X=$SX LAST_Y=$SY
+    sleep 0.2
+    # On ahead from 30 short of a point on the way; to the end at the walk's own end.
+    if [ "$d" -gt "$step" ]; then on_the_way "$ax" "$az" 30; else on_the_way "$ax" "$az" "$near"; fi
+  done
+  state
+  [ -n "$scene" ] && fail "did not come into scene $scene on the way to ($x, $z): $STATE"
+  fail "the hero did not come within $near of ($x, $z): $STATE"
+}
+
+# click_on X Y Z: a click on a person or a chest standing at a point of the world (its middle).
+click_on() {
+  state
+  screen_of "$1" "$2" "$3"
+  click "$SX" "$SY"
+  LAST_X=$SX LAST_Y=$SY
+}
+# talk_to X Y Z: a click on a person, who begins to talk (an event runs).
+talk_to() {
+  click_on "$@"
+  wait_for 3 event_runs || fail "a click on the person at ($1, $3) began no talk: $STATE"
+}
+event_runs() { state; [ "$S_mode" = 4 ] || [ "$S_talk" != 0 ]; }
+
+# ---- talks ----
+
+TALK_X=200
+TALK_Y=140
+LAST_X=$TALK_X
+LAST_Y=$TALK_Y
+# talk_on [ANSWER]: clicks through a talk (each line a click at one spot); a question is answered
+# with a click on answer ANSWER (0 the first). Returns when no talk and no event runs.
+talk_on() {
+  local answer=${1:-0} i
+  for i in $(seq 40); do
+    state
+    if [ "$S_talk" = 19 ]; then
+      # The answers' panel stands where the last click was (the one that ended the line before it,
+      # or the one that began the event), kept inside the window.
+      local px=$LAST_X py=$LAST_Y
+      [ "$px" -gt $((W - 256)) ] && px=$((W - 256))
+      [ "$py" -gt $((H - 125)) ] && py=$((H - 125))
+      sleep 0.3
+      shot "question-$((SHOT_N += 1))" >/dev/null
+      click $((px + 45)) $((py + 60 + 20 * answer))
+      LAST_X=$((px + 45)) LAST_Y=$((py + 60 + 20 * answer))
+      sleep 0.8
+      continue
+    fi
+    # Done when no line is said and no event runs, or the event opened the shop.
+    [ "$S_talk" = 0 ] && { [ "$S_mode" != 4 ] || [ "$S_screen" = 11 ]; } && return 0
+    if [ "$S_talk" = 18 ]; then
+      shot "talk-$((SHOT_N += 1))" >/dev/null
+      click "$TALK_X" "$TALK_Y"
+      LAST_X=$TALK_X LAST_Y=$TALK_Y
+    fi
+    sleep 0.25
+  done
+  fail "the talk did not end: $STATE"
+}
+SHOT_N=0
+
+# ---- screens ----
+
+# on_screen NUMBER [SECONDS]: waits until the game shows that screen.
+on_screen() { wait_for "${2:-10}" screen_is "$1" || fail "not on screen $1: $STATE"; }
+battle_on() { state; [ "$S_battle" != 0 ]; }
+# press_to X Y SCREEN: a person's click on a screen's button, again when the first did not take
+# the game to the screen (a button of the menu screens acts on the next click after the cursor came
+# to it from a button just used).
+press_to() {
+  local i
+  for i in 1 2 3; do
+    hold_click "$1" "$2" 0.15
+    wait_for 2 screen_is "$3" && return 0
+  done
+  fail "a click at $1,$2 did not open screen $3: $STATE"
+}
+loaded_in() { state; [ "$S_scene" = "$1" ] && [ "$S_screen" = 2 ] && [ "$S_talk" = 0 ]; }
+screen_is() { state; [ "$S_screen" = "$1" ]; }
+
+# ---- battles ----
+
+# bar_up: the hero's command bar is shown (the magic command's light top edge over the bar's dark
+# panel).
+bar_up() {
+  shot bar >/dev/null
+  window_geometry
+  local edge panel
+  edge=$(pixel bar $((WIN_X + 185)) $((WIN_Y + 298)))
+  panel=$(pixel bar $((WIN_X + 120)) $((WIN_Y + 380)))
+  awk -v e="$edge" -v p="$panel" 'BEGIN {
+    split(e, a, ","); split(p, b, ",");
+    exit !(a[1] > 140 && a[2] > 160 && a[3] > 200 && b[3] > b[1] + 10 && b[1] + b[2] + b[3] < 240) }'
+}
+bar_or_end() { state; [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] || bar_up; }
+
+# fight NAME: the hero casts his fire on the first enemy standing at each turn, until the enemies
+# fall; then the results and the level-up panels are clicked away and the map comes back. The
+# screenshots are named after the fight.
+fight() {
+  local name=$1 turn p
+  for turn in $(seq 10); do
+    wait_for 40 bar_or_end || fail "the command bar did not come: $STATE"
+    [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] && break
+    click 185 307       # 魔法
+    sleep 0.4
+    click 300 300       # the list's first row: the hero's fire
+    sleep 0.4
+    # The enemies stand at the ground's spots; a click on one is the target.
+    for p in "236 228" "300 221" "250 240" "220 215" "280 230"; do
+      click $p
+      sleep 0.6
+      bar_up || break
+    done
+    shot "$name-turn-$turn" >/dev/null
+    sleep 1
+  done
+  wait_for 30 phase_at_least 13 || fail "the battle was not won: $STATE"
+  sleep 1
+  for p in $(seq 8); do
+    state
+    [ "$S_battle" = 0 ] && break
+    shot "$name-end-$p" >/dev/null
+    click 320 240
+    sleep 1
+  done
+  wait_for 20 no_battle || fail "the battle did not end: $STATE"
+}
+phase_at_least() { state; [ "$S_battle" = 0 ] || [ "$S_phase" -ge "$1" ]; }
+no_battle() { state; [ "$S_battle" = 0 ]; }
+
+# ---- the save file ----
+
+# save_word SLOT OFFSET SIZE: a little-endian number of a save file.
+save_word() {
+  od -An -t "u$3" -j "$2" -N "$3" "$PLAY_DATA/Save/VT$1.sav" | tr -d ' '
+}
+# save_main_event SLOT EVENT: the state and hint of a main event as "STATE HINT".
+save_main_event() { echo "$(save_word "$1" $((3148 + 6 * $2)) 1) $(save_word "$1" $((3148 + 6 * $2 + 5)) 1)"; }
+# save_items SLOT ID: how many of an item the inventory holds.
+save_items() {
+  local n=0 i
+  for i in $(seq 0 99); do
+    [ "$(save_word "$1" $((52 + 2 * i)) 2)" = "$2" ] && n=$((n + $(save_word "$1" $((252 + 4 * i)) 4)))
+  done
+  echo "$n"
+}
+
+# ---- the start ----
+
+# story_start: the game at its title in a window, its settings screen visited to switch the
+# battles' opening scenes off and the text to fast (a person who wants to get on), then a new game
+# with its opening played through: walking in the village.
+story_start() {
+  play_xserver 1024x768
+  play_settings 0
+  play_start --windowed
+  wait_window '^VTRPG$' 60
+  wait_log '-- 初始化 ok --' 60
+  sleep 1
+  # The title: the game's name stands clear of the menu (gold letters above the entries).
+  shot title >/dev/null
+  window_geometry
+  [ "$(colours title 200x26+$((WIN_X + 220))+$((WIN_Y + 251)))" -gt 40 ] || fail "no name above the title menu"
+  press_to 321 361 10
+  shot settings >/dev/null
+  click 318 311   # 戰鬥開場: 關
+  sleep 0.3
+  click 318 426   # 文字速度: 快
+  sleep 0.5
+  shot settings-changed >/dev/null
+  [ "$(differing settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 299)))" -gt 20 ] ||
+    fail "the battle opening's dot did not move to 關"
+  [ "$(differing settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 414)))" -gt 20 ] ||
+    fail "the text speed's dot did not move to 快"
+  press_to 39 26 1
+  # New game: the village, the opening, 200 money.
+  click 320 313
+  wait_log '切換場景' 60
+  talk_on
+  state
+  [ "$S_scene" = 26 ] || fail "the new game is not in the village: $STATE"
+  [ "$S_money" = 200 ] || fail "a new game starts with 200 money: $STATE"
+  camera_north
+  shot village >/dev/null
+  play_note "opening played: $STATE"
+}
+
+# save_to_slot_one: the walking panel's menu spot (the status screen), the system tab, 存檔, the first slot (the system
+# and save screens' buttons act on the game's 100-ms tick while held: a person's click, held a
+# little); the save file is written; back to walking.
+save_to_slot_one() {
+  press_to 528 92 5
+  sleep 0.5
+  shot status >/dev/null
+  press_to 394 26 9
+  press_to 51 163 13
+  shot save-screen >/dev/null
+  hold_click 300 147 0.25
+  wait_for 10 test -f "$PLAY_DATA/Save/VT0.sav" || fail "no save in the first slot: $STATE"
+  sleep 1
+  shot saved >/dev/null
+  window_geometry
+  # The slot shows the save's picture (taken when the menu opened: the world, in many colours).
+  [ "$(colours saved 100x75+$((WIN_X + 22))+$((WIN_Y + 97)))" -gt 100 ] || fail "the saved slot shows no picture"
+  state
+  play_note "saved: $STATE"
+  [ "$(save_word 0 28 4)" = "$S_money" ] || fail "the save holds $(save_word 0 28 4) money, the game $S_money"
+  [ "$(save_word 0 44 4)" = "$S_scene" ] || fail "the save is not of scene $S_scene"
+  press_to 53 25 9
+  right_click 600 450
+  on_screen 2
+}
+
+# leave_to_title: the walking panel's leave spot and the question's yes: the title.
+leave_to_title() {
+  click 610 78
+  sleep 0.8
+  shot leave-question >/dev/null
+  window_geometry
+  [ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ] || fail "no leave question"
+  click 516 127
+  on_screen 1 20
+  play_note "back at the title: $STATE"
+}
+
+# load_slot_one SCENE MONEY: the title's 讀取進度 and the first slot: walking in that scene with that
+# money, the world drawn.
+load_slot_one() {
+  sleep 1
+  press_to 321 337 13
+  hold_click 300 147 0.25
+  wait_for 30 loaded_in "$1" || fail "the save did not load: $STATE"
+  [ "$S_money" = "$2" ] || fail "the loaded game has $S_money money, the save $2: $STATE"
+  sleep 1
+  shot loaded >/dev/null
+  window_geometry
+  [ "$(colours loaded 640x480+$WIN_X+$WIN_Y)" -gt 200 ] || fail "the loaded scene is not drawn"
+  play_note "loaded: $STATE"
+}
