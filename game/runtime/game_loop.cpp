@@ -51,6 +51,7 @@ void MainDialog::BeginGameLoop() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_GameView->m_Engine;
   m_FramesDue = 0;
+  m_PressAwaitsTick = false;
   gd.running = 1;
   const DWORD now = GetTickCount();
   for (int i = 0; i < 6; ++i) {
@@ -84,7 +85,8 @@ bool MainDialog::LoopPass() {
   // A button or key that went down or up is seen by a frame before the next message is taken: a
   // quick click's release must not clear the press before any screen saw it. A press is held for
   // two frames, as the shortest click of a hand lasts: the frame that posts a request from it and
-  // the frame that carries the request out (a walk to the ground clicked).
+  // the frame that carries the request out (a walk to the ground clicked), and until a frame of the
+  // 100-ms tick has seen it (the menu and save screens' buttons act on that tick only).
   const bool frameDue = m_FramesDue > 0 && m_Active == 1 && gd.framesPaused == 0;
   MSG msg{};
   const bool fetched = !frameDue && view.m_Input->Fetch(&msg, m_Active != 1);
@@ -117,6 +119,7 @@ bool MainDialog::LoopPass() {
     if (qv::IsInputTransition(msg.message)) {
       const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
       m_FramesDue = press ? 2 : 1;
+      m_PressAwaitsTick = press;
     }
     return true;
   }
@@ -124,6 +127,10 @@ bool MainDialog::LoopPass() {
   if (m_Active != 1 || gd.framesPaused != 0) return true;
   if (m_FramesDue > 0) --m_FramesDue;
   const bool keepGoing = RenderFrame();
+  if (m_PressAwaitsTick) {
+    if (gd.tickFlags[1]) m_PressAwaitsTick = false;
+    else if (m_FramesDue == 0) m_FramesDue = 1;
+  }
   if (!keepGoing || gd.running == 0) {
     EndLoop();
     return false;

@@ -80,6 +80,9 @@ class MainDialog {
   HWND m_Window = nullptr;
   // Frames still to be drawn before the next message is taken (after a button or key transition).
   int m_FramesDue = 0;
+  // A press not yet seen by a frame of the 100-ms tick (the menu screens' buttons act on it): the
+  // next message waits for that frame.
+  bool m_PressAwaitsTick = false;
   // The loop-entry latch of the first paint.
   bool m_LoopEntered = false;
   // F6 was held on the previous pass (one screenshot per press).

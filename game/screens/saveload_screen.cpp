@@ -169,7 +169,10 @@ void GameView::ClickSaveLoadScreen(int button) {
         LoadGame(gd, slot, this);
       }
       qv::BusyWait(200);
+      // The press is spent: its release finds no click to end, so the request it made ends here;
+      // left open, it would keep the hover from coming back and swallow the next click.
       gd.inputFlags = 0;
+      ResetInteraction();
       break;
     }
     default: break;

@@ -143,16 +143,10 @@ SHOT_N=0
 # on_screen NUMBER [SECONDS]: waits until the game shows that screen.
 on_screen() { wait_for "${2:-10}" screen_is "$1" || fail "not on screen $1: $STATE"; }
 battle_on() { state; [ "$S_battle" != 0 ]; }
-# press_to X Y SCREEN: a person's click on a screen's button, again when the first did not take
-# the game to the screen (a button of the menu screens acts on the next click after the cursor came
-# to it from a button just used).
+# press_to X Y SCREEN: a person's click on a screen's button, which takes the game to the screen.
 press_to() {
-  local i
-  for i in 1 2 3; do
-    hold_click "$1" "$2" 0.15
-    wait_for 2 screen_is "$3" && return 0
-  done
-  fail "a click at $1,$2 did not open screen $3: $STATE"
+  hold_click "$1" "$2" 0.15
+  wait_for 3 screen_is "$3" || fail "a click at $1,$2 did not open screen $3: $STATE"
 }
 loaded_in() { state; [ "$S_scene" = "$1" ] && [ "$S_screen" = 2 ] && [ "$S_talk" = 0 ]; }
 screen_is() { state; [ "$S_screen" = "$1" ]; }

@@ -26,6 +26,12 @@ class LoopTest : public RuntimeTest {
   }
   // One pass with nothing fetched; the frame renders.
   void Pass() { ASSERT_TRUE(main_->LoopPass()); }
+  // A stopped clock at which the next frame fires the 100-ms tick.
+  void TickDueAtNextFrame() {
+    clock_.SetAutoStep(0);
+    main_->BeginGameLoop();
+    clock_.Advance(101);
+  }
   static float FlatDistance(D3DXVECTOR3 a, D3DXVECTOR3 b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z));
   }
@@ -115,6 +121,8 @@ TEST_F(LoopTest, NoKeyboardMapDuringAnEventOrOnTheTitle) {
 }
 
 TEST_F(LoopTest, APressIsAppliedOnceAndHeldForTwoFramesBeforeTheNextMessage) {
+  // The first frame after the press is one of the 100-ms tick (see the test below).
+  TickDueAtNextFrame();
   input_.cursor = POINT{120, 80};
   // A quick click: press and release waiting together, as a touchpad tap or a fast mouse gives.
   input_.Post(WM_LBUTTONDOWN);
@@ -147,6 +155,7 @@ TEST_F(LoopTest, APressIsAppliedOnceAndHeldForTwoFramesBeforeTheNextMessage) {
 TEST_F(LoopTest, AQuickClickReachesTheFrameThatActsOnIt) {
   // A walk request made by the frame that saw the press is carried out by the next one, before the
   // release of a tap is taken.
+  TickDueAtNextFrame();
   input_.cursor = POINT{120, 80};
   input_.Post(WM_LBUTTONDOWN);
   input_.Post(WM_LBUTTONUP);
@@ -159,6 +168,33 @@ TEST_F(LoopTest, AQuickClickReachesTheFrameThatActsOnIt) {
   ASSERT_GE(flagsSeen.size(), 2u);
   EXPECT_EQ(flagsSeen[0], 0x100u);
   EXPECT_EQ(view().m_LeftDown, 0);
+}
+
+TEST_F(LoopTest, AQuickClickWaitsForTheHundredMillisecondTick) {
+  // The menu and save screens' buttons act on the frames of the 100-ms tick only: a tap between two
+  // ticks keeps its release waiting until a frame of the tick has seen the press.
+  TickDueAtNextFrame();
+  Pass();
+  ASSERT_EQ(gd().tickFlags[1], 1);
+  input_.cursor = POINT{120, 80};
+  input_.Post(WM_LBUTTONDOWN);
+  input_.Post(WM_LBUTTONUP);
+  Pass();  // the press
+  int framesWithPress = 0;
+  bool tickSawPress = false;
+  for (int i = 0; i < 12 && view().m_LeftDown == 1; ++i) {
+    clock_.Advance(16);
+    const uint64_t before = main_->m_FrameCount;
+    Pass();
+    if (main_->m_FrameCount != before && view().m_LeftDown == 1) {
+      ++framesWithPress;
+      tickSawPress = tickSawPress || gd().tickFlags[1] != 0;
+    }
+  }
+  EXPECT_TRUE(tickSawPress);
+  EXPECT_EQ(framesWithPress, 7);  // 7 x 16 ms: the first frame more than 100 ms after the tick
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_TRUE(input_.queue.empty());
 }
 
 TEST_F(LoopTest, KeyTransitionsEachGetAFrame) {

@@ -158,6 +158,20 @@ TEST_F(SaveLoadTest, SavingIntoAUsedSlotAsksFirst) {
   EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
 }
 
+TEST_F(SaveLoadTest, ASaveSpendsItsPressAndLeavesTheMailboxFree) {
+  // The press of a click made the mailbox an action; the save takes the click whole, so the
+  // release finds nothing to end. The request ends with the save, or the hover never comes back
+  // and the next click is swallowed.
+  StartSaveLoad(0);
+  gd().inputMode = MODE_ACTION;
+  gd().inputCode = 1000;
+  Click(10);
+  EXPECT_TRUE(std::filesystem::exists(SlotFile(0, ".sav")));
+  EXPECT_EQ(gd().inputMode, MODE_IDLE);
+  EXPECT_EQ(gd().inputCode, 0u);
+  EXPECT_EQ(gd().inputFlags, 0u);
+}
+
 TEST_F(SaveLoadTest, TheLeaveButtonGoesBackWhereTheScreenWasOpened) {
   StartSaveLoad(1);
   for (int back : {SCREEN_SYSTEM, SCREEN_TITLE}) {
