@@ -178,6 +178,8 @@ void InitImGui() {
   // own window, whose controls stand at fixed places, has no padding (see DrawFrame).
   style.WindowPadding = ImVec2(6, 4);
   style.PopupBorderSize = 1.0f;
+  // A drop-down list or menu hides what lies under it.
+  style.Colors[ImGuiCol_PopupBg].w = 1.0f;
   style.FramePadding = ImVec2(4, 3);
   style.ItemSpacing = ImVec2(4, 3);
   // Copy and paste go through the system clipboard.
