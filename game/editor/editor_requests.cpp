@@ -119,7 +119,7 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
 
 bool GameView::EditorMayLeave() {
   if (!m_Editor || !m_GameData || !m_Editor->authored.Dirty()) return true;
-  switch (Modal().SaveChanges("資料已修改,尚未存檔。離開前要先存檔嗎?", "Veltrane編輯器")) {
+  switch (Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "Veltrane編輯器")) {
     case ModalService::kSave: {
       std::string path = m_EditorFile;
       if (path.empty() && !Modal().SaveFile("", kDatFilter, &path)) return false;
