@@ -127,8 +127,8 @@ shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 
 # The new BOX's event: its first command (a double click opens the command editor) shows the line.
-wheel_at() { local i; for i in $(seq "$4"); do wheel "$1" "$2" "$3"; sleep 0.05; done; sleep 0.3; }
-wheel_at "${PAGE_LABELS[@]}" down 30      # the page to its end (then the list under the pointer)
+wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 50 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 0.3; }
+wheel_at "${PAGE_LABELS[@]}" down 30      # the page down until its command list is under the pointer
 wheel_at "${COMMAND_ROW0[@]}" up 20       # the command list to its top
 point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
 click "${TALK_COMBO[@]}"; sleep 0.5
