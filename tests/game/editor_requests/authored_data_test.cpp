@@ -173,9 +173,12 @@ TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
   EXPECT_EQ(play->GetCheck(), BST_UNCHECKED);  // the editor opens editing, not playing
   play->UserClick();
   EXPECT_EQ(gd().playFlag, 1);
+  // The status bar says the game plays and how editing comes back.
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("遊戲模式 - "), std::string::npos);
   Play(30);
   play->UserClick();  // play ends
   EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("編輯中"), std::string::npos);
   EXPECT_EQ(box(kWalker).centre.x, 10.0f);
   EXPECT_EQ(box(kCamera).centre.y, 3.0f);
   EXPECT_EQ(box(kChest).targetArg, 0);
