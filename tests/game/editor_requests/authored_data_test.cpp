@@ -230,6 +230,21 @@ TEST_F(Authored, UnsavedWorkIsAskedAboutBeforeItGoes) {
   EXPECT_EQ(saved.size(), original_.size());
 }
 
+// While an event runs in the view the file commands wait; 存檔 then writes nothing and says so.
+TEST_F(Authored, ASaveRefusedWhileAnEventRunsSaysSo) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kChest);
+  page().Edit(1017)->UserType("renamed");
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = kStory;
+  main_->OnCommand(IDM_SAVE_DAT);
+  EXPECT_EQ(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().inputCode, uint32_t(kStory));
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("事件進行中"), std::string::npos);
+  EXPECT_TRUE(modal_.calls.empty());
+  EXPECT_EQ(Bytes(dir_.File("Veltrane.dat")), original_);
+}
+
 TEST_F(Authored, LeavingUnsavedWorkUnsavedLeavesTheFile) {
   host().LayerTab().UserSelect(2);
   ChooseBox(kChest);
