@@ -490,8 +490,14 @@ void GameView::StartEditorWindows() {
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
     if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
   };
-  // Play ends: the tables are the author's again. The status bar says which it is and how to change.
+  // Play ends where it stands: an event running in the view ends with it, its talk closed, and the
+  // tables are the author's again. The status bar says which it is and how to change.
   m_Editor->m_GameView.m_TestPanel.onPlayChanged = [this](bool playing) {
+    if (!playing && m_GameData && m_GameData->inputMode == MODE_EVENT) {
+      EndEvent();
+      m_GameData->talkKind = 0;
+      m_GameData->choiceKind = 0;
+    }
     if (!playing) RestoreAuthoredData();
     if (m_Editor) m_Editor->SetStatusText(1, kSelectionPart, playing ? kPlayingHint : kEditingHint);
   };

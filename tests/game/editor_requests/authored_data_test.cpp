@@ -189,6 +189,23 @@ TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
   EXPECT_EQ(Save("after-play.dat"), expected);
 }
 
+// Play ended while an event runs in the view: the event ends with it, its talk closed, and
+// nothing of it is saved.
+TEST_F(Authored, EndingPlayEndsTheEventThatRuns) {
+  CButton* play = host().m_TestPanel.Check(1024);
+  ASSERT_NE(play, nullptr);
+  play->UserClick();
+  view().StartEvent(kStory);
+  ASSERT_EQ(gd().inputMode, MODE_EVENT);
+  gd().talkKind = 18;  // its talk is shown
+  box(kStory).curCommand = 1;
+  play->UserClick();
+  EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_NE(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().talkKind, 0);
+  EXPECT_EQ(Save("after-event.dat"), original_);
+}
+
 TEST_F(Authored, ANewGameInTheEditorStartsFromTheAuthorsWork) {
   Play(10);
   host().LayerTab().UserSelect(2);
