@@ -22,6 +22,10 @@ using world::W;
 namespace {
 
 const char kDatFilter[] = "DAT File(*.dat)|*.dat|所有檔案(*.*)|*.*||";
+// What the status bar tells the author while editing and while the game plays in the view (the
+// test-play set-up of 試玩 only chooses the party and its things; play starts with 遊戲模式).
+const char kEditingHint[] = " 編輯中 - 勾選「遊戲模式」在畫面中試玩";
+const char kPlayingHint[] = " 遊戲模式 - 遊玩不會存檔; 取消勾選「遊戲模式」回到編輯";
 const char kSetFilter[] = "SET File(*.set)|*.set|所有檔案(*.*)|*.*||";
 const char kSet2Filter[] = "SET File(*.set2)|*.set2|所有檔案(*.*)|*.*||";
 
@@ -119,7 +123,7 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
 
 bool GameView::EditorMayLeave() {
   if (!m_Editor || !m_GameData || !m_Editor->authored.Dirty()) return true;
-  switch (Modal().SaveChanges("資料已修改,尚未存檔。離開前要先存檔嗎?", "Veltrane編輯器")) {
+  switch (Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "Veltrane編輯器")) {
     case ModalService::kSave: {
       std::string path = m_EditorFile;
       if (path.empty() && !Modal().SaveFile("", kDatFilter, &path)) return false;
@@ -192,7 +196,7 @@ void GameView::EnterEditorWorld() {
   gd.triggerLock = 0;
   SwitchScene(scene, -1, 0, 1);
   m_Editor->m_GameView.m_TestPanel.SyncChecks();
-  m_Editor->SetStatusText(1, kSelectionPart, " 編輯中 - 勾選「遊戲模式」或按「試玩」在畫面中試玩");
+  m_Editor->SetStatusText(1, kSelectionPart, kEditingHint);
 }
 
 void GameView::RunEditorTool() {
@@ -486,9 +490,16 @@ void GameView::StartEditorWindows() {
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
     if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
   };
-  // Play ends: the tables are the author's again.
+  // Play ends where it stands: an event running in the view ends with it, its talk closed, and the
+  // tables are the author's again. The status bar says which it is and how to change.
   m_Editor->m_GameView.m_TestPanel.onPlayChanged = [this](bool playing) {
+    if (!playing && m_GameData && m_GameData->inputMode == MODE_EVENT) {
+      EndEvent();
+      m_GameData->talkKind = 0;
+      m_GameData->choiceKind = 0;
+    }
     if (!playing) RestoreAuthoredData();
+    if (m_Editor) m_Editor->SetStatusText(1, kSelectionPart, playing ? kPlayingHint : kEditingHint);
   };
   if (m_Window) InstallEditorDrawing(m_Window, m_Editor.get(), &m_Editor->Menu(), IDC_VIEW);
 }

@@ -81,8 +81,14 @@ void MainDialog::OnPaint() {
 
 void MainDialog::OnCommand(int id) {
   GAME_DATA* gd = m_GameData;
-  auto tool = [gd](uint32_t code) {
-    if (!gd || gd->inputMode == MODE_EVENT) return;
+  auto tool = [this, gd](uint32_t code) {
+    if (!gd) return;
+    if (gd->inputMode == MODE_EVENT) {
+      // The file tools wait for no event; the author is told, so a save refused is never taken
+      // for one done.
+      SetStatusText(1, kSelectionPart, " 事件進行中, 未執行 - 請先點完對話或選項, 結束事件");
+      return;
+    }
     gd->inputMode = MODE_TOOL;
     gd->inputCode = code;
   };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -33,6 +34,7 @@ struct InputEvent {
   int x = 0, y = 0;
   int button = 0;
   bool down = false;
+  bool doubleClick = false;  // a left press that is the second of a double click
   int key = 0;
   unsigned ch = 0;
   float wheel = 0.0f;
@@ -70,6 +72,12 @@ struct Drawing {
   bool viewPress[3] = {};          // the last press of each button fell on the 3-D view
   bool buttonHeld[3] = {};
   std::string clipboard;       // the system clipboard's text as last read
+  // Double clicks are told by when the presses came, not by when frames took them, so slow frames
+  // never split one.
+  DWORD leftPressAt = 0;
+  int leftPressX = 0, leftPressY = 0;
+  bool leftPressSeen = false, leftPressWasDouble = false;
+  bool leftDouble = false;  // the left press the current frame took is a double click
 };
 
 Drawing* g = nullptr;
@@ -178,6 +186,8 @@ void InitImGui() {
   // own window, whose controls stand at fixed places, has no padding (see DrawFrame).
   style.WindowPadding = ImVec2(6, 4);
   style.PopupBorderSize = 1.0f;
+  // A drop-down list or menu hides what lies under it.
+  style.Colors[ImGuiCol_PopupBg].w = 1.0f;
   style.FramePadding = ImVec2(4, 3);
   style.ItemSpacing = ImVec2(4, 3);
   // Copy and paste go through the system clipboard.
@@ -212,6 +222,7 @@ void ApplyInputBatch() {
       case InputEvent::Button:
         io.MousePos = ImVec2(float(ev.x), float(ev.y));
         if (ev.button >= 0 && ev.button < 5) io.MouseDown[ev.button] = ev.down;
+        if (ev.button == 0 && ev.down) g->leftDouble = ev.doubleClick;
         return;
       case InputEvent::Wheel: io.MouseWheel += ev.wheel; break;
       case InputEvent::Key:
@@ -301,7 +312,7 @@ void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
   const POINT p = Local(a, io.MousePos);
   if (hovered && ImGui::IsMouseClicked(0)) {
     g->captured = list;
-    const bool dbl = ImGui::IsMouseDoubleClicked(0);
+    const bool dbl = g->leftDouble;
     Queue([list, p, dbl] {
       list->SetFocus();
       if (dbl) list->OnLButtonDblClk(p);
@@ -961,6 +972,28 @@ bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// A left press is the second of a double click when its input came within the double-click time
+// of the first's (the message's time, whenever the loop takes it), near it; a third press starts
+// anew.
+bool IsDoubleClick(UINT message, int x, int y) {
+  constexpr DWORD kDoubleClickTime = 500;
+  constexpr int kDoubleClickDistance = 4;
+  const DWORD now = static_cast<DWORD>(GetMessageTime());
+  const bool dbl = message == WM_LBUTTONDBLCLK ||
+                   (g->leftPressSeen && !g->leftPressWasDouble && now - g->leftPressAt <= kDoubleClickTime &&
+                    std::abs(x - g->leftPressX) <= kDoubleClickDistance && std::abs(y - g->leftPressY) <= kDoubleClickDistance);
+  g->leftPressSeen = true;
+  g->leftPressWasDouble = dbl;
+  g->leftPressAt = now;
+  g->leftPressX = x;
+  g->leftPressY = y;
+  return dbl;
+}
+
+}  // namespace
+
 bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!g) return false;
   const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
@@ -982,6 +1015,7 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.button = ButtonOf(message);
       ev.down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                 message == WM_LBUTTONDBLCLK;
+      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) ev.doubleClick = IsDoubleClick(message, x, y);
       g->input.push_back(ev);
       return !ViewIsTopmostAt(x, y);
     case WM_MOUSEWHEEL:

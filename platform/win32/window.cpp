@@ -50,6 +50,7 @@ struct State {
   UINT nextAtom = 0xC000;
   std::deque<MSG> queue;
   std::condition_variable_any queueCv;
+  DWORD messageTime = 0;  // when the message last taken from the queue was posted
   BYTE keys[256] = {};
   HWND active = nullptr;
   HWND focus = nullptr;
@@ -410,6 +411,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
       if (msg) *msg = *it;
       if (remove) {
         NoteKeyMessage(*it);
+        S().messageTime = it->time;
         q.erase(it);
       }
       return true;
@@ -959,6 +961,11 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi) {
   }
   if (msg) *msg = m;
   return m.message == WM_QUIT ? FALSE : TRUE;
+}
+
+LONG GetMessageTime() {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  return static_cast<LONG>(S().messageTime);
 }
 
 BOOL WaitMessage() {

@@ -271,6 +271,9 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 // Escape); printable characters arrive as WM_CHAR from the text input (text_input.h).
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
+// When the message last taken from the queue (by GetMessageA or a removing PeekMessageA) was
+// posted: the GetTickCount of the moment its input came.
+LONG GetMessageTime();
 BOOL WaitMessage();
 
 // Keyboard state of the message queue: 256 bytes indexed by virtual key, bit 7 while down, bit 0

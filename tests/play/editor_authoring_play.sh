@@ -2,9 +2,12 @@
 # An author at the editor: VTRPG --editor on a copy of the sample game, 1600 x 1000 screen. Two
 # scenes are chosen in the scene list; the event layer is opened and BOXes are chosen; "-12.5" is
 # typed into a BOX's centre; a Chinese line from the system clipboard is pasted into a dialogue
-# string; a walk point is picked in the 3-D view through the walk point dialog; the database is
+# string; a walk point is picked in the 3-D view through the walk point dialog; a new BOX is made
+# in the first empty row, placed, and given an event that shows the pasted line; the database is
 # saved. The saved file differs from the generated one in exactly those fields. The editor is
 # started again on it: looking changes nothing, and unsaved work is asked about before it goes.
+# Last the game itself is played on the saved file: a new game's hero walks into the new BOX and
+# its line is shown.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # The editor window's layout (its own pixels): the scene and BOX lists' first row, the row height,
@@ -18,9 +21,15 @@ TAB_SCENES_X=41; TAB_ATTRIB_X=151; TABS_Y=30
 LAYER_EVENTS_X=473; LAYER_Y=51
 TALKS_TAB_X=222; TALKS_TAB_Y=51
 CENTRE_X=(104 336)    # the BOX page's centre x field
+CENTRE_Z=(240 336); SIZE=(120 358)
 NAME_FIELD=(170 270)  # the BOX page's name field
+TYPE_COMBO=(263 292); TYPE_STORY=(140 381)   # the type combo and its entry 劇情物件
 POINTS_BUTTON=(222 446)
-TALK_TEXT=(634 116); TALK_APPLY=(485 235)
+TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
+# The BOX page scrolled to its end shows the command list; its first row then.
+PAGE_LABELS=(30 300); COMMAND_ROW0=(160 280)
+# The command editor: the dialogue combo of 單句對話, its entry 8, OK.
+TALK_COMBO=(330 289); TALK_ENTRY8=(260 446); COMMAND_OK=(931 760)
 MENU_FILE=(20 9); MENU_SAVE=(16 61); MENU_QUIT=(16 173)
 SAVE_OK=(469 575)                     # the save dialog's OK
 ASK_DISCARD=(640 425); ASK_CANCEL=(733 425)  # 不存檔 and 取消 of the unsaved-work question
@@ -28,6 +37,7 @@ ASK_DISCARD=(640 425); ASK_CANCEL=(733 425)  # 不存檔 and 取消 of the unsav
 # list, its OK; and a point on the ground of the 3-D view.
 COMBO=(561 380); SECOND=(545 418); DIALOG_OK=(640 418); GROUND=(900 650)
 LINE="村口告示：小心野獸出沒！"
+NEW_BOX=13; NEW_TALK=8   # the first empty BOX row and dialogue row of scene 26
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 command -v perl >/dev/null || fail "perl is missing"
@@ -91,26 +101,52 @@ click "${GROUND[@]}"; sleep 0.8
 shot 06-picked >/dev/null
 click "${DIALOG_OK[@]}"; sleep 0.5
 
-# A Chinese line from the system clipboard pasted into dialogue string 1 of the scene.
-printf '%s' "$LINE" | xclip -selection clipboard -i
+# A new BOX in the first empty row: a story BOX named "sign", 60 wide, at (10, 0, -40), on the
+# way a new game's hero walks from the start towards the square.
+scroll_list "$LIST_X" "$BOX_ROW0_Y" 4   # rows 12 on
+click "$LIST_X" $((BOX_ROW0_Y + (NEW_BOX - 12) * ROW)); sleep 0.4
+click "${TYPE_COMBO[@]}"; sleep 0.4
+click "${TYPE_STORY[@]}"; sleep 0.4
+click "${NAME_FIELD[@]}"; type_text "sign"
+click "${CENTRE_X[@]}"; key ctrl+a; type_text "10"
+click "${CENTRE_Z[@]}"; key ctrl+a; type_text "-40"
+click "${SIZE[@]}"; key ctrl+a; type_text "60"; key Tab; sleep 0.4
+shot 07-new-box >/dev/null
+
+# A Chinese line from the system clipboard pasted into a new dialogue string of the scene, with a
+# Chinese title.
 click "$TAB_ATTRIB_X" "$TABS_Y"; sleep 1
 click "$TALKS_TAB_X" "$TALKS_TAB_Y"; sleep 1
-click "$LIST_X" $((TALK_ROW0_Y + 1 * ROW)); sleep 0.5
-click "${TALK_TEXT[@]}"; sleep 0.2
-key ctrl+a
-key ctrl+v; sleep 0.4
+click "$LIST_X" $((TALK_ROW0_Y + NEW_TALK * ROW)); sleep 0.5
+printf '%s' "告示" | xclip -selection clipboard -i
+click "${TALK_TITLE[@]}"; key ctrl+a; key ctrl+v; sleep 0.3
+printf '%s' "$LINE" | xclip -selection clipboard -i
+click "${TALK_TEXT[@]}"; key ctrl+a; key ctrl+v; sleep 0.3
 click "${TALK_APPLY[@]}"; sleep 0.5
-shot 07-pasted >/dev/null
+shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 
-save_database 08
-shot 08-saved >/dev/null
+# The new BOX's event: its first command (a double click opens the command editor) shows the line.
+wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 50 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 0.3; }
+wheel_at "${PAGE_LABELS[@]}" down 30      # the page down until its command list is under the pointer
+wheel_at "${COMMAND_ROW0[@]}" up 20       # the command list to its top
+point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
+click "${TALK_COMBO[@]}"; sleep 0.5
+click "${TALK_ENTRY8[@]}"; sleep 0.5
+shot 09-command >/dev/null
+click "${COMMAND_OK[@]}"; sleep 0.8
+shot 10-event >/dev/null
+
+save_database 11
+shot 11-saved >/dev/null
 
 # Exactly the author's fields differ from the generated file.
 changes=$(perl "$RECORDS" "$PLAY_DIR/generated.dat" "$PLAY_DATA/Veltrane.dat") || fail "the saved database does not read"
 play_note "changed records: $(echo "$changes" | tr '\n' ';')"
-[ "$(echo "$changes" | cut -d' ' -f1 | sort | tr '\n' ' ')" = "s26.box3 s26.talk1 " ] ||
-  fail "other records changed than BOX 3 and dialogue string 1 of scene 26: $changes"
+[ "$(echo "$changes" | cut -d' ' -f1 | LC_ALL=C sort | tr '\n' ' ')" = "+s26.box$NEW_BOX +s26.talk$NEW_TALK s26.box3 s26.head " ] ||
+  fail "other records changed than BOX 3, the new BOX, the new dialogue string and the counts of scene 26: $changes"
+show() { perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" "$@"; }
+big5() { printf '%s' "$1" | iconv -f UTF-8 -t BIG5 | od -An -tx1 | tr -d ' \n'; }
 # In BOX 3 only the centre's x (bytes 37-40) and walk point 1 (bytes 155-166).
 for r in $(echo "$changes" | grep '^s26.box3 ' | cut -d' ' -f2-); do
   from=${r%-*}; to=${r#*-}
@@ -118,16 +154,25 @@ for r in $(echo "$changes" | grep '^s26.box3 ' | cut -d' ' -f2-); do
     fail "BOX 3 changed at bytes $r (not its centre's x or walk point 1)"
 done
 echo "$changes" | grep -q '^s26.box3 .*1[56][0-9]' || fail "the walk point was not picked: $changes"
-# In dialogue string 1 only its text (bytes 32-151), which is the pasted line in BIG5.
-for r in $(echo "$changes" | grep '^s26.talk1 ' | cut -d' ' -f2-); do
+[ "$(show s26.box3 37 4)" = 000048c1 ] || fail "BOX 3's centre x is not -12.5"
+# In the scene's head only its counts of dialogue strings and BOXes (bytes 113-116): one more each.
+for r in $(echo "$changes" | grep '^s26.head ' | cut -d' ' -f2-); do
   from=${r%-*}; to=${r#*-}
-  { [ "$from" -ge 32 ] && [ "$to" -le 151 ]; } || fail "dialogue string 1 changed at bytes $r (not its text)"
+  { [ "$from" -ge 113 ] && [ "$to" -le 116 ]; } || fail "the scene's head changed at bytes $r (not its counts)"
 done
-[ "$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" s26.box3 37 4)" = 000048c1 ] ||
-  fail "BOX 3's centre x is not -12.5"
-want=$(printf '%s' "$LINE" | iconv -f UTF-8 -t BIG5 | od -An -tx1 | tr -d ' \n')
-[ "$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" s26.talk1 32 $(( ${#want} / 2 + 1 )))" = "${want}00" ] ||
-  fail "dialogue string 1 does not hold the pasted line"
+[ "$(show s26.head 113 4)" = "$(printf '%02x00%02x00' $((NEW_TALK + 1)) $((NEW_BOX + 1)))" ] ||
+  fail "the scene does not count the new dialogue string and BOX"
+# The new BOX: a story BOX (type 4) named "sign" at x 10, z -40; the new string: the pasted title and line.
+[ "$(show s26.box$NEW_BOX 0 5)" = 7369676e00 ] || fail "the new BOX is not named sign"
+[ "$(show s26.box$NEW_BOX 32 1)" = 04 ] || fail "the new BOX is not a story BOX"
+[ "$(show s26.box$NEW_BOX 37 4)$(show s26.box$NEW_BOX 45 4)" = 00002041000020c2 ] ||
+  fail "the new BOX does not stand at x 10, z -40"
+want=$(big5 "$LINE")
+[ "$(show s26.talk$NEW_TALK 32 $(( ${#want} / 2 + 1 )))" = "${want}00" ] ||
+  fail "the new dialogue string does not hold the pasted line"
+want=$(big5 "告示")
+[ "$(show s26.talk$NEW_TALK 0 $(( ${#want} / 2 + 1 )))" = "${want}00" ] ||
+  fail "the new dialogue string does not have the pasted title"
 play_stop 5
 
 # ---- the second session: the saved file is read back; looking changes nothing ---------------------
@@ -136,7 +181,7 @@ start_editor
 play_note "started again on the saved database"
 click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1
 for row in 3 6 1; do click "$LIST_X" $((BOX_ROW0_Y + row * ROW)); sleep 0.4; done
-save_database 09
+save_database 12
 cmp -s "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "saving after only looking changed the file"
 play_note "looking and saving again: the same file"
 
@@ -145,7 +190,7 @@ click "${NAME_FIELD[@]}"; sleep 0.2
 type_text "x"; sleep 0.3
 click "${MENU_FILE[@]}"; sleep 0.4
 click "${MENU_QUIT[@]}"; sleep 0.8
-shot 10-asked >/dev/null
+shot 13-asked >/dev/null
 click "${ASK_CANCEL[@]}"; sleep 1
 kill -0 "$PLAY_PID" 2>/dev/null || fail "cancelling the question ended the editor"
 play_note "asked about the unsaved edit; cancelled: the editor stays"
@@ -160,3 +205,28 @@ PLAY_PID=
 [ "$status" -eq 0 ] || fail "the editor ended with status $status"
 cmp -s "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "work left unsaved was written"
 play_note "the author's edits, and only they, are in the saved database"
+
+# ---- the game on the saved file: a new game's hero walks into the new BOX, and its line shows ------
+play_start
+wait_window '^VTRPG$'
+wait_log '-- 初始化 ok --'
+sleep 2
+# The screen is 1600 x 1000: the game's 640 x 480 picture is scaled to 1333 x 1000 and centred.
+click 803 653   # 新的旅程
+wait_for 30 at_scene 26 || fail "新的旅程 started no game ($STATE)"
+sleep 2
+for i in $(seq 15); do
+  state
+  [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
+  click 800 700; sleep 0.8
+done
+[ "$S_mode" != 4 ] || fail "the opening did not end with clicks: $STATE"
+# A click on the ground far ahead and to the right walks the hero from (0, -100) through the new BOX
+# towards (35, 0, 8).
+click 980 175
+event_runs() { state; [ "$S_mode" = 4 ] && [ "$S_code" = "$NEW_BOX" ] && [ "$S_talk" != 0 ]; }
+wait_for 15 event_runs || fail "walking into the new BOX showed no line ($STATE)"
+sleep 0.5
+shot 14-played >/dev/null
+play_note "in the game, the new BOX's event shows its line: $STATE"
+play_stop 5

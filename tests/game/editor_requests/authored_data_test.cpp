@@ -173,9 +173,12 @@ TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
   EXPECT_EQ(play->GetCheck(), BST_UNCHECKED);  // the editor opens editing, not playing
   play->UserClick();
   EXPECT_EQ(gd().playFlag, 1);
+  // The status bar says the game plays and how editing comes back.
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("遊戲模式 - "), std::string::npos);
   Play(30);
   play->UserClick();  // play ends
   EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("編輯中"), std::string::npos);
   EXPECT_EQ(box(kWalker).centre.x, 10.0f);
   EXPECT_EQ(box(kCamera).centre.y, 3.0f);
   EXPECT_EQ(box(kChest).targetArg, 0);
@@ -184,6 +187,23 @@ TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
   std::string expected = original_;
   std::memcpy(&expected[BoxOffset(expected, "chest-box")], "gold-box\0", 9);
   EXPECT_EQ(Save("after-play.dat"), expected);
+}
+
+// Play ended while an event runs in the view: the event ends with it, its talk closed, and
+// nothing of it is saved.
+TEST_F(Authored, EndingPlayEndsTheEventThatRuns) {
+  CButton* play = host().m_TestPanel.Check(1024);
+  ASSERT_NE(play, nullptr);
+  play->UserClick();
+  view().StartEvent(kStory);
+  ASSERT_EQ(gd().inputMode, MODE_EVENT);
+  gd().talkKind = 18;  // its talk is shown
+  box(kStory).curCommand = 1;
+  play->UserClick();
+  EXPECT_EQ(gd().playFlag, 0);
+  EXPECT_NE(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().talkKind, 0);
+  EXPECT_EQ(Save("after-event.dat"), original_);
 }
 
 TEST_F(Authored, ANewGameInTheEditorStartsFromTheAuthorsWork) {
@@ -225,6 +245,21 @@ TEST_F(Authored, UnsavedWorkIsAskedAboutBeforeItGoes) {
   const std::string saved = Bytes(dir_.File("Veltrane.dat"));
   EXPECT_NE(saved.find("renamed"), std::string::npos);
   EXPECT_EQ(saved.size(), original_.size());
+}
+
+// While an event runs in the view the file commands wait; 存檔 then writes nothing and says so.
+TEST_F(Authored, ASaveRefusedWhileAnEventRunsSaysSo) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(kChest);
+  page().Edit(1017)->UserType("renamed");
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = kStory;
+  main_->OnCommand(IDM_SAVE_DAT);
+  EXPECT_EQ(gd().inputMode, MODE_EVENT);
+  EXPECT_EQ(gd().inputCode, uint32_t(kStory));
+  EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("事件進行中"), std::string::npos);
+  EXPECT_TRUE(modal_.calls.empty());
+  EXPECT_EQ(Bytes(dir_.File("Veltrane.dat")), original_);
 }
 
 TEST_F(Authored, LeavingUnsavedWorkUnsavedLeavesTheFile) {

@@ -110,6 +110,25 @@ TEST_F(WindowTest, PostedMessagesAndQuit) {
   EXPECT_EQ(m.wParam, 9u);
 }
 
+// The message time is when a message was posted, however late the loop takes it; looking without
+// taking leaves it.
+TEST_F(WindowTest, TheMessageTimeIsWhenTheMessageCame) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock use(&clock);
+  PostMessageA(window_, WM_USER + 1, 0, 0);
+  clock.Set(1400);
+  PostMessageA(window_, WM_USER + 2, 0, 0);
+  clock.Set(5000);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetMessageTime(), 1000);
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(GetMessageTime(), 1000);
+  ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, UINT(WM_USER + 2));
+  EXPECT_EQ(GetMessageTime(), 1400);
+}
+
 TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {
   PushKey(true, SDL_SCANCODE_A, SdlId());
   Drain();

@@ -1,6 +1,9 @@
 // The editor's window on the OpenGL device, its input posted as window messages: a click belongs to
 // the topmost window under the pointer only (a dialog over the 3-D view keeps its clicks), and the
 // wheel scrolls the list under the pointer and zooms only over the view.
+#include <chrono>
+#include <thread>
+
 #include "game/editor/editor_gl_fixture.h"
 
 namespace {
@@ -74,6 +77,71 @@ TEST_F(EditorInput, TheWheelScrollsTheListUnderThePointerAndZoomsOnlyOverTheView
   Frames(4);
   EXPECT_NE(view.m_Engine.m_CameraZoom, zoom);
   EXPECT_EQ(scenes.List().GetTopIndex(), 13);
+}
+
+// The place of a window in the editor's window: its rectangle moved by those of the windows
+// holding it.
+RECT InWindow(CWnd* w) {
+  RECT r = w->GetWindowRect();
+  for (CWnd* p = w->GetParent(); p; p = p->GetParent()) {
+    const RECT pr = p->GetWindowRect();
+    r.left += pr.left;
+    r.right += pr.left;
+    r.top += pr.top;
+    r.bottom += pr.top;
+  }
+  return r;
+}
+
+// A double click is told by when its presses came, not by when the frames took them: with frames
+// far slower than the double-click time, a double click on a command row still opens the command
+// editor; two clicks further apart than that time are two clicks.
+TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
+  Start();
+  Frames(3);
+  EditorMainDialog& ed = *main_->View().Editor();
+  ed.m_GameView.LayerTab().UserSelect(2);  // the event layer: the BOX list, BOX 0 and its page
+  Frames(2);
+  BoxList& boxes = ed.m_GameView.m_BoxList;
+  BoxPage& page = boxes.Page();
+  // The page scrolled until the command list's first rows show.
+  const RECT shown = InWindow(&page);
+  RECT list{};
+  for (int pos = 0; pos <= 100; ++pos) {
+    boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
+    list = InWindow(&page.Commands());
+    if (list.top >= shown.top && list.top + 3 * kPropertyRowHeight <= shown.bottom) break;
+  }
+  ASSERT_GE(list.top, shown.top) << "the command list never came into view";
+  Frames(2);
+  const int x = int(list.left) + 60, y = int(list.top) + kPropertyRowHeight + 8;  // row 1
+  auto slowFrames = [this](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      main_->LoopPass();
+    }
+  };
+  auto press = [this, x, y](UINT message) { PostMessageA(window_, message, MK_LBUTTON, MAKELONG(x, y)); };
+  Post(WM_MOUSEMOVE, x, y);
+  press(WM_LBUTTONDOWN);
+  press(WM_LBUTTONUP);
+  press(WM_LBUTTONDOWN);
+  press(WM_LBUTTONUP);
+  slowFrames(10);
+  EXPECT_TRUE(page.Events().IsWindowVisible()) << "the double click was taken for two clicks";
+  EXPECT_EQ(main_->m_GameData->curCommand(), 1);
+
+  page.Events().ShowWindow(SW_HIDE);
+  main_->m_GameData->inputMode = MODE_IDLE;
+  slowFrames(1);
+  press(WM_LBUTTONDOWN);
+  press(WM_LBUTTONUP);
+  for (int i = 0; i < 4; ++i) main_->LoopPass();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  press(WM_LBUTTONDOWN);
+  press(WM_LBUTTONUP);
+  for (int i = 0; i < 4; ++i) main_->LoopPass();
+  EXPECT_FALSE(page.Events().IsWindowVisible()) << "two clicks apart were taken for a double click";
 }
 
 }  // namespace

@@ -97,4 +97,43 @@ TEST_F(EditorWindowTest, ShowsTheViewBesideThePanelsAndWalksTheTabs) {
   EXPECT_EQ(gd.inputArg, 3u);
 }
 
+// A drop-down list hides what lies under it: opened over the scene page's lower rows (their
+// fields, arrow buttons and borders), the right part of the scene type list, where its entries'
+// texts do not reach, shows only the list's own colours (its background, the chosen entry's bar).
+TEST_F(EditorWindowTest, AnOpenDropDownListHidesThePageUnderIt) {
+  Start();
+  Frames(3);
+  EditorMainDialog& ed = *main_->View().Editor();
+  CWnd* combo = ed.m_GameView.m_SceneList.Page().GetDlgItem(1051);
+  ASSERT_NE(combo, nullptr);
+  // The combo's place in the window: its rectangle moved by those of the windows holding it.
+  RECT r = combo->GetWindowRect();
+  for (CWnd* p = combo->GetParent(); p; p = p->GetParent()) {
+    const RECT pr = p->GetWindowRect();
+    r.left += pr.left;
+    r.right += pr.left;
+    r.top += pr.top;
+    r.bottom += pr.top;
+  }
+  const RECT strip{r.right - 24, r.bottom + 6, r.right - 6, r.bottom + 86};
+  auto colours = [](const Image& img, RECT a) {
+    std::vector<uint32_t> seen;
+    for (int y = int(a.top); y < int(a.bottom); ++y)
+      for (int x = int(a.left); x < int(a.right); ++x)
+        if (std::find(seen.begin(), seen.end(), img.At(x, y)) == seen.end()) seen.push_back(img.At(x, y));
+    return seen.size();
+  };
+  Image closed = Grab();
+  ASSERT_LE(strip.bottom, closed.h);
+  EXPECT_GT(colours(closed, strip), 3u) << "the rows under the combo show their controls";
+  const int x = int(r.left + r.right) / 2, y = int(r.top + r.bottom) / 2;
+  PostMessageA(window_, WM_MOUSEMOVE, 0, MAKELONG(x, y));
+  PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(x, y));
+  PostMessageA(window_, WM_LBUTTONUP, 0, MAKELONG(x, y));
+  for (int i = 0; i < 8; ++i) main_->LoopPass();
+  Image open = Grab();
+  EXPECT_TRUE(SavePng(open, FramePath("vtrpg_editor_drop_down.png")));
+  EXPECT_LE(colours(open, strip), 3u) << "what lies under the open list shows through it";
+}
+
 }  // namespace
