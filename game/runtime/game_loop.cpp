@@ -52,6 +52,7 @@ void MainDialog::BeginGameLoop() {
   QUORVEX& e = m_GameView->m_Engine;
   m_FramesDue = 0;
   m_PressAwaitsTick = false;
+  m_PressWaiting = false;
   gd.running = 1;
   const DWORD now = GetTickCount();
   for (int i = 0; i < 6; ++i) {
@@ -89,7 +90,14 @@ bool MainDialog::LoopPass() {
   // 100-ms tick has seen it (the menu and save screens' buttons act on that tick only).
   const bool frameDue = m_FramesDue > 0 && m_Active == 1 && gd.framesPaused == 0;
   MSG msg{};
-  const bool fetched = !frameDue && view.m_Input->Fetch(&msg, m_Active != 1);
+  bool fetched = false, waited = false;
+  if (!frameDue && m_PressWaiting) {
+    msg = m_WaitingPress;
+    m_PressWaiting = false;
+    fetched = waited = true;
+  } else if (!frameDue) {
+    fetched = view.m_Input->Fetch(&msg, m_Active != 1);
+  }
 
   ReadJoystickControl();
   ReadKeyboardControl();
@@ -113,11 +121,24 @@ bool MainDialog::LoopPass() {
       QuitPath();
       return false;
     }
+    // A press where the pointer came with no frame since (a tap, a pointer that jumped onto a
+    // button) waits for one frame that sees the pointer there: the hovers a press acts on (a
+    // talk's answers, a menu's buttons) are set by frames.
+    const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
+    if (press && !waited && m_Active == 1 && gd.framesPaused == 0 && TakesMouse(msg)) {
+      const POINT p = view.GetCursorPoint();
+      if (p.x != m_FrameCursor.x || p.y != m_FrameCursor.y) {
+        view.m_CursorPos = p;
+        m_WaitingPress = msg;
+        m_PressWaiting = true;
+        m_FramesDue = 1;
+        return true;
+      }
+    }
     if (TakesMouse(msg)) ApplyMouseMessage(msg);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     if (qv::IsInputTransition(msg.message)) {
-      const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
       m_FramesDue = press ? 2 : 1;
       m_PressAwaitsTick = press;
     }
@@ -127,6 +148,7 @@ bool MainDialog::LoopPass() {
   if (m_Active != 1 || gd.framesPaused != 0) return true;
   if (m_FramesDue > 0) --m_FramesDue;
   const bool keepGoing = RenderFrame();
+  m_FrameCursor = view.GetCursorPoint();
   if (m_PressAwaitsTick) {
     if (gd.tickFlags[1]) m_PressAwaitsTick = false;
     else if (m_FramesDue == 0) m_FramesDue = 1;

@@ -83,6 +83,11 @@ class MainDialog {
   // A press not yet seen by a frame of the 100-ms tick (the menu screens' buttons act on it): the
   // next message waits for that frame.
   bool m_PressAwaitsTick = false;
+  // A press taken where no frame has seen the pointer yet, applied after one frame has.
+  MSG m_WaitingPress{};
+  bool m_PressWaiting = false;
+  // Where the pointer was at the end of the last frame (view coordinates).
+  POINT m_FrameCursor{-1, -1};
   // The loop-entry latch of the first paint.
   bool m_LoopEntered = false;
   // F6 was held on the previous pass (one screenshot per press).

@@ -127,6 +127,9 @@ window_geometry() {
 point() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)); sleep 0.05; }
 click() { point "$1" "$2"; xdotool click 1; }
 right_click() { point "$1" "$2"; xdotool click 3; }
+# jump_click X Y: the pointer jumps there and clicks at once, with no motion between (a tap on a
+# touch screen or a pad).
+jump_click() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)) click 1; }
 hold_click() { point "$1" "$2"; xdotool mousedown 1; sleep "${3:-0.15}"; xdotool mouseup 1; }
 wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool click 5; fi; }
 # key NAME...: keys as xdotool names them (Return, Escape, w, F6), to the window under the pointer.

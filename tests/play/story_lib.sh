@@ -120,7 +120,8 @@ talk_on() {
       [ "$py" -gt $((H - 125)) ] && py=$((H - 125))
       sleep 0.3
       shot "question-$((SHOT_N += 1))" >/dev/null
-      click $((px + 45)) $((py + 60 + 20 * answer))
+      # A tap on the answer: the pointer jumps onto it and clicks at once.
+      jump_click $((px + 45)) $((py + 60 + 20 * answer))
       LAST_X=$((px + 45)) LAST_Y=$((py + 60 + 20 * answer))
       sleep 0.8
       continue
@@ -292,7 +293,7 @@ leave_to_title() {
   shot leave-question >/dev/null
   window_geometry
   [ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ] || fail "no leave question"
-  click 516 127
+  jump_click 516 127   # a tap on the question's yes
   on_screen 1 20
   play_note "back at the title: $STATE"
 }

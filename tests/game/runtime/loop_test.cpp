@@ -26,6 +26,11 @@ class LoopTest : public RuntimeTest {
   }
   // One pass with nothing fetched; the frame renders.
   void Pass() { ASSERT_TRUE(main_->LoopPass()); }
+  // The pointer moves to a point and a frame sees it there.
+  void PointAt(int x, int y) {
+    input_.cursor = POINT{x, y};
+    Pass();
+  }
   // A stopped clock at which the next frame fires the 100-ms tick.
   void TickDueAtNextFrame() {
     clock_.SetAutoStep(0);
@@ -121,9 +126,9 @@ TEST_F(LoopTest, NoKeyboardMapDuringAnEventOrOnTheTitle) {
 }
 
 TEST_F(LoopTest, APressIsAppliedOnceAndHeldForTwoFramesBeforeTheNextMessage) {
-  // The first frame after the press is one of the 100-ms tick (see the test below).
+  PointAt(120, 80);
+  // The first frame after the press is one of the 100-ms tick (see the tests below).
   TickDueAtNextFrame();
-  input_.cursor = POINT{120, 80};
   // A quick click: press and release waiting together, as a touchpad tap or a fast mouse gives.
   input_.Post(WM_LBUTTONDOWN);
   input_.Post(WM_LBUTTONUP);
@@ -155,8 +160,8 @@ TEST_F(LoopTest, APressIsAppliedOnceAndHeldForTwoFramesBeforeTheNextMessage) {
 TEST_F(LoopTest, AQuickClickReachesTheFrameThatActsOnIt) {
   // A walk request made by the frame that saw the press is carried out by the next one, before the
   // release of a tap is taken.
+  PointAt(120, 80);
   TickDueAtNextFrame();
-  input_.cursor = POINT{120, 80};
   input_.Post(WM_LBUTTONDOWN);
   input_.Post(WM_LBUTTONUP);
   std::vector<uint32_t> flagsSeen;
@@ -173,10 +178,10 @@ TEST_F(LoopTest, AQuickClickReachesTheFrameThatActsOnIt) {
 TEST_F(LoopTest, AQuickClickWaitsForTheHundredMillisecondTick) {
   // The menu and save screens' buttons act on the frames of the 100-ms tick only: a tap between two
   // ticks keeps its release waiting until a frame of the tick has seen the press.
+  input_.cursor = POINT{120, 80};
   TickDueAtNextFrame();
   Pass();
   ASSERT_EQ(gd().tickFlags[1], 1);
-  input_.cursor = POINT{120, 80};
   input_.Post(WM_LBUTTONDOWN);
   input_.Post(WM_LBUTTONUP);
   Pass();  // the press
@@ -197,6 +202,27 @@ TEST_F(LoopTest, AQuickClickWaitsForTheHundredMillisecondTick) {
   EXPECT_TRUE(input_.queue.empty());
 }
 
+TEST_F(LoopTest, APressWhereThePointerJumpedWaitsForAFrameThatSeesItThere) {
+  // A tap, or a pointer that jumps onto a button and presses at once: the hover the press acts on
+  // is set by a frame, so one frame sees the pointer at its new place before the press is applied.
+  PointAt(10, 10);
+  input_.cursor = POINT{200, 150};
+  input_.Post(WM_LBUTTONDOWN);
+  const uint64_t frames = main_->m_FrameCount;
+  Pass();
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+  Pass();  // the frame at the new place
+  EXPECT_EQ(main_->m_FrameCount, frames + 1);
+  EXPECT_EQ(view().m_CursorPos.x, 200);
+  EXPECT_EQ(view().m_LeftDown, 0);
+  Pass();  // the press, once
+  EXPECT_EQ(view().m_LeftDown, 1);
+  EXPECT_EQ(view().m_LeftDownPos.x, 200);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0x100u);
+  EXPECT_TRUE(input_.queue.empty());
+}
+
 TEST_F(LoopTest, KeyTransitionsEachGetAFrame) {
   input_.Post(WM_KEYDOWN, 'A');
   input_.Post(WM_KEYUP, 'A');
@@ -214,6 +240,7 @@ TEST_F(LoopTest, KeyTransitionsEachGetAFrame) {
 TEST_F(LoopTest, AWaitAppliesReleasesAndDropsPresses) {
   // An event's wait holds the loop (the inn's rest, a staged talk): the release of the click that
   // started it clears the button; a press during the wait does not act after it.
+  Pass();
   input_.Post(WM_LBUTTONDOWN);
   Pass();
   ASSERT_EQ(view().m_LeftDown, 1);
