@@ -86,12 +86,23 @@ int QUORVEX::GetQuorvexNumFace(CHILD_V20* child, int subset) {
   m_FaceGather.clear();
   if (!child || !child->faces || !child->vertices || child->faceCount < 1) return 0;
   const int stored = StoredVertices(*child);
+  const MODEL_VERTEX* vertices = child->vertices;
+  // Sized for every face at once and cut to what was gathered: a scene child holds tens of
+  // thousands of faces, mostly of one subset.
+  m_FaceGather.resize(size_t(child->faceCount) * 3);
+  WORD* out = m_FaceGather.data();
   for (int f = 0; f < child->faceCount; ++f) {
     const WORD* face = child->faces[f];
-    bool all = true;
-    for (int k = 0; k < 3 && all; ++k) all = face[k] < stored && child->vertices[face[k]].subset == subset;
-    if (all) m_FaceGather.insert(m_FaceGather.end(), face, face + 3);
+    const WORD a = face[0], b = face[1], c = face[2];
+    if (a < stored && b < stored && c < stored && vertices[a].subset == subset && vertices[b].subset == subset &&
+        vertices[c].subset == subset) {
+      out[0] = a;
+      out[1] = b;
+      out[2] = c;
+      out += 3;
+    }
   }
+  m_FaceGather.resize(size_t(out - m_FaceGather.data()));
   // The fixed work array keeps what fits of the gather, whole faces only.
   if (m_FaceIndex) {
     const size_t fit = std::min<size_t>(m_FaceGather.size(), 65535 / 3 * 3);
@@ -243,12 +254,15 @@ bool QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec
       return std::make_pair(path, m_ReleaseVer ? CreateTexture("texture.abs", path.c_str(), m_TexturePath)
                                                : CreateTexture(path.c_str()));
     };
-    // The gather is kept aside: a light-map texture load gathers nothing, but stay safe.
-    std::vector<WORD> faces = m_FaceGather;
+    // The gather is set aside while the textures load (a texture load gathers nothing, but stay
+    // safe), without a copy.
+    std::vector<WORD> faces;
+    faces.swap(m_FaceGather);
     if (lightMap && lightChild) {
       if (lightMap->materials && k < lightMap->materialCount) sub.lightMapRecord = load(lightMap->materials[k]).second;
     }
     const auto [path, record] = load(t);
+    m_FaceGather.swap(faces);
     sub.textureRecord = record;
     if (record < 0 || record >= TEXTURE_POOL_SIZE) {
       sub.textureRecord = -1;
@@ -268,7 +282,7 @@ bool QUORVEX::BuildSubsets(QUORVEXOBJ_V20* model, CHILD_V20& c, MESH_RECORD& rec
       if (lightMap && lightMap->materials && k < lightMap->materialCount) describe(lightMap->materials[k]);
     }
     if (IsTga(path)) t.alphaType = ALPHA_BLEND_LIT;
-    sub.ibSlot = MakeIndexBuffer(*this, faces.data(), faces.size(), &full);
+    sub.ibSlot = MakeIndexBuffer(*this, m_FaceGather.data(), m_FaceGather.size(), &full);
     if (full) return false;
   }
   return true;

@@ -599,6 +599,13 @@ class GlDevice final : public DeviceImpl {
   void Drawn() {
     m_RenderTarget->gpuNewer = true;
     m_RenderTarget->dirty = false;
+    // A software rasterizer starts on the draws only when they are flushed: sent on every so many,
+    // they are drawn on its threads while the next ones are prepared here, not all at the end of
+    // the frame (the image is the same).
+    if (++m_DrawsUnflushed >= kDrawsPerFlush) {
+      m_DrawsUnflushed = 0;
+      glFlush();
+    }
   }
 
   void ScissorToViewport() {
@@ -1270,6 +1277,7 @@ class GlDevice final : public DeviceImpl {
     }
     PacePresent();
     SDL_GL_SwapWindow(m_Window);
+    m_DrawsUnflushed = 0;  // the swap sent them
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
     return D3D_OK;
   }
@@ -1288,6 +1296,8 @@ class GlDevice final : public DeviceImpl {
   GLint m_AttachedLevel = 0;
   UINT m_TargetW = 0, m_TargetH = 0;
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
+  static constexpr int kDrawsPerFlush = 64;
+  int m_DrawsUnflushed = 0;                         // draws and clears since the last flush
   // The vertex array's attributes as last set (the device draws through one vertex array).
   static constexpr GLuint kAttribSlots = 16;
   struct AttribState {
