@@ -255,14 +255,17 @@ void GameView::RunEditRequest() {
   const uint32_t code = gd.inputCode;
   if (code < 1 || code > 180) return;
   // The requests that edit the scene's records are the author's work; choosing a scene, the
-  // render switches and the camera rail ride are not.
+  // render switches and the camera rail ride are not. The picking requests stay posted until the
+  // editor replaces them and write only on a frame with a button down.
+  const bool picking = code == 1 || code == 2 || code == 3 || code == 6 || code == 16;
+  const bool mayWrite = IsAuthorEditRequest(code) && (!picking || (gd.inputFlags & 0x100) || m_RightDown);
   struct EditScope {
     AuthoredDatabase* a;
     const GAME_DATA& gd;
     ~EditScope() {
       if (a) a->End(gd);
     }
-  } scope{IsAuthorEditRequest(code) && m_Editor ? &m_Editor->authored : nullptr, gd};
+  } scope{mayWrite && m_Editor ? &m_Editor->authored : nullptr, gd};
   if (scope.a) scope.a->Begin(gd, AuthoredDatabase::kScene);
   auto resetUnlessEvent = [&] {
     if (gd.inputMode != MODE_EVENT) ResetInteraction();

@@ -1,7 +1,6 @@
 #include "runtime/game_app.h"
 
 #include <csignal>
-
 #include <memory>
 
 #include "d3d8/backend.h"

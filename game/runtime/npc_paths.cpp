@@ -125,23 +125,23 @@ bool GameView::CameraRailPosition(const EVENT_BOX& b, bool lookAt, D3DXVECTOR3* 
   return true;
 }
 
-void GameView::GetCameraRailPoint(SCENE_DATA&, EVENT_BOX& b) {
+namespace {
+
+// A camera BOX's centre set to where its rail's eye (or look-at) stands now.
+void PlaceOnCameraRail(EVENT_BOX& b, bool lookAt) {
   const int n = b.pointCount;
   if (b.boxType != BOX_CAMERA || n < 1) return;
   CurrentPoint(b, n);
   D3DXVECTOR3 p;
-  if (CameraRailPosition(b, false, &p)) b.centre = W(p);
+  if (GameView::CameraRailPosition(b, lookAt, &p)) b.centre = W(p);
   b.facing = 0.0f;
 }
 
-void GameView::GetCameraRailNextPoint(SCENE_DATA&, EVENT_BOX& b) {
-  const int n = b.pointCount;
-  if (b.boxType != BOX_CAMERA || n < 1) return;
-  CurrentPoint(b, n);
-  D3DXVECTOR3 p;
-  if (CameraRailPosition(b, true, &p)) b.centre = W(p);
-  b.facing = 0.0f;
-}
+}  // namespace
+
+void GameView::GetCameraRailPoint(SCENE_DATA&, EVENT_BOX& b) { PlaceOnCameraRail(b, false); }
+
+void GameView::GetCameraRailNextPoint(SCENE_DATA&, EVENT_BOX& b) { PlaceOnCameraRail(b, true); }
 
 void GameView::StepCameraRail() {
   if (m_GameData && m_GameData->cameraRail[0] > 0) ApplyCameraRail(m_GameData->cameraRail[1]);

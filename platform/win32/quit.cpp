@@ -9,13 +9,9 @@ volatile std::sig_atomic_t g_quit = 0;
 // Counts the requests, so that each makes its own WM_QUIT even when one was cleared unseen.
 volatile std::sig_atomic_t g_requests = 0;
 
-void OnQuitSignal(int) {
-  g_quit = 1;
-  g_requests = g_requests + 1;
-}
-
 }  // namespace
 
+// Only sets flags: safe in a signal handler too.
 void RequestQuit() {
   g_quit = 1;
   g_requests = g_requests + 1;
@@ -33,8 +29,8 @@ void InstallSignalHandler(int signal, void (*handler)(int)) {
 }
 
 void InstallQuitSignals() {
-  InstallSignalHandler(SIGINT, OnQuitSignal);
-  InstallSignalHandler(SIGTERM, OnQuitSignal);
+  InstallSignalHandler(SIGINT, [](int) { RequestQuit(); });
+  InstallSignalHandler(SIGTERM, [](int) { RequestQuit(); });
 }
 
 }  // namespace qv

@@ -36,17 +36,6 @@ size_t SkipBig5(const unsigned char* p, size_t left) {
   return 1;
 }
 
-size_t SkipUtf8(const unsigned char* p, size_t left) {
-  unsigned char c = p[0];
-  size_t n = 1;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4;
-  if (n > left) return 1;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 1;
-  return n;
-}
 
 std::string Convert(const Converter& conv, std::string_view in, SkipFn skip) {
   std::string out;
@@ -84,6 +73,18 @@ std::string Convert(const Converter& conv, std::string_view in, SkipFn skip) {
 
 }  // namespace
 
+size_t Utf8CharLength(const unsigned char* p, size_t left) {
+  unsigned char c = p[0];
+  size_t n = 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4;
+  if (n > left) return 1;
+  for (size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 1;
+  return n;
+}
+
 std::string Big5ToUtf8(std::string_view big5) {
   thread_local Converter conv("UTF-8", "CP950");
   return Convert(conv, big5, SkipBig5);
@@ -91,7 +92,7 @@ std::string Big5ToUtf8(std::string_view big5) {
 
 std::string Utf8ToBig5(std::string_view utf8) {
   thread_local Converter conv("CP950", "UTF-8");
-  return Convert(conv, utf8, SkipUtf8);
+  return Convert(conv, utf8, Utf8CharLength);
 }
 
 size_t Big5CutLength(std::string_view s, size_t n) {

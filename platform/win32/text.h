@@ -14,6 +14,10 @@ inline bool IsBig5Lead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 std::string Big5ToUtf8(std::string_view big5);
 std::string Utf8ToBig5(std::string_view utf8);
 
+// The length of the UTF-8 character starting at p, of at most `left` bytes (1 for a byte that
+// starts none).
+size_t Utf8CharLength(const unsigned char* p, size_t left);
+
 // The longest prefix of `s` of at most `n` bytes that does not split a double-byte character
 // (scanned from the start; stops at a NUL). Returns its length.
 size_t Big5CutLength(std::string_view s, size_t n);

@@ -14,18 +14,6 @@ std::mutex g_mu;
 std::string g_composition;
 int g_cursor = 0;
 
-// The length of the UTF-8 character starting at p (1 for a byte that starts none).
-size_t Utf8Length(const unsigned char* p, size_t left) {
-  size_t n = 1;
-  if (p[0] >= 0xC2 && p[0] <= 0xDF) n = 2;
-  else if (p[0] >= 0xE0 && p[0] <= 0xEF) n = 3;
-  else if (p[0] >= 0xF0 && p[0] <= 0xF4) n = 4;
-  if (n > left) return 1;
-  for (size_t i = 1; i < n; ++i)
-    if ((p[i] & 0xC0) != 0x80) return 1;
-  return n;
-}
-
 }  // namespace
 
 void PostTypedText(HWND window, const char* utf8) {
@@ -33,7 +21,7 @@ void PostTypedText(HWND window, const char* utf8) {
   const size_t size = std::strlen(utf8);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8);
   for (size_t i = 0; i < size;) {
-    const size_t n = Utf8Length(p + i, size - i);
+    const size_t n = Utf8CharLength(p + i, size - i);
     if (n == 1) {
       if (p[i] < 0x80) PostMessageA(window, WM_CHAR, WPARAM(p[i]), 1);
     } else {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "d3d8/backend.h"
 
