@@ -359,12 +359,11 @@ size_t DatabaseImageSize(const GAME_DATA& gd) {
   size_t n = kTableSection;
   for (int s = 0; s < kSceneCount; ++s) {
     const SCENE_DATA& scene = gd.scenes[s];
-    const int boxes = scene.boxes ? std::min<int>(scene.boxCount, kBoxesPerScene) : 0;
-    const int talks = scene.talks ? std::min<int>(scene.talkCount, kTalksPerScene) : 0;
-    n += kSceneImage + static_cast<size_t>(talks) * kTalkImage;
+    const int boxes = StoredBoxCount(scene);
+    n += kSceneImage + static_cast<size_t>(StoredTalkCount(scene)) * kTalkImage;
     for (int b = 0; b < boxes; ++b) {
       const EVENT_BOX& box = scene.boxes[b];
-      const int cmds = box.commands ? std::min<int>(box.commandCount, kCommandsPerBox) : 0;
+      const int cmds = StoredCommandCount(box);
       n += kBoxImage + static_cast<size_t>(BoxPointVectors(box)) * kPointImage;
       for (int c = 0; c < cmds; ++c) n += kCommandHead + CommandBlockSize(box.commands[c].code);
     }
@@ -379,28 +378,18 @@ std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd) {
   WriteStory(w, gd);
   WriteAttrib(w, gd);
   for (int s = 0; s < kSceneCount; ++s) {
-    SCENE_DATA scene = gd.scenes[s];  // header copy: counts bounded by the tables
-    if (scene.boxCount > kBoxesPerScene) scene.boxCount = kBoxesPerScene;
-    if (scene.talkCount > kTalksPerScene) scene.talkCount = kTalksPerScene;
-    if (!scene.boxes) scene.boxCount = 0;
-    if (!scene.talks) scene.talkCount = 0;
-    WriteSceneImage(w, scene);
-    for (int b = 0; b < scene.boxCount; ++b) {
-      EVENT_BOX box = scene.boxes[b];
-      if (box.commandCount > kCommandsPerBox) box.commandCount = kCommandsPerBox;
-      if (!box.commands) box.commandCount = 0;
-      WriteBoxImage(w, box);
-      const int points = BoxPointVectors(box);
-      for (int i = 0; i < points; ++i) {
-        const VEC3* p = BoxPoint(scene.boxes[b], i);
-        VEC3 v = p ? *p : VEC3{0, 0, 0};
-        w.F32(v.x);
-        w.F32(v.y);
-        w.F32(v.z);
-      }
-      for (int c = 0; c < box.commandCount; ++c) WriteCommandImage(w, box.commands[c]);
+    const SCENE_DATA& scene = gd.scenes[s];
+    WriteStoredSceneHead(w, scene);
+    const int boxes = StoredBoxCount(scene);
+    for (int b = 0; b < boxes; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      WriteStoredBoxHead(w, box);
+      WriteBoxPoints(w, box);
+      const int cmds = StoredCommandCount(box);
+      for (int c = 0; c < cmds; ++c) WriteCommandImage(w, box.commands[c]);
     }
-    for (int t = 0; t < scene.talkCount; ++t) WriteTalk(w, scene.talks[t]);
+    const int talks = StoredTalkCount(scene);
+    for (int t = 0; t < talks; ++t) WriteTalk(w, scene.talks[t]);
   }
   return std::move(w.Data());
 }

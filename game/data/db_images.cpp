@@ -1,5 +1,7 @@
 #include "data/db_images.h"
 
+#include <algorithm>
+
 #include "data/command_blocks.h"
 
 namespace {
@@ -400,6 +402,34 @@ void WriteCommandImage(LeWriter& w, const EVENT_CMD& cmd) {
   const int size = CommandBlockSize(cmd.code);
   if (cmd.block) w.Bytes(cmd.block, size_t(size));
   else w.Zeros(size_t(size));
+}
+
+int StoredBoxCount(const SCENE_DATA& s) { return s.boxes ? std::min<int>(s.boxCount, kBoxesPerScene) : 0; }
+int StoredTalkCount(const SCENE_DATA& s) { return s.talks ? std::min<int>(s.talkCount, kTalksPerScene) : 0; }
+int StoredCommandCount(const EVENT_BOX& b) { return b.commands ? std::min<int>(b.commandCount, kCommandsPerBox) : 0; }
+
+void WriteStoredSceneHead(LeWriter& w, const SCENE_DATA& s) {
+  SCENE_DATA copy = s;
+  copy.boxCount = static_cast<uint16_t>(StoredBoxCount(s));
+  copy.talkCount = static_cast<uint16_t>(StoredTalkCount(s));
+  WriteSceneImage(w, copy);
+}
+
+void WriteStoredBoxHead(LeWriter& w, const EVENT_BOX& b) {
+  EVENT_BOX copy = b;
+  copy.commandCount = static_cast<uint8_t>(StoredCommandCount(b));
+  WriteBoxImage(w, copy);
+}
+
+void WriteBoxPoints(LeWriter& w, const EVENT_BOX& b) {
+  const int points = BoxPointVectors(b);
+  for (int i = 0; i < points; ++i) {
+    const VEC3* p = BoxPoint(b, i);
+    const VEC3 v = p ? *p : VEC3{0, 0, 0};
+    w.F32(v.x);
+    w.F32(v.y);
+    w.F32(v.z);
+  }
 }
 
 bool ReadBoxImage(LeReader& r, EVENT_BOX& b) {

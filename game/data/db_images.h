@@ -74,6 +74,16 @@ void WriteSceneImage(qv::LeWriter& w, const SCENE_DATA& s);
 void WriteBoxImage(qv::LeWriter& w, const EVENT_BOX& b);
 // One command: its 35-byte head and its block (zeros for a block that is missing).
 void WriteCommandImage(qv::LeWriter& w, const EVENT_CMD& cmd);
+// The counts a scene's and a BOX's heads are stored with: bounded by the tables they count, none
+// where the table is missing.
+int StoredBoxCount(const SCENE_DATA& s);
+int StoredTalkCount(const SCENE_DATA& s);
+int StoredCommandCount(const EVENT_BOX& b);
+// A scene's and a BOX's heads as the database stores them (with the counts above).
+void WriteStoredSceneHead(qv::LeWriter& w, const SCENE_DATA& s);
+void WriteStoredBoxHead(qv::LeWriter& w, const EVENT_BOX& b);
+// A BOX's stored points, x y z each (zeros for one the BOX does not hold).
+void WriteBoxPoints(qv::LeWriter& w, const EVENT_BOX& b);
 
 // Readers fill the stored fields of a record and leave the others as they are. They return false
 // when the reader ran out of bytes (the record may then be partly filled: read into a copy).

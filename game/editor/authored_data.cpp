@@ -15,22 +15,16 @@ using qv::LeWriter;
 namespace {
 
 std::vector<uint8_t> BoxHead(const EVENT_BOX& b, std::vector<uint32_t>* fields = nullptr) {
-  EVENT_BOX copy = b;  // counts bounded as the database writer bounds them
-  if (copy.commandCount > kCommandsPerBox) copy.commandCount = kCommandsPerBox;
-  if (!copy.commands) copy.commandCount = 0;
   LeWriter w;
   w.MarkFields(fields);
-  WriteBoxImage(w, copy);
+  WriteStoredBoxHead(w, b);
   return std::move(w.Data());
 }
 
 std::vector<uint8_t> SceneHead(const SCENE_DATA& s, std::vector<uint32_t>* fields = nullptr) {
-  SCENE_DATA copy = s;
-  if (copy.boxCount > kBoxesPerScene || !copy.boxes) copy.boxCount = copy.boxes ? kBoxesPerScene : 0;
-  if (copy.talkCount > kTalksPerScene || !copy.talks) copy.talkCount = copy.talks ? kTalksPerScene : 0;
   LeWriter w;
   w.MarkFields(fields);
-  WriteSceneImage(w, copy);
+  WriteStoredSceneHead(w, s);
   return std::move(w.Data());
 }
 
@@ -214,15 +208,8 @@ void AuthoredDatabase::AdoptScene(const GAME_DATA& gd, int index) {
 AuthoredDatabase::Box AuthoredDatabase::LiveBox(const EVENT_BOX& b) {
   Box box;
   box.head = BoxHead(b);
-  const int points = BoxPointVectors(b);
   LeWriter p;
-  for (int i = 0; i < points; ++i) {
-    const VEC3* v = BoxPoint(b, i);
-    const VEC3 q = v ? *v : VEC3{0, 0, 0};
-    p.F32(q.x);
-    p.F32(q.y);
-    p.F32(q.z);
-  }
+  WriteBoxPoints(p, b);
   box.points = std::move(p.Data());
   if (b.commands) {
     // The stored commands, and any written beyond the count (the next recount takes them in).
