@@ -224,6 +224,14 @@ int GameView::CheckEventBoxEntry() {
         break;
       case BOX_STORY:
         if (GamePlays() && gd.inputMode != MODE_EVENT) {
+          // The hero stops where the story stops him: a walk toward a point beyond would
+          // otherwise carry him on through the event, out by an exit, and cut the event off.
+          if (QUORVEXANI_V20* a = m_Party[0]) {
+            a->target = a->prevPos = a->pos;
+            a->speed = 0.01f;
+            SetActorProgress(*a, 0.0f);
+          }
+          gd.heroWalking = 0;
           StartEvent(list[k]);
           return 1;
         }

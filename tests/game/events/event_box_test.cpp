@@ -186,6 +186,23 @@ TEST_F(EventBoxTest, StoryBoxStartsItsEventAndAnExitSwitchesOnlyWithoutTheLock) 
   EXPECT_EQ(gd().triggerLock, 0);  // standing in no BOX frees the lock
 }
 
+// A hero walking toward a point beyond a story BOX stops where its event starts; without that the
+// walk carried him on through the talk and out by the next exit, which cut the event off.
+TEST_F(EventBoxTest, AStoryBoxWalkedIntoStopsTheHeroWhereItsEventStarts) {
+  MakeBox(1, BOX_STORY, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(20, 10, 20), {Money(1)});
+  Hero().prevPos = D3DXVECTOR3(0, 0, -8);
+  Hero().pos = D3DXVECTOR3(0, 0, -5);
+  Hero().target = D3DXVECTOR3(0, 0, 120);
+  gd().heroWalking = 1;
+  EXPECT_EQ(view().CheckEventBoxEntry(), 1);
+  EXPECT_TRUE(EventRuns());
+  EXPECT_EQ(Hero().target, D3DXVECTOR3(0, 0, -5));
+  EXPECT_EQ(Hero().prevPos, D3DXVECTOR3(0, 0, -5));
+  EXPECT_EQ(gd().heroWalking, 0);
+  for (int i = 0; i < 5; ++i) view().WalkStep(0);
+  EXPECT_EQ(Hero().pos, D3DXVECTOR3(0, 0, -5));
+}
+
 TEST_F(EventBoxTest, WalkingIsBlockedUpToTheTopOfABlockingBox) {
   struct Case {
     uint8_t passage;
