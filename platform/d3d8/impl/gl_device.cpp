@@ -92,6 +92,8 @@ struct GlObject : BackendData {
 
 struct GlTexture : GlObject {
   GLenum target = GL_TEXTURE_2D;
+  // Stored with an alpha channel its format does not have: kept at 1 (opaque) by every write.
+  bool opaqueAlpha = false;
   ~GlTexture() override {
     if (Current()) glDeleteTextures(1, &id);
   }
@@ -471,8 +473,15 @@ class GlDevice final : public DeviceImpl {
       auto t = std::make_unique<GlTexture>();
       glGenTextures(1, &t->id);
       BindTexture(GL_TEXTURE_2D, t->id);
-      glTexImage2D(GL_TEXTURE_2D, 0, HasAlpha(s->format) ? GL_RGBA8 : GL_RGB8, GLsizei(s->width),
-                   GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      // The back buffer is stored as four bytes in the window's own order (an unsized RGBA
+      // texture given BGRA bytes), so that presenting it is a plain copy; a sized or three-channel
+      // texture makes the software rasterizer convert every pixel through a drawing pass, some
+      // ten times the cost. Without alpha in its format its alpha is kept at 1.
+      const bool back = s == m_BackBuffer;
+      t->opaqueAlpha = back && !HasAlpha(s->format);
+      const GLint internal = back ? GL_RGBA : HasAlpha(s->format) ? GL_RGBA8 : GL_RGB8;
+      glTexImage2D(GL_TEXTURE_2D, 0, internal, GLsizei(s->width), GLsizei(s->height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                   nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
       s->backend = std::move(t);
       s->dirty = true;
@@ -509,7 +518,13 @@ class GlDevice final : public DeviceImpl {
     GlTexture* t = TextureOf(s, &target, &level);
     BindTexture(t->target, t->id);
     const BYTE* data = s->bits.data();
-    if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
+    if (t->opaqueAlpha) {
+      m_Scratch.resize(size_t(s->width) * s->height * 4);
+      DecodeToBgra(s->format, data, s->pitch, s->width, s->height, m_Scratch.data());
+      for (size_t i = 3; i < m_Scratch.size(); i += 4) m_Scratch[i] = 0xFF;
+      glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE,
+                      m_Scratch.data());
+    } else if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
       glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE, data);
     } else {
       m_Scratch.resize(size_t(s->width) * s->height * 4);
@@ -593,6 +608,7 @@ class GlDevice final : public DeviceImpl {
     }
     m_TargetW = rt->width;
     m_TargetH = rt->height;
+    m_TargetOpaqueAlpha = t->opaqueAlpha;
     return true;
   }
 
@@ -619,7 +635,7 @@ class GlDevice final : public DeviceImpl {
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       mask |= GL_COLOR_BUFFER_BIT;
-      ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, !m_TargetOpaqueAlpha);
       glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
                    float(color >> 24) / 255.f);
     }
@@ -874,7 +890,7 @@ class GlDevice final : public DeviceImpl {
       Sync(h.blendOp, op, [&] { glBlendEquation(op); });
     }
     DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    ColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
+    ColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, ((cw >> 3) & 1) && !m_TargetOpaqueAlpha);
     // Depth (reversed: 1 is near).
     const bool depth = rs[D3DRS_ZENABLE] && m_DepthStencil;
     Enable(h.depthTest, GL_DEPTH_TEST, depth);
@@ -1295,6 +1311,7 @@ class GlDevice final : public DeviceImpl {
   GLenum m_AttachedTarget = 0;
   GLint m_AttachedLevel = 0;
   UINT m_TargetW = 0, m_TargetH = 0;
+  bool m_TargetOpaqueAlpha = false;                 // the bound target's alpha is not written
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
   static constexpr int kDrawsPerFlush = 64;
   int m_DrawsUnflushed = 0;                         // draws and clears since the last flush

@@ -239,6 +239,41 @@ TEST_F(GlDevice, DestAlphaOfAnAlphaTargetBlends) {
   rt->Release();
 }
 
+// The back buffer has no alpha (X8R8G8B8): its destination alpha is 1 however its pixels were
+// last written (a clear, a draw or a locked write with a zero top byte).
+TEST_F(GlDevice, TheBackBufferWithoutAlphaBlendsWithAnOpaqueDestination) {
+  enum Write { kClear, kDraw, kLock };
+  for (Write w : {kClear, kDraw, kLock}) {
+    SCOPED_TRACE(testing::Message() << "written by " << int(w));
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, w == kClear ? 0x00C08040 : 0xFF000000, 1.0f, 0);
+    if (w == kDraw) Quad(0, 0, 64, 64, 0x00C08040);
+    if (w == kLock) {
+      IDirect3DSurface8* bb = nullptr;
+      dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+      D3DLOCKED_RECT lr;
+      ASSERT_EQ(bb->LockRect(&lr, nullptr, 0), D3D_OK);
+      for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x)
+          reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0x00C08040;
+      bb->UnlockRect();
+      bb->Release();
+    }
+    // Kept as it is where the destination's alpha is 1; black where it were 0.
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_DESTALPHA);
+    Quad(8, 8, 40, 40, 0xFFFFFFFF);
+    auto px = Read();
+    EXPECT_TRUE(Near(At(px, 20, 20), 0xFFC08040, 2)) << Hex(At(px, 20, 20));
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+}
+
 TEST_F(GlDevice, AlphaTestGreaterEqual) {
   dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
   dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
