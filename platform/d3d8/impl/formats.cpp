@@ -1,6 +1,7 @@
 #include "d3d8/impl/formats.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qv::d3d {
@@ -242,6 +243,15 @@ void DecodeToBgra(D3DFORMAT format, const BYTE* src, UINT pitch, UINT width, UIN
     BYTE* out = dst + size_t(y) * width * 4;
     if (format == D3DFMT_A8R8G8B8) {
       memcpy(out, row, size_t(width) * 4);
+      continue;
+    }
+    if (format == D3DFMT_X8R8G8B8) {
+      for (UINT x = 0; x < width; ++x) {
+        uint32_t v;
+        memcpy(&v, row + size_t(x) * 4, 4);
+        v |= 0xFF000000u;  // little-endian BGRA: the top byte is alpha
+        memcpy(out + size_t(x) * 4, &v, 4);
+      }
       continue;
     }
     for (UINT x = 0; x < width; ++x) DecodePixel(format, row + x * bpp, out + x * 4);

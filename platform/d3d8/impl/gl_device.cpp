@@ -92,7 +92,8 @@ struct GlObject : BackendData {
 
 struct GlTexture : GlObject {
   GLenum target = GL_TEXTURE_2D;
-  // Stored with an alpha channel its format does not have: kept at 1 (opaque) by every write.
+  // Stored with an alpha channel its format does not have: kept at 1 (opaque) by every write
+  // (clears clear it to 1, draws write 1 or blend it as it is, uploads give it 1).
   bool opaqueAlpha = false;
   ~GlTexture() override {
     if (Current()) glDeleteTextures(1, &id);
@@ -348,8 +349,9 @@ class GlDevice final : public DeviceImpl {
   // not kept here: the editor's own drawing turns it off between frames.
   struct StateShadow {
     std::optional<bool> depthClamp, blend, depthTest, stencilTest, cull;
-    std::optional<std::array<GLenum, 2>> blendFunc;
-    std::optional<GLenum> blendOp, depthFunc, frontFace, cullFace, polygonMode;
+    std::optional<std::array<GLenum, 4>> blendFunc;
+    std::optional<std::array<GLenum, 2>> blendOp;
+    std::optional<GLenum> depthFunc, frontFace, cullFace, polygonMode;
     std::optional<std::array<GLboolean, 4>> colorMask;
     std::optional<GLboolean> depthMask;
     std::optional<std::array<GLuint, 3>> stencilFunc;  // function, reference, mask
@@ -519,9 +521,9 @@ class GlDevice final : public DeviceImpl {
     BindTexture(t->target, t->id);
     const BYTE* data = s->bits.data();
     if (t->opaqueAlpha) {
+      // Decoding gives a format without alpha an opaque one, whatever its unused bits hold.
       m_Scratch.resize(size_t(s->width) * s->height * 4);
       DecodeToBgra(s->format, data, s->pitch, s->width, s->height, m_Scratch.data());
-      for (size_t i = 3; i < m_Scratch.size(); i += 4) m_Scratch[i] = 0xFF;
       glTexSubImage2D(target, level, 0, 0, GLsizei(s->width), GLsizei(s->height), GL_BGRA, GL_UNSIGNED_BYTE,
                       m_Scratch.data());
     } else if ((s->format == D3DFMT_A8R8G8B8 || s->format == D3DFMT_X8R8G8B8) && s->pitch == s->width * 4) {
@@ -635,9 +637,9 @@ class GlDevice final : public DeviceImpl {
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
       mask |= GL_COLOR_BUFFER_BIT;
-      ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, !m_TargetOpaqueAlpha);
+      ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       glClearColor(float((color >> 16) & 255) / 255.f, float((color >> 8) & 255) / 255.f, float(color & 255) / 255.f,
-                   float(color >> 24) / 255.f);
+                   m_TargetOpaqueAlpha ? 1.0f : float(color >> 24) / 255.f);
     }
     if ((flags & D3DCLEAR_ZBUFFER) && m_DepthStencil) {
       mask |= GL_DEPTH_BUFFER_BIT;
@@ -711,6 +713,7 @@ class GlDevice final : public DeviceImpl {
     for (UINT i = 0; i < l.texCount; ++i) k.texSize[i] = uint8_t(l.texSize[i]);
     k.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
     k.alphaFunc = rs[D3DRS_ALPHATESTENABLE] ? uint8_t(rs[D3DRS_ALPHAFUNC]) : 0;
+    k.opaqueAlpha = m_TargetOpaqueAlpha && !rs[D3DRS_ALPHABLENDENABLE];
     k.specularAdd = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
     k.hasNormal = l.normal >= 0;
     k.lighting = rs[D3DRS_LIGHTING] && !l.rhw;
@@ -884,13 +887,17 @@ class GlDevice final : public DeviceImpl {
         src = D3DBLEND_INVSRCALPHA;
         dst = D3DBLEND_SRCALPHA;
       }
-      const std::array<GLenum, 2> func{BlendFactor(src), BlendFactor(dst)};
-      Sync(h.blendFunc, func, [&] { glBlendFunc(func[0], func[1]); });
-      const GLenum op = BlendOp(rs[D3DRS_BLENDOP]);
-      Sync(h.blendOp, op, [&] { glBlendEquation(op); });
+      // A target without alpha in its format keeps the alpha it holds (1).
+      const bool keep = m_TargetOpaqueAlpha;
+      const std::array<GLenum, 4> func{BlendFactor(src), BlendFactor(dst), keep ? GLenum(GL_ZERO) : BlendFactor(src),
+                                       keep ? GLenum(GL_ONE) : BlendFactor(dst)};
+      Sync(h.blendFunc, func, [&] { glBlendFuncSeparate(func[0], func[1], func[2], func[3]); });
+      const GLenum rgbOp = BlendOp(rs[D3DRS_BLENDOP]);
+      const std::array<GLenum, 2> op{rgbOp, keep ? GLenum(GL_FUNC_ADD) : rgbOp};
+      Sync(h.blendOp, op, [&] { glBlendEquationSeparate(op[0], op[1]); });
     }
     DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    ColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, ((cw >> 3) & 1) && !m_TargetOpaqueAlpha);
+    ColorMask(cw & 1, (cw >> 1) & 1, (cw >> 2) & 1, (cw >> 3) & 1);
     // Depth (reversed: 1 is near).
     const bool depth = rs[D3DRS_ZENABLE] && m_DepthStencil;
     Enable(h.depthTest, GL_DEPTH_TEST, depth);
@@ -1311,7 +1318,7 @@ class GlDevice final : public DeviceImpl {
   GLenum m_AttachedTarget = 0;
   GLint m_AttachedLevel = 0;
   UINT m_TargetW = 0, m_TargetH = 0;
-  bool m_TargetOpaqueAlpha = false;                 // the bound target's alpha is not written
+  bool m_TargetOpaqueAlpha = false;                 // the bound target's alpha stays 1
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
   static constexpr int kDrawsPerFlush = 64;
   int m_DrawsUnflushed = 0;                         // draws and clears since the last flush

@@ -317,7 +317,7 @@ std::string ProgramCache::FragmentSource(const ProgramKey& k) {
     else if (k.alphaFunc <= D3DCMP_ALWAYS)
       s += "  if (!(" + a + " " + kCmp[k.alphaFunc] + " uAlphaRef)) discard;\n";
   }
-  s += "  fragColor = cur;\n}\n";
+  s += k.opaqueAlpha ? "  fragColor = vec4(cur.rgb, 1.0);\n}\n" : "  fragColor = cur;\n}\n";
   return s;
 }
 

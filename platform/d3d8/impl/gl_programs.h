@@ -56,6 +56,7 @@ struct ProgramKey {
   uint8_t fogKind;       // FogKind
   uint8_t fogFunc;       // D3DFOGMODE of the fog in use
   uint8_t rangeFog;      // vertex fog by distance instead of depth
+  uint8_t opaqueAlpha;   // the target keeps alpha 1 and nothing blends: alpha is written as 1
 
   ProgramKey() { memset(this, 0, sizeof *this); }
   bool operator==(const ProgramKey& o) const { return memcmp(this, &o, sizeof *this) == 0; }

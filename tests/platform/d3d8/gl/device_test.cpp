@@ -240,10 +240,10 @@ TEST_F(GlDevice, DestAlphaOfAnAlphaTargetBlends) {
 }
 
 // The back buffer has no alpha (X8R8G8B8): its destination alpha is 1 however its pixels were
-// last written (a clear, a draw or a locked write with a zero top byte).
+// last written (a clear, a draw, a blended draw or a locked write with a zero top byte).
 TEST_F(GlDevice, TheBackBufferWithoutAlphaBlendsWithAnOpaqueDestination) {
-  enum Write { kClear, kDraw, kLock };
-  for (Write w : {kClear, kDraw, kLock}) {
+  enum Write { kClear, kDraw, kBlendedDraw, kLock };
+  for (Write w : {kClear, kDraw, kBlendedDraw, kLock}) {
     SCOPED_TRACE(testing::Message() << "written by " << int(w));
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
@@ -252,6 +252,14 @@ TEST_F(GlDevice, TheBackBufferWithoutAlphaBlendsWithAnOpaqueDestination) {
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, w == kClear ? 0x00C08040 : 0xFF000000, 1.0f, 0);
     if (w == kDraw) Quad(0, 0, 64, 64, 0x00C08040);
+    if (w == kBlendedDraw) {
+      dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+      dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+      dev->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_SUBTRACT);
+      Quad(0, 0, 64, 64, 0x00C08040);  // subtracting nothing: the colour itself
+      dev->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    }
     if (w == kLock) {
       IDirect3DSurface8* bb = nullptr;
       dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
