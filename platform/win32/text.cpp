@@ -36,7 +36,6 @@ size_t SkipBig5(const unsigned char* p, size_t left) {
   return 1;
 }
 
-
 std::string Convert(const Converter& conv, std::string_view in, SkipFn skip) {
   std::string out;
   if (in.empty()) return out;

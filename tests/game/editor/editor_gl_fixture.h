@@ -56,6 +56,20 @@ inline bool SavePng(const Image& img, const std::string& path) {
   return stbi_write_png(path.c_str(), img.w, img.h, 3, rgb.data(), img.w * 3) != 0;
 }
 
+// A window's rectangle in the client coordinates of the top window: its own moved by those of
+// the windows holding it.
+inline RECT InTopWindow(const CWnd& w) {
+  RECT r = w.GetWindowRect();
+  for (const CWnd* p = w.GetParent(); p; p = p->GetParent()) {
+    const RECT o = p->GetWindowRect();
+    r.left += o.left;
+    r.right += o.left;
+    r.top += o.top;
+    r.bottom += o.top;
+  }
+  return r;
+}
+
 // How many different colours a region holds (a drawn scene has many; an empty one few).
 inline int Colours(const Image& img, RECT r) {
   std::vector<uint32_t> seen;

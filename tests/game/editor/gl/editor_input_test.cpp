@@ -79,20 +79,6 @@ TEST_F(EditorInput, TheWheelScrollsTheListUnderThePointerAndZoomsOnlyOverTheView
   EXPECT_EQ(scenes.List().GetTopIndex(), 13);
 }
 
-// The place of a window in the editor's window: its rectangle moved by those of the windows
-// holding it.
-RECT InWindow(CWnd* w) {
-  RECT r = w->GetWindowRect();
-  for (CWnd* p = w->GetParent(); p; p = p->GetParent()) {
-    const RECT pr = p->GetWindowRect();
-    r.left += pr.left;
-    r.right += pr.left;
-    r.top += pr.top;
-    r.bottom += pr.top;
-  }
-  return r;
-}
-
 // A double click is told by when its presses came, not by when the frames took them: with frames
 // far slower than the double-click time, a double click on a command row still opens the command
 // editor; two clicks further apart than that time are two clicks.
@@ -105,11 +91,11 @@ TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
   BoxList& boxes = ed.m_GameView.m_BoxList;
   BoxPage& page = boxes.Page();
   // The page scrolled until the command list's first rows show.
-  const RECT shown = InWindow(&page);
+  const RECT shown = InTopWindow(page);
   RECT list{};
   for (int pos = 0; pos <= 100; ++pos) {
     boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
-    list = InWindow(&page.Commands());
+    list = InTopWindow(page.Commands());
     if (list.top >= shown.top && list.top + 3 * kPropertyRowHeight <= shown.bottom) break;
   }
   ASSERT_GE(list.top, shown.top) << "the command list never came into view";

@@ -106,15 +106,7 @@ TEST_F(EditorWindowTest, AnOpenDropDownListHidesThePageUnderIt) {
   EditorMainDialog& ed = *main_->View().Editor();
   CWnd* combo = ed.m_GameView.m_SceneList.Page().GetDlgItem(1051);
   ASSERT_NE(combo, nullptr);
-  // The combo's place in the window: its rectangle moved by those of the windows holding it.
-  RECT r = combo->GetWindowRect();
-  for (CWnd* p = combo->GetParent(); p; p = p->GetParent()) {
-    const RECT pr = p->GetWindowRect();
-    r.left += pr.left;
-    r.right += pr.left;
-    r.top += pr.top;
-    r.bottom += pr.top;
-  }
+  const RECT r = InTopWindow(*combo);
   const RECT strip{r.right - 24, r.bottom + 6, r.right - 6, r.bottom + 86};
   auto colours = [](const Image& img, RECT a) {
     std::vector<uint32_t> seen;

@@ -7,19 +7,6 @@ namespace {
 
 using namespace edgl;
 
-// A window's rectangle in the client coordinates of the top window.
-RECT ScreenRect(const CWnd& w) {
-  RECT r = w.GetWindowRect();
-  for (const CWnd* p = w.GetParent(); p; p = p->GetParent()) {
-    const RECT o = p->GetWindowRect();
-    r.left += o.left;
-    r.right += o.left;
-    r.top += o.top;
-    r.bottom += o.top;
-  }
-  return r;
-}
-
 uint32_t Rgb(const Image& img, int x, int y) { return img.At(x, y) & 0xFFFFFF; }
 
 class BoxPageGlTest : public EditorGlTest {
@@ -49,20 +36,20 @@ TEST_F(BoxPageGlTest, TheSwatchShowsTheBoxColourAndThePageScrollsToItsCommands) 
   Frames(3);
   Image top = Grab();
   EXPECT_TRUE(SavePng(top, FramePath("vtrpg_box_page_top.png")));
-  const RECT s = ScreenRect(boxes.Page().Swatch());
+  const RECT s = InTopWindow(boxes.Page().Swatch());
   EXPECT_EQ(Rgb(top, (s.left + s.right) / 2, (s.top + s.bottom) / 2), 0xC82814u);
 
   // The end of the page: the command list and its four buttons, inside the group box; the BOX
   // list above keeps its look.
-  const RECT list = ScreenRect(boxes.List());
-  const RECT group = ScreenRect(*boxes.GetDlgItem(IDC_PANEL_GROUP));
+  const RECT list = InTopWindow(boxes.List());
+  const RECT group = InTopWindow(*boxes.GetDlgItem(IDC_PANEL_GROUP));
   std::vector<uint32_t> listBefore;
   for (int y = int(list.top) + 2; y < int(list.bottom) - 2; y += 5) listBefore.push_back(Rgb(top, list.left + 30, y));
   boxes.ScrollBar().UserScroll(SB_THUMBTRACK, 100);
   Frames(2);
   Image end = Grab();
   EXPECT_TRUE(SavePng(end, FramePath("vtrpg_box_page_end.png")));
-  const RECT paste = ScreenRect(*boxes.Page().Button(1037));
+  const RECT paste = InTopWindow(*boxes.Page().Button(1037));
   EXPECT_LE(paste.bottom, group.bottom) << "the last buttons can be scrolled into the panel";
   EXPECT_GE(paste.top, group.top);
   std::vector<uint32_t> listAfter;
