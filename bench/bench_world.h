@@ -32,6 +32,7 @@ class NoInput : public LoopInput {
   POINT CursorPos() override { return POINT{320, 240}; }
   void SetCursorPos(POINT) override {}
   bool KeyHeld(int) override { return false; }
+  bool Waiting(UINT) override { return false; }
 };
 
 // A ground of n x n textured quads (two faces each) and a small collision layer.

@@ -30,6 +30,7 @@ class NoInput : public LoopInput {
   POINT CursorPos() override { return POINT{0, 0}; }
   void SetCursorPos(POINT) override {}
   bool KeyHeld(int) override { return false; }
+  bool Waiting(UINT) override { return false; }
 };
 
 struct World {

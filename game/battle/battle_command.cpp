@@ -297,13 +297,19 @@ void RunList(HudPass& p, int command, int m) {
   }
   if (tooltipRow >= 0) RowTooltip(p, command, tooltipRow);
 
-  // Arrows: a held button moves the list one entry per frame; they act only while drawn.
+  // Arrows, only while drawn: a click moves the list one entry, a held button one more at each
+  // 100-ms tick (the pad's button one entry per frame).
   int32_t& top = BattleListTop(gd);
   if (count > 6 && p.Click()) {
     const UI_BUTTON* up = p.ButtonAt(kBattleLayout, 16);
     const UI_BUTTON* down = p.ButtonAt(kBattleLayout, 17);
-    if (up && HudPass::Inside(up->screenRect, p.cursor)) top -= 1;
-    if (down && HudPass::Inside(down->screenRect, p.cursor)) top += 1;
+    const bool onUp = up && HudPass::Inside(up->screenRect, p.cursor);
+    const bool onDown = down && HudPass::Inside(down->screenRect, p.cursor);
+    const bool mouse = (gd.inputFlags & 0x100) != 0;
+    if ((onUp || onDown) && (!mouse || p.v.TakeLeftClick(true))) {
+      if (onUp) top -= 1;
+      if (onDown) top += 1;
+    }
   }
   top = std::max(std::min(top, count - 6), 0);
 

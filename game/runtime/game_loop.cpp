@@ -254,17 +254,22 @@ void MainDialog::ApplyMouseMessage(const MSG& msg) {
     case WM_LBUTTONDOWN:
       if (gd.mouseLock) break;
       view.m_LeftDown = 1;
+      view.NoteLeftPress();
       view.m_CursorPos = view.m_LeftDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_REQUEST && gd.inputMode != MODE_EVENT) {
         gd.inputMode = MODE_ACTION;
       }
       gd.inputFlags |= 0x100;
       break;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONUP: {
       if (gd.mouseLock) break;
+      // The release ends what its press began, also when the handler that took the click cleared
+      // its bit (a chest opened, a panel answered): left open, the request would keep the hover
+      // from coming back and swallow the next click.
+      const bool pressed = (gd.inputFlags & 0x100) != 0 || view.m_LeftDown != 0;
       view.m_LeftDown = 0;
       view.m_CursorPos = view.m_LeftUpPos = view.GetCursorPoint();
-      if (gd.inputFlags & 0x100) {
+      if (pressed) {
         if (gd.inputMode == MODE_EDIT) {
           if (gd.inputCode == 1 || gd.inputCode == 2 || gd.inputCode == 3 || gd.inputCode == 6) gd.inputFlags = 0;
           else clearRequest();
@@ -277,6 +282,7 @@ void MainDialog::ApplyMouseMessage(const MSG& msg) {
         }
       }
       break;
+    }
     case WM_RBUTTONDOWN:
       if (gd.mouseLock) break;
       view.m_RightDown = 1;
@@ -284,15 +290,28 @@ void MainDialog::ApplyMouseMessage(const MSG& msg) {
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_EVENT) gd.inputMode = MODE_ACTION;
       gd.inputFlags |= 0x200;
       break;
-    case WM_RBUTTONUP:
+    case WM_RBUTTONUP: {
       if (gd.mouseLock) break;
+      const bool pressed = (gd.inputFlags & 0x200) != 0 || view.m_RightDown != 0;
       view.m_RightDown = 0;
       view.m_CursorPos = view.m_RightUpPos = view.GetCursorPoint();
-      if (gd.inputFlags & 0x200) {
+      if (pressed) {
         if (gd.inputMode == MODE_EDIT || gd.inputMode == MODE_EVENT) gd.inputFlags = 0;
         else if (gd.hoverScreen == 0 && gd.talkKind == 0) clearRequest();
       }
       break;
+    }
+    default: break;
+  }
+  // A click is over when both buttons are up: a click request whose press a handler took (a chest
+  // opened, a panel closed by the right button) holds nothing any more and hands the mailbox back
+  // to the hover; key bits (code 4096) are the keyboard's, which posts them again while held.
+  if ((msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP) && !gd.mouseLock && view.m_LeftDown == 0 &&
+      view.m_RightDown == 0 && gd.inputMode == MODE_ACTION && (gd.inputFlags & 0x300) == 0 &&
+      gd.inputCode != kKeyActionCode) {
+    clearRequest();
+  }
+  switch (msg.message) {
     case WM_SIZE:
       m_Active = (msg.wParam == SIZE_MINIMIZED || msg.wParam == SIZE_MAXHIDE) ? 0 : 1;
       break;

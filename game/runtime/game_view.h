@@ -85,6 +85,16 @@ class GameView : public GameFileHost {
   bool ApplySceneCameraParams(int a, int b);
   // The software cursor.
   void DrawCursor();
+  // A left press as the screens' buttons take it. A press acts once: the first screen button that
+  // asks takes it. A button that repeats while held (list arrows, a shop basket's minus and plus,
+  // the minimap's zoom) acts again at each 100-ms tick once the press has lasted
+  // kClickRepeatDelayMs and the button is still down (its release has not come), so a click of a
+  // person's length never counts twice, whatever the frame rate.
+  void NoteLeftPress();
+  bool TakeLeftClick(bool repeats);
+  // The left button has been down for at least `ms` and its release has not come yet.
+  bool LeftHeldFor(uint32_t ms);
+  static constexpr uint32_t kClickRepeatDelayMs = 200;
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -101,6 +111,10 @@ class GameView : public GameFileHost {
   void RunChoicePanel();
   void HandleScreenClick();
   void HandleScreenKeys();
+  // The menu screens' buttons that act again while the left button is held (list arrows), and the
+  // pressed look of a held button between its actions.
+  static bool RepeatsWhileHeld(int screen, int button);
+  void DrawHeldButton(int screen, int button);
   // True when a screen button lies under the point (screen coordinates).
   bool UpdateHoverLabel(POINT p);
   void RenderTitleFrame();
@@ -110,7 +124,7 @@ class GameView : public GameFileHost {
   // The UI texture cache (menu.abs): the slot of an entry, loaded on first use (-1 when it cannot
   // be), and closing the menus' entries.
   int GetUiTexture(int index);
-  void ReleaseUiTextures();
+  void ReleaseUiTextures() override;
   // The one item-icon slot (m_IconCache: item id, texture slot) made to hold the icon of `id`.
   void LoadItemIcon(int id);
   // Battle.
@@ -531,6 +545,9 @@ class GameView : public GameFileHost {
   // The mouse as the loop recorded it; positions are in the view's coordinates (GetCursorPoint).
   uint8_t m_LeftDown = 0;
   POINT m_LeftDownPos{0, 0};
+  // When the last left press was applied, and whether a screen button has taken it.
+  uint32_t m_LeftPressTick = 0;
+  bool m_LeftPressTaken = false;
   POINT m_LeftUpPos{0, 0};
   uint8_t m_RightDown = 0;
   POINT m_RightDownPos{0, 0};

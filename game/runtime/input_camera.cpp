@@ -2,6 +2,7 @@
 // scene's fixed camera, and the software cursor.
 #include "input/dik.h"
 #include "runtime/game_view.h"
+#include "win32/clock.h"
 
 void GameView::ReadInput() {
   if (!m_GameData) return;
@@ -47,10 +48,12 @@ void GameView::ReadInput() {
     }
   }
 
-  // A hover left behind by the cursor is cleared at once.
-  if (!title && gd.inputMode != MODE_EVENT && gd.hoverScreen > 0 && !(gd.inputFlags & 0x100)) {
+  // A hover left behind by the cursor is cleared at once, and so is one of a screen no longer
+  // shown (a button that took the player to another screen is not lit over it).
+  if (!title && gd.inputMode != MODE_EVENT && gd.hoverScreen > 0) {
     const POINT p = GetCursorPoint();
-    if (p.x != gd.lastCursor[0] || p.y != gd.lastCursor[1]) {
+    const bool moved = !(gd.inputFlags & 0x100) && (p.x != gd.lastCursor[0] || p.y != gd.lastCursor[1]);
+    if (moved || gd.hoverScreen != gd.screen) {
       gd.hoverScreen = 0;
       gd.hoverButton = 0;
       gd.hoverLabel[0] = 0;
@@ -78,6 +81,25 @@ void GameView::ReadInput() {
   if (gd.inputMode == MODE_ACTION && gd.inputFlags == 0 && gd.inputCode == 4096 && m_ViewMode == 0 && !battle) {
     HandleScreenKeys();
   }
+}
+
+void GameView::NoteLeftPress() {
+  m_LeftPressTick = GetTickCount();
+  m_LeftPressTaken = false;
+}
+
+bool GameView::LeftHeldFor(uint32_t ms) {
+  if (!m_LeftDown || GetTickCount() - m_LeftPressTick < ms) return false;
+  return !(m_Input && m_Input->Waiting(WM_LBUTTONUP));
+}
+
+bool GameView::TakeLeftClick(bool repeats) {
+  if (!m_GameData || !(m_GameData->inputFlags & 0x100)) return false;
+  if (!m_LeftPressTaken) {
+    m_LeftPressTaken = true;
+    return true;
+  }
+  return repeats && m_GameData->tickFlags[1] != 0 && LeftHeldFor(kClickRepeatDelayMs);
 }
 
 void GameView::CameraFollow() {

@@ -15,6 +15,9 @@ class LoopInput {
   virtual void SetCursorPos(POINT p) = 0;
   // True while the virtual key is held (GetAsyncKeyState).
   virtual bool KeyHeld(int virtualKey) = 0;
+  // True when a message of this kind waits to be fetched (a button's release that came while the
+  // loop was drawing: the button is no longer down, though the loop has not taken the release).
+  virtual bool Waiting(UINT message) = 0;
 };
 
 // The window layer's queue, cursor and keyboard.

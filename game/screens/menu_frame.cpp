@@ -322,10 +322,19 @@ void GameView::ClickMenuScreen(int screen) {
     return;
   }
 
-  // The common rules: the items, system and save/load screens act on the 100-ms tick only (a held
-  // button repeats); the others clear the input and the mailbox first.
+  // The common rules: the items, system and save/load screens act on the 100-ms tick only; the
+  // others clear the input and the mailbox first. A mouse press acts once; a list's arrows go on
+  // while the button is held (the pad's confirm button acts on every tick it is held).
   const bool ticked = screen == SCREEN_ITEMS || screen == SCREEN_SYSTEM || screen == SCREEN_SAVELOAD;
-  if (ticked && !gd.tickFlags[1]) return;
+  const bool pad = e.m_JoyButton[0] != 0;
+  if (ticked && !gd.tickFlags[1]) {
+    if (!pad) DrawHeldButton(screen, b);
+    return;
+  }
+  if (!pad && !TakeLeftClick(RepeatsWhileHeld(screen, b))) {
+    DrawHeldButton(screen, b);
+    return;
+  }
   if (!ticked) {
     gd.inputFlags = 0;
     ResetInteraction();
@@ -363,6 +372,24 @@ void GameView::ClickMenuScreen(int screen) {
     case SCREEN_SAVELOAD: ClickSaveLoadScreen(b); break;
     default: break;
   }
+}
+
+bool GameView::RepeatsWhileHeld(int screen, int button) {
+  switch (screen) {
+    case SCREEN_ITEMS: return button == 10 || button == 11;
+    case SCREEN_SYSTEM: return button == 11 || button == 12;
+    case SCREEN_SAVELOAD: return button == 3 || button == 4;
+    default: return false;
+  }
+}
+
+void GameView::DrawHeldButton(int screen, int button) {
+  // A button held down after it acted keeps its pressed look.
+  GAME_DATA& gd = *m_GameData;
+  const UI_LAYOUT& l = gd.layouts[MenuLayoutOf(screen)];
+  if (!l.buttons || button < 0 || button >= l.buttonCount) return;
+  const bool shown = screen == SCREEN_SYSTEM || screen == SCREEN_SAVELOAD || (screen == SCREEN_ITEMS && button <= 12);
+  if (shown) DrawButtonCell(l.buttons[button], l.buttons[button].pressedCell, 250);
 }
 
 void GameView::ClickMenuTab(int screen, int tab) {

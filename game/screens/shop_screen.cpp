@@ -287,13 +287,21 @@ int GameView::RunShopScreen(int shopIndex) {
     gd.hoverButton = order.buttons[sel];
   }
 
-  // The button under the cursor.
-  const bool click = (gd.inputFlags & pages::kLeftBit) || e.m_JoyButton[0];
+  // The button under the cursor. A mouse press acts once (on the tick); the list arrows and a
+  // row's minus and plus go on while the button is held. The pad's confirm button acts on every
+  // tick it is held.
+  const bool pad = e.m_JoyButton[0] != 0;
+  const bool click = (gd.inputFlags & pages::kLeftBit) || pad;
+  // A row is lit only while the pointer is on it.
+  bool onRow = false;
   for (int b = 0; b <= 32; ++b) {
     if (!Inside(btn[b].screenRect, at)) continue;
+    if (b >= 13 && b <= 18) {
+      HoveredRow(l) = b - 13;
+      onRow = true;
+    }
     if (!click) {
       if (b <= 2 || b == 10 || b == 11) p.Button(l, b, pages::CELL_HOVER);
-      if (b >= 13 && b <= 18) HoveredRow(l) = b - 13;
       continue;
     }
     const int s = scroll;
@@ -306,7 +314,7 @@ int GameView::RunShopScreen(int shopIndex) {
       rowUsable = id != 0 && gd.items[id].usage != 3;
     }
     bool plussed = false;
-    if (gd.tickFlags[1]) {
+    if (gd.tickFlags[1] && (pad || TakeLeftClick(b == 7 || b == 8 || rowButton))) {
       switch (b) {
         case 0:
         case 1:
@@ -387,6 +395,8 @@ int GameView::RunShopScreen(int shopIndex) {
       e.Render2D(GetUiTexture(12), btn[b].screenRect, b < 25 ? kMinusPressed : kPlusPressed, 0.9f, 255, true);
     }
   }
+
+  if (!onRow) HoveredRow(l) = -1;
 
   // Cancel: a right click or the pad's cancel button.
   if ((gd.inputFlags & pages::kRightBit) || e.m_JoyButton[1]) {

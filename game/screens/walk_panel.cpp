@@ -54,7 +54,9 @@ void GameView::ClickWalkPanel() {
   const int spot = gd.hoverButton;
   if (spot < 0 || spot > 4) return;
   gd.hintListShown = 0;
-  switch (spot) {
+  // A press acts once; the zoom spots go on zooming while the button is held.
+  const bool acts = TakeLeftClick(spot == 3 || spot == 4);
+  switch (acts ? spot : -1) {
     case 0: {
       // The menu: the picture a save from this visit keeps, then the status screen, fresh. The
       // save folder may not exist yet (a fresh data folder): the picture needs it now.
@@ -79,7 +81,7 @@ void GameView::ClickWalkPanel() {
       break;
     case 2:
       gd.bigMapShown = gd.bigMapShown == 0 ? 1 : 0;
-      qv::BusyWait(200);  // one click toggles once
+      qv::BusyWait(200);
       break;
     case 3:
     case 4:

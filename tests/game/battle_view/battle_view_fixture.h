@@ -88,9 +88,12 @@ class BattleViewTest : public rttest::RuntimeTest {
     gd().battle.activeCombatant = slot + 1;
     gd().battle.actionState[slot] = ACT_CHOOSE;
   }
-  // One HUD frame; `click` presses the left button for this frame.
+  // One HUD frame; `click` presses the left button for this frame (a new press).
   void Hud(bool click = false) {
-    if (click) gd().inputFlags |= 0x100;
+    if (click) {
+      gd().inputFlags |= 0x100;
+      view().NoteLeftPress();
+    }
     view().DrawBattleHud();
   }
   void ClickAt(int button) {

@@ -178,14 +178,36 @@ TEST_F(BattleCommandTest, NineMagicEntriesScrollWithTheArrows) {
   thumb.bottom += 10;
   EXPECT_NE(ImageAt(thumb), nullptr);
 
-  input_.cursor = Centre(17);
-  g.inputFlags = 0x100;  // held: one entry per frame, never past count - 6
-  for (int i = 0; i < 5; ++i) Hud();
-  EXPECT_EQ(BattleListTop(g), 3);
-  input_.cursor = Centre(16);
-  for (int i = 0; i < 5; ++i) Hud();
-  EXPECT_EQ(BattleListTop(g), 0);
+  // Held: one entry for the press, then one more at each 100-ms tick once the button has been
+  // down 200 ms; never past count - 6.
+  auto press = [&](int button) {
+    input_.cursor = Centre(button);
+    g.inputFlags = 0x100;
+    view().NoteLeftPress();
+    view().m_LeftDown = 1;
+    g.tickFlags[1] = 1;
+  };
+  std::vector<int> tops;
+  press(17);
+  for (int i = 0; i < 5; ++i) {
+    Hud();
+    g.tickFlags[1] = 0;
+    Hud();  // a frame between ticks acts on nothing
+    g.tickFlags[1] = 1;
+    tops.push_back(BattleListTop(g));
+    clock_.Advance(100);
+  }
+  EXPECT_EQ(tops, (std::vector<int>{2, 2, 3, 3, 3}));
+  press(16);
+  tops.clear();
+  for (int i = 0; i < 5; ++i) {
+    Hud();
+    tops.push_back(BattleListTop(g));
+    clock_.Advance(100);
+  }
+  EXPECT_EQ(tops, (std::vector<int>{2, 2, 1, 0, 0}));
   g.inputFlags = 0;
+  view().m_LeftDown = 0;
 
   // Tab 1 (kind 2) has nothing; tab 2 (kind 1) has one entry; no arrows for it.
   ClickAt(23);

@@ -37,6 +37,9 @@ class ScriptedInput : public LoopInput {
   POINT CursorPos() override { return cursor; }
   void SetCursorPos(POINT p) override { cursor = p; }
   bool KeyHeld(int vk) override { return vk >= 0 && vk < 256 && held[vk]; }
+  bool Waiting(UINT message) override {
+    return std::any_of(queue.begin(), queue.end(), [message](const MSG& m) { return m.message == message; });
+  }
 
   void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     MSG m{};

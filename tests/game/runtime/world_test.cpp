@@ -4,6 +4,7 @@
 
 #include "input/dik.h"
 #include "runtime_fixture.h"
+#include "screens/screens.h"
 
 namespace rttest {
 namespace {
@@ -199,6 +200,7 @@ TEST_F(WorldTest, AnEmptyMailboxPostsTheHoverRequest) {
 }
 
 TEST_F(WorldTest, StaleHoverIsClearedWhenTheCursorMoved) {
+  gd().screen = SCREEN_WALK;
   gd().inputMode = MODE_ACTION;
   gd().inputFlags = 0x10;
   gd().hoverScreen = 2;
@@ -209,6 +211,23 @@ TEST_F(WorldTest, StaleHoverIsClearedWhenTheCursorMoved) {
   view().ReadInput();
   EXPECT_EQ(gd().hoverScreen, 2);
   input_.cursor = POINT{51, 60};
+  view().ReadInput();
+  EXPECT_EQ(gd().hoverScreen, 0);
+  EXPECT_EQ(gd().hoverButton, 0);
+}
+
+TEST_F(WorldTest, AHoverOfAScreenNoLongerShownIsClearedThoughTheCursorStayed) {
+  // The system screen's 設定, clicked and still held: the settings screen shows, and neither the
+  // button's lit cell nor its label stays over it.
+  gd().sessionFlag = 1;
+  gd().screen = SCREEN_SETTINGS;
+  gd().inputMode = MODE_ACTION;
+  gd().inputFlags = 0x100;
+  gd().hoverScreen = SCREEN_SYSTEM;
+  gd().hoverButton = 7;
+  gd().lastCursor[0] = 50;
+  gd().lastCursor[1] = 60;
+  input_.cursor = POINT{50, 60};
   view().ReadInput();
   EXPECT_EQ(gd().hoverScreen, 0);
   EXPECT_EQ(gd().hoverButton, 0);

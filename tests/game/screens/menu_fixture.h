@@ -136,8 +136,10 @@ class MenuTest : public ScreenTest {
     gd().hoverScreen = s;
     gd().hoverButton = b;
   }
+  // A new press of the left button (each acts once).
   void LeftClick(bool tick = true) {
     gd().inputFlags = 0x100;
+    view().NoteLeftPress();
     gd().tickFlags[1] = tick ? 1 : 0;
   }
 };

@@ -28,6 +28,7 @@ class ShopTest : public PagesTest {
   int Click(int b, uint32_t bit = 0x100) {
     input_.cursor = Mid(Rect(10, b));
     gd().inputFlags = bit;
+    if (bit & 0x100) view().NoteLeftPress();
     const int r = Frame();
     gd().inputFlags = 0;
     return r;

@@ -179,7 +179,7 @@ class WalkPanelTest : public MenuTest {
   }
   void ClickSpot(int spot) {
     Hover(SCREEN_WALK, spot);
-    gd().inputFlags = 0x100;
+    LeftClick();
     view().HandleScreenClick();
   }
 };
