@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "d3d8/backend.h"
@@ -16,6 +17,19 @@ static void PrintUsage() {
       "  --editor     start the content editor\n"
       "  --data DIR   use DIR as the data folder (default: the working directory)\n"
       "  --help       show this text");
+}
+
+// The frames a second to pace the pictures at: 60, or QV_FRAME_RATE when it is a number 1 to 60.
+static int FrameRate() {
+  const char* v = std::getenv("QV_FRAME_RATE");
+  if (!v || !*v) return 60;
+  char* end = nullptr;
+  const long n = std::strtol(v, &end, 10);
+  if (*end != '\0' || n < 1 || n > 60) {
+    std::fprintf(stderr, "VTRPG: QV_FRAME_RATE=%s is not a number 1 to 60; 60 it is\n", v);
+    return 60;
+  }
+  return static_cast<int>(n);
 }
 
 int main(int argc, char** argv) {
@@ -44,8 +58,9 @@ int main(int argc, char** argv) {
   InstallQuitSignals();
   InstallStateSignal();
   // Pictures come no faster than a 60 Hz display's: walking, turning and every per-frame step keep
-  // the pace they were made for where the display gives no vertical sync.
-  qv::SetPresentPacing(60);
+  // the pace they were made for where the display gives no vertical sync. QV_FRAME_RATE (1 to 60)
+  // paces them slower, as a slow machine would draw them (the play tests use it).
+  qv::SetPresentPacing(FrameRate());
   GameApp::s_SettingsDialog = ShowGameSettingsDialog;
   GameApp app;
   switch (app.InitInstance(options)) {

@@ -6,7 +6,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libjpeg62-turbo-dev libstb-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libmpg123-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libmpg123-dev libfreetype-dev libfontconfig-dev libx11-dev fonts-dejavu-core
   fonts-arphic-uming
   libimgui-dev
   clang libclang-rt-14-dev lld ninja-build

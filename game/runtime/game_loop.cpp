@@ -163,7 +163,10 @@ bool MainDialog::LoopPass() {
 bool MainDialog::PumpWaiting() {
   GameView& view = *m_GameView;
   MSG msg{};
+  // A tap of Esc that came and went between two polls of the wait still ends it.
+  bool escapePressed = false;
   while (!QuitRequested() && view.m_Input->Fetch(&msg, false)) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !(msg.lParam & (1 << 30))) escapePressed = true;
     if (msg.message == WM_QUIT) {
       RequestQuit();  // the loop ends on it once the wait gave up
       break;
@@ -176,7 +179,7 @@ bool MainDialog::PumpWaiting() {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return QuitRequested() || view.m_Input->KeyHeld(VK_ESCAPE);
+  return QuitRequested() || escapePressed || view.m_Input->KeyHeld(VK_ESCAPE);
 }
 
 void MainDialog::LogState() {
@@ -186,11 +189,13 @@ void MainDialog::LogState() {
   const D3DXVECTOR3 to = hero ? hero->target : D3DXVECTOR3(0, 0, 0);
   const POINT cursor = m_GameView->GetCursorPoint();
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
-            "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu",
+            "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu left=%d right=%d "
+            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
-            static_cast<unsigned long long>(m_FrameCount));
+            static_cast<unsigned long long>(m_FrameCount), m_GameView->m_LeftDown, m_GameView->m_RightDown,
+            gd.hoverScreen, gd.choiceKind, gd.bigMapShown, static_cast<double>(gd.minimapRange), gd.saveCount);
 }
 
 void MainDialog::EndLoop() {

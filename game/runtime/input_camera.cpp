@@ -12,21 +12,33 @@ void GameView::ReadInput() {
   const bool battle = gd.battle.battleState > 0;
   BYTE keys[256] = {};
 
+  static const struct {
+    int key;
+    uint32_t bit;
+  } kBits[] = {{DIK_UP, 0x10},    {DIK_DOWN, 0x20},    {DIK_LEFT, 0x40},  {DIK_RIGHT, 0x80},
+               {DIK_LMENU, 0x01}, {DIK_LCONTROL, 0x02}, {DIK_LSHIFT, 0x04}};
   if (gd.inputMode == MODE_IDLE) {
     gd.inputMode = MODE_IDLE;
     gd.inputFlags = 0;
     gd.inputCode = 0;
     e.DirectX_Input_GetKey(keys);
-    static const struct {
-      int key;
-      uint32_t bit;
-    } kBits[] = {{DIK_UP, 0x10},    {DIK_DOWN, 0x20},    {DIK_LEFT, 0x40},  {DIK_RIGHT, 0x80},
-                 {DIK_LMENU, 0x01}, {DIK_LCONTROL, 0x02}, {DIK_LSHIFT, 0x04}};
     for (const auto& k : kBits) {
       if (keys[k.key]) {
         gd.inputMode = MODE_ACTION;
         gd.inputFlags |= k.bit;
       }
+    }
+  } else if (gd.inputMode == MODE_ACTION && !(gd.inputFlags & 0x300) && (gd.inputFlags & 0xF7) != 0 &&
+             gd.inputCode != 4096) {
+    // A request the modifier and arrow keys made ends when they are all up, as a click's ends with
+    // its release: the camera keys move the camera only while held, and the hover comes back.
+    e.DirectX_Input_GetKey(keys);
+    bool held = false;
+    for (const auto& k : kBits) held = held || ((gd.inputFlags & k.bit) && keys[k.key]);
+    if (!held) {
+      gd.inputMode = MODE_IDLE;
+      gd.inputFlags = 0;
+      gd.inputCode = 0;
     }
   } else if (gd.inputMode == MODE_EDIT) {
     e.DirectX_Input_GetKey(keys);

@@ -54,8 +54,8 @@ void GameView::ClickWalkPanel() {
   const int spot = gd.hoverButton;
   if (spot < 0 || spot > 4) return;
   gd.hintListShown = 0;
-  // A press acts once; the zoom spots go on zooming while the button is held.
-  const bool acts = TakeLeftClick(spot == 3 || spot == 4);
+  // A press acts once.
+  const bool acts = TakeLeftClick(false);
   switch (acts ? spot : -1) {
     case 0: {
       // The menu: the picture a save from this visit keeps, then the status screen, fresh. The

@@ -17,6 +17,7 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kHeight = 280;
 constexpr float kFontSize = 16.0f;
+constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
 
 // A scalable font file that covers Traditional Chinese, or "" when fontconfig knows none.
 std::string CjkFontFile(int* index) {
@@ -228,9 +229,12 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
       io.MouseDown[0] = input.down;
     } else {
       // A press and its release each get a frame of their own: a quick click (both in one poll)
-      // would otherwise leave the button up before the form sees it go down.
+      // would otherwise leave the button up before the form sees it go down. Nothing is taken
+      // before the form has been laid out (its first two frames): the controls learn what lies
+      // under the pointer from the frame before, so a click on a window just shown waits for them
+      // instead of falling on nothing.
       SDL_Event e;
-      bool transition = false;
+      bool transition = frame < kFramesBeforeInput;
       while (!transition && SDL_PollEvent(&e)) {
         switch (e.type) {
           case SDL_QUIT: outcome = Outcome::kCancel; break;

@@ -18,6 +18,7 @@
 #include "win32/sysinfo.h"
 #include "win32/text.h"
 #include "win32/text_input.h"
+#include "win32/x11_state.h"
 
 namespace qv {
 namespace {
@@ -64,6 +65,12 @@ struct State {
   int quitPosted = 0;  // the quit requests whose WM_QUIT was queued
   // The keyboard as the messages taken from the queue so far tell it, by DirectInput code.
   BYTE messageKeys[256] = {};
+  // The DirectInput code of each virtual key held down (its release needs it), the window the
+  // last button press went to, and the watch on keys and buttons a window manager's grab took.
+  BYTE keyDik[256] = {};
+  HWND buttonWindow = nullptr;
+  uint32_t lastLostCheck = 0;
+  unsigned lostBefore = 0;
 };
 
 State& S() {
@@ -292,6 +299,7 @@ void Translate(const SDL_Event& e) {
         std::lock_guard<std::recursive_mutex> lock(S().mu);
         SetKeyBits(vk, !up);
         SetKeyBits(SidedVk(sc), !up);
+        if (vk > 0 && vk < 256) S().keyDik[vk] = dik;
       }
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
       UINT msg = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
@@ -338,6 +346,7 @@ void Translate(const SDL_Event& e) {
       {
         std::lock_guard<std::recursive_mutex> lock(S().mu);
         SetKeyBits(vk, down);
+        if (down) S().buttonWindow = h;
       }
       Post(h, msg, 0, MAKELONG(e.button.x, e.button.y));
       return;
@@ -378,6 +387,71 @@ void PostQuitOnRequest() {
   if (post) Post(nullptr, WM_QUIT, 0, 0);
 }
 
+// A window manager that grabs the pointer or the keyboard (Alt and a drag moves a window) keeps
+// the releases that end its grab: SDL never reports them, and the button or key would count as
+// held for ever. While a button or a modifier is held, the X server is asked a few times a second
+// what is really down; what has come up on two asks in a row is released here, with the message
+// its release would have brought.
+void ReleaseLost() {
+  struct Watched {
+    int vk;
+    unsigned bit;
+    UINT up;
+  };
+  static const Watched kWatched[] = {{VK_LBUTTON, kXButton1, WM_LBUTTONUP}, {VK_MBUTTON, kXButton2, WM_MBUTTONUP},
+                                     {VK_RBUTTON, kXButton3, WM_RBUTTONUP}, {VK_MENU, kXAlt, WM_SYSKEYUP},
+                                     {VK_CONTROL, kXControl, WM_KEYUP},     {VK_SHIFT, kXShift, WM_KEYUP}};
+  SDL_Window* window = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    bool held = false;
+    for (const Watched& w : kWatched) held = held || (S().keys[w.vk] & 0x80) != 0;
+    if (!held) {
+      S().lostBefore = 0;
+      return;
+    }
+    const uint32_t now = SDL_GetTicks();
+    if (now - S().lastLostCheck < 200) return;
+    S().lastLostCheck = now;
+    window = TopSdl(S().buttonWindow);
+    if (!window) window = TopSdl(S().focus);
+  }
+  unsigned real = 0;
+  int x = 0, y = 0;
+  if (!QueryX11State(window, &real, &x, &y)) return;
+  std::vector<MSG> releases;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    unsigned lost = 0;
+    for (const Watched& w : kWatched) {
+      if ((S().keys[w.vk] & 0x80) && !(real & w.bit)) lost |= w.bit;
+    }
+    const unsigned confirmed = lost & S().lostBefore;
+    S().lostBefore = lost & ~confirmed;
+    for (const Watched& w : kWatched) {
+      if (!(confirmed & w.bit)) continue;
+      MSG m{};
+      m.message = w.up;
+      if (w.up == WM_KEYUP || w.up == WM_SYSKEYUP) {
+        m.hwnd = S().focus && Find(S().focus) ? S().focus : nullptr;
+        m.wParam = static_cast<WPARAM>(w.vk);
+        m.lParam = KeyLParam(S().keyDik[w.vk], true, false);
+        SetKeyBits(w.vk, false);
+        // The sided twins go with the generic key.
+        if (w.vk == VK_MENU) SetKeyBits(VK_LMENU, false), SetKeyBits(VK_RMENU, false);
+        if (w.vk == VK_CONTROL) SetKeyBits(VK_LCONTROL, false), SetKeyBits(VK_RCONTROL, false);
+        if (w.vk == VK_SHIFT) SetKeyBits(VK_LSHIFT, false), SetKeyBits(VK_RSHIFT, false);
+      } else {
+        m.hwnd = S().buttonWindow && Find(S().buttonWindow) ? S().buttonWindow : nullptr;
+        m.lParam = MAKELONG(x, y);
+        SetKeyBits(w.vk, false);
+      }
+      if (m.hwnd) releases.push_back(m);
+    }
+  }
+  for (const MSG& m : releases) Post(m.hwnd, m.message, m.wParam, m.lParam);
+}
+
 void Pump() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_PumpEvents();
@@ -387,6 +461,7 @@ void Pump() {
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) Translate(events[i]);
   }
+  ReleaseLost();
 }
 
 bool Matches(const MSG& m, HWND window, UINT lo, UINT hi) {
@@ -1021,11 +1096,13 @@ SHORT GetKeyState(int vk) {
 
 SHORT GetAsyncKeyState(int vk) {
   if (vk <= 0 || vk > 255) return 0;
+  // The modifiers are ours alone: SDL keeps one held whose release a window manager's grab took.
+  const bool modifier = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || (vk >= VK_LSHIFT && vk <= VK_RMENU);
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
-    SDL_PumpEvents();
+    qv::Pump();
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
-    for (int sc = 1; state && sc < n; ++sc) {
+    for (int sc = 1; state && !modifier && sc < n; ++sc) {
       if (state[sc] && (qv::VkOf(static_cast<SDL_Scancode>(sc)) == vk ||
                         qv::SidedVk(static_cast<SDL_Scancode>(sc)) == vk)) {
         return static_cast<SHORT>(0x8000);

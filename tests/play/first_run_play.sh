@@ -9,6 +9,8 @@ play_start --windowed
 
 # First run: the settings dialog asks. A quick click on a check box and one on OK both count.
 wait_window '^Veltrane-' 60
+# A person clicks once the dialog is drawn (its check boxes and buttons on the light panel).
+wait_drawn dialog "${WIN_W}x$WIN_H+$WIN_X+$WIN_Y" 20
 click 18 146      # 音樂開啟
 sleep 0.5
 click 324 53      # 確定
@@ -31,11 +33,7 @@ done
 play_note "start movie fills the window"
 
 # The title: the scene drawn under the menu.
-wait_log '-- 初始化 ok --' 60
-wait_for 30 bash -c "kill -0 $PLAY_PID" || fail "the program ended at start-up"
-sleep 2
-shot title >/dev/null
-window_geometry
+wait_title
 c=$(colours title "640x480+$WIN_X+$WIN_Y")
 [ "$c" -gt 200 ] || fail "no title scene drawn ($c colours)"
 play_note "title drawn ($c colours)"
@@ -72,10 +70,8 @@ state
 
 # A click on the ground ahead walks him there.
 click 320 330
-sleep 3
-state
-moved=$(hero_moved)
-[ "$moved" -gt 5 ] || fail "a click on the ground did not walk the hero ($moved units): $STATE"
+walked() { state; moved=$(hero_moved); [ "$moved" -gt 5 ]; }
+wait_for 10 walked || fail "a click on the ground did not walk the hero ($moved units): $STATE"
 play_note "a click walked the hero $moved units"
 shot walked >/dev/null
 

@@ -8,16 +8,20 @@ play_xserver 1280x1024
 play_settings 0
 play_start
 wait_window '^VTRPG$' 60
-wait_log '-- 初始化 ok --' 60
-sleep 2
+wait_log '-- 初始化 ok --' 120
+title_up() { state; [ "$S_screen" = 1 ] && [ "${S_frames:-0}" -ge 3 ]; }
+wait_for 60 title_up || fail "the title did not come: ${STATE:-}"
 window_geometry
 [ "$WIN_W" = 1280 ] && [ "$WIN_H" = 1024 ] && [ "$WIN_X" = 0 ] && [ "$WIN_Y" = 0 ] ||
   fail "the window does not cover the screen: ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y"
-shot title >/dev/null
 # 640 x 480 scaled by 2 is 1280 x 960: 32 rows of black above and below.
-top=$(colours title 1280x30+0+0)
-body=$(colours title 1280x900+0+62)
-[ "$top" -le 2 ] && [ "$body" -gt 200 ] || fail "the title is not letterboxed over the screen (bar $top colours, picture $body)"
+letterboxed() {
+  shot title >/dev/null
+  top=$(colours title 1280x30+0+0)
+  body=$(colours title 1280x900+0+62)
+  [ "$top" -le 2 ] && [ "$body" -gt 200 ]
+}
+wait_for 20 letterboxed || fail "the title is not letterboxed over the screen (bar $top colours, picture $body)"
 play_note "title fills the screen ($body colours, black bars)"
 
 # 新的旅程 at (320, 314) of the 640 x 480 picture lies at (640, 32 + 628) on the screen.

@@ -80,11 +80,12 @@ play_settings() {
   printf '[Software\\Ardentia\\Veltrane]\nmode=%s\nmusic=0\nsound=0\n' "${1:-0}" >"$PLAY_SETTINGS"
 }
 
-# play_start ARGS...: starts VTRPG on the data copy (ARGS before --data).
+# play_start ARGS...: starts VTRPG on the data copy (ARGS before --data). With PLAY_FPS set, the
+# program draws that many frames a second at most (QV_FRAME_RATE), as a slow machine would.
 play_start() {
-  "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" >"$PLAY_DIR/program.out" 2>&1 &
+  QV_FRAME_RATE=${PLAY_FPS:-} "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" >"$PLAY_DIR/program.out" 2>&1 &
   PLAY_PID=$!
-  play_note "VTRPG $* (pid $PLAY_PID)"
+  play_note "VTRPG $* (pid $PLAY_PID${PLAY_FPS:+, $PLAY_FPS frames a second})"
 }
 
 # wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds; false on timeout.
@@ -162,7 +163,8 @@ differing() {
 }
 
 # state: the game writes one line of its state to the debug log on SIGUSR1 (scene, screen, request,
-# talk, battle, money, the hero's position and target, the cursor in the view's pixels); sets STATE
+# talk, battle, money, the hero's position and target, the cursor in the view's pixels, the buttons
+# held, the hovered screen, the choice panel, the big map, the minimap's range, the saves); sets STATE
 # (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x, S_hero_y,
 # S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...).
 state() {
@@ -194,6 +196,45 @@ state() {
 # The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
 hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
+
+# wait_drawn NAME WxH+X+Y MIN [SECONDS]: what a person waits for before clicking: screenshots NAME
+# until the region (screen pixels) shows more than MIN colours.
+wait_drawn() {
+  local name=$1 region=$2 min=$3 secs=${4:-60} end=$((SECONDS + ${4:-60}))
+  while [ "$SECONDS" -le "$end" ]; do
+    shot "$name" >/dev/null
+    [ "$(colours "$name" "$region")" -gt "$min" ] && return 0
+    [ -z "$PLAY_PID" ] || kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended while $name was awaited"
+    sleep 0.2
+  done
+  fail "$name was not drawn within $secs s (see shots/$name.png)"
+}
+
+# wait_differs BEFORE NAME WxH+X+Y [SECONDS]: screenshots NAME until the region differs from the
+# screenshot BEFORE (what a person waits for after a click: the game shows its answer).
+wait_differs() {
+  local before=$1 name=$2 region=$3 secs=${4:-20} end=$((SECONDS + ${4:-20}))
+  while [ "$SECONDS" -le "$end" ]; do
+    shot "$name" >/dev/null
+    [ "$(differing "$before" "$name" "$region")" -gt 20 ] && return 0
+    sleep 0.2
+  done
+  fail "$name did not change from $before within $secs s (see shots/$name.png)"
+}
+
+# wait_title [SECONDS]: the title is up and drawn (the game answers on screen 1 and has drawn its
+# frames; the scene shows under the menu), however long the start movie and the start-up take.
+title_drawn() {
+  state
+  [ "$S_screen" = 1 ] && [ "${S_frames:-0}" -ge 3 ] || return 1
+  shot title >/dev/null
+  window_geometry
+  [ "$(colours title "200x26+$((WIN_X + 220))+$((WIN_Y + 251))")" -gt 40 ]
+}
+wait_title() {
+  wait_log '-- 初始化 ok --' "${1:-120}"
+  wait_for "${1:-120}" title_drawn || fail "the title was not drawn (see shots/title.png): ${STATE:-}"
+}
 
 # play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default) with status 0.
 play_stop() {

@@ -230,23 +230,22 @@ story_start() {
   play_settings 0
   play_start --windowed
   wait_window '^VTRPG$' 60
-  wait_log '-- 初始化 ok --' 60
-  sleep 1
-  # The title: the game's name stands clear of the menu (gold letters above the entries).
-  shot title >/dev/null
-  window_geometry
-  [ "$(colours title 200x26+$((WIN_X + 220))+$((WIN_Y + 251)))" -gt 40 ] || fail "no name above the title menu"
+  # The title, once drawn: the game's name stands clear of the menu (gold letters above the
+  # entries).
+  wait_title
   press_to 321 361 10
-  shot settings >/dev/null
+  # Each option's dot moves with one quick click (a click acting twice would move it back).
+  wait_drawn settings 640x480+$WIN_X+$WIN_Y 100
   click 318 311   # 戰鬥開場: 關
-  sleep 0.3
+  wait_differs settings settings-opening 120x24+$((WIN_X + 226))+$((WIN_Y + 299))
   click 318 426   # 文字速度: 快
+  wait_differs settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 414))
   sleep 0.5
-  shot settings-changed >/dev/null
-  [ "$(differing settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 299)))" -gt 20 ] ||
-    fail "the battle opening's dot did not move to 關"
-  [ "$(differing settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 414)))" -gt 20 ] ||
-    fail "the text speed's dot did not move to 快"
+  shot settings-after >/dev/null
+  [ "$(differing settings settings-after 120x24+$((WIN_X + 226))+$((WIN_Y + 299)))" -gt 20 ] ||
+    fail "the battle opening's dot did not stay at 關"
+  [ "$(differing settings settings-after 120x24+$((WIN_X + 226))+$((WIN_Y + 414)))" -gt 20 ] ||
+    fail "the text speed's dot did not stay at 快"
   press_to 39 26 1
   # New game: the village, the opening, 200 money.
   click 320 313

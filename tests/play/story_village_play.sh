@@ -40,20 +40,18 @@ on_screen 11
 shot shop >/dev/null
 window_geometry
 [ "$(colours shop 380x196+$((WIN_X + 224))+$((WIN_Y + 106)))" -gt 60 ] || fail "the shop's list is not drawn"
-# The shop's buttons act on the game's 100-ms tick while held: a person's click, held a tenth of a
-# second, acts once (again when it fell between two ticks).
-for i in 1 2 3; do
-  hold_click 585 155 0.1   # the first row's plus
-  sleep 0.4
-  shot shop-basket >/dev/null
-  # The basket's number of the first row (at 562, 149) changed from the 0 it showed.
-  [ "$(differing shop shop-basket 14x14+$((WIN_X + 558))+$((WIN_Y + 148)))" -gt 10 ] && break
-done
-hold_click 484 335 0.25    # confirm (an empty basket buys nothing more)
+# One click of a person's length on the first row's plus puts one potion in the basket, one on the
+# confirm buys it: the price of one potion is paid.
+hold_click 585 155 0.15
+sleep 0.6
+shot shop-basket >/dev/null
+# The basket's number of the first row (at 562, 149) changed from the 0 it showed.
+[ "$(differing shop shop-basket 14x14+$((WIN_X + 558))+$((WIN_Y + 148)))" -gt 10 ] || fail "a click on the plus did not act"
+hold_click 484 335 0.15    # confirm
 sleep 0.8
 state
-[ "$S_money" = 300 ] || fail "one click on the plus and the confirm did not buy one potion (20): $STATE"
-hold_click 224 26 0.25     # leave
+[ "$S_money" = 300 ] || fail "one click on the plus and one on the confirm did not buy one potion (20): $STATE"
+hold_click 224 26 0.15     # leave
 wait_for 10 screen_is 0 || wait_for 5 screen_is 2 || fail "the shop did not close: $STATE"
 talk_on
 play_note "a potion was bought: $STATE"

@@ -8,7 +8,7 @@ play_xserver 1024x768
 play_settings 0
 play_start --windowed
 wait_window '^VTRPG$' 60
-wait_log '-- 初始化 ok --' 60
+wait_title
 xdotool windowmove "$PLAY_WID" 300 200
 wait_for 10 bash -c "xwininfo -id $PLAY_WID | grep -q 'Absolute upper-left X:  300'" || fail "the window could not be moved"
 window_geometry
@@ -28,8 +28,8 @@ esac
 # 讀取進度 on the title opens the load screen (13), and loads nothing.
 shot title >/dev/null
 click 320 338
-sleep 1.5
-state
+load_screen() { state; [ "$S_screen" = 13 ]; }
+wait_for 10 load_screen
 [ "$S_screen" = 13 ] && [ "$S_scene" = 0 ] || fail "a click on 讀取進度 did not open the load screen in a moved window: $STATE"
 play_note "讀取進度 opened the load screen"
 play_stop 2

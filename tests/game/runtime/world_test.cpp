@@ -216,6 +216,29 @@ TEST_F(WorldTest, StaleHoverIsClearedWhenTheCursorMoved) {
   EXPECT_EQ(gd().hoverButton, 0);
 }
 
+TEST_F(WorldTest, ARequestOfTheModifierAndArrowKeysEndsWhenTheyAreUp) {
+  // Up and left Ctrl held: the request; Up let go: it stays for Ctrl; Ctrl let go: the mailbox is
+  // free again (the camera keys move the camera only while held, the hover comes back).
+  gd().screen = SCREEN_WALK;
+  qv::InjectKey(DIK_UP, true);
+  qv::InjectKey(DIK_LCONTROL, true);
+  view().ReadInput();
+  EXPECT_EQ(gd().inputMode, MODE_ACTION);
+  EXPECT_EQ(gd().inputFlags, 0x12u);
+  qv::InjectKey(DIK_UP, false);
+  view().ReadInput();
+  EXPECT_EQ(gd().inputMode, MODE_ACTION);
+  qv::InjectKey(DIK_LCONTROL, false);
+  view().ReadInput();
+  EXPECT_EQ(gd().inputFlags, 0u);
+  EXPECT_NE(gd().inputMode, MODE_ACTION);
+  // A click's request keeps its own rule (it ends with the release).
+  gd().inputMode = MODE_ACTION;
+  gd().inputFlags = 0x101;
+  view().ReadInput();
+  EXPECT_EQ(gd().inputFlags, 0x101u);
+}
+
 TEST_F(WorldTest, AHoverOfAScreenNoLongerShownIsClearedThoughTheCursorStayed) {
   // The system screen's 設定, clicked and still held: the settings screen shows, and neither the
   // button's lit cell nor its label stays over it.

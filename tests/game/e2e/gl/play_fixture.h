@@ -29,7 +29,7 @@ class PlayTest : public rttest::RuntimeTest {
     for (const auto& entry : std::filesystem::directory_iterator(QV_SAMPLE_DIR)) {
       std::filesystem::create_symlink(entry.path(), std::filesystem::path(dir_.Path()) / entry.path().filename());
     }
-    qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
+    qv::SetDeviceBackend(Backend());
     Start(0);
     view().m_AfterBattleHud = [](void* self) { static_cast<PlayTest*>(self)->AfterBattleHud(); };
     view().m_AfterBattleHudContext = this;
@@ -38,6 +38,9 @@ class PlayTest : public rttest::RuntimeTest {
     main_.reset();
     qv::SetDeviceBackend(qv::DeviceBackend::Recording);
   }
+  // The device the program draws on: OpenGL here; a test that looks at no picture may play on the
+  // recording device, which draws nothing and costs little.
+  virtual qv::DeviceBackend Backend() const { return qv::DeviceBackend::OpenGL; }
   // One frame, 40 ms after the last.
   void Frame() {
     clock_.Advance(40);
@@ -139,13 +142,9 @@ class PlayTest : public rttest::RuntimeTest {
     Frames(2);
     return answered;
   }
-  // A click that should take the game to `screen`. The screens learn what lies under the cursor
-  // only while the mailbox is empty, and the hover answer leaves its code behind until the next
-  // release: after the cursor moves off a button just used, the first press only empties the
-  // mailbox and a second one acts, as a player would press again.
+  // A click that should take the game to `screen`: one click does it.
   bool ClickTo(POINT p, int screen) {
-    auto there = [&] { return gd().screen == screen; };
-    return Click(p, there) || Click(p, there);
+    return Click(p, [&] { return gd().screen == screen; });
   }
   void RightClick(POINT p) {
     MoveTo(p);

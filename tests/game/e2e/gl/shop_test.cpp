@@ -24,8 +24,7 @@ TEST_F(PlayTest, APotionIsBoughtAndSoldAtTheGeneralStore) {
   // A click on the shopkeeper: his greeting, answered, then the shop.
   const POINT onKeeper = ScreenOf(D3DXVECTOR3(at.x, at.y + keeper.size.y * 0.5f, at.z), 6.0f);
   ASSERT_TRUE(OnScreen(onKeeper));
-  ASSERT_TRUE(Click(onKeeper, [&] { return gd().inputMode == MODE_EVENT; }) ||
-              Click(onKeeper, [&] { return gd().inputMode == MODE_EVENT; }));
+  ASSERT_TRUE(Click(onKeeper, [&] { return gd().inputMode == MODE_EVENT; }));
   for (int f = 0; f < 400 && gd().screen != SCREEN_SHOP; ++f) {
     Frames(1);
     if (gd().talkKind == 18 && f % 12 == 0) {
@@ -48,34 +47,29 @@ TEST_F(PlayTest, APotionIsBoughtAndSoldAtTheGeneralStore) {
   ASSERT_TRUE(Click(On(10, 25), [&] { return shop.listB[0] >= 1; }));
   EXPECT_EQ(shop.listB[0], 1) << "a held plus added more than one";
   Shot("42-shop-basket");
-  ASSERT_TRUE(Click(On(10, 10), [&] { return gd().money != money; }) ||
-              Click(On(10, 10), [&] { return gd().money != money; }));
+  ASSERT_TRUE(Click(On(10, 10), [&] { return gd().money != money; }));
   EXPECT_EQ(gd().money, money - price);
   EXPECT_EQ(ItemCount(potion), potions + 1);
   Shot("43-shop-bought");
 
   // Sell: the sell tab, one potion of its bag slot, the confirm.
-  ASSERT_TRUE(Click(On(10, 1), [&] { return shop.selected == 1; }) ||
-              Click(On(10, 1), [&] { return shop.selected == 1; }));
+  ASSERT_TRUE(Click(On(10, 1), [&] { return shop.selected == 1; }));
   Frames(2);
   int slot = -1;
   for (int s = 0; s < kInventorySlots && slot < 0; ++s)
     if (gd().inventoryIds[s] == potion) slot = s;
   ASSERT_GE(slot, 0);
   ASSERT_LT(slot, 6) << "the potion's slot shows on the first page";
-  ASSERT_TRUE(Click(On(10, 25 + slot), [&] { return shop.listB[slot] >= 1; }) ||
-              Click(On(10, 25 + slot), [&] { return shop.listB[slot] >= 1; }));
+  ASSERT_TRUE(Click(On(10, 25 + slot), [&] { return shop.listB[slot] >= 1; }));
   Shot("44-shop-sell");
   const int before = gd().money;
-  ASSERT_TRUE(Click(On(10, 10), [&] { return gd().money != before; }) ||
-              Click(On(10, 10), [&] { return gd().money != before; }));
+  ASSERT_TRUE(Click(On(10, 10), [&] { return gd().money != before; }));
   EXPECT_EQ(gd().money, before + price * gd().shops[0].sellRate * 10 / 100);
   EXPECT_EQ(gd().money, money - price + price / 2);
   EXPECT_EQ(ItemCount(potion), potions);
 
   // Leave: the event ends and the store is shown again.
-  ASSERT_TRUE(Click(On(10, 2), [&] { return gd().screen != SCREEN_SHOP; }) ||
-              Click(On(10, 2), [&] { return gd().screen != SCREEN_SHOP; }));
+  ASSERT_TRUE(Click(On(10, 2), [&] { return gd().screen != SCREEN_SHOP; }));
   for (int f = 0; f < 100 && gd().inputMode == MODE_EVENT; ++f) Frames(1);
   EXPECT_NE(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
   EXPECT_EQ(gd().curScene(), 28);

@@ -33,8 +33,7 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   const int potions = ItemCount(1);
   const POINT onElder = ScreenOf(D3DXVECTOR3(elder.x, elder.y + elderBox.size.y * 0.5f, elder.z), 6.0f);
   ASSERT_TRUE(OnScreen(onElder));
-  ASSERT_TRUE(Click(onElder, [&] { return gd().inputMode == MODE_EVENT; }, 8) ||
-              Click(onElder, [&] { return gd().inputMode == MODE_EVENT; }, 8))
+  ASSERT_TRUE(Click(onElder, [&] { return gd().inputMode == MODE_EVENT; }, 8))
       << "a click on the elder started nothing";
 
   // His talk, then the question: the first answer ("I will") runs the hidden BOX that gives a
@@ -66,8 +65,7 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   const int before = ItemCount(item);
   const POINT onChest = ScreenOf(D3DXVECTOR3(chest.x, chest.y + chestBox.size.y * 0.5f, chest.z), 5.0f);
   ASSERT_TRUE(OnScreen(onChest));
-  EXPECT_TRUE(Click(onChest, [&] { return ItemCount(item) != before; }) ||
-              Click(onChest, [&] { return ItemCount(item) != before; }))
+  EXPECT_TRUE(Click(onChest, [&] { return ItemCount(item) != before; }))
       << "a click on the chest gave nothing";
   EXPECT_EQ(ItemCount(item), before + 1);
   EXPECT_EQ(chestBox.targetArg, 1) << "the chest is shown open";
