@@ -6,6 +6,27 @@
 # "qv" or holding "vtrpg"; the private folders of test runs going on at the same time, "qv-run-*",
 # are their own runs' business). A script started by another that did this already (test.sh
 # running tsan.sh and fuzz.sh) shares the caller's folder and leaves the check to it.
+#
+# Where the machine allows it (root, and a kernel that gives mount namespaces), the script runs
+# again with a /tmp of its own, a folder under the real /tmp bound over it: the check then sees
+# only what this run made there, whatever else the machine runs meanwhile. QV_SHARED_TMP=1 keeps
+# the machine's /tmp (the check then looks at all of it).
+
+if [ -z "${QV_RUN_PRIVATE_DIR:-}" ] && [ -z "${QV_RUN_TMP_ROOT:-}" ] && [ "${QV_SHARED_TMP:-0}" != 1 ] &&
+   [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+  qv_tmp_root=$(mktemp -d /tmp/qv-run-root-XXXXXX)
+  chmod 1777 "$qv_tmp_root"
+  # The scripts run from the project's root, each as scripts/NAME.
+  if unshare --mount --propagation private sh -c 'mount --bind "$1" /tmp' private-tmp "$qv_tmp_root" 2>/dev/null; then
+    qv_rc=0
+    QV_RUN_TMP_ROOT=$qv_tmp_root unshare --mount --propagation private \
+      bash -c 'mount --bind "$QV_RUN_TMP_ROOT" /tmp && exec bash "$@"' private-tmp "scripts/$(basename "$0")" "$@" ||
+      qv_rc=$?
+    rm -rf "$qv_tmp_root"
+    exit "$qv_rc"
+  fi
+  rmdir "$qv_tmp_root"
+fi
 
 if [ -z "${QV_RUN_PRIVATE_DIR:-}" ]; then
   qv_user_dirs=(

@@ -147,6 +147,7 @@ bool MainDialog::LoopPass() {
   // A blocking wait that brought nothing (a scripted source) renders nothing either.
   if (m_Active != 1 || gd.framesPaused != 0) return true;
   if (m_FramesDue > 0) --m_FramesDue;
+  EndLostClicks();
   const bool keepGoing = RenderFrame();
   m_FrameCursor = view.GetCursorPoint();
   if (m_PressAwaitsTick) {
@@ -175,11 +176,37 @@ bool MainDialog::PumpWaiting() {
     // would act where the player did not click (a walk off after a talk): it is dropped. A release
     // or a move is applied at once, so a button that came up during the wait is not left held.
     if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN) continue;
+    // A press the loop keeps for a frame whose release comes in the wait is a click made during
+    // the wait: dropped with it.
+    if (m_PressWaiting && msg.message == m_WaitingPress.message + 1) {
+      m_PressWaiting = false;
+      continue;
+    }
     if (m_GameData && TakesMouse(msg)) ApplyMouseMessage(msg);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
   return QuitRequested() || escapePressed || view.m_Input->KeyHeld(VK_ESCAPE);
+}
+
+void MainDialog::EndLostClicks() {
+  // A button the loop holds down that is up, with no release waiting for the loop: its release
+  // went elsewhere (a window over the view took it, a wait took it before the press it ends, a
+  // window manager kept it). It is applied now, so no click stays held.
+  GameView& view = *m_GameView;
+  struct Button {
+    uint8_t down;
+    int vk;
+    UINT up;
+  };
+  const Button buttons[] = {{view.m_LeftDown, VK_LBUTTON, WM_LBUTTONUP}, {view.m_RightDown, VK_RBUTTON, WM_RBUTTONUP}};
+  for (const Button& b : buttons) {
+    if (!b.down || view.m_Input->KeyHeld(b.vk) || view.m_Input->Waiting(b.up)) continue;
+    MSG msg{};
+    msg.message = b.up;
+    if (m_PressWaiting && m_WaitingPress.message == b.up - 1) m_PressWaiting = false;
+    ApplyMouseMessage(msg);
+  }
 }
 
 void MainDialog::LogState() {

@@ -97,6 +97,7 @@ class MainDialog {
 
  private:
   void ApplyMouseMessage(const MSG& msg);
+  void EndLostClicks();
   bool TakesMouse(const MSG& msg) const;
   void ApplyWheel(const MSG& msg);
   void TakeScreenshot();

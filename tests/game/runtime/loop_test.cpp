@@ -255,6 +255,40 @@ TEST_F(LoopTest, AWaitAppliesReleasesAndDropsPresses) {
   EXPECT_EQ(gd().inputMode, MODE_EVENT);
 }
 
+TEST_F(LoopTest, AReleaseThatNeverReachedTheLoopIsMadeGood) {
+  // The button is up (a window over the view, a wait or a window manager's grab took its
+  // release): the next frame ends the click, and the hover comes back.
+  PointAt(120, 80);
+  input_.Post(WM_LBUTTONDOWN);
+  Pass();
+  Pass();
+  ASSERT_EQ(view().m_LeftDown, 1);
+  ASSERT_EQ(gd().inputFlags & 0x100, 0x100u);
+  Pass();
+  EXPECT_EQ(view().m_LeftDown, 1) << "held: nothing is released";
+  input_.held[VK_LBUTTON] = false;
+  Pass();
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+  EXPECT_NE(gd().inputMode, MODE_ACTION);
+}
+
+TEST_F(LoopTest, APressKeptForAFrameIsDroppedWhenAWaitTakesItsRelease) {
+  // A tap where no frame saw the pointer waits for one; a wait in that frame takes its release:
+  // the click was made during the wait and is dropped, not applied after its release.
+  PointAt(10, 10);
+  input_.cursor = POINT{200, 150};
+  input_.Post(WM_LBUTTONDOWN);
+  Pass();  // kept for a frame
+  ASSERT_TRUE(main_->m_PressWaiting);
+  input_.Post(WM_LBUTTONUP);
+  view().EventBusyWait(20);
+  EXPECT_FALSE(main_->m_PressWaiting);
+  for (int i = 0; i < 4; ++i) Pass();
+  EXPECT_EQ(view().m_LeftDown, 0);
+  EXPECT_EQ(gd().inputFlags & 0x100, 0u);
+}
+
 TEST_F(LoopTest, AQuitRequestEndsAWaitAtOnce) {
   RequestQuit();
   const DWORD start = GetTickCount();

@@ -41,7 +41,11 @@ class ScriptedInput : public LoopInput {
     return std::any_of(queue.begin(), queue.end(), [message](const MSG& m) { return m.message == message; });
   }
 
+  // Posting a button's press or release moves the button as the device tells it (KeyHeld), as a
+  // real button is down from its press on, though the loop has not taken the message yet.
   void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) held[VK_LBUTTON] = message == WM_LBUTTONDOWN;
+    if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) held[VK_RBUTTON] = message == WM_RBUTTONDOWN;
     MSG m{};
     m.message = message;
     m.wParam = wParam;

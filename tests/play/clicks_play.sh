@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# One click, one action, as a person clicks on a desktop with a window manager: the walking
+# panel's spots (the big map, the minimap's zoom, the leave question and its answers, the menu),
+# the system screen's 設定 (not left lit over the settings screen), a held click on a save slot
+# (one save), each click of a person's length or a quick one, each checked by the game's own state
+# right after. Then the window moved by Alt and a drag (the window manager takes the release): no
+# button or key stays held, and the next click on the panel acts.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/story_lib.sh"
+
+play_xserver 1024x768
+openbox >"$PLAY_DIR/openbox.out" 2>&1 &
+PLAY_WM_PID=$!
+sleep 1
+play_settings 0
+play_start --windowed
+wait_window '^VTRPG$' 60
+wait_title
+click 320 313
+wait_log '切換場景' 60
+talk_on
+on_screen 2
+state
+[ "$S_bigmap" = 0 ] && [ "$S_minimap" = 400 ] || fail "the walking panel does not start plain: $STATE"
+
+# free: the click's request is over (the hover is back).
+free() { state; [ "$S_flags" = 0 ] && [ "$S_left" = 0 ] && [ "$S_right" = 0 ] && { [ "$S_mode" = 0 ] || [ "$S_code" = 1000 ]; }; }
+# after NAME CONDITION...: waits for the game to answer a click and settle, then checks that it
+# still holds a moment later (a click acting twice would undo a toggle or step on).
+after() {
+  local name=$1; shift
+  wait_for 10 "$@" || fail "$name: the game did not answer the click: $STATE"
+  wait_for 5 free || fail "$name: the mailbox is not free after the click: $STATE"
+  sleep 0.6
+  "$@" || fail "$name: the click acted again: $STATE"
+  play_note "$name: $STATE"
+}
+bigmap_is() { state; [ "$S_bigmap" = "$1" ]; }
+minimap_is() { state; [ "${S_minimap%.*}" = "$1" ]; }
+choice_is() { state; [ "$S_choice" = "$1" ]; }
+screen_and_no_stale_hover() { state; [ "$S_screen" = "$1" ] && [ "$S_hover" != "$2" ]; }
+saves_are() { state; [ "$S_saves" = "$1" ] && [ "$S_choice" = 0 ]; }
+
+hold_click 581 130 0.15; after "a person's click on the big map spot" bigmap_is 1
+click 581 130;           after "a quick click on it again" bigmap_is 0
+hold_click 585 171 0.15; after "a person's click on the zoom-out spot" minimap_is 410
+click 606 163;           after "a quick click on the zoom-in spot" minimap_is 400
+hold_click 610 78 0.15;  after "the leave spot" choice_is 5
+right_click 300 300;     after "a right click closing the question" choice_is 0
+# The next click on the panel acts (the request of the right click is over).
+hold_click 610 78 0.15;  after "the leave spot again" choice_is 5
+hold_click 548 127 0.15; after "the question's no" choice_is 0
+
+# The menu, the system screen and its 設定: the settings screen shows without the system screen's
+# lit button and label over it.
+press_to 528 92 5
+press_to 394 26 9
+hold_click 51 133 0.15;  after "the system screen's 設定" screen_and_no_stale_hover 10 9
+shot settings-from-system >/dev/null
+press_to 39 26 9
+# A save by a click held a little over half a second on the first slot: one save, no question
+# (a second action on the slot just saved would ask whether to overwrite it).
+press_to 51 163 13
+hold_click 300 147 0.6;  after "a held click on an empty slot" saves_are 1
+[ -f "$PLAY_DATA/Save/VT0.sav" ] || fail "no save in the first slot"
+press_to 53 25 9
+right_click 600 450
+on_screen 2
+
+# The window moved by Alt and a drag: the window manager takes the press and its release.
+window_geometry
+before_x=$WIN_X
+xdotool mousemove $((WIN_X + 300)) $((WIN_Y + 300))
+sleep 0.3
+xdotool keydown alt mousedown 1
+sleep 0.2
+for i in 1 2 3 4 5; do xdotool mousemove_relative 12 6; sleep 0.05; done
+xdotool mouseup 1 keyup alt
+sleep 0.5
+window_geometry
+play_note "the window moved from x $before_x to $WIN_X"
+wait_for 5 free || fail "a button or key stays held after the window was moved: $STATE"
+hold_click 581 130 0.15; after "the big map spot after the move" bigmap_is 1
+
+kill "$PLAY_WM_PID" 2>/dev/null
+play_stop 2
