@@ -283,16 +283,30 @@ void Translate(const SDL_Event& e) {
         h = S().focus;
         if (h && !Find(h)) h = nullptr;
       }
-      if (!h) return;  // not for one of our windows
       const SDL_Scancode sc = e.key.keysym.scancode;
       const int vk = VkOf(sc);
       const bool up = e.type == SDL_KEYUP;
       const BYTE dik = DikFromScancode(sc);
+      if (!h) {
+        // Not for one of our windows; but a key let go is up for every reader, or it would stay
+        // held for ever (Esc ending one movie would end the next at once).
+        if (up) {
+          std::lock_guard<std::recursive_mutex> lock(S().mu);
+          SetKeyBits(vk, false);
+          SetKeyBits(SidedVk(sc), false);
+          if (dik) S().messageKeys[dik] = 0;
+        }
+        return;
+      }
       const LPARAM l = KeyLParam(dik, up, e.key.repeat != 0);
       if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) {
         // A key kept from the window still counts as held for whoever reads the keyboard.
         std::lock_guard<std::recursive_mutex> lock(S().mu);
         if (dik) S().messageKeys[dik] = up ? 0 : 0x80;
+        if (up) {
+          SetKeyBits(vk, false);
+          SetKeyBits(SidedVk(sc), false);
+        }
         return;
       }
       {
@@ -333,7 +347,6 @@ void Translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       HWND h = WindowFromSdlId(e.button.windowID);
-      if (!h) return;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       UINT msg;
       int vk;
@@ -342,6 +355,14 @@ void Translate(const SDL_Event& e) {
         case SDL_BUTTON_RIGHT: msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; vk = VK_RBUTTON; break;
         case SDL_BUTTON_MIDDLE: msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; vk = VK_MBUTTON; break;
         default: return;
+      }
+      if (!h) {
+        // A release outside our windows still lets the button go.
+        if (!down) {
+          std::lock_guard<std::recursive_mutex> lock(S().mu);
+          SetKeyBits(vk, false);
+        }
+        return;
       }
       {
         std::lock_guard<std::recursive_mutex> lock(S().mu);

@@ -289,6 +289,20 @@ TEST_F(LoopTest, APressKeptForAFrameIsDroppedWhenAWaitTakesItsRelease) {
   EXPECT_EQ(gd().inputFlags & 0x100, 0u);
 }
 
+TEST_F(LoopTest, AnEscapeTapBetweenTwoPollsOfAWaitEndsIt) {
+  // A movie or a sound asks at each poll whether to stop: a tap that came and went between two
+  // polls stops it; a key held from before is read as it is held.
+  EXPECT_FALSE(main_->PumpWaiting());
+  input_.Post(WM_KEYDOWN, VK_ESCAPE);
+  input_.Post(WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(3u << 30));
+  EXPECT_TRUE(main_->PumpWaiting());
+  EXPECT_FALSE(main_->PumpWaiting()) << "one tap stops one wait";
+  input_.Post(WM_KEYDOWN, VK_ESCAPE, static_cast<LPARAM>(1u << 30));  // the key's repeat, not a tap
+  EXPECT_FALSE(main_->PumpWaiting());
+  input_.held[VK_ESCAPE] = true;
+  EXPECT_TRUE(main_->PumpWaiting());
+}
+
 TEST_F(LoopTest, AQuitRequestEndsAWaitAtOnce) {
   RequestQuit();
   const DWORD start = GetTickCount();

@@ -291,6 +291,22 @@ TEST_F(WindowTest, AKeyTappedBetweenTwoReadsIsDownUntilItsReleaseIsTaken) {
   EXPECT_EQ(keys[0x11], 0);
 }
 
+TEST_F(WindowTest, AKeyLetGoOutsideOurWindowsIsUpForEveryReader) {
+  // Esc pressed in our window and let go where no window of ours has the focus: it is up for the
+  // asynchronous reader and the message keyboard alike (held, it would end the next movie at once).
+  PushKey(true, SDL_SCANCODE_ESCAPE, SdlId());
+  Drain();
+  BYTE keys[256];
+  qv::MessageKeyboardState(keys);
+  ASSERT_EQ(keys[0x01], 0x80);
+  ASSERT_NE(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
+  PushKey(false, SDL_SCANCODE_ESCAPE, 0xFFFF);
+  Drain();
+  qv::MessageKeyboardState(keys);
+  EXPECT_EQ(keys[0x01], 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE) & 0x8000, 0);
+}
+
 TEST_F(WindowTest, InputTransitionsAreButtonsAndKeys) {
   for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN})
     EXPECT_TRUE(qv::IsInputTransition(m)) << m;
