@@ -94,7 +94,7 @@ class GameView : public GameFileHost {
   bool TakeLeftClick(bool repeats);
   // The left button has been down for at least `ms` and its release has not come yet.
   bool LeftHeldFor(uint32_t ms);
-  static constexpr uint32_t kClickRepeatDelayMs = 200;
+  static constexpr uint32_t kClickRepeatDelayMs = 400;
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);

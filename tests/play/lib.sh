@@ -131,11 +131,13 @@ right_click() { point "$1" "$2"; xdotool click 3; }
 # jump_click X Y: the pointer jumps there and clicks at once, with no motion between (a tap on a
 # touch screen or a pad).
 jump_click() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)) click 1; }
-hold_click() { point "$1" "$2"; xdotool mousedown 1; sleep "${3:-0.15}"; xdotool mouseup 1; }
+# (One xdotool for the press, the wait and the release: a busy machine would lengthen the click by
+# the start of a second one.)
+hold_click() { point "$1" "$2"; xdotool mousedown 1 sleep "${3:-0.15}" mouseup 1; }
 wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool click 5; fi; }
 # key NAME...: keys as xdotool names them (Return, Escape, w, F6), to the window under the pointer.
 key() { xdotool key --delay 60 "$@"; }
-hold_key() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+hold_key() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 type_text() { xdotool type --delay 40 -- "$1"; }
 
 # shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file.

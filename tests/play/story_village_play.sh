@@ -3,7 +3,9 @@
 # opening, the elder's question answered both ways (his gift comes with the yes), the two chests,
 # the store's shop (one click on a plus, one potion) and inn, a save, the way back to the title by
 # the walking panel's leave question, and the load of the save. Checked by the game's state line,
-# the screens' pictures and the save file.
+# the screens' pictures and the save file. The program draws 10 frames a second, as a slow machine
+# does: every click (of a person's length, or a quick one) still acts once.
+PLAY_FPS=${PLAY_FPS-10}
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
@@ -18,7 +20,7 @@ talk_on 0
 play_note "the elder was answered both ways: $STATE"
 
 # The chests: the wooden one (an MP potion) and the old one (120 money).
-walk_to -40 0 30
+walk_to -40 5 8
 click_on -40 6 20
 sleep 1
 walk_to -20 -15 8

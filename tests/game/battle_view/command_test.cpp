@@ -179,7 +179,7 @@ TEST_F(BattleCommandTest, NineMagicEntriesScrollWithTheArrows) {
   EXPECT_NE(ImageAt(thumb), nullptr);
 
   // Held: one entry for the press, then one more at each 100-ms tick once the button has been
-  // down 200 ms; never past count - 6.
+  // down 400 ms; never past count - 6.
   auto press = [&](int button) {
     input_.cursor = Centre(button);
     g.inputFlags = 0x100;
@@ -189,7 +189,7 @@ TEST_F(BattleCommandTest, NineMagicEntriesScrollWithTheArrows) {
   };
   std::vector<int> tops;
   press(17);
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 7; ++i) {
     Hud();
     g.tickFlags[1] = 0;
     Hud();  // a frame between ticks acts on nothing
@@ -197,15 +197,15 @@ TEST_F(BattleCommandTest, NineMagicEntriesScrollWithTheArrows) {
     tops.push_back(BattleListTop(g));
     clock_.Advance(100);
   }
-  EXPECT_EQ(tops, (std::vector<int>{2, 2, 3, 3, 3}));
+  EXPECT_EQ(tops, (std::vector<int>{2, 2, 2, 2, 3, 3, 3}));
   press(16);
   tops.clear();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 7; ++i) {
     Hud();
     tops.push_back(BattleListTop(g));
     clock_.Advance(100);
   }
-  EXPECT_EQ(tops, (std::vector<int>{2, 2, 1, 0, 0}));
+  EXPECT_EQ(tops, (std::vector<int>{2, 2, 2, 2, 1, 0, 0}));
   g.inputFlags = 0;
   view().m_LeftDown = 0;
 

@@ -203,7 +203,7 @@ TEST_F(ClickOnce, EveryControlActsOncePerClickAtEveryLengthAndFrameRate) {
            g.layouts[5].selected = 0;
            g.layouts[5].layoutState[0] = 0;
          },
-         [&] { return On(5, 11); }, [&] { return g.layouts[5].layoutState[0]; }, 3, 6});
+         [&] { return On(5, 11); }, [&] { return g.layouts[5].layoutState[0]; }, 2, 4});
   // The save screen: a click on an empty slot saves once.
   Check({"an empty save slot",
          [&] {
@@ -244,7 +244,7 @@ TEST_F(ClickOnce, EveryControlActsOncePerClickAtEveryLengthAndFrameRate) {
            shop.selected = 0;
            for (int i = 0; i < 100; ++i) shop.listB[i] = 0;
          },
-         [&] { return On(10, 25); }, [&] { return shop.listB[0]; }, 3, 6, false, inShop});
+         [&] { return On(10, 25); }, [&] { return shop.listB[0]; }, 2, 4, false, inShop});
   Check({"the shop's confirm",
          [&] {
            g.money = 100000;
@@ -284,7 +284,7 @@ TEST_F(ClickOnce, EveryControlActsOncePerClickAtEveryLengthAndFrameRate) {
            BattleCommand(g) = BC_MAGIC;
            BattleListTop(g) = 0;
          },
-         [&] { return On(11, 17); }, [&] { return BattleListTop(g); }, 3, 6, false, inBattle});
+         [&] { return On(11, 17); }, [&] { return BattleListTop(g); }, 2, 4, false, inBattle});
   SetBattleRandom(nullptr);
 }
 
