@@ -82,6 +82,24 @@ TEST_F(ShopTest, ActionsWaitForTheTickAndBasketsStayWithinTheirBounds) {
   EXPECT_EQ(Basket(0), 0);
 }
 
+TEST_F(ShopTest, ARowIsLitOnlyWhileThePointerIsOnIt) {
+  Priced(4, 1);
+  Priced(5, 1);
+  Stock({4, 5});
+  const DWORD lit = D3DCOLOR_ARGB(100, 200, 200, 150);
+  auto litAt = [&](int row) {
+    qv::rec::ClearCalls(device());
+    Frame();
+    return BoxesAt(235, static_cast<float>(142 + 26 * row), lit);
+  };
+  input_.cursor = Mid(Rect(10, 14));  // row 1
+  Frame();
+  EXPECT_EQ(litAt(1), 1);
+  input_.cursor = POINT{5, 5};  // off the list
+  Frame();
+  EXPECT_EQ(litAt(1), 0) << "the row stays lit after the pointer left it";
+}
+
 TEST_F(ShopTest, EmptyRowsTakeNoBasket) {
   Priced(4, 1);
   Stock({0, 4});  // a gap: row 0 is empty
