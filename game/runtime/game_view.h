@@ -227,6 +227,8 @@ class GameView : public GameFileHost {
   void ClearMenuLayouts();
   // A fresh session on the walking screen (the mailbox and the screens' input state reset).
   void BeginWorldSession();
+  // The title menu's new game: the opening movie, the database read again, the first scene.
+  void StartNewGame();
   // Closes the save slots' thumbnails that the save/load screen keeps while it is up.
   void ReleaseSaveSlotViews();
   // The save slots (files 0-98, shown as 1-99).
@@ -242,10 +244,9 @@ class GameView : public GameFileHost {
   void DrawButtonCell(const UI_BUTTON& button, const RECT& cell, uint8_t level, int dy = 0);
   // BIG5 text at a design position.
   void DrawMenuText(int x, int y, const char* text, int size, DWORD color, DWORD color2, BYTE style);
-  // The title menu with its own hit test, pad steps and actions; the new game.
+  // The title menu with its own hit test, pad steps and actions.
   void DrawTitleMenu();
   void RunTitleAction(int button);
-  void StartNewGame();
   // The walking panel and its hot spots.
   void DrawWalkPanel();
   void ClickWalkPanel();
