@@ -103,8 +103,10 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
 
 bool GameView::SaveDatabaseAs(int) {
   if (!m_GameData) return false;
+  // Saving the file that was read goes ahead; any other file there is replaced only when the
+  // author says so (the file of a damaged database was not read: m_EditorFile is empty then).
   std::string path = m_EditorFile;
-  if (!ChooseSavePath("", kDatFilter, &path)) return false;
+  if (!ChooseSavePath("", kDatFilter, &path, m_EditorFile)) return false;
   if (!m_Editor) return WriteDatabase(*m_GameData, path.c_str());
   return SaveEditorDatabase(path);
 }

@@ -330,6 +330,7 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
   bool decided = false;
   bool enterArmed = false, escapeArmed = false, spaceArmed = false;
   bool dirty = true;
+  uint32_t drawnAt = 0;
   MessageWindowInput lastInput;
   auto choose = [&](int index) {
     if (decided || index < 0 || index >= static_cast<int>(form.buttons.size())) return;
@@ -427,7 +428,11 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
       if (QuitRequested()) escape();
     }
     if (decided) break;
+    // Drawn again now and then as well: a picture sent before the window was mapped is lost.
+    const uint32_t now = SDL_GetTicks();
+    if (!options.script && now - drawnAt > 250) dirty = true;
     if (dirty || frame == 0) {
+      drawnAt = now;
       Draw(canvas, form, layout, state, *raster, *bold);
       Present(window, canvas);
       dirty = false;

@@ -236,12 +236,14 @@ TEST(ModalFake, SavingOverAFileAsksFirst) {
       {"an old file, no, then a new one", {{true, old, 0}, {false, "", 0}, {true, fresh, 0}}, true, fresh,
        {"save", "yesno", "save"}},
       {"an old file, no, then cancel", {{true, old, 0}, {false, "", 0}, {false, "", 0}}, false, "", {"save", "yesno", "save"}},
+      {"the file being saved again", {{true, dir.Sub("./old.dat"), 0}}, true, dir.Sub("./old.dat"), {"save"}},
   };
   for (const Case& c : cases) {
     fake.calls.clear();
     for (const auto& a : c.answers) fake.Push(a);
     std::string path;
-    EXPECT_EQ(ChooseSavePath("", "DAT|*.dat||", &path), c.chosen) << c.name;
+    const std::string current = std::string(c.name) == "the file being saved again" ? old : "";
+    EXPECT_EQ(ChooseSavePath("", "DAT|*.dat||", &path, current), c.chosen) << c.name;
     if (c.chosen) EXPECT_EQ(path, c.path) << c.name;
     std::vector<std::string> kinds;
     for (const auto& call : fake.calls) kinds.push_back(call.kind);
