@@ -41,6 +41,7 @@ int Record(const char* text, const char* caption, UINT type) {
 struct Outcome {
   int screen = -1;
   int scene = -1;
+  int battle = -1;
   std::vector<std::string> modalCalls;  // the editor's dialogs, in order
 };
 
@@ -139,6 +140,7 @@ class BadData : public rttest::RuntimeEnv {
       for (int i = 0; i < 3; ++i) Frame(main);
       outcome_.screen = main.m_GameData->screen;
       outcome_.scene = main.m_GameData->curScene();
+      outcome_.battle = main.m_GameData->battle.battleState;
     };
     GameApp app;
     VIEW_OPTIONS options;
@@ -281,6 +283,18 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
     Check(c, NewGame);
     if (c.screen == SCREEN_WALK) EXPECT_EQ(outcome_.scene, 26) << c.name;
   }
+  // A battle on a ground that does not load: told, and the title instead of a fight in a void.
+  const Case ground = {"the wilds' battle ground cut short", {"att/attscene00.qve"},
+                       [](BadData& t) { t.Cut("att/attscene00.qve", 100); }, true, APP_DONE,
+                       {"att/attscene00.qve", "已損壞", "回到標題畫面"}, SCREEN_TITLE};
+  Check(ground, [](MainDialog& main, Outcome&) {
+    main.View().StartNewGame();
+    BATTLE_BLOCK& b = main.m_GameData->battle;
+    b.battleScene = 0;
+    b.battleTeam = 0;
+    b.battleState = 1;  // requested
+  });
+  EXPECT_EQ(outcome_.battle, 0);
 }
 
 TEST_F(BadDataTable, SavesThatDoNotReadOrCannotBeWritten) {
