@@ -1,6 +1,7 @@
 #include "data/db_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -243,7 +244,10 @@ DataFileWriter g_writer = nullptr;
 
 bool WriteImage(const char* what, const std::string& path, const std::vector<uint8_t>& bytes) {
   if (WriteDataFile(path, bytes.data(), bytes.size())) return true;
-  DebugLog(std::string(what) + " not written: " + path);
+  // The caller may tell the user why: errno stays as the write left it.
+  const int error = errno;
+  DebugLog(std::string(what) + " not written: " + path + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
+  errno = error;
   return false;
 }
 

@@ -132,11 +132,20 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   } else {
     DebugLog("Database file not written: " + path);
     std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
-    ShowMessage("存檔失敗:資料庫沒有寫入 " + path + "。\n原因:" + WriteErrorText(error) + "。\n原有的檔案沒有改變。",
-                MB_OK | MB_ICONERROR, "Veltrane編輯器");
+    SetFileNotWritten(path, error);
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
   return ok;
+}
+
+void GameView::SetFileNotRead(const std::string& path) {
+  ShowMessage("檔案 " + path + " 無法讀取(找不到或已損壞)。\n編輯中的資料沒有改變。" + DebugLogHint(), MB_OK | MB_ICONERROR,
+              "Veltrane編輯器");
+}
+
+void GameView::SetFileNotWritten(const std::string& path, int error) {
+  ShowMessage("存檔失敗:沒有寫入 " + path + "。\n原因:" + WriteErrorText(error) + "。\n原有的檔案沒有改變。",
+              MB_OK | MB_ICONERROR, "Veltrane編輯器");
 }
 
 bool GameView::EditorMayLeave() {
@@ -244,24 +253,36 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_SAVE_SET:
-      if (ChooseSavePath("", kSetFilter, &path)) WriteAttribSet(gd, path.c_str());
+      if (ChooseSavePath("", kSetFilter, &path)) {
+        errno = 0;
+        if (!WriteAttribSet(gd, path.c_str())) SetFileNotWritten(path, errno);
+      }
       ResetInteraction();
       break;
     case TOOL_LOAD_SET:
-      if (Modal().OpenFile("", kSetFilter, &path) && ReadAttribSet(gd, path.c_str())) {
-        RebuildParty(gd);
-        // The set replaces those tables: the author's copy takes them whole.
-        if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+      if (Modal().OpenFile("", kSetFilter, &path)) {
+        if (ReadAttribSet(gd, path.c_str())) {
+          RebuildParty(gd);
+          // The set replaces those tables: the author's copy takes them whole.
+          if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+        } else {
+          SetFileNotRead(path);
+        }
       }
       ResetInteraction();
       break;
     case TOOL_SAVE_SET2:
-      if (ChooseSavePath("", kSet2Filter, &path)) WriteStorySet(gd, path.c_str());
+      if (ChooseSavePath("", kSet2Filter, &path)) {
+        errno = 0;
+        if (!WriteStorySet(gd, path.c_str())) SetFileNotWritten(path, errno);
+      }
       ResetInteraction();
       break;
     case TOOL_LOAD_SET2:
-      if (Modal().OpenFile("", kSet2Filter, &path) && ReadStorySet(gd, path.c_str()) && m_Editor)
-        m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+      if (Modal().OpenFile("", kSet2Filter, &path)) {
+        if (!ReadStorySet(gd, path.c_str())) SetFileNotRead(path);
+        else if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+      }
       ResetInteraction();
       break;
     case TOOL_IMPORT:

@@ -445,6 +445,10 @@ class GameView : public GameFileHost {
   // Writes the author's copy of the database to `path` (and the option file); the status bar says
   // whether it was written.
   bool SaveEditorDatabase(const std::string& path);
+  // The author is told that a file chosen in a dialog could not be read (nothing changed), or
+  // could not be written and why (errno; the old file is as it was).
+  void SetFileNotRead(const std::string& path);
+  void SetFileNotWritten(const std::string& path, int error);
   // Play ends: the tables hold the author's database again (nothing the game changed stays).
   void RestoreAuthoredData();
   // The database a new game starts from: the file in the game, the author's copy in the editor.

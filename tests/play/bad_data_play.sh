@@ -91,7 +91,7 @@ shot save-screen-after >/dev/null
 state
 [ "$S_screen" = 13 ] || fail "the save screen did not stay: $STATE"
 play_note "the save into the empty slot failed and said so; the slot stays empty"
-play_stop
+play_stop 5
 
 # ---- the editor on a damaged database -----------------------------------------------------------
 truncate -s -1 "$PLAY_DATA/Veltrane.dat"
@@ -124,5 +124,5 @@ shot editor-after >/dev/null
 cmp -s "$PLAY_DIR/damaged.dat" "$PLAY_DATA/Veltrane.dat" || fail "the damaged database was written over"
 log_has '\[ 訊息 \] 資料庫 .*Veltrane.dat 已損壞' || fail "the editor's message is not in the debug log"
 play_note "the editor said the database is damaged, asked before replacing it, and left it as it was"
-play_stop
+play_stop 5
 cmp -s "$PLAY_DIR/damaged.dat" "$PLAY_DATA/Veltrane.dat" || fail "the damaged database changed when the editor ended"
