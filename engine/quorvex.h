@@ -398,6 +398,9 @@ constexpr int ABS_CHANNEL_MENU = 1;     // "menu.abs"
 constexpr int ABS_CHANNEL_ICON = 2;     // "icon.abs"
 constexpr int ABS_CHANNEL_COUNT = 3;
 
+// Whether a data file can be read whole (the check of a data folder before the game starts).
+enum FILE_CHECK { FILE_WHOLE = 0, FILE_MISSING = 1, FILE_DAMAGED = 2 };
+
 // ===================================================================================================
 // End of the model and archive records
 // ===================================================================================================
@@ -952,6 +955,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void CloseABS(ABSORB& abs);
   // Copies the three names into the fixed fields; false (fields untouched) when one does not fit.
   static bool SetABSNames(ABSORB& abs, const char* archive, const char* entry, const char* folder);
+  // Whether the archive at `path` reads whole: its tables and every entry lie inside the file
+  // (damaged also when it cannot be opened although it is there).
+  static FILE_CHECK CheckABS(const char* path);
 
   ABSORB m_Absorb[ABS_CHANNEL_COUNT];
 
@@ -1311,6 +1317,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // The file pixel size for a requested size, and for a camera-facing scale.
   static int Big5PixelSize(int size);
   static int Big5PixelSize(float scale);
+  // Whether the font file at `path`, of `kind` (1 stdfont, 2 spcfont) and one of the six pixel
+  // sizes, holds every glyph of its range (stdfont up to code 0xF9FF, spcfont its 768 cells).
+  static FILE_CHECK CheckBig5File(const char* path, int kind, int pixelSize);
 
   BIG5_SLOT m_Big5Cache[BIG5_CACHE_SIZE] = {};
   BYTE m_Big5Count = 0;

@@ -1,12 +1,11 @@
 // VTRPG: the game, and with --editor the content editor.
-#include <unistd.h>
-
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "d3d8/backend.h"
+#include "runtime/file_faults.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
 
@@ -51,10 +50,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (dataDir && chdir(dataDir) != 0) {
-    std::fprintf(stderr, "VTRPG: cannot use %s as the data folder: %s\n", dataDir, std::strerror(errno));
-    return 1;
-  }
+  // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
+  // ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // The data folder must hold the game; what is wrong with it is told before anything starts.
+  if (!EnterDataFolder(dataDir, options.editor, &options.dataFolderLog)) return 1;
+  options.dataChecked = true;
+  options.dataFolder = dataDir ? dataDir : "";
   InstallQuitSignals();
   InstallStateSignal();
   // Pictures come no faster than a 60 Hz display's: walking, turning and every per-frame step keep

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "quorvex.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -77,6 +78,18 @@ int QUORVEX::Big5PixelSize(float scale) {
   if (scale <= 2.0f) return 19;
   if (scale <= 2.8f) return 24;
   return 32;
+}
+
+FILE_CHECK QUORVEX::CheckBig5File(const char* path, int kind, int pixelSize) {
+  CFile file;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::typeBinary)) {
+    return path && (qv::FileExists(path) || qv::DirectoryExists(path)) ? FILE_DAMAGED : FILE_MISSING;
+  }
+  // spcfont holds the symbols 0xA140..0xA43F; stdfont the characters from 0xA440 to the last
+  // lead byte's last cell.
+  const ULONGLONG cells = kind == 1 ? 0xF9FFu - kFirstChar + 1 : kFirstChar - kFirstSymbol;
+  const ULONGLONG glyphBytes = static_cast<ULONGLONG>(RowBytes(pixelSize)) * pixelSize;
+  return file.GetLength() >= cells * glyphBytes ? FILE_WHOLE : FILE_DAMAGED;
 }
 
 bool QUORVEX::InitFont() {

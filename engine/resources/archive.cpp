@@ -114,6 +114,17 @@ int QUORVEX::ReadABSToSize(ABSORB& abs) {
   return abs.entrySize;
 }
 
+FILE_CHECK QUORVEX::CheckABS(const char* path) {
+  if (!path || !*path) return FILE_MISSING;
+  qv::LeReader r;
+  if (!r.OpenFile(path)) return qv::FileExists(path) || qv::DirectoryExists(path) ? FILE_DAMAGED : FILE_MISSING;
+  Tables t;
+  if (!ReadTables(r, &t)) return FILE_DAMAGED;
+  uint64_t end = 4 + 44ull * t.count;
+  for (DWORD size : t.sizes) end += size;
+  return end <= r.Size() ? FILE_WHOLE : FILE_DAMAGED;
+}
+
 void QUORVEX::CloseABS(ABSORB& abs) {
   abs.file = qv::LeReader();
   abs.names.clear();

@@ -64,13 +64,16 @@ void GameView::LoadBattleScene(int scene, int team) {
   e.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
 
   m_SkyChild = e.Read(m_Scene, BattleSceneFile(scene).c_str());
+  CheckModelRead(m_Scene, BattleSceneFile(scene).c_str(), true);
 
   // The party: battle models, and the weapons of slots 0..2.
   const int form1 = gd.party ? gd.party[1].form : 0;
   const bool companionSecond = gd.party && gd.party[3].form != 0;
   for (int k = 0; k < 4; ++k) {
     if (gd.partyIds[k] == 0 || !m_Party[k]) continue;
-    e.ReadAct(m_Party[k], PartyBattleModel(k, 0, form1, 0, companionSecond).c_str());
+    const std::string model = PartyBattleModel(k, 0, form1, 0, companionSecond);
+    e.ReadAct(m_Party[k], model.c_str());
+    CheckModelRead(m_Party[k]->model, model.c_str(), true);
     if (k < 3 && gd.party && gd.party[k].weapon != 0 && m_Prop[k])
       e.Read(m_Prop[k], WeaponFile(gd.party[k].weapon).c_str());
   }
@@ -83,6 +86,7 @@ void GameView::LoadBattleScene(int scene, int team) {
     if (gd.battle.enemyIds[k] == 0 || !m_NpcSlot[k]) continue;
     const std::string file = EnemyModelFile(id);
     e.ReadAct(m_NpcSlot[k], file.c_str());
+    CheckModelRead(m_NpcSlot[k]->model, file.c_str(), false);
     std::memset(m_NpcSlot[k]->name, 0, sizeof m_NpcSlot[k]->name);
     std::memcpy(m_NpcSlot[k]->name, file.c_str(), std::min(file.size(), sizeof m_NpcSlot[k]->name - 1));
   }

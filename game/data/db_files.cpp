@@ -1,6 +1,7 @@
 #include "data/db_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -243,7 +244,10 @@ DataFileWriter g_writer = nullptr;
 
 bool WriteImage(const char* what, const std::string& path, const std::vector<uint8_t>& bytes) {
   if (WriteDataFile(path, bytes.data(), bytes.size())) return true;
-  DebugLog(std::string(what) + " not written: " + path);
+  // The caller may tell the user why: errno stays as the write left it.
+  const int error = errno;
+  DebugLog(std::string(what) + " not written: " + path + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
+  errno = error;
   return false;
 }
 
@@ -297,16 +301,28 @@ bool ApplyDatabaseImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFil
 namespace {
 // Reads the database image (when there is one), then the option file, and restarts as the file
 // reader does.
-bool ReadDatabaseBytes(GAME_DATA& gd, const std::vector<uint8_t>* bytes, const char* name, GameFileHost* host) {
+bool ReadDatabaseBytes(GAME_DATA& gd, const std::vector<uint8_t>* bytes, const char* name, GameFileHost* host,
+                       FILE_FAULT* fault) {
   GameFileHost& h = host ? *host : NullGameFileHost();
+  FILE_FAULT none;
+  if (!fault) fault = &none;
+  *fault = FILE_FAULT{};
   bool read = false;
   if (bytes) {
     std::string error;
     if (!ApplyDatabaseImage(gd, bytes->data(), bytes->size(), &h, &error)) {
       DebugLog(std::string("Database file not read (") + (name ? name : "") + "): " + error);
+      *fault = FILE_FAULT{FILE_FAULT::DAMAGED, error};
       return false;
     }
     read = true;
+  } else if (name && (qv::FileExists(name) || qv::DirectoryExists(name))) {
+    // There, but it cannot be opened or read (a folder, no permission): nothing is changed.
+    DebugLog(std::string("Database file not read (") + name + "): cannot be opened");
+    *fault = FILE_FAULT{FILE_FAULT::DAMAGED, "cannot be opened"};
+    return false;
+  } else {
+    *fault = FILE_FAULT{FILE_FAULT::MISSING, "not there"};
   }
   ReadOptions(gd);
   RestartTimersAndMailbox(gd, h);
@@ -315,14 +331,15 @@ bool ReadDatabaseBytes(GAME_DATA& gd, const std::vector<uint8_t>* bytes, const c
 }
 }  // namespace
 
-bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host) {
+bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host, FILE_FAULT* fault) {
   std::vector<uint8_t> bytes;
   const bool have = qv::ReadWholeFile(path ? path : "", &bytes);
-  return ReadDatabaseBytes(gd, have ? &bytes : nullptr, path, host);
+  return ReadDatabaseBytes(gd, have ? &bytes : nullptr, path, host, fault);
 }
 
-bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host) {
-  return ReadDatabaseBytes(gd, &image, name, host);
+bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host,
+                      FILE_FAULT* fault) {
+  return ReadDatabaseBytes(gd, &image, name, host, fault);
 }
 
 void RecountSceneCounts(SCENE_DATA& scene) {
@@ -448,11 +465,17 @@ std::vector<uint8_t> BuildOptionImage(const GAME_DATA& gd) {
           gd.running};
 }
 
+namespace {
+// An option image is exactly the ten option bytes.
+bool OptionImageFits(size_t size, std::string* error) {
+  if (size == kOptionFileSize) return true;
+  if (error) *error = "option file of " + std::to_string(size) + " bytes (10 expected)";
+  return false;
+}
+}  // namespace
+
 bool ApplyOptionImage(GAME_DATA& gd, const uint8_t* data, size_t size, std::string* error) {
-  if (size != kOptionFileSize) {
-    if (error) *error = "option file of " + std::to_string(size) + " bytes (10 expected)";
-    return false;
-  }
+  if (!OptionImageFits(size, error)) return false;
   gd.testSwitch = static_cast<int32_t>((static_cast<uint32_t>(gd.testSwitch) & 0xFFFFFF00u) | data[0]);
   gd.skyOn = data[1];
   gd.lightsOn = data[2];
@@ -476,6 +499,18 @@ bool ReadOptions(GAME_DATA& gd) {
     return false;
   }
   return true;
+}
+
+FILE_FAULT CheckOptionFile(const GAME_DATA& gd) {
+  const std::string path = OptionPath(gd);
+  std::vector<uint8_t> bytes;
+  if (!qv::ReadWholeFile(path, &bytes)) {
+    if (qv::FileExists(path) || qv::DirectoryExists(path)) return FILE_FAULT{FILE_FAULT::DAMAGED, "cannot be opened"};
+    return FILE_FAULT{FILE_FAULT::MISSING, "not there"};
+  }
+  FILE_FAULT fault;
+  if (!OptionImageFits(bytes.size(), &fault.detail)) fault.kind = FILE_FAULT::DAMAGED;
+  return fault;
 }
 
 bool WriteOptions(const GAME_DATA& gd) {

@@ -21,6 +21,14 @@ typedef bool (*DataFileWriter)(std::string_view path, const void* data, size_t s
 bool WriteDataFile(std::string_view path, const void* data, size_t size);
 DataFileWriter SetDataFileWriterForTest(DataFileWriter writer);
 
+// Why a data file was not read: it is not there, or it is there and does not read whole
+// (`detail` says why, for the log).
+struct FILE_FAULT {
+  enum Kind { NONE, MISSING, DAMAGED };
+  Kind kind = NONE;
+  std::string detail;
+};
+
 // "%sVeltrane.dat" and "%sVeltrane.sys" with dataPath.
 std::string DatabasePath(const GAME_DATA& gd);
 std::string OptionPath(const GAME_DATA& gd);
@@ -28,10 +36,12 @@ std::string OptionPath(const GAME_DATA& gd);
 // Reads the database file, then the option file; restarts the timers, resets the mailbox and the
 // selections (except the scene and the history entry) and logs "-- 資料結構 ok --". True when the
 // database was read. A missing database file leaves the tables as they were but still does the rest
-// (as at a first start); a bad one changes nothing at all.
-bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host = nullptr);
+// (as at a first start); a bad one changes nothing at all. `fault`, when given, says why the file
+// was not read (NONE when it was).
+bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host = nullptr, FILE_FAULT* fault = nullptr);
 // The same from a database image held in memory (`name` names it in the log).
-bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host = nullptr);
+bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host = nullptr,
+                      FILE_FAULT* fault = nullptr);
 // Recounts every scene, writes the database file, then the option file. True when the database
 // was written.
 bool WriteDatabase(GAME_DATA& gd, const char* path);
@@ -57,6 +67,9 @@ bool ApplyDatabaseImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFil
 // The option file: the low byte of testSwitch, option bytes 1..8 and running. `running` is not
 // read back.
 bool ReadOptions(GAME_DATA& gd);
+// Whether the option file reads: NONE, MISSING, or DAMAGED (a file of another size, or one that
+// cannot be opened). Nothing is changed.
+FILE_FAULT CheckOptionFile(const GAME_DATA& gd);
 bool WriteOptions(const GAME_DATA& gd);
 bool ApplyOptionImage(GAME_DATA& gd, const uint8_t* data, size_t size, std::string* error);
 std::vector<uint8_t> BuildOptionImage(const GAME_DATA& gd);

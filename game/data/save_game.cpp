@@ -1,6 +1,7 @@
 #include "data/save_game.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -405,32 +406,62 @@ bool ValidateSaveImage(const GAME_DATA& gd, const uint8_t* data, size_t size, st
 }
 
 bool LoadSaveImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFileHost& host,
-                   std::string* error) {
+                   std::string* error, FILE_FAULT* databaseFault) {
   auto image = NewImage();
   if (!ParseSave(gd, data, size, image.get(), error)) return false;
   if (host.FullScreenGame() || gd.playFlag) {
+    // The save holds only what play changed: without the database it read over, it is not loaded.
     const std::string db = DatabasePath(gd);
-    ReadDatabase(gd, db.c_str(), &host);
+    FILE_FAULT fault;
+    if (!ReadDatabase(gd, db.c_str(), &host, &fault) && fault.kind == FILE_FAULT::DAMAGED) {
+      if (error) *error = "the database does not read: " + fault.detail;
+      if (databaseFault) *databaseFault = fault;
+      return false;
+    }
   }
   ApplySave(gd, *image, host);
   return true;
 }
 
-bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host) {
+bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host, LOAD_FAULT* fault) {
   GameFileHost& h = host ? *host : NullGameFileHost();
+  LOAD_FAULT none;
+  if (!fault) fault = &none;
+  *fault = LOAD_FAULT{};
   std::vector<uint8_t> bytes;
   const std::string path = SavePath(gd, slot);
-  if (!qv::ReadWholeFile(path, &bytes)) return false;
+  if (!qv::ReadWholeFile(path, &bytes)) {
+    if (qv::FileExists(path)) {
+      DebugLog("Save file not loaded (" + path + "): cannot be opened");
+      fault->save = FILE_FAULT{FILE_FAULT::DAMAGED, "cannot be opened"};
+    } else {
+      fault->save = FILE_FAULT{FILE_FAULT::MISSING, "not there"};
+    }
+    return false;
+  }
   std::string error;
-  if (!LoadSaveImage(gd, bytes.data(), bytes.size(), h, &error)) {
+  if (!LoadSaveImage(gd, bytes.data(), bytes.size(), h, &error, &fault->database)) {
     DebugLog("Save file not loaded (" + path + "): " + error);
+    if (fault->database.kind == FILE_FAULT::NONE) fault->save = FILE_FAULT{FILE_FAULT::DAMAGED, error};
     return false;
   }
   return true;
 }
 
-SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host) {
+SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header) {
+  *header = SAVE_HEADER{};
+  std::vector<uint8_t> bytes;
+  const std::string path = SavePath(gd, slot);
+  if (!qv::ReadWholeFile(path, &bytes)) return qv::FileExists(path) ? SLOT_DAMAGED : SLOT_EMPTY;
+  if (!ValidateSaveImage(gd, bytes.data(), bytes.size(), nullptr)) return SLOT_DAMAGED;
+  LeReader r(bytes);
+  ReadHeader(r, *header);
+  return SLOT_SAVED;
+}
+
+SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeError) {
   GameFileHost& h = host ? *host : NullGameFileHost();
+  if (writeError) *writeError = 0;
   const std::string path = SavePath(gd, slot);
   if (qv::FileExists(path)) {
     if (gd.choiceKind == 0 && gd.choiceAnswer == 0 && gd.choiceSelection == 0) {
@@ -464,12 +495,15 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host) {
   gd.saveCount = gd.saveCount >= kMaxSaveCount ? kMaxSaveCount : gd.saveCount + 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
+  errno = 0;
   if (!WriteDataFile(path, image.data(), image.size())) {
+    const int error = errno;
+    if (writeError) *writeError = error;
     std::memcpy(gd.saveTime, oldSaveTime, sizeof oldSaveTime);
     std::memcpy(gd.playTime, oldPlayTime, sizeof oldPlayTime);
     gd.playTick = oldPlayTick;
     gd.saveCount = oldSaveCount;
-    DebugLog("Save file not written: " + path);
+    DebugLog("Save file not written: " + path + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
     return SAVE_FAILED;
   }
   std::vector<uint8_t> thumb;

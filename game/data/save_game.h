@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data/db_files.h"
 #include "data/file_host.h"
 #include "data/game_data.h"
 
@@ -46,18 +47,32 @@ enum SAVE_RESULT {
   SAVE_DECLINED,  // the question was answered with anything but 1: nothing written
   SAVE_FAILED,    // the file could not be written: the old save and thumbnail are as they were
 };
-SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr);
+// `writeError`, when given, receives errno of a failed write (0 otherwise).
+SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr, int* writeError = nullptr);
 
-// Loads a slot. False, with nothing changed, when the file is missing or fails its checks.
-bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr);
+// Why a load did not happen: the save file (MISSING, or DAMAGED: it does not read whole), or the
+// database that a load in the game reads again first.
+struct LOAD_FAULT {
+  FILE_FAULT save;
+  FILE_FAULT database;
+};
+// Loads a slot. False, with nothing changed, when the file is missing or fails its checks, or
+// when the database the game reads again first cannot be read.
+bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr, LOAD_FAULT* fault = nullptr);
+
+// What a slot holds: nothing (its save file is not there), a save that reads whole (its header in
+// *header), or a damaged one (a file that is there and fails the load's checks; *header zero).
+enum SAVE_SLOT_STATE { SLOT_EMPTY, SLOT_SAVED, SLOT_DAMAGED };
+SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header);
 
 // The image layer (tests, fuzz targets).
 std::vector<uint8_t> BuildSaveImage(const GAME_DATA& gd, GameFileHost& host);
 // Checks a save image whole; true when LoadSaveImage would accept it.
 bool ValidateSaveImage(const GAME_DATA& gd, const uint8_t* data, size_t size, std::string* error);
 // Validates, then applies the image as a load does (the database is read again first when
-// playing). False with nothing changed when the image fails its checks.
+// playing). False with nothing changed when the image fails its checks or the database cannot be
+// read (then *databaseFault says why).
 bool LoadSaveImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFileHost& host,
-                   std::string* error);
+                   std::string* error, FILE_FAULT* databaseFault = nullptr);
 // Carries the milliseconds since playTick into playTime (hours, minutes, seconds).
 void UpdatePlayTime(GAME_DATA& gd, uint32_t now);

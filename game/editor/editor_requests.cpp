@@ -1,5 +1,6 @@
 // The editor's requests to the 3-D view (MODE_EDIT), its file tools (MODE_TOOL) and the database
 // file dialogs.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "editor/editor_hosts.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxdraw.h"
+#include "runtime/file_faults.h"
 #include "runtime/game_view.h"
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
@@ -63,8 +65,14 @@ bool GameView::OpenDatabase(int) {
   if (!EditorMayLeave()) return false;
   std::string path = m_EditorFile;
   if (!Modal().OpenFile("", kDatFilter, &path)) return false;
-  const bool read = ReadDatabase(*m_GameData, path.c_str(), this);
+  FILE_FAULT fault;
+  const bool read = ReadDatabase(*m_GameData, path.c_str(), this, &fault);
   EditorDatabaseRead(path, read);
+  if (!read) {
+    ShowMessage("資料庫 " + path + (fault.kind == FILE_FAULT::MISSING ? " 找不到" : " 已損壞,無法讀取") +
+                    "。\n編輯中的資料沒有改變。" + DebugLogHint(),
+                MB_OK | MB_ICONERROR);
+  }
   return read;
 }
 
@@ -95,8 +103,10 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
 
 bool GameView::SaveDatabaseAs(int) {
   if (!m_GameData) return false;
+  // Saving the file that was read goes ahead; any other file there is replaced only when the
+  // author says so (the file of a damaged database was not read: m_EditorFile is empty then).
   std::string path = m_EditorFile;
-  if (!Modal().SaveFile("", kDatFilter, &path)) return false;
+  if (!ChooseSavePath("", kDatFilter, &path, m_EditorFile)) return false;
   if (!m_Editor) return WriteDatabase(*m_GameData, path.c_str());
   return SaveEditorDatabase(path);
 }
@@ -106,8 +116,14 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   AuthoredDatabase& a = m_Editor->authored;
   if (!a.Adopted()) a.AdoptLive(*m_GameData);
   const std::vector<uint8_t> image = a.Image();
+  errno = 0;
   const bool ok = WriteDataFile(path, image.data(), image.size());
-  WriteOptions(*m_GameData);
+  const int error = errno;
+  // An option file that could not be read is not written over unasked.
+  if (!m_OptionsUnreadable ||
+      Modal().YesNo("選項檔 " + OptionPath(*m_GameData) + " 開啟時無法讀取。\n要以目前的選項覆蓋它嗎?", "Veltrane編輯器")) {
+    if (WriteOptions(*m_GameData)) m_OptionsUnreadable = false;
+  }
   char text[600];
   if (ok) {
     a.MarkSaved(image);
@@ -116,9 +132,20 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   } else {
     DebugLog("Database file not written: " + path);
     std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
+    SetFileNotWritten(path, error);
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
   return ok;
+}
+
+void GameView::SetFileNotRead(const std::string& path) {
+  ShowMessage("檔案 " + path + " 無法讀取(找不到或已損壞)。\n編輯中的資料沒有改變。" + DebugLogHint(), MB_OK | MB_ICONERROR,
+              "Veltrane編輯器");
+}
+
+void GameView::SetFileNotWritten(const std::string& path, int error) {
+  ShowMessage("存檔失敗:沒有寫入 " + path + "。\n原因:" + WriteErrorText(error) + "。\n原有的檔案沒有改變。",
+              MB_OK | MB_ICONERROR, "Veltrane編輯器");
 }
 
 bool GameView::EditorMayLeave() {
@@ -126,7 +153,7 @@ bool GameView::EditorMayLeave() {
   switch (Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "Veltrane編輯器")) {
     case ModalService::kSave: {
       std::string path = m_EditorFile;
-      if (path.empty() && !Modal().SaveFile("", kDatFilter, &path)) return false;
+      if (path.empty() && !ChooseSavePath("", kDatFilter, &path)) return false;
       return SaveEditorDatabase(path);
     }
     case ModalService::kDiscard: return true;
@@ -158,17 +185,28 @@ void GameView::RestoreAuthoredData() {
   }
 }
 
-void GameView::ReadDatabaseForNewGame() {
-  if (!m_GameData) return;
+bool GameView::ReadDatabaseForNewGame() {
+  if (!m_GameData) return false;
+  FILE_FAULT fault;
   if (m_Editor && m_Editor->authored.Adopted()) {
     // The editor's game starts from the author's work, saved or not.
     const std::vector<uint8_t> image = m_Editor->authored.Image();
-    ReadDatabaseFrom(*m_GameData, image, "the editor's database", this);
+    const bool read = ReadDatabaseFrom(*m_GameData, image, "the editor's database", this, &fault);
     m_Editor->authored.Rebase(*m_GameData);
-    return;
+    if (!read) {
+      ShowMessage("編輯中的資料無法讀成遊戲的資料庫,新的旅程從目前的資料開始。" + DebugLogHint(), MB_OK | MB_ICONWARNING,
+                  "Veltrane編輯器");
+    }
+    return read;
   }
   const std::string db = DatabasePath(*m_GameData);
-  ReadDatabase(*m_GameData, db.c_str(), this);
+  if (ReadDatabase(*m_GameData, db.c_str(), this, &fault)) return true;
+  // The game's folder was checked at start-up: a database gone or damaged since stops the new
+  // game (told at the end of the frame, back to the title). A folder nobody checked (the tests')
+  // plays on with the tables as they are.
+  if (!m_DataChecked) return true;
+  NoteFileFault("Veltrane.dat", fault.kind == FILE_FAULT::DAMAGED, true);
+  return false;
 }
 
 void GameView::EnterEditorWorld() {
@@ -215,24 +253,36 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_SAVE_SET:
-      if (Modal().SaveFile("", kSetFilter, &path)) WriteAttribSet(gd, path.c_str());
+      if (ChooseSavePath("", kSetFilter, &path)) {
+        errno = 0;
+        if (!WriteAttribSet(gd, path.c_str())) SetFileNotWritten(path, errno);
+      }
       ResetInteraction();
       break;
     case TOOL_LOAD_SET:
-      if (Modal().OpenFile("", kSetFilter, &path) && ReadAttribSet(gd, path.c_str())) {
-        RebuildParty(gd);
-        // The set replaces those tables: the author's copy takes them whole.
-        if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+      if (Modal().OpenFile("", kSetFilter, &path)) {
+        if (ReadAttribSet(gd, path.c_str())) {
+          RebuildParty(gd);
+          // The set replaces those tables: the author's copy takes them whole.
+          if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+        } else {
+          SetFileNotRead(path);
+        }
       }
       ResetInteraction();
       break;
     case TOOL_SAVE_SET2:
-      if (Modal().SaveFile("", kSet2Filter, &path)) WriteStorySet(gd, path.c_str());
+      if (ChooseSavePath("", kSet2Filter, &path)) {
+        errno = 0;
+        if (!WriteStorySet(gd, path.c_str())) SetFileNotWritten(path, errno);
+      }
       ResetInteraction();
       break;
     case TOOL_LOAD_SET2:
-      if (Modal().OpenFile("", kSet2Filter, &path) && ReadStorySet(gd, path.c_str()) && m_Editor)
-        m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+      if (Modal().OpenFile("", kSet2Filter, &path)) {
+        if (!ReadStorySet(gd, path.c_str())) SetFileNotRead(path);
+        else if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+      }
       ResetInteraction();
       break;
     case TOOL_IMPORT:

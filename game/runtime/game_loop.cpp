@@ -566,6 +566,8 @@ bool MainDialog::RenderFrame() {
   if (gd.pendingSwitch.flag == 1) view.RunPendingSceneSwitch();
   if (gd.pendingEvent.flag == 1) view.RunPendingEvent();
   view.UpdateMusic();
+  // A file this frame needed and could not load is told here, once the frame's work is done.
+  view.ReportFileFaults();
   if (gd.softwareCursor == 1) view.DrawCursor();
   e.Flip();
   if (gd.captureState == 502) view.CaptureAviFrame();

@@ -94,6 +94,8 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   SetBattleSound([](void* view, const char* name, int flag) { static_cast<GameView*>(view)->PlaySound(name, flag != 0); },
                  this);
   m_TornDown = false;
+  m_DataChecked = options.dataChecked;
+  m_DataFolderShown = options.dataFolder;
   m_StartTick = GetTickCount();
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
 
@@ -214,25 +216,33 @@ void GameView::LoadStartupAssets() {
   DebugLogf("讀空中主角檔 [ Time: %d ]", since());
   m_RenderMode = 2;
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
+  // The models read here are the title's and the ones every scene shows; the game goes on without
+  // any of them (the archives they come from were checked before start-up).
   m_Engine.ReadAct(m_Party[0], "start.abs", "start_man.qva", folder);
+  CheckModelRead(m_Party[0]->model, "start_man.qva", false, "start.abs");
   m_Engine.CreateMesh(m_Party[0]->model, 1);
   for (int i = 0; i < kAuraModels; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "magic\\Nesk-%d.qva", i + 1);  // the engine adds its data folder
     m_Engine.ReadAct(m_Aura[i], name);
+    CheckModelRead(m_Aura[i]->model, name, false);
     m_Engine.CreateMesh(m_Aura[i]->model, 5);
   }
   m_Engine.SetTextureFormat(4);
   m_Engine.Read(m_Chest[0], "tools.abs", "tools_close.qve", folder);
   m_Engine.Read(m_Chest[1], "tools.abs", "tools_open.qve", folder);
+  CheckModelRead(m_Chest[0], "tools_close.qve", false, "tools.abs");
+  CheckModelRead(m_Chest[1], "tools_open.qve", false, "tools.abs");
   m_Engine.CreateMesh(m_Chest[0], 5);
   m_Engine.CreateMesh(m_Chest[1], 5);
 
   DebugLogf("Read 開頭場景.qve [ Time: %d ]", since());
   m_SkyChild = m_Engine.Read(m_Scene, "start.abs", "start_scene.qve", folder);
+  CheckModelRead(m_Scene, "start_scene.qve", false, "start.abs");
   m_Engine.CreateMesh(m_Scene, 0);
   DebugLogf(" 開頭場景.qve ok [ Time: %d ]", since());
   m_Engine.Read(m_TitlePath, "start.abs", "start_path.qve", folder);
+  CheckModelRead(m_TitlePath, "start_path.qve", false, "start.abs");
   m_Engine.ScaleMesh(m_Party[0]->model, 0.005f, 0.005f, 0.005f);
   m_Engine.ScaleMesh(m_Scene, 0.005f, 0.005f, 0.005f);
   m_Engine.ScaleMesh(m_TitlePath, 0.005f, 0.005f, 0.005f);

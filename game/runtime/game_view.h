@@ -54,6 +54,14 @@ constexpr int kBattleTextures = 24;
 struct VIEW_OPTIONS {
   bool windowed = false;  // the device presents into a window instead of the whole screen
   bool editor = false;    // the editor configuration (no full-screen flag)
+  // The data folder was checked whole before start-up (EnterDataFolder): a model the game then
+  // cannot load is told to the player, and in the game one it cannot go on without sends it back
+  // to the title. A folder nobody checked (the tests' partial folders) loads what is there.
+  bool dataChecked = false;
+  // The data folder as the user gave it (--data), for messages; "" for the working folder.
+  std::string dataFolder;
+  // What the check of the data folder logged before the log was emptied at start-up.
+  std::string dataFolderLog;
 };
 
 class GameView : public GameFileHost {
@@ -233,6 +241,8 @@ class GameView : public GameFileHost {
   void ClearMenuLayouts();
   // A fresh session on the walking screen (the mailbox and the screens' input state reset).
   void BeginWorldSession();
+  // The title menu's new game: the opening movie, the database read again, the first scene.
+  void StartNewGame();
   // Closes the save slots' thumbnails that the save/load screen keeps while it is up.
   void ReleaseSaveSlotViews();
   // The save slots (files 0-98, shown as 1-99).
@@ -248,10 +258,9 @@ class GameView : public GameFileHost {
   void DrawButtonCell(const UI_BUTTON& button, const RECT& cell, uint8_t level, int dy = 0);
   // BIG5 text at a design position.
   void DrawMenuText(int x, int y, const char* text, int size, DWORD color, DWORD color2, BYTE style);
-  // The title menu with its own hit test, pad steps and actions; the new game.
+  // The title menu with its own hit test, pad steps and actions.
   void DrawTitleMenu();
   void RunTitleAction(int button);
-  void StartNewGame();
   // The walking panel and its hot spots.
   void DrawWalkPanel();
   void ClickWalkPanel();
@@ -280,6 +289,7 @@ class GameView : public GameFileHost {
   // What the save/load screen shows of one slot, read again only when its files change.
   struct SAVE_SLOT_VIEW {
     bool known;            // read since the screen last released its views
+    bool damaged;          // the save file is there and does not read whole
     int64_t savStamp[3];   // the files' identity, change time and size when read
     int64_t ddsStamp[3];
     int32_t thumbnail;     // texture slot of the thumbnail, -1 when it could not be loaded
@@ -449,10 +459,15 @@ class GameView : public GameFileHost {
   // Writes the author's copy of the database to `path` (and the option file); the status bar says
   // whether it was written.
   bool SaveEditorDatabase(const std::string& path);
+  // The author is told that a file chosen in a dialog could not be read (nothing changed), or
+  // could not be written and why (errno; the old file is as it was).
+  void SetFileNotRead(const std::string& path);
+  void SetFileNotWritten(const std::string& path, int error);
   // Play ends: the tables hold the author's database again (nothing the game changed stays).
   void RestoreAuthoredData();
   // The database a new game starts from: the file in the game, the author's copy in the editor.
-  void ReadDatabaseForNewGame();
+  // False when it could not be read (the player or the author has been told).
+  bool ReadDatabaseForNewGame();
   // The database file the editor has open (its save dialog starts there).
   std::string m_EditorFile;
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
@@ -510,6 +525,39 @@ class GameView : public GameFileHost {
     if (m_BoxPageHook) m_BoxPageHook(m_BoxPageContext, what, row);
   }
   // --- Editor: command records, view tools, capture, import (end) ---
+
+  // --- Damaged and missing files, failed saves: what the player is told (begin) ---
+  // A file that did not load (damaged: it is there but does not read whole); `endsPlay`: the game
+  // cannot go on without it (the scene, a party member). Told at the end of the frame.
+  void NoteFileFault(const std::string& name, bool damaged, bool endsPlay);
+  // After a model read: a model that holds nothing is noted as a fault of `file` (a data name, or
+  // an entry of `archive`), missing or damaged as the file is found. True when the model loaded.
+  bool CheckModelRead(const QUORVEXOBJ_V20* model, const char* file, bool endsPlay, const char* archive = nullptr);
+  // The end of the frame: the faults noted are told in one message (one the game goes on without,
+  // once a run); in the game, one it cannot go on without sends it back to the title.
+  void ReportFileFaults();
+  // A message box over the game's window (UTF-8), written to the debug log too.
+  int ShowMessage(const std::string& text, UINT type, const char* caption = nullptr);
+  // The save screen's save and load (and the overwrite question's save): the player is told when
+  // the save was not written (and why) or the slot does not load.
+  void SaveIntoSlot(int slot);
+  void LoadFromSlot(int slot);
+  bool m_DataChecked = false;
+  std::string m_DataFolderShown;
+  // The option file could not be read at start-up: the editor asks before writing over it.
+  bool m_OptionsUnreadable = false;
+
+ private:
+  struct FILE_FAULT_NOTE {
+    std::string name;
+    bool damaged;
+    bool endsPlay;
+  };
+  std::vector<FILE_FAULT_NOTE> m_FileFaults;
+  std::vector<std::string> m_FaultsTold;
+
+ public:
+  // --- Damaged and missing files, failed saves (end) ---
 
   // --- Loading a save: entering the saved scene (begin) ---
   void EnterSavedScene(int scene) override;

@@ -6,6 +6,7 @@
 #include "data/db_files.h"
 #include "data/debug_log.h"
 #include "editor/editor_hosts.h"
+#include "runtime/file_faults.h"
 #include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
@@ -17,6 +18,7 @@ MainDialog::~MainDialog() { DestroyWindow(); }
 bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Window = window;
   m_ShutDown = false;
+  LogLines(options.dataFolderLog);
   DebugLog("[ 初始 - 3 - 1 ]");
   DebugLog("[ 初始 - 3 - 2 ]");
   DebugLog("[ 初始 - 3 - 3 ]");
@@ -64,12 +66,38 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   view.StartEditorWindows();
   if (EditorMainDialog* ed = view.Editor()) ed->onCommand = [this](int id) { OnCommand(id); };
   const std::string db = DatabasePath(*m_GameData);
-  ReadDatabase(*m_GameData, db.c_str(), &view);
-  view.EditorDatabaseRead();
+  FILE_FAULT fault;
+  const bool read = ReadDatabase(*m_GameData, db.c_str(), &view, &fault);
+  if (!ReportStartupFaults(fault)) return false;
+  view.EditorDatabaseRead(db, read);
   view.EnterEditorWorld();
   DebugLog("-- 初始化 ok --");
   m_GameData->framesPaused = 0;
   m_Active = 1;
+  return true;
+}
+
+bool MainDialog::ReportStartupFaults(const FILE_FAULT& database) {
+  GameView& view = *m_GameView;
+  const bool editor = view.Editor() != nullptr;
+  if (database.kind == FILE_FAULT::DAMAGED) {
+    const std::string file = ShownPath(view.m_DataFolderShown, "Veltrane.dat");
+    if (!editor) {
+      // The game does not start on a database it could not read.
+      view.ShowMessage("遊戲資料庫 " + file + " 已損壞,無法讀取。\n遊戲無法開始。請重新安裝遊戲的資料。" + DebugLogHint(),
+                       MB_OK | MB_ICONERROR);
+      return false;
+    }
+    view.ShowMessage("資料庫 " + file + " 已損壞,無法讀取。\n編輯器以預設的資料開啟。存檔時若選了這個檔案,會先問你是否取代它。" + DebugLogHint(),
+                     MB_OK | MB_ICONWARNING);
+  }
+  if (CheckOptionFile(*m_GameData).kind == FILE_FAULT::DAMAGED) {
+    view.m_OptionsUnreadable = true;
+    const std::string file = ShownPath(view.m_DataFolderShown, "Veltrane.sys");
+    view.ShowMessage("選項檔 " + file + " 已損壞,無法讀取,改用預設的選項。" +
+                         std::string(editor ? "\n存檔時會先問你是否覆蓋它。" : ""),
+                     MB_OK | MB_ICONWARNING);
+  }
   return true;
 }
 

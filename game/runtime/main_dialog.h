@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 
+#include "data/db_files.h"
 #include "data/game_data.h"
 #include "runtime/game_view.h"
 
@@ -44,7 +45,8 @@ class MainDialog {
 
   // Start-up: the black cover, GAME_DATA, the game view (engine start), the database. `window`
   // is the window the engine draws into (null: none, as in the tests). False when the engine could
-  // not start or the data folder is unusable; a message has been shown.
+  // not start, the data folder is unusable or (in the game) the database is damaged; a message has
+  // been shown.
   bool OnInitDialog(HWND window, const VIEW_OPTIONS& options);
   // The first paint enters the game loop once.
   void OnPaint();
@@ -96,6 +98,9 @@ class MainDialog {
   uint64_t m_FrameCount = 0;
 
  private:
+  // The database and option file read at start-up: a damaged one is told; false when the game
+  // must not start (a damaged database; the editor opens with its defaults).
+  bool ReportStartupFaults(const FILE_FAULT& database);
   void ApplyMouseMessage(const MSG& msg);
   void EndLostClicks();
   bool TakesMouse(const MSG& msg) const;

@@ -199,6 +199,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
     char file[32];
     world::SceneFileName(file, scene);
     m_SkyChild = m_Scene ? e.Read(m_Scene, file) : -1;
+    // Without its scene the party would stand in a void: the game cannot go on here.
+    if (m_Scene) CheckModelRead(m_Scene, file, true);
     DebugLogf("讀取場景物件 ok [ Time: %d ]", since());
     DrawLoadingScreen(40);
 
@@ -215,6 +217,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
       if (k == 1 && gd.party && gd.party[1].form != 0) name = "man\\man006.qva";
       if (k == 3 && gd.party && gd.party[3].form != 0) name = "man\\man013.qva";
       e.ReadAct(a, name);
+      // A party member the player cannot see cannot be played (slot 3 is read even when empty).
+      CheckModelRead(a->model, name, k < 3 || gd.partyIds[3] != 0);
     }
     DebugLogf("讀取主角物件 ok [ Time: %d ]", since());
     DrawLoadingScreen(50);
@@ -280,6 +284,7 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
         e.ReleaseSceneVB(a->model);
         e.Close(a->model);
         e.ReadAct(a, name);
+        CheckModelRead(a->model, name, false);
         std::memset(a->name, 0, sizeof a->name);
         std::memcpy(a->name, name, strnlen(name, sizeof a->name - 1));
         world::SetSlotUseCount(*a, 0);

@@ -111,7 +111,7 @@ void GameView::RunChoicePanel() {
         gd.choiceKind = 0;
         if (yes) {
           gd.choiceSelection = 1;
-          SaveGame(gd, gd.choiceArg, this);
+          SaveIntoSlot(gd.choiceArg);
         } else {
           // Declined: nothing of the answer stays, so the next save into a used slot asks again.
           gd.choiceAnswer = 0;

@@ -1,7 +1,8 @@
 // The save and load screen: three of the 99 save slots at a time, each with its thumbnail, place,
 // money, save count, play and save times and party; a click saves into or loads from the slot.
 // What a slot shows is read once and kept while the screen is up; it is read again only when
-// the slot's files change (a save through this screen or the overwrite question).
+// the slot's files change (a save through this screen or the overwrite question). A save file
+// that does not read whole shows as damaged.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -78,24 +79,20 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
   char text[96];
   std::snprintf(text, sizeof text, "%d", slot + 1);
 
-  int64_t sav[3], dds[3];
+  int64_t sav[3], dds[3] = {};
   const std::string thumbnail = SaveThumbnailPath(gd, slot);
-  if (!Stamp(SavePath(gd, slot), sav) || !Stamp(thumbnail, dds)) {
-    // A slot needs both its files; with one of them missing it shows as empty.
+  const bool haveSave = Stamp(SavePath(gd, slot), sav);
+  const bool haveThumbnail = haveSave && Stamp(thumbnail, dds);
+  if (haveSave && (!v.known || !SameStamp(v.savStamp, sav) || !SameStamp(v.ddsStamp, dds))) {
+    // The save is read whole once (and again when it changes): a file that does not read whole
+    // is no save, and nothing of it (place, money, party, picture) is shown.
     if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
-    v.known = false;
-    v.thumbnail = -1;
-    DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
-    DrawMenuText(269, y0 + 2, MenuBig5("無存檔記錄").c_str(), m_FontSize[1], title, dark, 2);
-    return;
-  }
-  if (!v.known || !SameStamp(v.savStamp, sav) || !SameStamp(v.ddsStamp, dds)) {
-    if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
-    const int texture = e.CreateTextureMenu(thumbnail.c_str());
-    const SAVE_HEADER h = ReadSaveHeader(gd, slot);
+    SAVE_HEADER h{};
     v.known = true;
+    v.damaged = ReadSaveSlot(gd, slot, &h) != SLOT_SAVED;
     std::memcpy(v.savStamp, sav, sizeof sav);
     std::memcpy(v.ddsStamp, dds, sizeof dds);
+    const int texture = haveThumbnail && !v.damaged ? e.CreateTextureMenu(thumbnail.c_str()) : -1;
     v.thumbnail = texture >= 0 ? texture : -1;
     v.saveCount = h.saveCount;
     std::memcpy(v.playTime, h.playTime, sizeof v.playTime);
@@ -104,6 +101,24 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
     v.scene = h.curScene;
     std::memcpy(v.partyIds, h.partyIds, sizeof v.partyIds);
     std::memcpy(v.levels, h.levels, sizeof v.levels);
+  }
+  if (haveSave && v.damaged) {
+    DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
+    DrawMenuText(269, y0 + 2, MenuBig5("存檔已損壞,無法讀取").c_str(), m_FontSize[1], D3DCOLOR_ARGB(240, 255, 120, 100),
+                 dark, 2);
+    return;
+  }
+  if (!haveThumbnail) {
+    // A slot needs both its files; with one of them missing it shows as empty. (A save without
+    // its picture stays read: the picture's coming changes the stamp.)
+    if (!haveSave) {
+      if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
+      v.known = false;
+      v.thumbnail = -1;
+    }
+    DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
+    DrawMenuText(269, y0 + 2, MenuBig5("無存檔記錄").c_str(), m_FontSize[1], title, dark, 2);
+    return;
   }
   // A thumbnail that cannot be loaded hides the whole row.
   if (v.thumbnail < 0) return;
@@ -164,9 +179,9 @@ void GameView::ClickSaveLoadScreen(int button) {
       if (slot < 0) slot = 0;
       if (slot >= kSaveSlots) slot = kSaveSlots - 1;
       if (l.selected == 0) {
-        SaveGame(gd, slot, this);
+        SaveIntoSlot(slot);
       } else {
-        LoadGame(gd, slot, this);
+        LoadFromSlot(slot);
       }
       qv::BusyWait(200);
       // The press is spent: its release finds no click to end, so the request it made ends here;

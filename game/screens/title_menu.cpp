@@ -152,7 +152,12 @@ void GameView::StartNewGame() {
     char archive[] = "movie.abs";
     char entry[] = "00.avi";
     e.RenderAVI(archive, entry, gd.dataPath, m_Window, RECT{0, 0, 640, 480}, true);
-    ReadDatabaseForNewGame();
+    if (!ReadDatabaseForNewGame() && !m_Editor) {
+      // No new game on a database that does not read: the player is told and the title comes
+      // back at the end of the frame.
+      gd.framesPaused = 0;
+      return;
+    }
   }
   // The story always starts over, whether or not the database was read again.
   if (gd.mainEvents) {

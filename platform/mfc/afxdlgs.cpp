@@ -1,5 +1,9 @@
 #include "mfc/afxdlgs.h"
 
+#include <filesystem>
+
+#include "win32/paths.h"
+
 namespace {
 
 class CancellingService : public ModalService {
@@ -70,6 +74,19 @@ ModalService::SaveChoice ScriptedModalService::SaveChanges(const std::string& te
   const Answer a = Next();
   if (!a.ok) return kCancel;
   return a.text == "discard" ? kDiscard : kSave;
+}
+
+bool ChooseSavePath(const std::string& title, const std::string& filter, std::string* path,
+                    const std::string& current) {
+  for (;;) {
+    if (!Modal().SaveFile(title, filter, path)) return false;
+    if (!qv::FileExists(*path)) return true;
+    std::error_code ec;
+    if (!current.empty() && std::filesystem::equivalent(qv::ResolvePath(*path), qv::ResolvePath(current), ec)) return true;
+    const size_t slash = path->find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
+    if (Modal().YesNo("「" + name + "」已存在。\n要取代它嗎?", "確認另存新檔")) return true;
+  }
 }
 
 std::vector<std::pair<std::string, std::string>> SplitFileFilter(const std::string& filter) {

@@ -62,5 +62,12 @@ class ScriptedModalService : public ModalService {
   Answer Next();
 };
 
+// The save dialog that asks before replacing a file: when the file chosen exists (and is not
+// `current`, the file the caller has open and saves again), the question "「name」已存在。要取代
+// 它嗎?"; no brings the dialog back at that file, yes (or a new file) is the answer. False when
+// the dialog was cancelled.
+bool ChooseSavePath(const std::string& title, const std::string& filter, std::string* path,
+                    const std::string& current = std::string());
+
 // Splits a "Name|pattern|Name|pattern||" filter into (name, pattern) pairs.
 std::vector<std::pair<std::string, std::string>> SplitFileFilter(const std::string& filter);

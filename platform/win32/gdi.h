@@ -54,6 +54,13 @@ struct FontRequest {
 // The request behind a font handle (nullptr for a null handle).
 const FontRequest* FontRequestOf(HFONT font);
 
+// Unicode code points as UTF-8.
+std::string EncodeUtf8(const std::u32string& text);
+
+// The scalable font fontconfig gives for a language (as fontconfig names it, "zh-tw"), when it
+// covers that language: its family, its file and the face's index in the file.
+bool MatchLanguageFont(const char* language, std::string* family, std::string* file, int* index);
+
 class TextRaster {
  public:
   // nullptr when no face at all can be loaded.

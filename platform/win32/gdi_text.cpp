@@ -134,39 +134,25 @@ std::u32string FromBig5(const std::string& s) {
 
 std::string FaceUtf8(const std::string& face) {
   if (ValidUtf8(face)) return face;
-  std::u32string cps = FromBig5(face);
-  std::string out;
-  for (char32_t cp : cps) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
+  return EncodeUtf8(FromBig5(face));
 }
 
 std::mutex g_fcLock;
 
-// Finds a font file for the family through fontconfig; its default face when the family is absent.
-bool MatchFace(const std::string& family, bool bold, bool italic, std::string* file, int* index) {
-  std::lock_guard<std::mutex> guard(g_fcLock);
+// Fontconfig started once for the process (callers hold g_fcLock).
+bool FontconfigReady() {
   static const bool initialised = [] {
     if (!FcInit()) return false;
     std::atexit(FcFini);  // gives fontconfig's caches back before the leak check
     return true;
   }();
-  if (!initialised) return false;
+  return initialised;
+}
+
+// Finds a font file for the family through fontconfig; its default face when the family is absent.
+bool MatchFace(const std::string& family, bool bold, bool italic, std::string* file, int* index) {
+  std::lock_guard<std::mutex> guard(g_fcLock);
+  if (!FontconfigReady()) return false;
   FcPattern* pattern = FcPatternCreate();
   if (!family.empty()) {
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -196,6 +182,58 @@ bool MatchFace(const std::string& family, bool bold, bool italic, std::string* f
 }
 
 }  // namespace
+
+std::string EncodeUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t cp : text) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool MatchLanguageFont(const char* language, std::string* family, std::string* file, int* index) {
+  std::lock_guard<std::mutex> guard(g_fcLock);
+  if (!FontconfigReady()) return false;
+  const FcChar8* lang = reinterpret_cast<const FcChar8*>(language);
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_LANG, lang);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  bool found = false;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* name = nullptr;
+    FcChar8* path = nullptr;
+    FcLangSet* langs = nullptr;
+    const bool covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                        FcLangSetHasLang(langs, lang) != FcLangDifferentLang;
+    if (covers && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name &&
+        FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+      if (family) *family = reinterpret_cast<const char*>(name);
+      if (file) *file = reinterpret_cast<const char*>(path);
+      if (index && FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+      found = true;
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return found;
+}
 
 struct TextRaster::Impl {
   FT_Library library = nullptr;

@@ -1,4 +1,5 @@
-// Message boxes: SDL's when a display can be used, standard error otherwise.
+// Message boxes: the program's message window when a display can be used (SDL's own box if that
+// window cannot be opened), standard error otherwise.
 #include "win32/msgbox.h"
 
 #include <SDL.h>
@@ -9,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "win32/message_window.h"
 #include "win32/text.h"
+#include "win32/window.h"
 
 namespace qv {
 namespace {
@@ -40,21 +43,32 @@ struct Buttons {
   int escapeId;
 };
 
+// The program's text is Traditional Chinese, its buttons too.
 Buttons ButtonsFor(UINT type) {
   Buttons b{};
   switch (type & 0xF) {
     case MB_OKCANCEL:
-      b = {{IDOK, IDCANCEL}, {"OK", "Cancel"}, 2, 0, IDCANCEL};
+      b = {{IDOK, IDCANCEL}, {"確定", "取消"}, 2, 0, IDCANCEL};
       break;
     case MB_YESNO:
-      b = {{IDYES, IDNO}, {"Yes", "No"}, 2, 0, IDNO};
+      b = {{IDYES, IDNO}, {"是", "否"}, 2, 0, IDNO};
       break;
     default:
-      b = {{IDOK, 0}, {"OK", nullptr}, 1, 0, IDOK};
+      b = {{IDOK, 0}, {"確定", nullptr}, 1, 0, IDOK};
       break;
   }
   if ((type & MB_DEFBUTTON2) && b.count == 2) b.defaultIndex = 1;
   return b;
+}
+
+MessageForm::Icon IconFor(UINT type) {
+  switch (type & 0xF0) {
+    case MB_ICONERROR: return MessageForm::kError;
+    case MB_ICONWARNING: return MessageForm::kWarning;
+    case MB_ICONQUESTION: return MessageForm::kQuestion;
+    case MB_ICONINFORMATION: return MessageForm::kInformation;
+    default: return MessageForm::kNone;
+  }
 }
 
 Uint32 SdlFlags(UINT type) {
@@ -75,12 +89,31 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return g_hook.exchange(h
 }  // namespace qv
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-  std::string body = qv::Big5ToUtf8(text ? text : "");
-  std::string title = qv::Big5ToUtf8(caption ? caption : "Error");
-  if (qv::MessageBoxHook hook = qv::g_hook.load()) return hook(body.c_str(), title.c_str(), type);
+  const std::string body = qv::Big5ToUtf8(text ? text : "");
+  const std::string title = qv::Big5ToUtf8(caption ? caption : "Error");
+  return qv::MessageBoxUtf8(owner, body.c_str(), title.c_str(), type);
+}
 
-  qv::Buttons b = qv::ButtonsFor(type);
-  if (qv::DisplayUsable()) {
+namespace qv {
+
+int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type) {
+  const std::string body = text ? text : "";
+  const std::string title = caption ? caption : "Error";
+  if (MessageBoxHook hook = g_hook.load()) return hook(body.c_str(), title.c_str(), type);
+
+  Buttons b = ButtonsFor(type);
+  if (DisplayUsable()) {
+    MessageForm form;
+    form.title = title;
+    form.text = body;
+    form.icon = IconFor(type);
+    for (int i = 0; i < b.count; ++i) form.buttons.push_back({b.ids[i], b.labels[i]});
+    form.defaultButton = b.defaultIndex;
+    form.escapeId = b.escapeId;
+    MessageWindowOptions options;
+    if (owner && IsWindow(owner)) options.owner = SdlWindowOf(owner);
+    const int answer = RunMessageWindow(form, options);
+    if (answer >= 0) return answer;
     SDL_MessageBoxButtonData buttons[2];
     // SDL lays buttons out in reverse array order on some back ends; keep the Windows order.
     for (int i = 0; i < b.count; ++i) {
@@ -90,7 +123,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
       buttons[i] = {flags, b.ids[i], b.labels[i]};
     }
     SDL_MessageBoxData data{};
-    data.flags = qv::SdlFlags(type);
+    data.flags = SdlFlags(type);
     data.window = nullptr;
     data.title = title.c_str();
     data.message = body.c_str();
@@ -104,3 +137,5 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   std::fflush(stderr);
   return b.ids[b.defaultIndex];
 }
+
+}  // namespace qv

@@ -1,4 +1,5 @@
-// Message boxes: SDL's when a display exists, standard error otherwise.
+// Message boxes: the program's own message window (win32/message_window.h) when a display exists,
+// standard error otherwise.
 #pragma once
 #include "win32/types.h"
 
@@ -23,6 +24,9 @@
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 namespace qv {
+// The same with UTF-8 text and caption (messages that name files: a path is shown as it is).
+int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type);
+
 // Tests: when set, message boxes call this instead of showing anything.
 typedef int (*MessageBoxHook)(const char* textUtf8, const char* captionUtf8, UINT type);
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);

@@ -279,12 +279,19 @@ bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_
   struct stat old;
   if (::stat(linuxPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (ok && ::rename(temp.c_str(), linuxPath.c_str()) == 0) {
     SyncDirectory(ParentOf(linuxPath));
     return true;
   }
+  if (ok) error = errno;
   ::unlink(temp.c_str());
+  // The caller can tell why (a read-only folder, a full disk) from errno.
+  errno = error;
   return false;
 }
 

@@ -38,7 +38,7 @@ bool MakeDirectories(std::string_view windowsPath);
 // Whole-file helpers through the resolver.
 bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // Writes a temporary file beside the target, flushes it and renames it over the target, so a
-// failure leaves the old file as it was.
+// failure leaves the old file as it was; errno then says why (EROFS, ENOSPC, ENOTDIR, ...).
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
 
 // The same helpers on Linux paths as they stand (no case matching, no drive mapping): for the

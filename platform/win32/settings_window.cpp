@@ -1,11 +1,11 @@
 // The settings window: an SDL window with a GL context of its own, Dear ImGui for the controls,
 // and a small fixed-function GL drawing of ImGui's lists.
 #include "win32/settings_window.h"
+#include "win32/gdi.h"
 #include "win32/quit.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
 #include <cstdio>
@@ -23,25 +23,7 @@ constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
 std::string CjkFontFile(int* index) {
   std::string file;
   *index = 0;
-  if (!FcInit()) return file;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* path = nullptr;
-    FcLangSet* langs = nullptr;
-    const bool covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-                        FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("zh-tw")) != FcLangDifferentLang;
-    if (covers && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-      file = reinterpret_cast<const char*>(path);
-      if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
+  if (!MatchLanguageFont("zh-tw", nullptr, &file, index)) file.clear();
   return file;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/engine_fixture.h"
 #include "fixtures/big5_font_bytes.h"
+#include "fixtures/model_bytes.h"
 
 namespace enginetest {
 namespace {
@@ -424,6 +425,41 @@ TEST_F(Big5FontTest, CloseFontClosesEveryFileAndReleasesTheCache) {
     EXPECT_FALSE(o.kind == "Texture" && o.width == 32 && o.height == 32);
   EXPECT_EQ(engine_->m_Big5Cache[0].texture, nullptr);
   EXPECT_EQ(engine_->m_Big5Cache[0].drawBlock, 0u);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// The check of a font file before the game starts: a file holds every glyph of its range (the
+// symbols' 768 cells; the characters' cells up to code 0xF9FF) or it is damaged.
+TEST(Big5FileCheck, AFileMustHoldEveryGlyphOfItsRange) {
+  qvtest::EngineScratch dir;
+  const int spcCells = 768, stdCells = 0xF9FF - 0xA440 + 1;
+  const struct {
+    const char* name;
+    int kind, size, cells;
+    size_t cut;
+    FILE_CHECK expected;
+  } cases[] = {
+      {"spcfont.12 whole", 2, 12, spcCells, 0, FILE_WHOLE},
+      {"spcfont.12 one byte short", 2, 12, spcCells, 1, FILE_DAMAGED},
+      {"spcfont.24 whole", 2, 24, spcCells, 0, FILE_WHOLE},
+      {"stdfont.16 whole", 1, 16, stdCells, 0, FILE_WHOLE},
+      {"stdfont.16 a glyph short", 1, 16, stdCells, 32, FILE_DAMAGED},
+      {"stdfont.32 whole", 1, 32, stdCells, 0, FILE_WHOLE},
+      {"stdfont.32 empty", 1, 32, 0, 0, FILE_DAMAGED},
+  };
+  for (const auto& c : cases) {
+    qvtest::Big5FontBytes file(c.size, c.cells);
+    std::string bytes = file.Bytes();
+    bytes.resize(bytes.size() - c.cut);
+    dir.Write("f", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    EXPECT_EQ(QUORVEX::CheckBig5File((dir.Path() + "/f").c_str(), c.kind, c.size), c.expected) << c.name;
+  }
+  EXPECT_EQ(QUORVEX::CheckBig5File((dir.Path() + "/none").c_str(), 1, 12), FILE_MISSING);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "fixtures/model_bytes.h"
@@ -180,6 +181,50 @@ TEST_F(ArchiveTest, NamesThatDoNotFitAreRefused) {
   EXPECT_STREQ(abs.entry, "keep");
   EXPECT_TRUE(QUORVEX::SetABSNames(abs, "t.abs", std::string(63, 'e').c_str(), "./"));
   EXPECT_FALSE(engine.OpenABS(abs, std::string(70, 'a').c_str(), "./"));
+}
+
+}  // namespace
+
+namespace {
+
+// The check of an archive before the game starts: whole, missing, or damaged in its tables or its
+// entries (the bytes of an entry must lie inside the file; bytes after the last entry are allowed).
+TEST(ArchiveCheck, WholeMissingOrDamaged) {
+  EngineScratch dir;
+  const std::vector<uint8_t> whole = SampleArchive();
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(whole.begin(), whole.end() - static_cast<long>(n)); };
+  std::vector<uint8_t> hugeCount = whole;
+  hugeCount[0] = hugeCount[1] = hugeCount[2] = 0xFF;
+  hugeCount[3] = 0x7F;
+  std::vector<uint8_t> bigEntry = whole;
+  bigEntry[4 + 40 * 4 + 4] = 0xFF;  // the second entry's size
+  std::vector<uint8_t> trailing = whole;
+  trailing.push_back(0);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    FILE_CHECK expected;
+  } cases[] = {
+      {"whole", whole, FILE_WHOLE},
+      {"bytes after the last entry", trailing, FILE_WHOLE},
+      {"no entries", BuildAbs({}), FILE_WHOLE},
+      {"one byte short", cut(1), FILE_DAMAGED},
+      {"cut inside the size table", std::vector<uint8_t>(whole.begin(), whole.begin() + 4 + 40 * 4 + 3), FILE_DAMAGED},
+      {"empty", {}, FILE_DAMAGED},
+      {"a count beyond the file", hugeCount, FILE_DAMAGED},
+      {"an entry beyond the file", bigEntry, FILE_DAMAGED},
+  };
+  for (const auto& c : cases) {
+    dir.Write("t.abs", c.bytes);
+    EXPECT_EQ(QUORVEX::CheckABS((dir.Path() + "/t.abs").c_str()), c.expected) << c.name;
+  }
+  EXPECT_EQ(QUORVEX::CheckABS((dir.Path() + "/none.abs").c_str()), FILE_MISSING);
+  // Found without regard to letter case, as the readers find it.
+  dir.Write("Menu.ABS", whole);
+  EXPECT_EQ(QUORVEX::CheckABS((dir.Path() + "/menu.abs").c_str()), FILE_WHOLE);
+  // A folder of that name is there but cannot be read as an archive.
+  std::filesystem::create_directories(dir.Path() + "/box.abs");
+  EXPECT_EQ(QUORVEX::CheckABS((dir.Path() + "/box.abs").c_str()), FILE_DAMAGED);
 }
 
 }  // namespace

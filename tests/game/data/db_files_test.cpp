@@ -324,6 +324,53 @@ TEST_F(DbFiles, OptionFile) {
   EXPECT_EQ(gd_->wireframe, 1);
 }
 
+// What the readers tell their callers: why a database or option file was not read.
+TEST_F(DbFiles, AFileNotReadSaysWhetherItIsMissingOrDamaged) {
+  FillMarkers(*gd_);
+  const std::vector<uint8_t> good = fixture::DatabaseBytes({fixture::SceneSpec{}});
+  const std::string path = dir_.File("Veltrane.dat");
+  struct Case {
+    const char* name;
+    bool write;
+    std::string bytes;
+    bool read;
+    FILE_FAULT::Kind kind;
+  } cases[] = {
+      {"whole", true, std::string(good.begin(), good.end()), true, FILE_FAULT::NONE},
+      {"one byte short", true, std::string(good.begin(), good.end() - 1), false, FILE_FAULT::DAMAGED},
+      {"empty", true, "", false, FILE_FAULT::DAMAGED},
+      {"missing", false, "", false, FILE_FAULT::MISSING},
+  };
+  for (const Case& c : cases) {
+    std::remove(path.c_str());
+    if (c.write) fixture::WriteText(path, c.bytes);
+    FILE_FAULT fault{FILE_FAULT::DAMAGED, "stale"};
+    EXPECT_EQ(ReadDatabase(*gd_, path.c_str(), nullptr, &fault), c.read) << c.name;
+    EXPECT_EQ(fault.kind, c.kind) << c.name;
+    EXPECT_EQ(fault.detail.empty(), c.kind == FILE_FAULT::NONE) << c.name;
+  }
+  // A folder where the file should be is there and cannot be read.
+  std::remove(path.c_str());
+  ASSERT_TRUE(qv::MakeDirectories(path));
+  FILE_FAULT fault;
+  EXPECT_FALSE(ReadDatabase(*gd_, path.c_str(), nullptr, &fault));
+  EXPECT_EQ(fault.kind, FILE_FAULT::DAMAGED);
+  // From memory: only damaged.
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + 100);
+  EXPECT_FALSE(ReadDatabaseFrom(*gd_, cut, "copy", nullptr, &fault));
+  EXPECT_EQ(fault.kind, FILE_FAULT::DAMAGED);
+
+  // The option file is checked without being applied.
+  const std::string options = dir_.File("Veltrane.sys");
+  EXPECT_EQ(CheckOptionFile(*gd_).kind, FILE_FAULT::MISSING);
+  fixture::WriteText(options, std::string(10, '\1'));
+  EXPECT_EQ(CheckOptionFile(*gd_).kind, FILE_FAULT::NONE);
+  fixture::WriteText(options, std::string(3, '\1'));
+  gd_->wireframe = 0;
+  EXPECT_EQ(CheckOptionFile(*gd_).kind, FILE_FAULT::DAMAGED);
+  EXPECT_EQ(gd_->wireframe, 0);
+}
+
 TEST_F(DbFiles, SetFilesAreSlicesOfTheDatabase) {
   FillMarkers(*gd_);
   RecountAllScenes(*gd_);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -347,6 +350,103 @@ TEST_F(SaveGames, FailedWriteKeepsOldSaveAndThumbnail) {
   EXPECT_EQ(SaveBytes(3), old);
   EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT3.dds")), "old thumb");
   EXPECT_EQ(gd_->saveCount, count);
+}
+
+// A failed write says why (errno), for the message the player gets; a real failure: the place of
+// the Save folder taken by a file.
+int g_writerErrno = 0;
+bool ErrnoWriter(std::string_view, const void*, size_t) {
+  errno = g_writerErrno;
+  return false;
+}
+
+TEST_F(SaveGames, AFailedSaveSaysWhy) {
+  Play(*gd_);
+  for (int e : {EROFS, EACCES, ENOSPC, EFBIG}) {
+    g_writerErrno = e;
+    DataFileWriter real = SetDataFileWriterForTest(ErrnoWriter);
+    int error = -1;
+    EXPECT_EQ(SaveGame(*gd_, 0, &host_, &error), SAVE_FAILED);
+    SetDataFileWriterForTest(real);
+    EXPECT_EQ(error, e);
+  }
+  std::filesystem::remove_all(dir_.File("Save"));
+  fixture::WriteText(dir_.File("Save"), "not a folder");
+  int error = 0;
+  EXPECT_EQ(SaveGame(*gd_, 0, &host_, &error), SAVE_FAILED);
+  EXPECT_EQ(error, ENOTDIR);
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save")), "not a folder");
+  std::remove(dir_.File("Save").c_str());
+  EXPECT_EQ(SaveGame(*gd_, 0, &host_, &error), SAVE_WRITTEN);
+  EXPECT_EQ(error, 0);
+}
+
+// What the save screen shows of a slot: a save only when its file reads whole.
+TEST_F(SaveGames, ASlotIsASaveOnlyWhenItsFileReadsWhole) {
+  Play(*gd_);
+  const std::vector<uint8_t> good = BuildSaveImage(*gd_, host_);
+  std::vector<uint8_t> badScene = good;
+  badScene[44] = 0x88;  // scene 5000
+  badScene[45] = 0x13;
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  const struct {
+    const char* name;
+    bool write;
+    std::vector<uint8_t> bytes;
+    SAVE_SLOT_STATE state;
+  } cases[] = {
+      {"none", false, {}, SLOT_EMPTY},
+      {"whole", true, good, SLOT_SAVED},
+      {"the header only", true, std::vector<uint8_t>(good.begin(), good.begin() + 48), SLOT_DAMAGED},
+      {"one byte short", true, std::vector<uint8_t>(good.begin(), good.end() - 1), SLOT_DAMAGED},
+      {"one byte long", true, longer, SLOT_DAMAGED},
+      {"a scene outside the table", true, badScene, SLOT_DAMAGED},
+      {"empty", true, {}, SLOT_DAMAGED},
+  };
+  qv::MakeDirectories(dir_.File("Save"));
+  for (const auto& c : cases) {
+    std::remove(qv::ResolvePath(SavePath(*gd_, 3)).c_str());
+    if (c.write) fixture::WriteText(qv::ResolvePath(SavePath(*gd_, 3)), std::string(c.bytes.begin(), c.bytes.end()));
+    SAVE_HEADER h{};
+    h.money = -1;
+    EXPECT_EQ(ReadSaveSlot(*gd_, 3, &h), c.state) << c.name;
+    // Nothing of a damaged file is taken for a save.
+    EXPECT_EQ(h.money, c.state == SLOT_SAVED ? 12345 : 0) << c.name;
+    EXPECT_EQ(h.curScene, c.state == SLOT_SAVED ? 120 : 0) << c.name;
+    LOAD_FAULT fault;
+    const std::vector<uint8_t> block = RawBlock(*gd_);
+    EXPECT_EQ(LoadGame(*gd_, 3, &host_, &fault), c.state == SLOT_SAVED) << c.name;
+    EXPECT_EQ(fault.save.kind, c.state == SLOT_EMPTY     ? FILE_FAULT::MISSING
+                               : c.state == SLOT_DAMAGED ? FILE_FAULT::DAMAGED
+                                                         : FILE_FAULT::NONE)
+        << c.name;
+    if (c.state != SLOT_SAVED) EXPECT_EQ(RawBlock(*gd_), block) << c.name;
+  }
+}
+
+// In the game a load reads the database again first: a database that does not read stops the
+// load before anything changes.
+TEST_F(SaveGames, ALoadInTheGameStopsOnADamagedDatabase) {
+  Play(*gd_);
+  ASSERT_TRUE(WriteDatabase(*gd_, DatabasePath(*gd_).c_str()));
+  ASSERT_EQ(SaveGame(*gd_, 2, &host_), SAVE_WRITTEN);
+  std::vector<uint8_t> db;
+  ASSERT_TRUE(qv::ReadWholeFile(DatabasePath(*gd_), &db));
+  fixture::WriteText(DatabasePath(*gd_), std::string(db.begin(), db.end() - 1));
+  gd_->playFlag = 1;
+  gd_->money = 7;
+  const std::vector<uint8_t> block = RawBlock(*gd_);
+  LOAD_FAULT fault;
+  EXPECT_FALSE(LoadGame(*gd_, 2, &host_, &fault));
+  EXPECT_EQ(fault.save.kind, FILE_FAULT::NONE);
+  EXPECT_EQ(fault.database.kind, FILE_FAULT::DAMAGED);
+  EXPECT_EQ(RawBlock(*gd_), block);
+  EXPECT_EQ(host_.enteredScene, -1);
+  // With the database whole again, the same save loads.
+  fixture::WriteText(DatabasePath(*gd_), std::string(db.begin(), db.end()));
+  EXPECT_TRUE(LoadGame(*gd_, 2, &host_, &fault));
+  EXPECT_EQ(gd_->money, 12345);
 }
 
 TEST_F(SaveGames, SaveCountStopsAtItsLimit) {

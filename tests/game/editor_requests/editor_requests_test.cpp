@@ -235,6 +235,47 @@ TEST_F(EditorTest, SaveStartsAtTheOpenFileAndSaysItWasWritten) {
   EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 存檔失敗: " + blocked);
 }
 
+// A file chosen in a dialog that does not read, or cannot be written, is told to the author, who
+// finds the tables as they were.
+std::vector<std::string> g_told;
+int Tell(const char* text, const char*, UINT) {
+  g_told.push_back(text);
+  return IDNO;
+}
+
+TEST_F(EditorTest, AFileThatDoesNotReadOrCannotBeWrittenIsTold) {
+  StartEditor();
+  const std::string bad = dir_.File("bad.set");
+  fixture::WriteText(bad, "abc");
+  fixture::WriteText(dir_.File("bad.dat"), "abc");
+  const std::string blocked = dir_.File("no/such/folder/x.set");
+  struct Case {
+    uint32_t tool;
+    std::string file;
+    std::vector<std::string> told;
+  } cases[] = {
+      {TOOL_LOAD_SET, bad, {"bad.set", "無法讀取", "沒有改變"}},
+      {TOOL_LOAD_SET2, bad, {"bad.set", "無法讀取"}},
+      {TOOL_LOAD_DAT, dir_.File("bad.dat"), {"bad.dat", "已損壞", "沒有改變"}},
+      {TOOL_SAVE_SET, blocked, {"存檔失敗", "x.set", "不存在"}},
+      {TOOL_SAVE_SET2, blocked, {"存檔失敗", "x.set"}},
+      {TOOL_SAVE_DAT, dir_.File("no/such/folder/x.dat"), {"存檔失敗", "x.dat", "原有的檔案沒有改變"}},
+  };
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(Tell);
+  const std::string name = gd().items[3].name;
+  for (const Case& c : cases) {
+    g_told.clear();
+    modal_.Push({true, c.file, 0});
+    Post(MODE_TOOL, c.tool);
+    view().UpdateFrame();
+    ASSERT_EQ(g_told.size(), 1u) << c.file;
+    for (const std::string& t : c.told) EXPECT_NE(g_told[0].find(t), std::string::npos) << g_told[0];
+    EXPECT_EQ(gd().items[3].name, name);
+  }
+  qv::SetMessageBoxHook(old);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("no")));
+}
+
 TEST_F(EditorTest, ReturningToTheSceneTabNamesTheSceneNotTheLastRecord) {
   StartEditor();
   gd().running = 1;

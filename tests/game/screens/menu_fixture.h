@@ -47,6 +47,16 @@ inline std::vector<uint8_t> SaveHeaderBytes(int money, std::array<uint16_t, 4> p
   return b;
 }
 
+// A save file that reads whole: the header, and the rest of a save of that party (zero-filled,
+// which every check of the load accepts).
+inline std::vector<uint8_t> SaveFileBytes(int money, std::array<uint16_t, 4> party, int32_t scene) {
+  std::vector<uint8_t> b = SaveHeaderBytes(money, party, scene);
+  size_t filled = 0;
+  for (uint16_t id : party) filled += id != 0;
+  b.resize(124948 + 48 * filled, 0);
+  return b;
+}
+
 class MenuTest : public ScreenTest {
  protected:
   // A quad of Render2D: the UI texture index (-1 for another texture), its destination in

@@ -16,7 +16,7 @@ class SaveLoadTest : public MenuTest {
   }
   std::string SlotFile(int slot, const char* ext) { return dir_.File("Save/VT" + std::to_string(slot) + ext); }
   void WriteSav(int slot, std::array<uint16_t, 4> party = {1, 0, 0, 0}, int32_t scene = 0) {
-    WriteBytes(SlotFile(slot, ".sav"), SaveHeaderBytes(100, party, scene));
+    WriteBytes(SlotFile(slot, ".sav"), SaveFileBytes(100, party, scene));
   }
   void WriteThumb(int slot, uint32_t argb = 0xFF808080) { WriteBytes(SlotFile(slot, ".dds"), SmallDds(argb)); }
   // The thumbnails drawn (quads of no UI texture with the whole 128 x 128 picture), by row.
@@ -73,14 +73,41 @@ TEST_F(SaveLoadTest, ASlotNeedsBothFiles) {
   EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
 }
 
-TEST_F(SaveLoadTest, AHeaderNamingNoSceneIsShownWithoutAPlace) {
+// A save file that does not read whole is no save: nothing of it is shown (no picture, no party,
+// no label), and a click on it in load mode tells the player and loads nothing.
+std::vector<std::string> g_messages;
+int RecordMessage(const char* text, const char*, UINT) {
+  g_messages.push_back(text);
+  return IDOK;
+}
+
+TEST_F(SaveLoadTest, ADamagedSaveIsShownAsDamagedAndAClickSaysSo) {
   StartSaveLoad(1);
-  WriteSav(0, {1, 0, 0, 0}, 5000);
+  WriteSav(0, {1, 0, 0, 0}, 5000);  // a scene outside the table
   WriteThumb(0);
-  WriteSav(1, {1, 0, 0, 0}, -3);
+  std::vector<uint8_t> cut = SaveFileBytes(100, {1, 0, 0, 0}, 0);
+  cut.pop_back();
+  WriteBytes(SlotFile(1, ".sav"), cut);  // one byte short
   WriteThumb(1);
+  WriteSav(2, {1, 9, 0, 0});
+  WriteThumb(2);
   Frame();
-  EXPECT_EQ(ThumbnailRows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
+  EXPECT_EQ(QuadsOf(7).size(), 2u) << "only the whole save's party";
+  g_messages.clear();
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(RecordMessage);
+  gd().money = 77;
+  Click(11);
+  qv::SetMessageBoxHook(old);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_NE(g_messages[0].find("第 2 格"), std::string::npos) << g_messages[0];
+  EXPECT_NE(g_messages[0].find("已損壞"), std::string::npos) << g_messages[0];
+  EXPECT_EQ(gd().money, 77);
+  EXPECT_EQ(gd().screen, SCREEN_SAVELOAD);
+  // Saved over (save mode asks first, as for any used slot), the slot shows its save again.
+  gd().layouts[12].selected = 0;
+  Click(11);
+  EXPECT_EQ(gd().choiceKind, 4);
 }
 
 TEST_F(SaveLoadTest, FacesOfThePresentPartyAndTheModeCells) {

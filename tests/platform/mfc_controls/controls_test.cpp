@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mfc/afxctl.h"
+#include "fixtures/scratch_dir.h"
 #include "mfc/afxdlgs.h"
 
 namespace {
@@ -213,6 +214,46 @@ TEST(ModalFake, AnswersInOrderAndLogsWhatItWasGiven) {
   EXPECT_EQ(fake.calls[2].colour, RGB(9, 9, 9));
   SetModalService(old);
   EXPECT_FALSE(Modal().YesNo("q", "c"));  // the default cancels
+}
+
+// The save dialog asks before replacing a file: no brings the dialog back, yes keeps the file
+// chosen; a new file is not asked about.
+TEST(ModalFake, SavingOverAFileAsksFirst) {
+  qvtest::ScratchDir dir;
+  const std::string old = dir.Write("old.dat", "kept");
+  const std::string fresh = dir.Sub("new.dat");
+  ScriptedModalService fake;
+  ModalService* previous = SetModalService(&fake);
+  struct Case {
+    const char* name;
+    std::vector<ScriptedModalService::Answer> answers;
+    bool chosen;
+    std::string path;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"a new file", {{true, fresh, 0}}, true, fresh, {"save"}},
+      {"an old file, yes", {{true, old, 0}, {true, "", 0}}, true, old, {"save", "yesno"}},
+      {"an old file, no, then a new one", {{true, old, 0}, {false, "", 0}, {true, fresh, 0}}, true, fresh,
+       {"save", "yesno", "save"}},
+      {"an old file, no, then cancel", {{true, old, 0}, {false, "", 0}, {false, "", 0}}, false, "", {"save", "yesno", "save"}},
+      {"the file being saved again", {{true, dir.Sub("./old.dat"), 0}}, true, dir.Sub("./old.dat"), {"save"}},
+  };
+  for (const Case& c : cases) {
+    fake.calls.clear();
+    for (const auto& a : c.answers) fake.Push(a);
+    std::string path;
+    const std::string current = std::string(c.name) == "the file being saved again" ? old : "";
+    EXPECT_EQ(ChooseSavePath("", "DAT|*.dat||", &path, current), c.chosen) << c.name;
+    if (c.chosen) EXPECT_EQ(path, c.path) << c.name;
+    std::vector<std::string> kinds;
+    for (const auto& call : fake.calls) kinds.push_back(call.kind);
+    EXPECT_EQ(kinds, c.calls) << c.name;
+    // The question names the file; the dialog comes back at it.
+    if (kinds.size() > 1) EXPECT_NE(fake.calls[1].start.find("old.dat"), std::string::npos) << c.name;
+    if (kinds.size() > 2) EXPECT_EQ(fake.calls[2].start, old) << c.name;
+  }
+  SetModalService(previous);
+  EXPECT_EQ(dir.Read("old.dat"), "kept");
 }
 
 TEST(ModalFake, FileFiltersSplitIntoNamesAndPatterns) {

@@ -42,4 +42,12 @@ TEST(MessageBox, WithoutADisplayGoesToStandardError) {
   EXPECT_NE(err.find("VTRPG: No data folder\n"), std::string::npos) << err;
 }
 
+TEST(MessageBox, Utf8TextReachesTheHookAsItIs) {
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(Record);
+  EXPECT_EQ(qv::MessageBoxUtf8(nullptr, "資料夾「/tmp/ä」", "VTRPG 資料錯誤", MB_OK), IDNO);
+  EXPECT_EQ(g_text, "資料夾「/tmp/ä」");
+  EXPECT_EQ(g_caption, "VTRPG 資料錯誤");
+  qv::SetMessageBoxHook(old);
+}
+
 }  // namespace

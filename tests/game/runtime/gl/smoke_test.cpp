@@ -1,5 +1,7 @@
 // The real program on the OpenGL device under SDL's offscreen driver: it starts on a data folder
-// holding a database, draws frames, refuses a second copy, and quits cleanly when told to.
+// holding a database and the least the program checks for before it starts (archives without
+// entries, fonts of blank glyphs), draws frames, refuses a second copy, and quits cleanly when
+// told to.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "data/db_files.h"
+#include "fixtures/big5_font_bytes.h"
 #include "fixtures/game_data_fixture.h"
 #include "win32/settings.h"
 
@@ -32,6 +35,20 @@ class SmokeTest : public ::testing::Test {
     SetRecordText(gd->dataPath, (data_ + "/").c_str());
     SetRecordText(gd->scenes[0].name, "smoke");
     EXPECT_TRUE(WriteDatabase(*gd, DatabasePath(*gd).c_str()));
+    // The archives and fonts, whole: an entry count of 0; every glyph cell of the fonts' ranges.
+    for (const char* archive : {"menu.abs", "texture.abs", "icon.abs", "tools.abs", "start.abs", "movie.abs"}) {
+      fixture::WriteText(data_ + "/" + archive, std::string(4, '\0'));
+    }
+    std::filesystem::create_directories(data_ + "/font");
+    for (int size : {12, 13, 16, 19, 24, 32}) {
+      const auto glyph = static_cast<uintmax_t>(qvtest::Big5RowBytes(size) * size);
+      const std::pair<const char*, uintmax_t> files[] = {{"stdfont", 0xF9FF - 0xA440 + 1}, {"spcfont", 768}};
+      for (const auto& [kind, cells] : files) {
+        const std::string font = data_ + "/font/" + kind + "." + std::to_string(size);
+        fixture::WriteText(font, "");
+        std::filesystem::resize_file(font, cells * glyph);
+      }
+    }
     // The three options, so that no settings dialog is wanted.
     qv::SettingsStore settings(dir_.File("config/vtrpg/settings.ini"));
     settings.SetDword("Software\\Ardentia\\Veltrane", "mode", 0);

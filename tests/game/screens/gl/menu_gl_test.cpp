@@ -134,7 +134,7 @@ TEST_F(MenuGlTest, SaveScreenWithOneSlotAndTwoEmptyOnes) {
   g.layouts[12].selected = 0;
   g.layouts[12].layoutState[0] = 0;
   // Slot 1 (the second row) holds a save of the hero and the third member, with a red picture.
-  scrtest::WriteBytes(dir_.File("Save/VT1.sav"), scrtest::SaveHeaderBytes(4321, {1, 0, 9, 0}, 0));
+  scrtest::WriteBytes(dir_.File("Save/VT1.sav"), scrtest::SaveFileBytes(4321, {1, 0, 9, 0}, 0));
   qvtest::DdsDesc d;
   d.width = d.height = 128;
   d.pfFlags = 0x41;
