@@ -258,7 +258,11 @@ void GameView::RunEditRequest() {
   // render switches and the camera rail ride are not. The picking requests stay posted until the
   // editor replaces them and write only on a frame with a button down.
   const bool picking = code == 1 || code == 2 || code == 3 || code == 6 || code == 16;
-  const bool mayWrite = IsAuthorEditRequest(code) && (!picking || (gd.inputFlags & 0x100) || m_RightDown);
+  // The fog the settings screen asks for in play follows a view distance play chose.
+  const bool playFog = code == 110 && m_PlayFogRequest;
+  m_PlayFogRequest = false;
+  const bool mayWrite =
+      IsAuthorEditRequest(code) && !playFog && (!picking || (gd.inputFlags & 0x100) || m_RightDown);
   struct EditScope {
     AuthoredDatabase* a;
     const GAME_DATA& gd;
@@ -486,6 +490,8 @@ void GameView::StartEditorWindows() {
       [](void* context, bool begin) {
         GameView* v = static_cast<GameView*>(context);
         if (!v->m_Editor || !v->m_GameData) return;
+        // What an editor window posts is the author's.
+        if (begin) v->m_PlayFogRequest = false;
         if (begin) v->m_Editor->authored.Begin(*v->m_GameData);
         else v->m_Editor->authored.End(*v->m_GameData);
       },

@@ -463,6 +463,9 @@ class GameView : public GameFileHost {
   // Two drag flags of the editor's picking, cleared by a scene choice.
   uint8_t m_EditorDragA = 0;
   uint8_t m_EditorDragB = 0;
+  // The fog request in the mailbox was posted by the game's settings screen (play, not the
+  // author's edit); cleared when the dispatcher takes an editor request or an editor window acts.
+  bool m_PlayFogRequest = false;
   // --- Editor: windows, controls, panels, layers, requests (end) ---
 
   // --- Editor: command records, view tools, capture, import (begin) ---

@@ -13,6 +13,7 @@
 #include "runtime/world_common.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -328,6 +329,55 @@ TEST_F(EditorTest, FitHeightTakesTheHeightOfTheBoxsModel) {
   Post(MODE_EDIT, 180);
   view().UpdateFrame();
   EXPECT_EQ(box.size.y, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// In the editor's play the settings screen's view distance goes through the editor's fog request:
+// the frame's dispatch recomputes the current scene's fog from the new distance. It is play: the
+// author's database does not change, while the same request posted by the scene page is the
+// author's.
+TEST_F(EditorTest, ViewDistanceInPlayPostsTheFogRequestAndLeavesTheAuthorsWork) {
+  StartEditor();
+  AdoptTables();
+  QUORVEX& e = engine();
+  SCENE_DATA& scene = gd().scenes[gd().curScene()];
+  scene.fogColour = 0xFF405060;
+  e.m_FogMode = 1;
+  const float zoom = e.m_CameraZoom;
+  // A click on the settings screen's third distance, 350.
+  gd().screen = SCREEN_SETTINGS;
+  gd().hoverScreen = SCREEN_SETTINGS;
+  gd().hoverButton = 5;
+  gd().inputFlags = 0x100;
+  view().HandleScreenClick();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_EDIT));
+  EXPECT_EQ(gd().inputCode, 110u);
+  EXPECT_EQ(gd().inputArg, 1u);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(e.m_FogMode, 0);
+  EXPECT_FLOAT_EQ(e.m_FogStart, 350.0f * 0.5f + zoom * 10.0f);
+  EXPECT_FLOAT_EQ(e.m_FogEnd, 350.0f + 100.0f + zoom * 10.0f);
+  EXPECT_FLOAT_EQ(e.m_ViewRange, 350.0f);
+  EXPECT_EQ(e.m_FogColor, 0xFF405060u);
+  EXPECT_FLOAT_EQ(scene.fogStart, 350.0f * 0.5f + zoom * 10.0f);
+  EXPECT_FALSE(ed().authored.Dirty());
+
+  // The scene page's view distance posts the same request, which is the author's edit.
+  gd().screen = 2;
+  ed().m_GameView.LeftTab().UserSelect(0);
+  ScenePage& page = ed().m_GameView.m_SceneList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  auto* distance = dynamic_cast<CEdit*>(page.GetDlgItem(1027));
+  ASSERT_NE(distance, nullptr);
+  distance->UserType("800");
+  EXPECT_EQ(gd().inputCode, 110u);
+  view().UpdateFrame();
+  EXPECT_FLOAT_EQ(scene.fogStart, 800.0f * 0.5f + zoom * 10.0f);
+  EXPECT_TRUE(ed().authored.Dirty());
 }
 
 }  // namespace
