@@ -9,12 +9,14 @@
 #include "data/debug_log.h"
 #include "data/party.h"
 #include "editor/editor_hosts.h"
+#include "input/dik.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxdraw.h"
 #include "runtime/game_view.h"
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
 #include "win32/paths.h"
+#include "win32/window.h"
 
 using world::V;
 using world::W;
@@ -304,6 +306,7 @@ void GameView::RunEditRequest() {
             SetCmdU8(*move, cmdblk::kMoveCount, static_cast<uint8_t>(used));
           } else if (point && code != 16) {
             *point = W(e.m_PickPos);
+            NotifyBoxPage(BOX_PAGE_POINTS);
           }
         }
         m_LeftDownPos = m_CursorPos;
@@ -334,6 +337,7 @@ void GameView::RunEditRequest() {
           SetCmdVec3(*move, cmdblk::kMovePoints + arg * 12, p);
         } else if (point) {
           shift(*point);
+          NotifyBoxPage(BOX_PAGE_POINTS);
         }
       }
       break;  // picking requests stay posted until the editor replaces them
@@ -482,8 +486,15 @@ void GameView::StartEditorWindows() {
       list.RelabelCurrent();
     }
     if (!list.Page().IsWindow()) return;
-    if (what == BOX_PAGE_POSITION) list.Page().RefreshPosition();
-    else list.Page().Refresh();
+    if (what == BOX_PAGE_POINTS) {
+      // The point dialogs show the points a pick or a drag moved.
+      list.Page().WalkSet().ShowChosenPoints();
+      list.Page().CameraSet().ShowChosenPoints();
+    } else if (what == BOX_PAGE_POSITION) {
+      list.Page().RefreshPosition();
+    } else {
+      list.Page().Refresh();
+    }
   };
   // What the editor's windows change is the author's work.
   SetMessageScopeHook(
@@ -527,7 +538,15 @@ bool GameView::EditorViewHasMouse(const MSG& msg) const {
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }
 
-bool GameView::EditorTakesKeyboard() const { return m_Editor && EditorTextInputActive(); }
+bool GameView::EditorTakesKeyboard() const {
+  // A text field's typing, and the Esc that closes a pop-up dialog, are not the game's keys (the
+  // loop reads the keys before the key's message reaches the editor's windows).
+  if (!m_Editor) return false;
+  if (EditorTextInputActive()) return true;
+  BYTE keys[256];
+  qv::MessageKeyboardState(keys);
+  return keys[DIK_ESCAPE] != 0 && EditorTakesEscape();
+}
 
 SIZE GameView::EditorWindowSize() const {
   if (m_SetGame.fullScreen == 1) return SIZE{0, 0};

@@ -491,8 +491,9 @@ class GameView : public GameFileHost {
   // Capture of the 3-D view: an AVI recording of at most `limit` frames.
   void StartAviCapture(const char* path, int width, int height, int limit, int framesPerSecond);
   // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its
-  // position fields, 2 select BOX list row `row` (and relabel it). Unset hooks are skipped.
-  enum BOX_PAGE_NOTE { BOX_PAGE_REFRESH = 0, BOX_PAGE_POSITION = 1, BOX_PAGE_SELECT = 2 };
+  // position fields, 2 select BOX list row `row` (and relabel it), 3 show the points a pick moved in
+  // the point dialogs. Unset hooks are skipped.
+  enum BOX_PAGE_NOTE { BOX_PAGE_REFRESH = 0, BOX_PAGE_POSITION = 1, BOX_PAGE_SELECT = 2, BOX_PAGE_POINTS = 3 };
   void (*m_BoxPageHook)(void* context, int what, int row) = nullptr;
   void* m_BoxPageContext = nullptr;
   void NotifyBoxPage(int what, int row = 0) {
