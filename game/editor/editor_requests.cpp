@@ -209,13 +209,16 @@ void GameView::RunEditorTool() {
       SaveDatabaseAs(0);
       ResetInteraction();
       break;
-    case TOOL_LOAD_DAT:
-      OpenDatabase(0);
+    case TOOL_LOAD_DAT: {
+      const bool read = OpenDatabase(0);
       RebuildParty(gd);
       gd.triggerLock = 0;
       SwitchScene(gd.curScene(), 0, 0, 0);
+      // The pages showed the records of the data before (the reader put the selections back).
+      if (read && m_Editor) m_Editor->ShowTablesAgain();
       ResetInteraction();
       break;
+    }
     case TOOL_SAVE_SET:
       if (Modal().SaveFile("", kSetFilter, &path)) WriteAttribSet(gd, path.c_str());
       ResetInteraction();
@@ -225,6 +228,7 @@ void GameView::RunEditorTool() {
         RebuildParty(gd);
         // The set replaces those tables: the author's copy takes them whole.
         if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+        if (m_Editor) m_Editor->ShowTablesAgain();
       }
       ResetInteraction();
       break;
@@ -233,8 +237,10 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_LOAD_SET2:
-      if (Modal().OpenFile("", kSet2Filter, &path) && ReadStorySet(gd, path.c_str()) && m_Editor)
+      if (Modal().OpenFile("", kSet2Filter, &path) && ReadStorySet(gd, path.c_str()) && m_Editor) {
         m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+        m_Editor->ShowTablesAgain();
+      }
       ResetInteraction();
       break;
     case TOOL_IMPORT:

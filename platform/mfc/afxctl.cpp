@@ -85,7 +85,8 @@ int CWnd::CaptionHeight() const { return m_Kind == CTL_DIALOG && (m_Style & WS_C
 void CWnd::Activate() { m_Activation = ++g_activations; }
 
 void CWnd::UserClose() {
-  if (IsWindow()) SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), 0);
+  // From the Cancel button when the dialog has one.
+  if (IsWindow()) SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDCANCEL)));
 }
 
 bool CWnd::IsShownOnScreen() const {

@@ -381,3 +381,72 @@ TEST_F(EditorTest, ViewDistanceInPlayPostsTheFogRequestAndLeavesTheAuthorsWork) 
 }
 
 }  // namespace
+
+namespace {
+
+// 讀檔 puts the selections back at the first records: every open page then shows the data just
+// read, and what the author types lands in the record the page shows (typed into a page still
+// showing the record of before, it went into the first record and was lost where it was typed).
+TEST_F(EditorTest, AfterReadingTheOpenPagesShowTheDataRead) {
+  StartEditor();
+  gd().running = 1;
+  StoreFieldText(gd().items[1].name, 32, "藥水");
+  gd().items[1].values[0] = 50;  // HP恢復
+  StoreFieldText(gd().shops[2].name, 32, "雜貨舖");
+  AdoptTables();
+  const std::string file = dir_.File("read.dat");
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  auto read = [&] {
+    if (ed().authored.Dirty()) modal_.Push({true, "discard", 0});  // 不存檔
+    modal_.Push({true, file, 0});
+    Post(MODE_TOOL, TOOL_LOAD_DAT);
+    view().UpdateFrame();
+  };
+  auto choose = [](PropertyList& list, int row) {
+    list.SetTopIndex(row);
+    list.OnLButtonDown(POINT{100, 5});
+    list.OnLButtonUp(POINT{100, 5});
+  };
+
+  // The item page, on item 1.
+  ed().Tab().UserSelect(1);
+  ed().m_AttribDb.Tab().UserSelect(2);
+  ItemList& items = ed().m_AttribDb.m_ItemList;
+  const ItemTabControls& item = ed().m_AttribDb.m_ItemPage.Controls();
+  choose(items.List(), 1);
+  ASSERT_EQ(item.Edit(IDC_ITEM_NAME)->GetWindowText(), "藥水");
+  read();
+  EXPECT_EQ(gd().curItem(), 0);
+  EXPECT_EQ(items.List().GetCurSel(), 0);
+  EXPECT_EQ(item.Edit(IDC_ITEM_NAME)->GetWindowText(), FieldText(gd().items[0].name));
+  choose(items.List(), 1);
+  item.Edit(1061)->UserType("501");
+  for (int i = 0; i < 3; ++i) main_->RenderFrame();
+  EXPECT_EQ(gd().items[1].values[0], 501);
+  EXPECT_EQ(gd().items[0].values[0], 0);
+
+  // The shop page, on shop 2.
+  ed().Tab().UserSelect(3);
+  ShopPage& shops = ed().m_ShopPage;
+  choose(shops.List(), 2);
+  ASSERT_EQ(gd().curShop(), 2);
+  read();
+  EXPECT_EQ(gd().curShop(), 0);
+  EXPECT_EQ(shops.Edit(1017)->GetWindowText(), FieldText(gd().shops[0].name));
+
+  // The BOX page with its command editor open: the editor closes, the page shows BOX 0.
+  ed().Tab().UserSelect(0);
+  ed().m_GameView.LeftTab().UserSelect(1);
+  BoxPage& page = ed().m_GameView.m_BoxList.Page();
+  gd().curBox() = 3;
+  page.Refresh();
+  page.Events().ShowWindow(SW_SHOW);
+  read();
+  EXPECT_FALSE(page.Events().IsWindowVisible());
+  EXPECT_EQ(gd().curBox(), 0);
+  EXPECT_EQ(ed().m_GameView.m_BoxList.List().GetCurSel(), 0);
+}
+
+}  // namespace
