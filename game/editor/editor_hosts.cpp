@@ -81,6 +81,12 @@ RecordList* AttribDbDialog::ListOf(int tab) {
   }
 }
 
+void AttribDbDialog::ShowTablesAgain() {
+  ShowTab();
+  const int s = m_Tab.GetCurSel();
+  if (s >= 0 && s <= 4) ListOf(s)->ShowCurrentRow();
+}
+
 RecordPage* AttribDbDialog::PageOf(int tab) {
   switch (tab) {
     case 0: return &m_CharPage;
@@ -541,12 +547,13 @@ void EditorMainDialog::ShowTablesAgain() {
   if (s == 0) {
     m_GameView.ShowTablesAgain();
   } else if (s == 1) {
-    if (m_AttribDb.IsWindowVisible()) m_AttribDb.ShowTab();
+    if (m_AttribDb.IsWindowVisible()) m_AttribDb.ShowTablesAgain();
   } else if (s >= 2 && s <= 4) {
     TablePage* t = s == 2 ? static_cast<TablePage*>(&m_MainEventPage)
                           : s == 3 ? static_cast<TablePage*>(&m_ShopPage) : static_cast<TablePage*>(&m_HistoryPage);
     if (t->IsWindow()) {
       t->Fill(s == 2 ? kMainEventCount : s == 3 ? kShopCount : kHistoryCount);
+      t->ShowCurrentRow();
       t->Refresh();
     }
   }

@@ -22,6 +22,8 @@ class AttribDbDialog : public CDialog {
  public:
   void SetData(GAME_DATA* gd);
   void ShowTab();
+  // The tables were read anew: the shown pair shows them, its list on the current record.
+  void ShowTablesAgain();
   // Empties every table (the game loop is not running).
   void EmptyTables();
   CTabCtrl& Tab() { return m_Tab; }

@@ -16,6 +16,7 @@
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
 #include "win32/paths.h"
+#include "win32/text.h"
 #include "win32/window.h"
 
 using world::V;
@@ -93,6 +94,8 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
     // unasked.
     if (!exists) m_EditorFile = path;
   }
+  m_EditorSavedShown = false;
+  ShowEditorFileState();
 }
 
 bool GameView::SaveDatabaseAs(int) {
@@ -120,7 +123,32 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
     std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
+  m_EditorSavedShown = ok;
+  ShowEditorFileState();
   return ok;
+}
+
+void GameView::ShowEditorFileState() {
+  if (!m_Editor || !m_GameData) return;
+  AuthoredDatabase& a = m_Editor->authored;
+  if (a.Revision() == m_EditorStateRevision && !m_EditorTitle.empty()) return;
+  m_EditorStateRevision = a.Revision();
+  const bool dirty = a.Dirty();
+  std::string title = "VTRPG";
+  if (!m_EditorFile.empty()) {
+    const size_t slash = m_EditorFile.find_last_of("/\\");
+    title += " - " + (slash == std::string::npos ? m_EditorFile : m_EditorFile.substr(slash + 1));
+  }
+  if (dirty) title += " *";
+  if (title != m_EditorTitle) {
+    m_EditorTitle = title;
+    // The window's text is the system's code page.
+    if (m_Window) SetWindowTextA(m_Window, qv::Utf8ToBig5(title).c_str());
+  }
+  if (dirty && m_EditorSavedShown) {
+    m_EditorSavedShown = false;
+    m_Editor->SetStatusText(1, kSelectionPart, " 已修改,尚未存檔");
+  }
 }
 
 bool GameView::EditorMayLeave() {
@@ -509,8 +537,12 @@ void GameView::StartEditorWindows() {
         if (!v->m_Editor || !v->m_GameData) return;
         // What an editor window posts is the author's.
         if (begin) v->m_PlayFogRequest = false;
-        if (begin) v->m_Editor->authored.Begin(*v->m_GameData);
-        else v->m_Editor->authored.End(*v->m_GameData);
+        if (begin) {
+          v->m_Editor->authored.Begin(*v->m_GameData);
+        } else {
+          v->m_Editor->authored.End(*v->m_GameData);
+          v->ShowEditorFileState();
+        }
       },
       this);
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
@@ -570,6 +602,8 @@ void GameView::ReadEditorModifiers() {
 
 void GameView::ShowFrameStatistics() {
   if (!m_Editor) return;
+  // The edit requests the frame carried out may have changed the author's work.
+  ShowEditorFileState();
   char buf[96];
   std::snprintf(buf, sizeof buf, " FPS: %.1f", double(m_Fps));
   m_Editor->SetStatusText(1, 2, buf);

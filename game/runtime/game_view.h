@@ -441,6 +441,13 @@ class GameView : public GameFileHost {
   void ReadDatabaseForNewGame();
   // The database file the editor has open (its save dialog starts there).
   std::string m_EditorFile;
+  // The window's title names the open database ("VTRPG - Veltrane.dat"), with " *" while the
+  // author's work is unsaved; a shown "已存檔" gives way to a note of unsaved work at the next
+  // edit. Cheap when nothing changed: called after edits, tools and on every editor frame.
+  void ShowEditorFileState();
+  std::string m_EditorTitle;  // as last set (UTF-8)
+  bool m_EditorSavedShown = false;
+  uint64_t m_EditorStateRevision = ~uint64_t{0};
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
   // True while the author types into one of the editor's fields: the keys are the field's.

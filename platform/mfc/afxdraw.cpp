@@ -735,7 +735,7 @@ class ImGuiModalService : public ModalService {
   bool ChooseColor(COLORREF* colour) override {
     float rgb[3] = {float(*colour & 0xFF) / 255.0f, float((*colour >> 8) & 0xFF) / 255.0f,
                     float((*colour >> 16) & 0xFF) / 255.0f};
-    const int r = Run("Color", [&] {
+    const int r = Run("色彩", [&] {
       ImGui::ColorPicker3("##picker", rgb);
       return Buttons();
     });
@@ -746,7 +746,7 @@ class ImGuiModalService : public ModalService {
   bool ChooseFont(std::string* face) override {
     std::vector<std::string> families = Families();
     int chosen = -1;
-    const int r = Run("Font", [&] {
+    const int r = Run("字型", [&] {
       ImGui::BeginChild("##fonts", ImVec2(320, 240), true);
       for (int i = 0; i < int(families.size()); ++i) {
         NeedGlyphs(families[size_t(i)]);
@@ -760,18 +760,19 @@ class ImGuiModalService : public ModalService {
     return true;
   }
   bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override {
-    return FileDialog(title.empty() ? "Open" : title, filter, path, false);
+    return FileDialog(title.empty() ? "開啟" : title, filter, path, false);
   }
   bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override {
-    return FileDialog(title.empty() ? "Save As" : title, filter, path, true);
+    return FileDialog(title.empty() ? "另存新檔" : title, filter, path, true);
   }
   bool YesNo(const std::string& text, const std::string& caption) override {
     NeedGlyphs(text);
+    NeedGlyphs("是否");
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
       ImGui::TextUnformatted(text.c_str());
-      if (ImGui::Button("Yes", ImVec2(80, 0))) return 1;
+      if (ImGui::Button("是", ImVec2(80, 0))) return 1;
       ImGui::SameLine();
-      if (ImGui::Button("No", ImVec2(80, 0))) return 2;
+      if (ImGui::Button("否", ImVec2(80, 0))) return 2;
       return 0;
     });
     return r == 1;
@@ -794,9 +795,10 @@ class ImGuiModalService : public ModalService {
 
  private:
   static int Buttons(bool okEnabled = true) {
-    if (ImGui::Button("OK", ImVec2(80, 0)) && okEnabled) return 1;
+    NeedGlyphs("確定取消");
+    if (ImGui::Button("確定", ImVec2(80, 0)) && okEnabled) return 1;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(80, 0))) return 2;
+    if (ImGui::Button("取消", ImVec2(80, 0))) return 2;
     return 0;
   }
 
@@ -851,12 +853,22 @@ class ImGuiModalService : public ModalService {
     }
     const auto filters = SplitFileFilter(filter);
     int which = 0;
+    NeedGlyphs("資料夾檔案類型名上一層");
+    // A label in the column before the fields.
+    auto label = [](const char* text) {
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(text);
+      ImGui::SameLine(80);
+    };
     const int r = Run(title, [&] {
       const std::string d = dir.string();
       NeedGlyphs(d);
+      label("資料夾");
       ImGui::TextUnformatted(d.c_str());
       if (!filters.empty()) {
-        ImGui::SetNextItemWidth(360);
+        for (const auto& f : filters) NeedGlyphs(f.first);
+        label("檔案類型");
+        ImGui::SetNextItemWidth(340);
         if (ImGui::BeginCombo("##filter", filters[size_t(which)].first.c_str())) {
           for (int i = 0; i < int(filters.size()); ++i)
             if (ImGui::Selectable(filters[size_t(i)].first.c_str(), i == which)) which = i;
@@ -864,7 +876,7 @@ class ImGuiModalService : public ModalService {
         }
       }
       ImGui::BeginChild("##files", ImVec2(420, 260), true);
-      if (ImGui::Selectable("..")) dir = dir.parent_path();
+      if (ImGui::Selectable(".. (上一層)")) dir = dir.parent_path();
       std::vector<fs::directory_entry> entries;
       for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
       std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.path() < y.path(); });
@@ -878,8 +890,14 @@ class ImGuiModalService : public ModalService {
         }
       }
       ImGui::EndChild();
-      ImGui::SetNextItemWidth(420);
+      // The name field in a frame, like every field of the editor's pages.
+      label("檔名");
+      ImGui::SetNextItemWidth(340);
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(120, 120, 120, 255));
       ImGui::InputText("##name", name, sizeof name);
+      ImGui::PopStyleColor();
+      ImGui::PopStyleVar();
       return Buttons(name[0] != 0);
     });
     if (r != 1 || name[0] == 0) return false;

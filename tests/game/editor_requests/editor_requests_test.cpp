@@ -420,6 +420,7 @@ TEST_F(EditorTest, AfterReadingTheOpenPagesShowTheDataRead) {
   read();
   EXPECT_EQ(gd().curItem(), 0);
   EXPECT_EQ(items.List().GetCurSel(), 0);
+  EXPECT_EQ(items.List().hotRow, 0);  // the highlight too, on the record the page shows
   EXPECT_EQ(item.Edit(IDC_ITEM_NAME)->GetWindowText(), FieldText(gd().items[0].name));
   choose(items.List(), 1);
   item.Edit(1061)->UserType("501");
@@ -434,6 +435,7 @@ TEST_F(EditorTest, AfterReadingTheOpenPagesShowTheDataRead) {
   ASSERT_EQ(gd().curShop(), 2);
   read();
   EXPECT_EQ(gd().curShop(), 0);
+  EXPECT_EQ(shops.List().hotRow, 0);
   EXPECT_EQ(shops.Edit(1017)->GetWindowText(), FieldText(gd().shops[0].name));
 
   // The BOX page with its command editor open: the editor closes, the page shows BOX 0.
@@ -447,6 +449,47 @@ TEST_F(EditorTest, AfterReadingTheOpenPagesShowTheDataRead) {
   EXPECT_FALSE(page.Events().IsWindowVisible());
   EXPECT_EQ(gd().curBox(), 0);
   EXPECT_EQ(ed().m_GameView.m_BoxList.List().GetCurSel(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's title names the open database and marks unsaved work; "已存檔" stands only until the
+// next edit, whether a window or the view made it.
+TEST_F(EditorTest, TheTitleNamesTheOpenFileAndTheStatusFollowsUnsavedWork) {
+  StartEditor();
+  gd().running = 1;
+  AdoptTables();
+  const std::string file = dir_.File("world.dat");
+  auto save = [&] {
+    modal_.Push({true, file, 0});
+    Post(MODE_TOOL, TOOL_SAVE_DAT);
+    view().UpdateFrame();
+  };
+  save();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
+
+  // An edit in a page.
+  ScenePage& page = ed().m_GameView.m_SceneList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  auto* name = dynamic_cast<CEdit*>(page.GetDlgItem(1017));
+  ASSERT_NE(name, nullptr);
+  name->UserType("北方荒野");
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat *");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已修改,尚未存檔");
+  save();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
+
+  // An edit the view carries out (the scene's entry camera), seen by the frame after.
+  engine().m_CameraZoom = 7.5f;
+  Post(MODE_EDIT, 160, 0);
+  main_->RenderFrame();
+  main_->RenderFrame();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat *");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已修改,尚未存檔");
 }
 
 }  // namespace

@@ -202,9 +202,13 @@ namespace {
 TEST_F(WorldLookTest, EditorLayersShowTheGround) {
   EnterVillage();
   GameView& view = main_->View();
+  QUORVEX& e = view.m_Engine;
   for (int layer : {1, 2, 4, 5}) {
     SCOPED_TRACE(layer);
     view.m_ViewMode = layer;
+    // Whatever the last frame left: lighting on, a coloured material (a BOX's).
+    e.SetLight(true);
+    e.SetMaterial(0.0f, 1.0f, 1.0f, 1.0f);
     view.RenderScene();
     const Frame f = ReadBack(("editor-layer" + std::to_string(layer)).c_str());
     ASSERT_GT(f.width, 0);
@@ -214,8 +218,12 @@ TEST_F(WorldLookTest, EditorLayersShowTheGround) {
       for (DWORD c : f.rgb) lit += c != 0 ? 1 : 0;
       EXPECT_GT(lit, f.width * 4);
     } else {
-      // The ground in front of the camera covers the lower half.
+      // The ground in front of the camera covers the lower half, in grey.
       EXPECT_LT(f.DarkInLowerHalf(), f.width * f.height / 8);
+      const DWORD c = f.At(f.width / 4, f.height - 4);
+      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+      EXPECT_GT(r, 0x80) << std::hex << c;
+      EXPECT_LE(std::abs(r - g) + std::abs(g - b), 6) << std::hex << c;
     }
   }
 }
