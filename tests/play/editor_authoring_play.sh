@@ -56,7 +56,8 @@ play_xserver 1600x1000
 play_settings 0
 
 at_scene() { state; [ "$S_scene" = "$1" ]; }
-title_is() { [ "$(xdotool getwindowname "$PLAY_WID")" = "$1" ] || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
+title_shows() { [ "$(xdotool getwindowname "$PLAY_WID")" = "$1" ]; }
+title_is() { title_shows "$1" || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
 # The mailbox idle: no pick armed, no key action.
 mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
@@ -69,9 +70,10 @@ save_database() {
 }
 start_editor() {
   play_start --editor
-  # The title names the open database.
-  wait_window '^VTRPG - Veltrane\.dat$'
+  wait_window '^VTRPG'
   wait_log '-- 初始化 ok --'
+  # The title names the open database.
+  wait_for 20 title_shows "$TITLE" || title_is "$TITLE"
   # Ready to edit: in the sample's first scene, not on the title menu.
   wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"
   [ "$S_screen" != 1 ] || fail "the editor opened on the title menu"
@@ -148,7 +150,9 @@ shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 
 # The new BOX's event: its first command (a double click opens the command editor) shows the line.
-wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 50 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 0.3; }
+# (Each notch waits for the frames that take it: the page and the list under the pointer change as
+# they scroll.)
+wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 1; }
 wheel_at "${PAGE_LABELS[@]}" down 30      # the page down until its command list is under the pointer
 wheel_at "${COMMAND_ROW0[@]}" up 20       # the command list to its top
 point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
@@ -187,6 +191,7 @@ done
 # The new BOX: a story BOX (type 4) named "sign" at x 10, z -40; the new string: the pasted title and line.
 [ "$(show s26.box$NEW_BOX 0 5)" = 7369676e00 ] || fail "the new BOX is not named sign"
 [ "$(show s26.box$NEW_BOX 32 1)" = 04 ] || fail "the new BOX is not a story BOX"
+[ "$(show s26.box$NEW_BOX 142 1)" = 01 ] || fail "the new BOX has not the one command made in the command editor"
 [ "$(show s26.box$NEW_BOX 37 4)$(show s26.box$NEW_BOX 45 4)" = 00002041000020c2 ] ||
   fail "the new BOX does not stand at x 10, z -40"
 want=$(big5 "$LINE")
