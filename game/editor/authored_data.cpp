@@ -180,6 +180,7 @@ bool AuthoredDatabase::Adopt(const uint8_t* data, size_t size) {
   scenes_.swap(scenes);
   baseline_.assign(data, data + size);
   depth_ = 0;
+  ++revision_;
   return true;
 }
 
@@ -192,6 +193,7 @@ void AuthoredDatabase::AdoptTableSlice(const GAME_DATA& gd, size_t offset, size_
   if (!Adopted() || offset > kTableSection || size > kTableSection - offset) return;
   const std::vector<uint8_t> t = BuildTableImage(gd);
   std::memcpy(tables_.data() + offset, t.data() + offset, size);
+  ++revision_;
 }
 
 void AuthoredDatabase::AdoptScene(const GAME_DATA& gd, int index) {
@@ -203,6 +205,7 @@ void AuthoredDatabase::AdoptScene(const GAME_DATA& gd, int index) {
   for (int b = 0; b < counts.boxCount; ++b) scene.boxes.push_back(LiveBox(s.boxes[b]));
   for (int t = 0; t < counts.talkCount; ++t) scene.talks.push_back(TalkImage(s.talks[t]));
   scenes_[size_t(index)] = std::move(scene);
+  ++revision_;
 }
 
 AuthoredDatabase::Box AuthoredDatabase::LiveBox(const EVENT_BOX& b) {
@@ -270,6 +273,7 @@ void AuthoredDatabase::End(const GAME_DATA& gd) {
   }
   for (const auto& s : before_.scenes) ApplyScene(s.first, s.second, LiveScene(gd.scenes[s.first]));
   before_ = Snapshot{};
+  ++revision_;
 }
 
 void AuthoredDatabase::ApplyScene(int index, const Scene& b, const Scene& a) {

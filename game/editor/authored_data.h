@@ -53,7 +53,13 @@ class AuthoredDatabase {
   // True when that differs from what was last read or written.
   bool Dirty() const;
   // The image was written: it is what the file now holds.
-  void MarkSaved(const std::vector<uint8_t>& image) { baseline_ = image; }
+  void MarkSaved(const std::vector<uint8_t>& image) {
+    baseline_ = image;
+    ++revision_;
+  }
+  // Grows whenever the author's copy or what it is compared with may have changed (an edit's end,
+  // an adoption, a save): Dirty is the same for the same revision.
+  uint64_t Revision() const { return revision_; }
 
  private:
   struct Box {
@@ -79,6 +85,7 @@ class AuthoredDatabase {
   std::vector<uint8_t> baseline_;
   int depth_ = 0;
   Snapshot before_;
+  uint64_t revision_ = 0;
 };
 
 // Field starts of the stored records (offsets into their images), for the field-by-field copy.

@@ -282,12 +282,13 @@ bool BoxPage::OnInitDialog() {
     return RECT{(aw - pw) / 2, (ah - ph) / 2, (aw - pw) / 2 + pw, (ah - ph) / 2 + ph};
   };
   m_EventPage.Create(top, 152, centred(EventPage::kWidth, EventPage::kHeight), " 子事件設定種類", false);
-  m_WalkSet.Create(top, 155, centred(237 * 3 / 2, 61 * 13 / 8), "行走設定", false);
-  m_CameraSet.Create(top, 159, centred(229 * 3 / 2, 73 * 13 / 8), "鏡頭設定", false);
-  // Pop-ups: the drawing layer paints their background over what lies under them.
+  m_WalkSet.Create(top, 155, centred(237 * 3 / 2, 61 * 13 / 8 + kCaptionHeight), "行走設定", false);
+  m_CameraSet.Create(top, 159, centred(229 * 3 / 2, 73 * 13 / 8 + kCaptionHeight), "鏡頭設定", false);
+  // Pop-ups: the drawing layer paints their background over what lies under them. The point
+  // dialogs have their captions, whose close button cancels them.
   m_EventPage.m_Style |= WS_POPUP;
-  m_WalkSet.m_Style |= WS_POPUP;
-  m_CameraSet.m_Style |= WS_POPUP;
+  m_WalkSet.m_Style |= WS_POPUP | WS_CAPTION;
+  m_CameraSet.m_Style |= WS_POPUP | WS_CAPTION;
   m_EventPage.SetData(m_Data);
   m_WalkSet.SetData(m_Data);
   m_CameraSet.SetData(m_Data);

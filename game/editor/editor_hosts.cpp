@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -78,6 +79,12 @@ RecordList* AttribDbDialog::ListOf(int tab) {
     case 3: return &m_LevelList;
     default: return &m_TalkList;
   }
+}
+
+void AttribDbDialog::ShowTablesAgain() {
+  ShowTab();
+  const int s = m_Tab.GetCurSel();
+  if (s >= 0 && s <= 4) ListOf(s)->ShowCurrentRow();
 }
 
 RecordPage* AttribDbDialog::PageOf(int tab) {
@@ -361,6 +368,18 @@ void GameViewDialog::ShowGameAttribDialog() {
   m_GameAttrib.Fill();
 }
 
+void GameViewDialog::ShowTablesAgain() {
+  if (!m_Data || m_Data->running != 1 || !IsWindowVisible()) return;
+  // The left panel is refilled as when it is shown (which hides the two tool dialogs).
+  const bool attrib = m_GameAttrib.IsWindowVisible(), import = m_Database.IsWindowVisible();
+  ShowLeftPanel();
+  // The current scene's and BOX's rows are the chosen ones.
+  if (m_SceneList.RowCount() > 0) m_SceneList.SelectRow(m_Data->curScene());
+  if (m_BoxList.RowCount() > 0) m_BoxList.SelectRow(m_Data->curBox());
+  if (attrib) ShowGameAttribDialog();
+  if (import) m_Database.ShowWindow(SW_SHOW);
+}
+
 // ---- the main window -----------------------------------------------------------------------
 
 EditorMainDialog::EditorMainDialog() {
@@ -517,6 +536,27 @@ void EditorMainDialog::TabChanged() {
     t->Refresh();
   }
   page->ShowWindow(SW_SHOW);
+}
+
+void EditorMainDialog::ShowTablesAgain() {
+  BoxPage& boxes = m_GameView.m_BoxList.Page();
+  for (CWnd* popup : std::initializer_list<CWnd*>{&boxes.Events(), &boxes.WalkSet(), &boxes.CameraSet()})
+    if (popup->IsWindowVisible()) popup->UserClose();
+  if (!m_Data || m_Data->running != 1) return;
+  const int s = m_Tab.GetCurSel();
+  if (s == 0) {
+    m_GameView.ShowTablesAgain();
+  } else if (s == 1) {
+    if (m_AttribDb.IsWindowVisible()) m_AttribDb.ShowTablesAgain();
+  } else if (s >= 2 && s <= 4) {
+    TablePage* t = s == 2 ? static_cast<TablePage*>(&m_MainEventPage)
+                          : s == 3 ? static_cast<TablePage*>(&m_ShopPage) : static_cast<TablePage*>(&m_HistoryPage);
+    if (t->IsWindow()) {
+      t->Fill(s == 2 ? kMainEventCount : s == 3 ? kShopCount : kHistoryCount);
+      t->ShowCurrentRow();
+      t->Refresh();
+    }
+  }
 }
 
 void EditorMainDialog::OnDestroy() {

@@ -22,6 +22,8 @@ class AttribDbDialog : public CDialog {
  public:
   void SetData(GAME_DATA* gd);
   void ShowTab();
+  // The tables were read anew: the shown pair shows them, its list on the current record.
+  void ShowTablesAgain();
   // Empties every table (the game loop is not running).
   void EmptyTables();
   CTabCtrl& Tab() { return m_Tab; }
@@ -71,6 +73,9 @@ class GameViewDialog : public CDialog {
   // TOOL_IMPORT and TOOL_ATTRIB show their dialogs.
   void ShowDatabaseDialog();
   void ShowGameAttribDialog();
+  // The tables were read anew: the shown list and page show them, the test-play set-up is filled
+  // again where it is open.
+  void ShowTablesAgain();
 
   int32_t ViewMode() const { return *m_ViewMode; }
   KEPT_SELECTION& Kept() { return *m_Kept; }
@@ -132,6 +137,11 @@ class EditorMainDialog : public CDialog {
   void ShowKeptSelections();
   // The About box over the window.
   void ShowAbout();
+  // A database or set file was read (the reader puts the selections back at the first records):
+  // every open list and page shows the tables as read and their current records; the BOX page's
+  // command editor and point dialogs, which worked on a command or BOX of the data before, close
+  // as their Cancel.
+  void ShowTablesAgain();
 
   CMenu& Menu() { return m_Menu; }
   CTabCtrl& Tab() { return m_Tab; }

@@ -10,6 +10,7 @@
 #include "data/debug_log.h"
 #include "data/party.h"
 #include "editor/editor_hosts.h"
+#include "input/dik.h"
 #include "mfc/afxdlgs.h"
 #include "mfc/afxdraw.h"
 #include "runtime/file_faults.h"
@@ -17,6 +18,8 @@
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
 #include "win32/paths.h"
+#include "win32/text.h"
+#include "win32/window.h"
 
 using world::V;
 using world::W;
@@ -99,6 +102,8 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
     // unasked.
     if (!exists) m_EditorFile = path;
   }
+  m_EditorSavedShown = false;
+  ShowEditorFileState();
 }
 
 bool GameView::SaveDatabaseAs(int) {
@@ -135,6 +140,8 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
     SetFileNotWritten(path, error);
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
+  m_EditorSavedShown = ok;
+  ShowEditorFileState();
   return ok;
 }
 
@@ -146,6 +153,29 @@ void GameView::SetFileNotRead(const std::string& path) {
 void GameView::SetFileNotWritten(const std::string& path, int error) {
   ShowMessage("存檔失敗:沒有寫入 " + path + "。\n原因:" + WriteErrorText(error) + "。\n原有的檔案沒有改變。",
               MB_OK | MB_ICONERROR, "Veltrane編輯器");
+}
+
+void GameView::ShowEditorFileState() {
+  if (!m_Editor || !m_GameData) return;
+  AuthoredDatabase& a = m_Editor->authored;
+  if (a.Revision() == m_EditorStateRevision && !m_EditorTitle.empty()) return;
+  m_EditorStateRevision = a.Revision();
+  const bool dirty = a.Dirty();
+  std::string title = "VTRPG";
+  if (!m_EditorFile.empty()) {
+    const size_t slash = m_EditorFile.find_last_of("/\\");
+    title += " - " + (slash == std::string::npos ? m_EditorFile : m_EditorFile.substr(slash + 1));
+  }
+  if (dirty) title += " *";
+  if (title != m_EditorTitle) {
+    m_EditorTitle = title;
+    // The window's text is the system's code page.
+    if (m_Window) SetWindowTextA(m_Window, qv::Utf8ToBig5(title).c_str());
+  }
+  if (dirty && m_EditorSavedShown) {
+    m_EditorSavedShown = false;
+    m_Editor->SetStatusText(1, kSelectionPart, " 已修改,尚未存檔");
+  }
 }
 
 bool GameView::EditorMayLeave() {
@@ -245,13 +275,16 @@ void GameView::RunEditorTool() {
       SaveDatabaseAs(0);
       ResetInteraction();
       break;
-    case TOOL_LOAD_DAT:
-      OpenDatabase(0);
+    case TOOL_LOAD_DAT: {
+      const bool read = OpenDatabase(0);
       RebuildParty(gd);
       gd.triggerLock = 0;
       SwitchScene(gd.curScene(), 0, 0, 0);
+      // The pages showed the records of the data before (the reader put the selections back).
+      if (read && m_Editor) m_Editor->ShowTablesAgain();
       ResetInteraction();
       break;
+    }
     case TOOL_SAVE_SET:
       if (ChooseSavePath("", kSetFilter, &path)) {
         errno = 0;
@@ -265,6 +298,7 @@ void GameView::RunEditorTool() {
           RebuildParty(gd);
           // The set replaces those tables: the author's copy takes them whole.
           if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+          if (m_Editor) m_Editor->ShowTablesAgain();
         } else {
           SetFileNotRead(path);
         }
@@ -280,8 +314,12 @@ void GameView::RunEditorTool() {
       break;
     case TOOL_LOAD_SET2:
       if (Modal().OpenFile("", kSet2Filter, &path)) {
-        if (!ReadStorySet(gd, path.c_str())) SetFileNotRead(path);
-        else if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+        if (!ReadStorySet(gd, path.c_str())) {
+          SetFileNotRead(path);
+        } else if (m_Editor) {
+          m_Editor->authored.AdoptTableSlice(gd, 0, kStorySetSize);
+          m_Editor->ShowTablesAgain();
+        }
       }
       ResetInteraction();
       break;
@@ -308,7 +346,11 @@ void GameView::RunEditRequest() {
   // render switches and the camera rail ride are not. The picking requests stay posted until the
   // editor replaces them and write only on a frame with a button down.
   const bool picking = code == 1 || code == 2 || code == 3 || code == 6 || code == 16;
-  const bool mayWrite = IsAuthorEditRequest(code) && (!picking || (gd.inputFlags & 0x100) || m_RightDown);
+  // The fog the settings screen asks for in play follows a view distance play chose.
+  const bool playFog = code == 110 && m_PlayFogRequest;
+  m_PlayFogRequest = false;
+  const bool mayWrite =
+      IsAuthorEditRequest(code) && !playFog && (!picking || (gd.inputFlags & 0x100) || m_RightDown);
   struct EditScope {
     AuthoredDatabase* a;
     const GAME_DATA& gd;
@@ -350,6 +392,7 @@ void GameView::RunEditRequest() {
             SetCmdU8(*move, cmdblk::kMoveCount, static_cast<uint8_t>(used));
           } else if (point && code != 16) {
             *point = W(e.m_PickPos);
+            NotifyBoxPage(BOX_PAGE_POINTS);
           }
         }
         m_LeftDownPos = m_CursorPos;
@@ -380,6 +423,7 @@ void GameView::RunEditRequest() {
           SetCmdVec3(*move, cmdblk::kMovePoints + arg * 12, p);
         } else if (point) {
           shift(*point);
+          NotifyBoxPage(BOX_PAGE_POINTS);
         }
       }
       break;  // picking requests stay posted until the editor replaces them
@@ -528,16 +572,29 @@ void GameView::StartEditorWindows() {
       list.RelabelCurrent();
     }
     if (!list.Page().IsWindow()) return;
-    if (what == BOX_PAGE_POSITION) list.Page().RefreshPosition();
-    else list.Page().Refresh();
+    if (what == BOX_PAGE_POINTS) {
+      // The point dialogs show the points a pick or a drag moved.
+      list.Page().WalkSet().ShowChosenPoints();
+      list.Page().CameraSet().ShowChosenPoints();
+    } else if (what == BOX_PAGE_POSITION) {
+      list.Page().RefreshPosition();
+    } else {
+      list.Page().Refresh();
+    }
   };
   // What the editor's windows change is the author's work.
   SetMessageScopeHook(
       [](void* context, bool begin) {
         GameView* v = static_cast<GameView*>(context);
         if (!v->m_Editor || !v->m_GameData) return;
-        if (begin) v->m_Editor->authored.Begin(*v->m_GameData);
-        else v->m_Editor->authored.End(*v->m_GameData);
+        // What an editor window posts is the author's.
+        if (begin) v->m_PlayFogRequest = false;
+        if (begin) {
+          v->m_Editor->authored.Begin(*v->m_GameData);
+        } else {
+          v->m_Editor->authored.End(*v->m_GameData);
+          v->ShowEditorFileState();
+        }
       },
       this);
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
@@ -571,7 +628,15 @@ bool GameView::EditorViewHasMouse(const MSG& msg) const {
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }
 
-bool GameView::EditorTakesKeyboard() const { return m_Editor && EditorTextInputActive(); }
+bool GameView::EditorTakesKeyboard() const {
+  // A text field's typing, and the Esc that closes a pop-up dialog, are not the game's keys (the
+  // loop reads the keys before the key's message reaches the editor's windows).
+  if (!m_Editor) return false;
+  if (EditorTextInputActive()) return true;
+  BYTE keys[256];
+  qv::MessageKeyboardState(keys);
+  return keys[DIK_ESCAPE] != 0 && EditorTakesEscape();
+}
 
 SIZE GameView::EditorWindowSize() const {
   if (m_SetGame.fullScreen == 1) return SIZE{0, 0};
@@ -589,6 +654,8 @@ void GameView::ReadEditorModifiers() {
 
 void GameView::ShowFrameStatistics() {
   if (!m_Editor) return;
+  // The edit requests the frame carried out may have changed the author's work.
+  ShowEditorFileState();
   char buf[96];
   std::snprintf(buf, sizeof buf, " FPS: %.1f", double(m_Fps));
   m_Editor->SetStatusText(1, 2, buf);

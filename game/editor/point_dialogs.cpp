@@ -28,8 +28,13 @@ EVENT_BOX* PointDialogBase::CurrentBox() const {
 }
 
 void PointDialogBase::CreateEdits(CEdit* edits, const int* ids, int left, int top) {
+  // The template's fields stand 40 units apart; 37 wide leaves a gap, so the three numbers read as
+  // three. They only show values.
   const int xs[3] = {left, left + 40, left + 82};
-  for (int i = 0; i < 3; ++i) edits[i].Create(this, ids[i], Du(xs[i], top, 40, 14));
+  for (int i = 0; i < 3; ++i) {
+    edits[i].Create(this, ids[i], Du(xs[i], top, 37, 14));
+    edits[i].SetReadOnly(true);
+  }
 }
 
 void PointDialogBase::ShowCoordinates(CEdit* edits, const VEC3* p) {
@@ -77,16 +82,29 @@ void PointDialogBase::OnCancel() {
 
 void PointDialogBase::OnDestroy() { EmptyCombos(); }
 
+void PointDialogBase::ShowChosenPoints() {
+  if (!IsWindow() || !m_Filled) return;
+  for (int c = 0; c < ComboCount(); ++c) ShowPoint(c, m_Combo[c].GetCurSel());
+}
+
 void PointDialogBase::OnCommand(int id, int code, CWnd*) {
   if (id == IDOK && code == BN_CLICKED) {
     OnOK();
+    return;
+  }
+  // The caption's close button and Esc.
+  if (id == IDCANCEL && code == BN_CLICKED) {
+    OnCancel();
     return;
   }
   if (code != CBN_SELCHANGE) return;
   for (int c = 0; c < ComboCount(); ++c) {
     if (id != m_Combo[c].GetDlgCtrlID()) continue;
     const int sel = m_Combo[c].GetCurSel();
-    if (sel >= 0) OnPointChosen(c, sel);
+    if (sel < 0) continue;
+    OnPointChosen(c, sel);
+    // The chosen point's coordinates as they stand.
+    ShowPoint(c, sel);
   }
 }
 

@@ -24,8 +24,9 @@ enum POINT_DIALOG_ID : int {
 };
 
 // Shared by both dialogs: the point combos "%d 座標" 1..pointCount of the current BOX and the
-// read-only coordinate edits. A selection past the end of the points (none, or after the count
-// shrank) shows empty coordinates.
+// read-only coordinate edits, which show the chosen point as it stands (filled, chosen, picked in
+// the view). A selection past the end of the points (none, or after the count shrank) shows empty
+// coordinates. The caption's close button and Esc cancel.
 class PointDialogBase : public CDialog {
  public:
   void SetData(GAME_DATA* gd) {
@@ -36,6 +37,8 @@ class PointDialogBase : public CDialog {
   // points still exist and shows the chosen points' coordinates.
   void Fill();
   bool Filled() const { return m_Filled; }
+  // Shows the chosen points' coordinates again (a pick in the view or a drag moved them).
+  void ShowChosenPoints();
   // OK and Cancel (Enter and Esc).
   virtual void OnOK() = 0;
   void OnCancel();

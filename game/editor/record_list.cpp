@@ -75,6 +75,14 @@ void RecordList::Fill(int n) {
 
 void RecordList::SelectRow(int n) { m_List.SetCurSel(n); }
 
+void RecordList::ShowCurrentRow() {
+  const int32_t* cur = m_Data ? CurrentField() : nullptr;
+  if (!cur || *cur < 0 || *cur >= RowCount()) return;
+  m_List.SetCurSel(*cur);
+  m_List.hotRow = *cur;
+  m_List.Invalidate();
+}
+
 void RecordList::RelabelCurrent() {
   if (m_Rows.empty() || !m_Data) return;
   int32_t* cur = CurrentField();

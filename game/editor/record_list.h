@@ -61,6 +61,9 @@ class RecordList : public CDialog {
   virtual void SelectRow(int n);
   // Relabels the current record's row with its name.
   void RelabelCurrent();
+  // The list box's selection and the highlight on the current record's row (after the tables were
+  // read anew, the page shows that record).
+  void ShowCurrentRow();
 
   PropertyList& List() { return m_List; }
   RecordPage* Page() { return m_Page; }

@@ -48,6 +48,14 @@ class TablePage : public RecordPage {
   virtual void Fill(int n);
   virtual void Clear();
   void SelectRow(int n) { m_List.SetCurSel(n); }
+  // The list box's selection and the highlight on the current record's row.
+  void ShowCurrentRow() {
+    const int c = Current();
+    if (c < 0 || c >= Rows()) return;
+    m_List.SetCurSel(c);
+    m_List.hotRow = c;
+    m_List.Invalidate();
+  }
   PropertyList& List() { return m_List; }
   int Rows() const { return int(m_Rows.size()); }
   const ListEntry* RowAt(int i) const { return i >= 0 && i < Rows() ? m_Rows[size_t(i)].get() : nullptr; }

@@ -470,6 +470,13 @@ class GameView : public GameFileHost {
   bool ReadDatabaseForNewGame();
   // The database file the editor has open (its save dialog starts there).
   std::string m_EditorFile;
+  // The window's title names the open database ("VTRPG - Veltrane.dat"), with " *" while the
+  // author's work is unsaved; a shown "已存檔" gives way to a note of unsaved work at the next
+  // edit. Cheap when nothing changed: called after edits, tools and on every editor frame.
+  void ShowEditorFileState();
+  std::string m_EditorTitle;  // as last set (UTF-8)
+  bool m_EditorSavedShown = false;
+  uint64_t m_EditorStateRevision = ~uint64_t{0};
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;
   // True while the author types into one of the editor's fields: the keys are the field's.
@@ -492,6 +499,9 @@ class GameView : public GameFileHost {
   // Two drag flags of the editor's picking, cleared by a scene choice.
   uint8_t m_EditorDragA = 0;
   uint8_t m_EditorDragB = 0;
+  // The fog request in the mailbox was posted by the game's settings screen (play, not the
+  // author's edit); cleared when the dispatcher takes an editor request or an editor window acts.
+  bool m_PlayFogRequest = false;
   // --- Editor: windows, controls, panels, layers, requests (end) ---
 
   // --- Editor: command records, view tools, capture, import (begin) ---
@@ -517,8 +527,9 @@ class GameView : public GameFileHost {
   // Capture of the 3-D view: an AVI recording of at most `limit` frames.
   void StartAviCapture(const char* path, int width, int height, int limit, int framesPerSecond);
   // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its
-  // position fields, 2 select BOX list row `row` (and relabel it). Unset hooks are skipped.
-  enum BOX_PAGE_NOTE { BOX_PAGE_REFRESH = 0, BOX_PAGE_POSITION = 1, BOX_PAGE_SELECT = 2 };
+  // position fields, 2 select BOX list row `row` (and relabel it), 3 show the points a pick moved in
+  // the point dialogs. Unset hooks are skipped.
+  enum BOX_PAGE_NOTE { BOX_PAGE_REFRESH = 0, BOX_PAGE_POSITION = 1, BOX_PAGE_SELECT = 2, BOX_PAGE_POINTS = 3 };
   void (*m_BoxPageHook)(void* context, int what, int row) = nullptr;
   void* m_BoxPageContext = nullptr;
   void NotifyBoxPage(int what, int row = 0) {

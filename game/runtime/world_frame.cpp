@@ -184,7 +184,12 @@ void GameView::RenderEditorLayer(int layer) {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
   auto collision = [&] {
-    if (m_Scene && e.m_CollisionChild != -1) e.RenderNoTexture(m_Scene, e.m_CollisionChild);
+    if (!m_Scene || e.m_CollisionChild == -1) return;
+    // The untextured draw takes the lighting in force: off, the layer shows in its own grey
+    // whatever the last frame's boxes and models left (a lit layer took the colour of the last
+    // BOX drawn).
+    e.SetLight(false);
+    e.RenderNoTexture(m_Scene, e.m_CollisionChild);
   };
   QUORVEXANI_V20* hero = m_Party[0];
   switch (layer) {
@@ -212,7 +217,10 @@ void GameView::RenderEditorLayer(int layer) {
     }
     case 3:  // lighting
       e.SetFill(2);
-      if (m_Scene && e.m_ShadowChild != -1) e.RenderNoTexture(m_Scene, e.m_ShadowChild);
+      if (m_Scene && e.m_ShadowChild != -1) {
+        e.SetLight(false);
+        e.RenderNoTexture(m_Scene, e.m_ShadowChild);
+      }
       e.SetFill(3);
       break;
     case 4:  // battle

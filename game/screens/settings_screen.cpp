@@ -88,7 +88,17 @@ void GameView::ClickSettingsScreen(int button) {
       gd.settingsChoice = static_cast<uint8_t>(choice);
       if (gd.scenes)
         for (int s = 0; s < kSceneCount; ++s) gd.scenes[s].viewDistance = kViewDistances[choice];
-      // The current scene's fog follows the new distance at once.
+      if (m_SetGame.fullScreen == 0) {
+        // In the editor the fog request recomputes the current scene's fog from the distance on
+        // this frame's dispatch (fog switched on, the scene's fog range and the view range).
+        gd.inputMode = MODE_EDIT;
+        gd.inputCode = 110;
+        gd.inputArg = 1;
+        m_PlayFogRequest = true;
+        break;
+      }
+      // The game never carries out an editor request (one left in the mailbox would also hold
+      // off the hover until the next click), so the current scene's fog follows here.
       if (const SCENE_DATA* s = SceneAt(gd, gd.curScene())) {
         const float d = s->viewDistance, zoom = e.m_CameraZoom;
         e.m_FogColor = s->fogColour;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "win32/msgbox.h"
+
 
 namespace {
 CWnd* g_focus = nullptr;
+uint64_t g_activations = 0;
 MessageScopeFn g_scopeHook = nullptr;
 void* g_scopeContext = nullptr;
 int g_messageDepth = 0;
@@ -73,7 +76,17 @@ void CWnd::ShowWindow(int command) {
   const bool show = command != SW_HIDE;
   if (show == m_Visible) return;
   m_Visible = show;
+  if (show) Activate();
   SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
+}
+
+int CWnd::CaptionHeight() const { return m_Kind == CTL_DIALOG && (m_Style & WS_CAPTION) ? kCaptionHeight : 0; }
+
+void CWnd::Activate() { m_Activation = ++g_activations; }
+
+void CWnd::UserClose() {
+  // From the Cancel button when the dialog has one.
+  if (IsWindow()) SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDCANCEL)));
 }
 
 bool CWnd::IsShownOnScreen() const {
@@ -153,7 +166,7 @@ void CEdit::SetWindowText(const std::string& text) {
 }
 
 void CEdit::UserType(const std::string& text) {
-  if (!IsWindow()) return;
+  if (!IsWindow() || m_ReadOnly) return;
   std::string t = text;
   if (m_Limit > 0 && t.size() > m_Limit) {
     // The window's text is UTF-8: cut before a continuation byte, never inside a character.

@@ -137,8 +137,19 @@ class CWnd {
 
   virtual void SetWindowText(const std::string& text);
   const std::string& GetWindowText() const { return m_Text; }
-  // Style bits the model keeps but does not interpret (clip-children and the like).
+  // Style bits. A dialog with WS_CAPTION has a caption bar (its text and a close button) across
+  // the top of its rectangle, and its children stand below it; WS_POPUP marks a window that
+  // stands over others. The model keeps the other bits (clip-children and the like) without
+  // interpreting them.
   uint32_t m_Style = 0;
+  // Height of the caption bar (0 without one): the client area starts that far down.
+  int CaptionHeight() const;
+  // Pop-ups shown or clicked later stand over those before them: the stamp of the last time.
+  uint64_t Activation() const { return m_Activation; }
+  void Activate();
+  // The user closed the window (a dialog's caption close button, or Esc while it is the pop-up on
+  // top): WM_COMMAND IDCANCEL, as a dialog turns its close into Cancel.
+  void UserClose();
 
   // Synchronous message: the receiver runs before the call returns. 0 when no window exists.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -176,6 +187,7 @@ class CWnd {
   CONTROL_KIND m_Kind;
   std::string m_Text;
   LRESULT m_LastNotifyResult = 0;
+  uint64_t m_Activation = 0;
 
  private:
   void AddChild(CWnd* child);
@@ -193,6 +205,9 @@ class CWnd {
 // windows' handlers changed from what changed meanwhile by other means. Null: no scope.
 typedef void (*MessageScopeFn)(void* context, bool begin);
 void SetMessageScopeHook(MessageScopeFn hook, void* context);
+
+// The caption bar of a dialog with WS_CAPTION, in pixels.
+constexpr int kCaptionHeight = 22;
 
 // A child dialog (the page templates are built in code: each page creates its controls in its
 // OnInitDialog).
@@ -216,14 +231,18 @@ class CEdit : public CWnd {
   // Byte limit of the text (0: none); typed text is cut on a character boundary.
   void SetLimitText(size_t n) { m_Limit = n; }
   size_t GetLimitText() const { return m_Limit; }
-  // The user replaced the text.
+  // The user replaced the text (nothing happens in a read-only edit).
   void UserType(const std::string& text);
+  // A read-only edit shows its text (which can be selected and copied) and takes no typing.
+  void SetReadOnly(bool on) { m_ReadOnly = on; }
+  bool IsReadOnly() const { return m_ReadOnly; }
 
  protected:
   void OnKillFocus() override;
 
  private:
   size_t m_Limit = 0;
+  bool m_ReadOnly = false;
 };
 
 class CButton : public CWnd {

@@ -78,6 +78,7 @@ struct Drawing {
   int leftPressX = 0, leftPressY = 0;
   bool leftPressSeen = false, leftPressWasDouble = false;
   bool leftDouble = false;  // the left press the current frame took is a double click
+  bool escapeTaken = false;  // Esc went down for a pop-up: the game does not see it until it is up
 };
 
 Drawing* g = nullptr;
@@ -374,6 +375,22 @@ void DrawTab(CTabCtrl* tab, ImVec2 a, ImVec2 size) {
   }
 }
 
+// A dialog's caption bar: its text, and the close button at the right end, which cancels it.
+void DrawCaption(CWnd* w, ImVec2 a, float width, float height) {
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(a, ImVec2(a.x + width, a.y + height), IM_COL32(10, 36, 106, 255));
+  const std::string& title = w->GetWindowText();
+  NeedGlyphs(title);
+  dl->PushClipRect(a, ImVec2(a.x + width - height, a.y + height), true);
+  dl->AddText(ImVec2(a.x + 6, a.y + (height - kFontSize) * 0.5f), IM_COL32(255, 255, 255, 255), title.c_str());
+  dl->PopClipRect();
+  const float b = height - 4;
+  ImGui::SetCursorScreenPos(ImVec2(a.x + width - b - 3, a.y + 2));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0, 0));
+  if (ImGui::Button("\xC3\x97##close", ImVec2(b, b))) Queue([w] { w->UserClose(); });
+  ImGui::PopStyleVar();
+}
+
 void DrawWindow(CWnd* w, ImVec2 origin) {
   if (!w->IsWindowVisible()) return;
   const RECT r = w->GetWindowRect();
@@ -384,16 +401,20 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
   NeedGlyphs(text);
   ImGui::PushID(w);
   switch (w->Kind()) {
-    case CTL_DIALOG:
+    case CTL_DIALOG: {
       // A pop-up page covers what lies under it.
       if (w->m_Style & WS_POPUP) {
         dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(236, 233, 216, 255));
         dl->AddRect(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(90, 90, 90, 255));
       }
-      ImGui::PushClipRect(a, ImVec2(a.x + size.x, a.y + size.y), true);
-      DrawChildren(w, a);
+      const int cap = w->CaptionHeight();
+      if (cap > 0) DrawCaption(w, a, size.x, float(cap));
+      const ImVec2 client(a.x, a.y + float(cap));
+      ImGui::PushClipRect(client, ImVec2(a.x + size.x, a.y + size.y), true);
+      DrawChildren(w, client);
       ImGui::PopClipRect();
       break;
+    }
     case CTL_GROUP:
       dl->AddRect(ImVec2(a.x, a.y + 6), ImVec2(a.x + size.x, a.y + size.y), IM_COL32(150, 150, 150, 255));
       if (!text.empty()) {
@@ -411,9 +432,20 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       std::snprintf(buf, sizeof buf, "%s", text.c_str());
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
-      if (ImGui::InputText("##edit", buf, sizeof buf)) {
+      // A read-only field shows its text greyed in a frame; it can be selected, not typed into.
+      const bool readOnly = e->IsReadOnly();
+      if (readOnly) {
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(244, 244, 240, 255));
+        ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(150, 150, 150, 255));
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      }
+      if (ImGui::InputText("##edit", buf, sizeof buf, readOnly ? ImGuiInputTextFlags_ReadOnly : 0)) {
         const std::string typed = buf;
         Queue([e, typed] { e->UserType(typed); });
+      }
+      if (readOnly) {
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(2);
       }
       if (ImGui::IsItemActivated()) Queue([e] { e->SetFocus(); });
       if (ImGui::IsItemActive()) {
@@ -549,8 +581,27 @@ CWnd* WindowAt(CWnd* w, int x, int y) {
   CWnd* c = ChildAt(w, x, y);
   if (!c) return nullptr;
   const RECT r = c->GetWindowRect();
-  CWnd* inner = WindowAt(c, x - r.left, y - r.top);
+  CWnd* inner = WindowAt(c, x - r.left, y - r.top - c->CaptionHeight());
   return inner ? inner : c;
+}
+
+// The pop-up dialog a window belongs to (itself or the nearest one holding it), or null.
+CWnd* PopupOf(CWnd* w) {
+  for (; w; w = w->GetParent())
+    if (w->Kind() == CTL_DIALOG && (w->m_Style & WS_POPUP)) return w;
+  return nullptr;
+}
+
+// The pop-up dialog shown on top (shown or clicked last), or null.
+CWnd* TopPopup(CWnd* w) {
+  CWnd* top = nullptr;
+  for (CWnd* c : w->Children()) {
+    if (!c->IsWindowVisible()) continue;
+    CWnd* t = c->Kind() == CTL_DIALOG && (c->m_Style & WS_POPUP) ? c : nullptr;
+    if (CWnd* inner = TopPopup(c); inner && (!t || inner->Activation() > t->Activation())) t = inner;
+    if (t && (!top || t->Activation() > top->Activation())) top = t;
+  }
+  return top;
 }
 
 // The scroll bar that scrolls what lies at (x, y) of w (its client coordinates): the bar of the
@@ -558,7 +609,7 @@ CWnd* WindowAt(CWnd* w, int x, int y) {
 CScrollBar* ScrollBarAt(CWnd* w, int x, int y) {
   if (CWnd* c = ChildAt(w, x, y)) {
     const RECT r = c->GetWindowRect();
-    if (CScrollBar* inner = ScrollBarAt(c, x - r.left, y - r.top)) return inner;
+    if (CScrollBar* inner = ScrollBarAt(c, x - r.left, y - r.top - c->CaptionHeight())) return inner;
   }
   const std::vector<CWnd*>& kids = w->Children();
   for (CWnd* c : kids) {
@@ -684,7 +735,7 @@ class ImGuiModalService : public ModalService {
   bool ChooseColor(COLORREF* colour) override {
     float rgb[3] = {float(*colour & 0xFF) / 255.0f, float((*colour >> 8) & 0xFF) / 255.0f,
                     float((*colour >> 16) & 0xFF) / 255.0f};
-    const int r = Run("Color", [&] {
+    const int r = Run("色彩", [&] {
       ImGui::ColorPicker3("##picker", rgb);
       return Buttons();
     });
@@ -695,7 +746,7 @@ class ImGuiModalService : public ModalService {
   bool ChooseFont(std::string* face) override {
     std::vector<std::string> families = Families();
     int chosen = -1;
-    const int r = Run("Font", [&] {
+    const int r = Run("字型", [&] {
       ImGui::BeginChild("##fonts", ImVec2(320, 240), true);
       for (int i = 0; i < int(families.size()); ++i) {
         NeedGlyphs(families[size_t(i)]);
@@ -709,18 +760,19 @@ class ImGuiModalService : public ModalService {
     return true;
   }
   bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override {
-    return FileDialog(title.empty() ? "Open" : title, filter, path, false);
+    return FileDialog(title.empty() ? "開啟" : title, filter, path, false);
   }
   bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override {
-    return FileDialog(title.empty() ? "Save As" : title, filter, path, true);
+    return FileDialog(title.empty() ? "另存新檔" : title, filter, path, true);
   }
   bool YesNo(const std::string& text, const std::string& caption) override {
     NeedGlyphs(text);
+    NeedGlyphs("是否");
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
       ImGui::TextUnformatted(text.c_str());
-      if (ImGui::Button("Yes", ImVec2(80, 0))) return 1;
+      if (ImGui::Button("是", ImVec2(80, 0))) return 1;
       ImGui::SameLine();
-      if (ImGui::Button("No", ImVec2(80, 0))) return 2;
+      if (ImGui::Button("否", ImVec2(80, 0))) return 2;
       return 0;
     });
     return r == 1;
@@ -743,9 +795,10 @@ class ImGuiModalService : public ModalService {
 
  private:
   static int Buttons(bool okEnabled = true) {
-    if (ImGui::Button("OK", ImVec2(80, 0)) && okEnabled) return 1;
+    NeedGlyphs("確定取消");
+    if (ImGui::Button("確定", ImVec2(80, 0)) && okEnabled) return 1;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(80, 0))) return 2;
+    if (ImGui::Button("取消", ImVec2(80, 0))) return 2;
     return 0;
   }
 
@@ -800,12 +853,22 @@ class ImGuiModalService : public ModalService {
     }
     const auto filters = SplitFileFilter(filter);
     int which = 0;
+    NeedGlyphs("資料夾檔案類型名上一層");
+    // A label in the column before the fields.
+    auto label = [](const char* text) {
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(text);
+      ImGui::SameLine(80);
+    };
     const int r = Run(title, [&] {
       const std::string d = dir.string();
       NeedGlyphs(d);
+      label("資料夾");
       ImGui::TextUnformatted(d.c_str());
       if (!filters.empty()) {
-        ImGui::SetNextItemWidth(360);
+        for (const auto& f : filters) NeedGlyphs(f.first);
+        label("檔案類型");
+        ImGui::SetNextItemWidth(340);
         if (ImGui::BeginCombo("##filter", filters[size_t(which)].first.c_str())) {
           for (int i = 0; i < int(filters.size()); ++i)
             if (ImGui::Selectable(filters[size_t(i)].first.c_str(), i == which)) which = i;
@@ -813,7 +876,7 @@ class ImGuiModalService : public ModalService {
         }
       }
       ImGui::BeginChild("##files", ImVec2(420, 260), true);
-      if (ImGui::Selectable("..")) dir = dir.parent_path();
+      if (ImGui::Selectable(".. (上一層)")) dir = dir.parent_path();
       std::vector<fs::directory_entry> entries;
       for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
       std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.path() < y.path(); });
@@ -827,8 +890,14 @@ class ImGuiModalService : public ModalService {
         }
       }
       ImGui::EndChild();
-      ImGui::SetNextItemWidth(420);
+      // The name field in a frame, like every field of the editor's pages.
+      label("檔名");
+      ImGui::SetNextItemWidth(340);
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(120, 120, 120, 255));
       ImGui::InputText("##name", name, sizeof name);
+      ImGui::PopStyleColor();
+      ImGui::PopStyleVar();
       return Buttons(name[0] != 0);
     });
     if (r != 1 || name[0] == 0) return false;
@@ -951,6 +1020,9 @@ bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
       const int b = ButtonOf(message);
       g->pointerX = x;
       g->pointerY = y;
+      // A press in a pop-up puts it on top (Esc then closes it).
+      if (g->root && !g->modalBody)
+        if (CWnd* popup = PopupOf(WindowAt(g->root, x, y))) popup->Activate();
       g->viewPress[b] = ViewIsTopmostAt(x, y);
       g->buttonHeld[b] = true;
       return g->viewPress[b];
@@ -992,7 +1064,34 @@ bool IsDoubleClick(UINT message, int x, int y) {
   return dbl;
 }
 
+// The pop-up dialog Esc closes: the one on top, unless a text field or a drop-down list has the
+// keyboard (they take Esc themselves).
+CWnd* PopupForEscape() {
+  if (!g->root || g->modalBody) return nullptr;
+  if (g->ready && (ImGui::GetIO().WantTextInput ||
+                   ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
+    return nullptr;
+  return TopPopup(g->root);
+}
+
+// Esc closes the pop-up dialog on top, as its Cancel. Its press and its release are then the
+// editor's: the game's keys do not see them.
+bool EscapeClosesPopup(bool down) {
+  if (!down) {
+    const bool taken = g->escapeTaken;
+    g->escapeTaken = false;
+    return taken;
+  }
+  CWnd* top = PopupForEscape();
+  if (!top) return false;
+  g->escapeTaken = true;
+  Queue([top] { top->UserClose(); });
+  return true;
+}
+
 }  // namespace
+
+bool EditorTakesEscape() { return g && (g->escapeTaken || PopupForEscape()); }
 
 bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!g) return false;
@@ -1028,6 +1127,7 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.key = int(wParam);
       ev.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
       g->input.push_back(ev);
+      if (wParam == VK_ESCAPE && EscapeClosesPopup(ev.down)) return true;
       return g->ready && ImGui::GetIO().WantCaptureKeyboard;
     case WM_CHAR:
       ev.kind = InputEvent::Char;

@@ -29,6 +29,9 @@ bool EditorViewOwnsMouse(UINT message, WPARAM wParam, LPARAM lParam);
 // True while one of the editor's text fields has the keyboard (what is typed is its text, not the
 // game's keys).
 bool EditorTextInputActive();
+// True when Esc is the editor's: it closes the pop-up dialog on top, or it went down to close one
+// and is not up yet. The game's keys leave it alone then.
+bool EditorTakesEscape();
 
 // Draws one frame now without the device (the modal loops keep the window drawn this way).
 void DrawEditorFrameNow();

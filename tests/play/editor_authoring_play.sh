@@ -4,8 +4,11 @@
 # typed into a BOX's centre; a Chinese line from the system clipboard is pasted into a dialogue
 # string; a walk point is picked in the 3-D view through the walk point dialog; a new BOX is made
 # in the first empty row, placed, and given an event that shows the pasted line; the database is
-# saved. The saved file differs from the generated one in exactly those fields. The editor is
-# started again on it: looking changes nothing, and unsaved work is asked about before it goes.
+# saved. The saved file differs from the generated one in exactly those fields. The window's title
+# names the open database and marks unsaved work. The walk point dialog shows the point chosen and
+# picked, and Esc closes it. The editor is started again on it: looking changes nothing, the point
+# dialog's caption closes it, after 讀檔 the open item page shows the data read (what is typed lands
+# in the record shown), and unsaved work is asked about before it goes.
 # Last the game itself is played on the saved file: a new game's hero walks into the new BOX and
 # its line is shown.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -15,11 +18,12 @@ source "$(dirname "$0")/lib.sh" "$@"
 ROW=20
 SCENE_ROW0_Y=72       # first shown row of the scene list
 BOX_ROW0_Y=90         # first shown row of the BOX list
-TALK_ROW0_Y=89        # first shown row of the dialogue list
+TALK_ROW0_Y=89        # first shown row of the dialogue list (and of the item list)
 LIST_X=150
 TAB_SCENES_X=41; TAB_ATTRIB_X=151; TABS_Y=30
 LAYER_EVENTS_X=473; LAYER_Y=51
-TALKS_TAB_X=222; TALKS_TAB_Y=51
+TALKS_TAB_X=222; TALKS_TAB_Y=51; ITEMS_TAB_X=103
+HP_FIELD=(540 235)    # the item page's HP恢復 value
 CENTRE_X=(104 336)    # the BOX page's centre x field
 CENTRE_Z=(240 336); SIZE=(120 358)
 NAME_FIELD=(170 270)  # the BOX page's name field
@@ -30,12 +34,16 @@ TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
 PAGE_LABELS=(30 300); COMMAND_ROW0=(160 280)
 # The command editor: the dialogue combo of 單句對話, its entry 8, OK.
 TALK_COMBO=(330 289); TALK_ENTRY8=(260 446); COMMAND_OK=(931 760)
-MENU_FILE=(20 9); MENU_SAVE=(16 61); MENU_QUIT=(16 173)
-SAVE_OK=(469 575)                     # the save dialog's OK
+MENU_FILE=(20 9); MENU_LOAD=(16 45); MENU_SAVE=(16 61); MENU_QUIT=(16 173)
+SAVE_OK=(469 575)                     # the save (and open) dialog's 確定
 ASK_DISCARD=(640 425); ASK_CANCEL=(733 425)  # 不存檔 and 取消 of the unsaved-work question
 # The walk point dialog stands centred in the window: its point combo, the second entry of its
-# list, its OK; and a point on the ground of the 3-D view.
-COMBO=(561 380); SECOND=(545 418); DIALOG_OK=(640 418); GROUND=(900 650)
+# list, its caption's close button, its place and its coordinate fields on the screen; and a point
+# on the ground of the 3-D view.
+COMBO=(561 391); SECOND=(545 429); DIALOG_CLOSE=(805 351); GROUND=(900 650)
+DIALOG_AREA=355x120+462+340; FIELDS_AREA=190x22+605+381
+TITLE="VTRPG - Veltrane.dat"
+ITEM1_HP=271980   # item 1's HP恢復 in the database's tables (i32)
 LINE="村口告示：小心野獸出沒！"
 NEW_BOX=13; NEW_TALK=8   # the first empty BOX row and dialogue row of scene 26
 
@@ -48,6 +56,10 @@ play_xserver 1600x1000
 play_settings 0
 
 at_scene() { state; [ "$S_scene" = "$1" ]; }
+title_shows() { [ "$(xdotool getwindowname "$PLAY_WID")" = "$1" ]; }
+title_is() { title_shows "$1" || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
+# The mailbox idle: no pick armed, no key action.
+mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
 scroll_list() { local i; for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done; for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done; sleep 0.3; }
 save_database() {
@@ -58,8 +70,10 @@ save_database() {
 }
 start_editor() {
   play_start --editor
-  wait_window '^VTRPG$'
+  wait_window '^VTRPG'
   wait_log '-- 初始化 ok --'
+  # The title names the open database.
+  wait_for 20 title_shows "$TITLE" || title_is "$TITLE"
   # Ready to edit: in the sample's first scene, not on the title menu.
   wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"
   [ "$S_screen" != 1 ] || fail "the editor opened on the title menu"
@@ -91,15 +105,24 @@ click "${CENTRE_X[@]}"; sleep 0.2
 key ctrl+a
 type_text "-12.5"; sleep 0.5
 shot 04-typed >/dev/null
+title_is "$TITLE *"
 
 # A walk point picked in the view: the walk point dialog, its second point, a click on the ground.
 click "${POINTS_BUTTON[@]}"; sleep 0.8
 shot 05-walk-dialog >/dev/null
 click "${COMBO[@]}"; sleep 0.5
 click "${SECOND[@]}"; sleep 0.5
+shot 05-point-chosen >/dev/null
+[ "$(differing 05-walk-dialog 05-point-chosen "$FIELDS_AREA")" -gt 50 ] || fail "choosing a point showed no coordinates"
 click "${GROUND[@]}"; sleep 0.8
 shot 06-picked >/dev/null
-click "${DIALOG_OK[@]}"; sleep 0.5
+[ "$(differing 05-point-chosen 06-picked "$FIELDS_AREA")" -gt 50 ] || fail "the coordinates shown did not follow the pick"
+# Esc closes the dialog as its Cancel: the pick is disarmed, and the game took no key action.
+key Escape; sleep 0.6
+shot 06-closed >/dev/null
+[ "$(differing 06-picked 06-closed "$DIALOG_AREA")" -gt 5000 ] || fail "Esc left the walk dialog open"
+mailbox_idle || fail "Esc did not leave the mailbox idle ($STATE)"
+play_note "the walk dialog showed the point chosen and picked; Esc closed it"
 
 # A new BOX in the first empty row: a story BOX named "sign", 60 wide, at (10, 0, -40), on the
 # way a new game's hero walks from the start towards the square.
@@ -127,7 +150,9 @@ shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 
 # The new BOX's event: its first command (a double click opens the command editor) shows the line.
-wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 50 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 0.3; }
+# (Each notch waits for the frames that take it: the page and the list under the pointer change as
+# they scroll.)
+wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 1; }
 wheel_at "${PAGE_LABELS[@]}" down 30      # the page down until its command list is under the pointer
 wheel_at "${COMMAND_ROW0[@]}" up 20       # the command list to its top
 point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
@@ -139,6 +164,7 @@ shot 10-event >/dev/null
 
 save_database 11
 shot 11-saved >/dev/null
+title_is "$TITLE"
 
 # Exactly the author's fields differ from the generated file.
 changes=$(perl "$RECORDS" "$PLAY_DIR/generated.dat" "$PLAY_DATA/Veltrane.dat") || fail "the saved database does not read"
@@ -165,6 +191,7 @@ done
 # The new BOX: a story BOX (type 4) named "sign" at x 10, z -40; the new string: the pasted title and line.
 [ "$(show s26.box$NEW_BOX 0 5)" = 7369676e00 ] || fail "the new BOX is not named sign"
 [ "$(show s26.box$NEW_BOX 32 1)" = 04 ] || fail "the new BOX is not a story BOX"
+[ "$(show s26.box$NEW_BOX 142 1)" = 01 ] || fail "the new BOX has not the one command made in the command editor"
 [ "$(show s26.box$NEW_BOX 37 4)$(show s26.box$NEW_BOX 45 4)" = 00002041000020c2 ] ||
   fail "the new BOX does not stand at x 10, z -40"
 want=$(big5 "$LINE")
@@ -185,9 +212,44 @@ save_database 12
 cmp -s "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "saving after only looking changed the file"
 play_note "looking and saving again: the same file"
 
+# The walk point dialog of BOX 3 closes with its caption's close button, its pick disarmed.
+click "$LIST_X" $((BOX_ROW0_Y + 3 * ROW)); sleep 0.4
+click "${POINTS_BUTTON[@]}"; sleep 0.8
+click "${COMBO[@]}"; sleep 0.5
+click "${SECOND[@]}"; sleep 0.5
+shot 13-dialog >/dev/null
+click "${DIALOG_CLOSE[@]}"; sleep 0.6
+shot 13-closed >/dev/null
+[ "$(differing 13-dialog 13-closed "$DIALOG_AREA")" -gt 5000 ] || fail "the caption's close button left the walk dialog open"
+mailbox_idle || fail "closing the dialog left a pick armed ($STATE)"
+
+# 讀檔 with item 1 on the item page: the page then shows the data read and its current record (the
+# reader puts the selections back at the first), so what is typed at once lands in the record shown,
+# not in another one; item 1 chosen again takes HP恢復 50 -> 501, which is saved.
+click "$TAB_ATTRIB_X" "$TABS_Y"; sleep 1
+click "$ITEMS_TAB_X" "$TALKS_TAB_Y"; sleep 1
+click "$LIST_X" $((TALK_ROW0_Y + ROW)); sleep 0.5
+click "${MENU_FILE[@]}"; sleep 0.4
+click "${MENU_LOAD[@]}"; sleep 0.8
+shot 14-open-dialog >/dev/null
+click "${SAVE_OK[@]}"; sleep 1.5
+shot 14-read >/dev/null
+click "${HP_FIELD[@]}"; key End; type_text "1"; sleep 0.3
+click "$LIST_X" $((TALK_ROW0_Y + ROW)); sleep 0.5
+click "${HP_FIELD[@]}"; key End; type_text "1"; sleep 0.3
+shot 14-typed >/dev/null
+save_database 15
+changes=$(perl "$RECORDS" "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat") || fail "the saved database does not read"
+[ "$changes" = "tables $ITEM1_HP-$((ITEM1_HP + 1))" ] || fail "after 讀檔 other bytes changed than item 1's HP恢復: $changes"
+[ "$(show tables "$ITEM1_HP" 4)" = f5010000 ] || fail "item 1's HP恢復 is not 501"
+cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/second-save.dat"
+play_note "after 讀檔 the typed value went into the record shown and was saved"
+click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
+
 # Unsaved work is asked about: "離開" with an edit, answered 取消 (stays) and then 不存檔.
 click "${NAME_FIELD[@]}"; sleep 0.2
 type_text "x"; sleep 0.3
+title_is "$TITLE *"
 click "${MENU_FILE[@]}"; sleep 0.4
 click "${MENU_QUIT[@]}"; sleep 0.8
 shot 13-asked >/dev/null
@@ -203,7 +265,7 @@ kill -0 "$editor" 2>/dev/null && fail "leaving without saving did not end the ed
 wait "$editor"; status=$?
 PLAY_PID=
 [ "$status" -eq 0 ] || fail "the editor ended with status $status"
-cmp -s "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "work left unsaved was written"
+cmp -s "$PLAY_DIR/second-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "work left unsaved was written"
 play_note "the author's edits, and only they, are in the saved database"
 
 # ---- the game on the saved file: a new game's hero walks into the new BOX, and its line shows ------

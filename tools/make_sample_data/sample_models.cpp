@@ -352,9 +352,10 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     b.Child("pond", pond, {mWater}, {Identity()});
   }
 
-  // The layers are never drawn; like every scene child they carry one (untextured) subset, without
-  // which the engine would not build them.
-  const int mLayer = b.Material("layer", nullptr);
+  // The game never shows the layers, but the editor's views and the minimap draw them untextured,
+  // and that draw takes only subsets whose material has a texture (as an exported scene's layers
+  // have): so the layers carry the ground's.
+  const int mLayer = b.Material("layer", look.ground);
   collision.Ground(half, 0, 0xFFFFFFFF, 0);
   b.Child("%collision", collision, {mLayer}, {Identity()});
   // The shade of the west wall: a strip along it where people stand in the shadow.

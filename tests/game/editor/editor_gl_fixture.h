@@ -57,15 +57,16 @@ inline bool SavePng(const Image& img, const std::string& path) {
 }
 
 // A window's rectangle in the client coordinates of the top window: its own moved by those of
-// the windows holding it.
+// the windows holding it (below their captions).
 inline RECT InTopWindow(const CWnd& w) {
   RECT r = w.GetWindowRect();
   for (const CWnd* p = w.GetParent(); p; p = p->GetParent()) {
     const RECT o = p->GetWindowRect();
+    const LONG top = o.top + p->CaptionHeight();
     r.left += o.left;
     r.right += o.left;
-    r.top += o.top;
-    r.bottom += o.top;
+    r.top += top;
+    r.bottom += top;
   }
   return r;
 }

@@ -55,11 +55,56 @@ TEST_F(PointDialogs, WayPointEntriesFollowThePointCountAndPostTheWalkPick) {
   EXPECT_EQ(gd.inputCode, uint32_t(EDIT_PICK_WALK_POINT));
   EXPECT_EQ(gd.inputArg, 1u);
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_EDIT));  // the page's mode stays
-  // The edits show stored values when the dialog is filled again, not after a pick.
-  walk.Fill();
+  // The chosen point shows at once.
   EXPECT_EQ(walk.Coordinate(0).GetWindowText(), "1.25");
   EXPECT_EQ(walk.Coordinate(1).GetWindowText(), "2.00");
   EXPECT_EQ(walk.Coordinate(2).GetWindowText(), "-1.00");
+  // A pick in the view moves it; the dialog is told and shows where it now stands.
+  Box().points[1] = VEC3{-12.5f, 0.5f, 40.0f};
+  walk.ShowChosenPoints();
+  EXPECT_EQ(walk.Coordinate(0).GetWindowText(), "-12.50");
+  EXPECT_EQ(walk.Coordinate(1).GetWindowText(), "0.50");
+  EXPECT_EQ(walk.Coordinate(2).GetWindowText(), "40.00");
+  walk.Fill();
+  EXPECT_EQ(walk.Coordinate(0).GetWindowText(), "-12.50");
+}
+
+// The coordinate fields only show values: typing into them changes neither the field nor the
+// point, and the three fields of a row stand apart.
+TEST_F(PointDialogs, CoordinateFieldsAreReadOnlyAndApart) {
+  MakeBox(BOX_CHARACTER, 2);
+  Open(walk);
+  walk.PointCombo().UserSelect(0);
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_TRUE(walk.Coordinate(axis).IsReadOnly());
+    walk.Coordinate(axis).UserType("99");
+  }
+  EXPECT_EQ(walk.Coordinate(0).GetWindowText(), "0.25");
+  EXPECT_EQ(Box().points[0].x, 0.25f);
+  EXPECT_EQ(gd.inputCode, uint32_t(EDIT_PICK_WALK_POINT));  // still armed
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(camera.Coordinate(i).IsReadOnly()) << i;
+  // Rows of three: the walk dialog's, the camera's eye and look-at.
+  CEdit* rows[3][3] = {{&walk.Coordinate(0), &walk.Coordinate(1), &walk.Coordinate(2)},
+                       {&camera.Coordinate(0), &camera.Coordinate(1), &camera.Coordinate(2)},
+                       {&camera.Coordinate(3), &camera.Coordinate(4), &camera.Coordinate(5)}};
+  for (auto& row : rows)
+    for (int i = 0; i < 2; ++i) EXPECT_GE(row[i + 1]->GetWindowRect().left - row[i]->GetWindowRect().right, 3) << i;
+}
+
+// The caption's close button and Esc close the dialog as its Cancel: the pick is disarmed with it.
+TEST_F(PointDialogs, ClosingCancelsThePick) {
+  MakeBox(BOX_CAMERA, 2);
+  for (PointDialogBase* d : {static_cast<PointDialogBase*>(&walk), static_cast<PointDialogBase*>(&camera)}) {
+    Open(*d);
+    gd.inputCode = 2;
+    gd.inputArg = 1;
+    d->UserClose();
+    EXPECT_FALSE(d->IsWindowVisible());
+    EXPECT_FALSE(d->Filled());
+    EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+    EXPECT_EQ(gd.inputCode, 0u);
+    EXPECT_EQ(gd.inputArg, 0u);
+  }
 }
 
 TEST_F(PointDialogs, CameraCombosPostEyeAndTargetPicksOfTheirPair) {

@@ -13,6 +13,7 @@
 #include "runtime/world_common.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -369,6 +370,167 @@ TEST_F(EditorTest, FitHeightTakesTheHeightOfTheBoxsModel) {
   Post(MODE_EDIT, 180);
   view().UpdateFrame();
   EXPECT_EQ(box.size.y, 10.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// In the editor's play the settings screen's view distance goes through the editor's fog request:
+// the frame's dispatch recomputes the current scene's fog from the new distance. It is play: the
+// author's database does not change, while the same request posted by the scene page is the
+// author's.
+TEST_F(EditorTest, ViewDistanceInPlayPostsTheFogRequestAndLeavesTheAuthorsWork) {
+  StartEditor();
+  AdoptTables();
+  QUORVEX& e = engine();
+  SCENE_DATA& scene = gd().scenes[gd().curScene()];
+  scene.fogColour = 0xFF405060;
+  e.m_FogMode = 1;
+  const float zoom = e.m_CameraZoom;
+  // A click on the settings screen's third distance, 350.
+  gd().screen = SCREEN_SETTINGS;
+  gd().hoverScreen = SCREEN_SETTINGS;
+  gd().hoverButton = 5;
+  gd().inputFlags = 0x100;
+  view().HandleScreenClick();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_EDIT));
+  EXPECT_EQ(gd().inputCode, 110u);
+  EXPECT_EQ(gd().inputArg, 1u);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(e.m_FogMode, 0);
+  EXPECT_FLOAT_EQ(e.m_FogStart, 350.0f * 0.5f + zoom * 10.0f);
+  EXPECT_FLOAT_EQ(e.m_FogEnd, 350.0f + 100.0f + zoom * 10.0f);
+  EXPECT_FLOAT_EQ(e.m_ViewRange, 350.0f);
+  EXPECT_EQ(e.m_FogColor, 0xFF405060u);
+  EXPECT_FLOAT_EQ(scene.fogStart, 350.0f * 0.5f + zoom * 10.0f);
+  EXPECT_FALSE(ed().authored.Dirty());
+
+  // The scene page's view distance posts the same request, which is the author's edit.
+  gd().screen = 2;
+  ed().m_GameView.LeftTab().UserSelect(0);
+  ScenePage& page = ed().m_GameView.m_SceneList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  auto* distance = dynamic_cast<CEdit*>(page.GetDlgItem(1027));
+  ASSERT_NE(distance, nullptr);
+  distance->UserType("800");
+  EXPECT_EQ(gd().inputCode, 110u);
+  view().UpdateFrame();
+  EXPECT_FLOAT_EQ(scene.fogStart, 800.0f * 0.5f + zoom * 10.0f);
+  EXPECT_TRUE(ed().authored.Dirty());
+}
+
+}  // namespace
+
+namespace {
+
+// 讀檔 puts the selections back at the first records: every open page then shows the data just
+// read, and what the author types lands in the record the page shows (typed into a page still
+// showing the record of before, it went into the first record and was lost where it was typed).
+TEST_F(EditorTest, AfterReadingTheOpenPagesShowTheDataRead) {
+  StartEditor();
+  gd().running = 1;
+  StoreFieldText(gd().items[1].name, 32, "藥水");
+  gd().items[1].values[0] = 50;  // HP恢復
+  StoreFieldText(gd().shops[2].name, 32, "雜貨舖");
+  AdoptTables();
+  const std::string file = dir_.File("read.dat");
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  auto read = [&] {
+    if (ed().authored.Dirty()) modal_.Push({true, "discard", 0});  // 不存檔
+    modal_.Push({true, file, 0});
+    Post(MODE_TOOL, TOOL_LOAD_DAT);
+    view().UpdateFrame();
+  };
+  auto choose = [](PropertyList& list, int row) {
+    list.SetTopIndex(row);
+    list.OnLButtonDown(POINT{100, 5});
+    list.OnLButtonUp(POINT{100, 5});
+  };
+
+  // The item page, on item 1.
+  ed().Tab().UserSelect(1);
+  ed().m_AttribDb.Tab().UserSelect(2);
+  ItemList& items = ed().m_AttribDb.m_ItemList;
+  const ItemTabControls& item = ed().m_AttribDb.m_ItemPage.Controls();
+  choose(items.List(), 1);
+  ASSERT_EQ(item.Edit(IDC_ITEM_NAME)->GetWindowText(), "藥水");
+  read();
+  EXPECT_EQ(gd().curItem(), 0);
+  EXPECT_EQ(items.List().GetCurSel(), 0);
+  EXPECT_EQ(items.List().hotRow, 0);  // the highlight too, on the record the page shows
+  EXPECT_EQ(item.Edit(IDC_ITEM_NAME)->GetWindowText(), FieldText(gd().items[0].name));
+  choose(items.List(), 1);
+  item.Edit(1061)->UserType("501");
+  for (int i = 0; i < 3; ++i) main_->RenderFrame();
+  EXPECT_EQ(gd().items[1].values[0], 501);
+  EXPECT_EQ(gd().items[0].values[0], 0);
+
+  // The shop page, on shop 2.
+  ed().Tab().UserSelect(3);
+  ShopPage& shops = ed().m_ShopPage;
+  choose(shops.List(), 2);
+  ASSERT_EQ(gd().curShop(), 2);
+  read();
+  EXPECT_EQ(gd().curShop(), 0);
+  EXPECT_EQ(shops.List().hotRow, 0);
+  EXPECT_EQ(shops.Edit(1017)->GetWindowText(), FieldText(gd().shops[0].name));
+
+  // The BOX page with its command editor open: the editor closes, the page shows BOX 0.
+  ed().Tab().UserSelect(0);
+  ed().m_GameView.LeftTab().UserSelect(1);
+  BoxPage& page = ed().m_GameView.m_BoxList.Page();
+  gd().curBox() = 3;
+  page.Refresh();
+  page.Events().ShowWindow(SW_SHOW);
+  read();
+  EXPECT_FALSE(page.Events().IsWindowVisible());
+  EXPECT_EQ(gd().curBox(), 0);
+  EXPECT_EQ(ed().m_GameView.m_BoxList.List().GetCurSel(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's title names the open database and marks unsaved work; "已存檔" stands only until the
+// next edit, whether a window or the view made it.
+TEST_F(EditorTest, TheTitleNamesTheOpenFileAndTheStatusFollowsUnsavedWork) {
+  StartEditor();
+  gd().running = 1;
+  AdoptTables();
+  const std::string file = dir_.File("world.dat");
+  auto save = [&] {
+    modal_.Push({true, file, 0});
+    Post(MODE_TOOL, TOOL_SAVE_DAT);
+    view().UpdateFrame();
+  };
+  save();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
+
+  // An edit in a page.
+  ScenePage& page = ed().m_GameView.m_SceneList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  auto* name = dynamic_cast<CEdit*>(page.GetDlgItem(1017));
+  ASSERT_NE(name, nullptr);
+  name->UserType("北方荒野");
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat *");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已修改,尚未存檔");
+  save();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
+
+  // An edit the view carries out (the scene's entry camera), seen by the frame after.
+  engine().m_CameraZoom = 7.5f;
+  Post(MODE_EDIT, 160, 0);
+  main_->RenderFrame();
+  main_->RenderFrame();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat *");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已修改,尚未存檔");
 }
 
 }  // namespace

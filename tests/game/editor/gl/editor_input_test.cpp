@@ -130,4 +130,83 @@ TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
   EXPECT_FALSE(page.Events().IsWindowVisible()) << "two clicks apart were taken for a double click";
 }
 
+
+// The walk point dialog over the view, as an author uses it: Esc and the caption's close button
+// close it as its Cancel (the pick disarmed), and the game never takes that Esc as a key action;
+// a point chosen shows its coordinates, and a pick on the ground shows the new ones.
+TEST_F(EditorInput, ThePointDialogClosesWithEscOrItsCaptionAndShowsThePickedPoint) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  GameView& view = main_->View();
+  EditorMainDialog& ed = *view.Editor();
+  ed.m_GameView.LayerTab().UserSelect(2);
+  Frames(2);
+  BoxPage& page = ed.m_GameView.m_BoxList.Page();
+  WalkSetDialog& dialog = page.WalkSet();
+  const SCENE_DATA& scene = gd.scenes[gd.curScene()];
+  int villager = -1;
+  for (int b = 0; b < kBoxesPerScene && villager < 0; ++b)
+    if (scene.boxes[b].boxType == BOX_CHARACTER && scene.boxes[b].pointCount >= 2) villager = b;
+  ASSERT_GE(villager, 0) << "the sample's first scene has a walking character";
+  gd.curBox() = villager;
+  page.Refresh();
+  auto open = [&] {
+    page.Button(1031)->UserClick();  // 座標設定
+    ASSERT_TRUE(dialog.IsWindowVisible());
+    dialog.PointCombo().UserSelect(1);
+    ASSERT_EQ(gd.inputMode, uint32_t(MODE_EDIT));
+    ASSERT_EQ(gd.inputCode, 1u);
+    Frames(2);
+  };
+  const LPARAM esc = LPARAM(1) << 16;  // the key's scan code
+  open();
+  PostMessageA(window_, WM_KEYDOWN, VK_ESCAPE, esc);
+  for (int i = 0; i < 6; ++i) {
+    main_->LoopPass();
+    EXPECT_NE(gd.inputCode, 4096u) << "the game took the dialog's Esc as a key action";
+  }
+  EXPECT_FALSE(dialog.IsWindowVisible()) << "Esc did not close the dialog";
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(gd.inputCode, 0u);
+  PostMessageA(window_, WM_KEYUP, VK_ESCAPE, esc | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+  for (int i = 0; i < 3; ++i) main_->LoopPass();
+
+  // The caption's close button, at the right end of the caption bar.
+  open();
+  const RECT d = dialog.GetWindowRect();
+  const int cx = int(d.right) - 12, cy = int(d.top) + kCaptionHeight / 2;
+  Post(WM_MOUSEMOVE, cx, cy);
+  Post(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
+  Post(WM_LBUTTONUP, cx, cy);
+  Frames(2);
+  EXPECT_FALSE(dialog.IsWindowVisible()) << "the caption's close button did not close the dialog";
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(view.m_LeftDown, 0);
+
+  // The chosen point shows; a click on the ground below the dialog moves it there, and it shows.
+  open();
+  const VEC3 before = scene.boxes[villager].points[1];
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.2f", double(before.x));
+  EXPECT_EQ(dialog.Coordinate(0).GetWindowText(), shown);
+  const RECT v = EditorViewRect(kEditorWidth, kEditorHeight);
+  const int gx = int(v.left + v.right) / 2 + 40, gy = int(v.bottom) - 60;
+  ASSERT_GT(gy, int(d.bottom) + 20);
+  Post(WM_MOUSEMOVE, gx, gy);
+  Post(WM_LBUTTONDOWN, gx, gy, MK_LBUTTON);
+  // Posted messages do not move the pointer the view reads: it is put where the press was.
+  view.m_CursorPos = POINT{gx - LONG(v.left), gy - LONG(v.top)};
+  Frames(2);
+  Post(WM_LBUTTONUP, gx, gy);
+  Frames(2);
+  const VEC3 after = scene.boxes[villager].points[1];
+  ASSERT_TRUE(after.x != before.x || after.z != before.z) << "the click picked no ground";
+  std::snprintf(shown, sizeof shown, "%.2f", double(after.x));
+  EXPECT_EQ(dialog.Coordinate(0).GetWindowText(), shown);
+  std::snprintf(shown, sizeof shown, "%.2f", double(after.z));
+  EXPECT_EQ(dialog.Coordinate(2).GetWindowText(), shown);
+  EXPECT_TRUE(dialog.IsWindowVisible());
+}
+
 }  // namespace

@@ -194,3 +194,61 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's layers draw the scene's collision layer untextured, so an author sees the ground a
+// BOX goes on: the walking, event, battle (wire frame) and sound layers of the village.
+TEST_F(WorldLookTest, EditorLayersShowTheGround) {
+  EnterVillage();
+  GameView& view = main_->View();
+  QUORVEX& e = view.m_Engine;
+  for (int layer : {1, 2, 4, 5}) {
+    SCOPED_TRACE(layer);
+    view.m_ViewMode = layer;
+    // Whatever the last frame left: lighting on, a coloured material (a BOX's).
+    e.SetLight(true);
+    e.SetMaterial(0.0f, 1.0f, 1.0f, 1.0f);
+    view.RenderScene();
+    const Frame f = ReadBack(("editor-layer" + std::to_string(layer)).c_str());
+    ASSERT_GT(f.width, 0);
+    if (layer == 4) {
+      // Wire frame: the edges of the ground and the walls.
+      int lit = 0;
+      for (DWORD c : f.rgb) lit += c != 0 ? 1 : 0;
+      EXPECT_GT(lit, f.width * 4);
+    } else {
+      // The ground in front of the camera covers the lower half, in grey.
+      EXPECT_LT(f.DarkInLowerHalf(), f.width * f.height / 8);
+      const DWORD c = f.At(f.width / 4, f.height - 4);
+      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+      EXPECT_GT(r, 0x80) << std::hex << c;
+      EXPECT_LE(std::abs(r - g) + std::abs(g - b), 6) << std::hex << c;
+    }
+  }
+}
+
+// The hero's box in the event layer is yellow whatever the previous frame drew last (the
+// software cursor, drawn while the pointer is over the view, leaves its texture bound).
+TEST_F(WorldLookTest, EventLayerHeroBoxKeepsItsColour) {
+  EnterVillage();
+  GameView& view = main_->View();
+  QUORVEX& e = view.m_Engine;
+  view.m_ViewMode = 2;
+  DWORD plain = 0;
+  for (bool cursor : {false, true}) {
+    view.RenderScene();
+    if (cursor) e.Render2D(view.m_UiTexture[1], RECT{10, 10, 42, 42}, main_->m_GameData->cursorCells[0], 0.99f, 255, true);
+    view.RenderScene();
+    const Frame f = ReadBack(cursor ? "hero-box-after-cursor" : "hero-box");
+    // The camera looks at the hero's feet: the box stands in the middle of the view.
+    const DWORD c = f.At(f.width / 2, f.height / 2);
+    EXPECT_GT((c >> 16) & 0xFF, 0xB0u) << std::hex << c;
+    EXPECT_GT((c >> 8) & 0xFF, 0xB0u) << std::hex << c;
+    EXPECT_LT(c & 0xFF, 0x80u) << std::hex << c;
+    if (!cursor) plain = c;
+    else EXPECT_EQ(c, plain);
+  }
+}
+
+}  // namespace
