@@ -65,6 +65,7 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   if (EditorMainDialog* ed = view.Editor()) ed->onCommand = [this](int id) { OnCommand(id); };
   const std::string db = DatabasePath(*m_GameData);
   ReadDatabase(*m_GameData, db.c_str(), &view);
+  if (view.m_SetGame.fullScreen == 1) view.DrawLoadingScreen(70);
   view.EditorDatabaseRead();
   view.EnterEditorWorld();
   DebugLog("-- 初始化 ok --");
