@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -41,6 +42,23 @@ void AllocSceneStorage(SCENE_DATA& scene) {
   for (int i = 0; i < kBoxesPerScene; ++i) {
     scene.boxes[i].commands = scene.commandStorage + i * kCommandsPerBox;
   }
+}
+
+// Hands the whole pages of a block that holds only zeros back to the system: they read as zeros
+// again and take no memory until they are written. Reading a never-written page makes it
+// resident, so a block scanned for used entries is given back once it is clear.
+static void ReleaseZeroPages(void* p, size_t bytes) {
+#if defined(__linux__)
+  const long ps = sysconf(_SC_PAGESIZE);
+  if (ps <= 0) return;
+  const uintptr_t page = uintptr_t(ps);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 namespace {
@@ -85,20 +103,21 @@ void ForEachTouchedRun(const void* p, size_t bytes, Visit visit) {
   visit(size_t(0), bytes);
 }
 
-// The same for the command slots of a scene: visit(first, end) over slot indexes, each run holding
-// every slot that shares a byte with a touched page.
+// The same for the command slots of a scene: visit(first, end, run) over slot indexes, each run
+// holding every slot that shares a byte with the touched pages `run` (byte offsets).
 template <class Visit>
 void ForEachTouchedCommandRun(const SCENE_DATA& scene, Visit visit) {
   if (!scene.commandStorage) return;
   ForEachTouchedRun(scene.commandStorage, sizeof(EVENT_CMD) * kCommandSlots, [&](size_t a, size_t b) {
-    visit(a / sizeof(EVENT_CMD), std::min(kCommandSlots, (b + sizeof(EVENT_CMD) - 1) / sizeof(EVENT_CMD)));
+    visit(a / sizeof(EVENT_CMD), std::min(kCommandSlots, (b + sizeof(EVENT_CMD) - 1) / sizeof(EVENT_CMD)),
+          std::make_pair(a, b));
   });
 }
 
 }  // namespace
 
 static void FreeBoxContents(SCENE_DATA& scene) {
-  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end) {
+  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end, std::pair<size_t, size_t>) {
     for (size_t i = first; i < end; ++i) {
       if (scene.commandStorage[i].block) ClearCommand(scene.commandStorage[i]);
     }
@@ -122,29 +141,13 @@ void FreeSceneStorage(SCENE_DATA& scene) {
   scene.talks = nullptr;
 }
 
-// Hands the whole pages of a block that holds only zeros back to the system: they read as zeros
-// again and take no memory until they are written. Reading a never-written page makes it
-// resident, so a block scanned for used entries is given back once it is clear.
-static void ReleaseZeroPages(void* p, size_t bytes) {
-#if defined(__linux__)
-  const long ps = sysconf(_SC_PAGESIZE);
-  if (ps <= 0) return;
-  const uintptr_t page = uintptr_t(ps);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 void RebuildSceneBoxes(SCENE_DATA& scene) {
   if (!scene.boxes || !scene.commandStorage) return;
   // Cleared in place: the tables keep their addresses. Only the pages ever written are read, and a
   // command is written only when it holds something, so command pages never used stay untouched.
+  // The pages read are handed back once they are clear.
   static const EVENT_CMD kZero{};
-  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end) {
+  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end, std::pair<size_t, size_t> run) {
     for (size_t i = first; i < end; ++i) {
       EVENT_CMD& cmd = scene.commandStorage[i];
       if (std::memcmp(&cmd, &kZero, sizeof cmd) != 0) {
@@ -152,8 +155,8 @@ void RebuildSceneBoxes(SCENE_DATA& scene) {
         std::memset(static_cast<void*>(&cmd), 0, sizeof cmd);
       }
     }
+    ReleaseZeroPages(reinterpret_cast<char*>(scene.commandStorage) + run.first, run.second - run.first);
   });
-  ReleaseZeroPages(scene.commandStorage, sizeof(EVENT_CMD) * kCommandSlots);
   for (int i = 0; i < kBoxesPerScene; ++i) {
     EVENT_BOX& box = scene.boxes[i];
     std::free(box.points);
