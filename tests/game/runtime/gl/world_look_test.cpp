@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/runtime/sample_gl_fixture.h"
+#include "input/dik.h"
 
 namespace {
 
@@ -191,6 +192,71 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
     }
   }
   EXPECT_GE(arrivals, 6);
+}
+
+// A hero held walking with the keyboard from the middle of each scene of the sample (the store's
+// room among them) toward each wall walks up to it and stays inside: the walls stand on no ground.
+// The story and battle BOXes are done and the exits do not switch, so that nothing but the walls
+// stops him.
+TEST_F(WorldLookTest, AHeroHeldWalkingIntoEachWallStaysInside) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  gd.sessionFlag = 0;
+  gd.screen = 0;
+  gd.keyboardControl = 1;
+  gd.partyIds[0] = 1;
+  gd.playFlag = 1;
+  for (int m : {1, 3, 4, 184}) gd.mainEvents[m].state = 2;
+  for (int s : {26, 27, 28, 29})
+    for (int b = 0; b < gd.scenes[s].boxCount; ++b) gd.scenes[s].boxes[b].walkTrigger = 0;
+  view.m_Fps = 60.0f;
+  for (int s : {26, 27, 28, 29}) {
+    SCOPED_TRACE("scene " + std::to_string(s));
+    gd.triggerLock = 0;
+    view.SwitchScene(s, 1, 0, 1);
+    ASSERT_EQ(gd.curScene(), s);
+    gd.inputMode = MODE_IDLE;
+    gd.eventControl = 0;
+    D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
+    for (int c = 0; c < view.m_Scene->childCount; ++c)
+      if (std::string(view.m_Scene->children[c].name) == "walls") {
+        lo = view.m_Scene->children[c].boxMin;
+        hi = view.m_Scene->children[c].boxMax;
+      }
+    ASSERT_LT(lo.x, hi.x);
+    const float thick = 10.0f;
+    QUORVEXANI_V20& hero = *view.m_Party[0];
+    for (BYTE key : {DIK_S, DIK_W, DIK_A, DIK_D}) {
+      SCOPED_TRACE("key " + std::to_string(key));
+      // From the middle of the scene, where nothing stands.
+      hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(0, 0, 0);
+      view.m_WalkForward = view.m_WalkSide = 0.0f;
+      view.CameraFollow();
+      qv::ClearInjectedKeys();
+      qv::InjectKey(key, true);
+      const D3DXVECTOR3 start = hero.pos;
+      D3DXVECTOR3 least = hero.pos, most = hero.pos;
+      for (int frame = 0; frame < 250; ++frame) {
+        main_->ReadKeyboardControl();
+        view.WalkStep(0);
+        view.CameraFollow();
+        ASSERT_EQ(gd.curScene(), s);
+        ASSERT_NE(gd.inputMode, MODE_EVENT) << "an event started";
+        least = D3DXVECTOR3(std::min(least.x, hero.pos.x), 0, std::min(least.z, hero.pos.z));
+        most = D3DXVECTOR3(std::max(most.x, hero.pos.x), 0, std::max(most.z, hero.pos.z));
+      }
+      qv::ClearInjectedKeys();
+      // He walked up to a wall (or a crate or a tree) and never stepped past the room's side of it.
+      EXPECT_GT(std::hypot(hero.pos.x - start.x, hero.pos.z - start.z), 20.0f);
+      const float toWall = std::min({hero.pos.x - (lo.x + thick), hi.x - thick - hero.pos.x,
+                                     hero.pos.z - (lo.z + thick), hi.z - thick - hero.pos.z});
+      EXPECT_LT(toWall, 30.0f) << "stopped at (" << hero.pos.x << ", " << hero.pos.z << ")";
+      EXPECT_GE(least.x, lo.x + thick);
+      EXPECT_LE(most.x, hi.x - thick);
+      EXPECT_GE(least.z, lo.z + thick);
+      EXPECT_LE(most.z, hi.z - thick);
+    }
+  }
 }
 
 }  // namespace
