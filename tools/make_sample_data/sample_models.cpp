@@ -336,11 +336,29 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
                               {{-half, 0, -half}, {half, h, -half + t}},
                               {{-half, 0, -half}, {-half + t, h, half}},
                               {{half - t, 0, -half}, {half, h, half}}};
-  for (const auto& w : wallBoxes) {
-    walls.Box(w[0], w[1], 0xFFFFFFFF, 1.0f / (40 * scale));
-    stands(w[0], w[1]);
+  for (const auto& w : wallBoxes) stands(w[0], w[1]);
+  if (look.indoor) {
+    // A room's high walls stand in pieces of their own, each narrower than the engine's limit for
+    // an upright occluder (150 units): a piece between the camera and the hero (the camera stays
+    // behind him, so near a wall it stands outside the room) is hidden and he stays in sight.
+    const int pieces = static_cast<int>(std::ceil(2 * half / (140 * scale)));
+    for (const auto& w : wallBoxes) {
+      const bool alongX = w[1].x - w[0].x > w[1].z - w[0].z;
+      const float from = alongX ? w[0].x : w[0].z, to = alongX ? w[1].x : w[1].z;
+      for (int i = 0; i < pieces; ++i) {
+        const float a = from + (to - from) * i / pieces, e = from + (to - from) * (i + 1) / pieces;
+        V3 lo = w[0], hi = w[1];
+        (alongX ? lo.x : lo.z) = a;
+        (alongX ? hi.x : hi.z) = e;
+        Mesh piece;
+        piece.Box(lo, hi, 0xFFFFFFFF, 1.0f / (40 * scale));
+        b.Child("walls", piece, {mWall}, {Identity()});
+      }
+    }
+  } else {
+    for (const auto& w : wallBoxes) walls.Box(w[0], w[1], 0xFFFFFFFF, 1.0f / (40 * scale));
+    b.Child("walls", walls, {mWall}, {Identity()});
   }
-  b.Child("walls", walls, {mWall}, {Identity()});
 
   // Steps up to a platform in one corner.
   Mesh steps;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "game/runtime/sample_gl_fixture.h"
 #include "input/dik.h"
@@ -17,6 +18,21 @@ namespace {
 
 class WorldLookTest : public rttest::SampleGlTest {
  protected:
+  // The box around a scene's walls (a room's walls stand in pieces, each a child of that name).
+  static std::pair<D3DXVECTOR3, D3DXVECTOR3> WallBounds(const QUORVEXOBJ_V20& model) {
+    D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
+    bool first = true;
+    for (int c = 0; c < model.childCount; ++c) {
+      const CHILD_V20& child = model.children[c];
+      if (std::string(child.name) != "walls") continue;
+      lo = first ? child.boxMin : D3DXVECTOR3(std::min(lo.x, child.boxMin.x), std::min(lo.y, child.boxMin.y),
+                                              std::min(lo.z, child.boxMin.z));
+      hi = first ? child.boxMax : D3DXVECTOR3(std::max(hi.x, child.boxMax.x), std::max(hi.y, child.boxMax.y),
+                                              std::max(hi.z, child.boxMax.z));
+      first = false;
+    }
+    return {lo, hi};
+  }
   // The state a new game leaves, the opening already seen: the hero on the village square, the
   // player walking; then a second of frames.
   void EnterVillage() {
@@ -150,13 +166,7 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
       }
       ++arrivals;
       // The camera stands inside the walls (10 units thick, around the scene).
-      const QUORVEXOBJ_V20& model = *view.m_Scene;
-      D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
-      for (int c = 0; c < model.childCount; ++c)
-        if (std::string(model.children[c].name) == "walls") {
-          lo = model.children[c].boxMin;
-          hi = model.children[c].boxMax;
-        }
+      const auto [lo, hi] = WallBounds(*view.m_Scene);
       ASSERT_LT(lo.x, hi.x);
       const D3DXVECTOR3 eye = e.m_CameraEye;
       EXPECT_GT(eye.x, lo.x + 10.0f);
@@ -217,12 +227,7 @@ TEST_F(WorldLookTest, AHeroHeldWalkingIntoEachWallStaysInside) {
     ASSERT_EQ(gd.curScene(), s);
     gd.inputMode = MODE_IDLE;
     gd.eventControl = 0;
-    D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
-    for (int c = 0; c < view.m_Scene->childCount; ++c)
-      if (std::string(view.m_Scene->children[c].name) == "walls") {
-        lo = view.m_Scene->children[c].boxMin;
-        hi = view.m_Scene->children[c].boxMax;
-      }
+    const auto [lo, hi] = WallBounds(*view.m_Scene);
     ASSERT_LT(lo.x, hi.x);
     const float thick = 10.0f;
     QUORVEXANI_V20& hero = *view.m_Party[0];
