@@ -126,6 +126,13 @@ class SampleDatabaseTest : public SampleDataTest {
 
 std::string Utf8(const char* big5) { return qv::Big5ToUtf8(big5); }
 
+// The dialogue strings a talk or a staged talk says.
+std::vector<int> TalksOf(const EVENT_CMD& cmd) {
+  if (cmd.code == CMD_TALK) return {CmdU16(cmd, cmdblk::kTalk)};
+  if (cmd.code == CMD_STAGED_TALK) return {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
+  return {};
+}
+
 TEST_F(SampleDatabaseTest, TheStartSceneAndItsNeighboursAreJoinedByExitsBothWays) {
   GAME_DATA& gd = *gd_;
   EXPECT_EQ(Utf8(gd.scenes[sample::kStartScene].name), "晨風村");
@@ -240,10 +247,7 @@ TEST_F(SampleDatabaseTest, EverySpeechBubbleStandsOverSomeoneInTheScene) {
       const EVENT_BOX& box = scene.boxes[b];
       for (int c = 0; c < box.commandCount; ++c) {
         const EVENT_CMD& cmd = box.commands[c];
-        std::vector<int> talks;
-        if (cmd.code == CMD_TALK) talks = {CmdU16(cmd, cmdblk::kTalk)};
-        if (cmd.code == CMD_STAGED_TALK) talks = {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
-        for (int t : talks) {
+        for (int t : TalksOf(cmd)) {
           ASSERT_LT(t, scene.talkCount);
           const int speaker = scene.talks[t].speaker;
           if (speaker >= 1 && speaker <= 4) continue;
@@ -390,10 +394,7 @@ TEST_F(SampleDatabaseTest, AStoryBoxsLinesNameWhoSaysThem) {
       if (box.boxType != BOX_STORY) continue;
       for (int c = 0; c < box.commandCount; ++c) {
         const EVENT_CMD& cmd = box.commands[c];
-        std::vector<int> talks;
-        if (cmd.code == CMD_TALK) talks = {CmdU16(cmd, cmdblk::kTalk)};
-        if (cmd.code == CMD_STAGED_TALK) talks = {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
-        for (int t : talks) {
+        for (int t : TalksOf(cmd)) {
           ASSERT_LT(t, scene.talkCount);
           const int speaker = scene.talks[t].speaker;
           EXPECT_NE(speaker, 0) << "scene " << s << " box " << b << ": " << Utf8(scene.talks[t].text);

@@ -1,22 +1,19 @@
 // Talk drawn by the program on the OpenGL device with the sample game's talk picture and fonts,
 // read back: a speech bubble near an edge of the view, and the highlighted answer of a question.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/runtime/runtime_fixture.h"
+#include "game/screens/gl/read_back.h"
 #include "screens/screens.h"
 #include "win32/text.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using glshots::Rgb;
 
 class DialogueGlTest : public rttest::RuntimeTest {
  protected:
@@ -69,37 +66,12 @@ class DialogueGlTest : public rttest::RuntimeTest {
     e.InitPick(view().m_SetGame.width / 2, view().m_SetGame.height / 2);
   }
 
-  // The frame read back (saved as a picture when QV_FRAME_DIR names a folder).
+  // The talk drawn over a cleared frame, read back.
   std::vector<Rgb> Draw(const char* name, int* width, int* height) {
     for (uint8_t& f : gd().tickFlags) f = 0;
     engine().Clear(7, 0);
     view().DrawDialogue();
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(device()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    *width = static_cast<int>(desc.Width);
-    *height = static_cast<int>(desc.Height);
-    std::vector<Rgb> px(static_cast<size_t>(*width) * *height);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    for (int y = 0; y < *height; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-      for (int x = 0; x < *width; ++x) px[y * *width + x] = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4]};
-    }
-    back->UnlockRect();
-    back->Release();
-    if (const char* dir = std::getenv("QV_FRAME_DIR")) {
-      if (FILE* f = std::fopen((std::string(dir) + "/" + name + ".ppm").c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", *width, *height);
-        for (const Rgb& p : px) {
-          const unsigned char c[3] = {BYTE(p.r), BYTE(p.g), BYTE(p.b)};
-          std::fwrite(c, 1, 3, f);
-        }
-        std::fclose(f);
-      }
-    }
-    return px;
+    return glshots::ReadBack(device(), name, width, height);
   }
 
   // The columns that hold anything drawn (not black), left and right.
