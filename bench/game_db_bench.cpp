@@ -102,6 +102,48 @@ void BM_WriteDatabase(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.image.size());
 }
 
+// Fresh tables as start-up makes them, with a few commands of one scene written.
+GAME_DATA* FreshTables() {
+  GAME_DATA* gd = AllocGameData();
+  InitGameData(gd);
+  EVENT_BOX& box = gd->scenes[26].boxes[1];
+  for (int c = 0; c < 10; ++c) SetCommandCode(box.commands[c], kCodes[c % 8]);
+  return gd;
+}
+
+// Ending the program: the tables freed while most of their command pages were never written.
+void BM_FreeFreshTables(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    GAME_DATA* gd = FreshTables();
+    state.ResumeTiming();
+    FreeGameData(gd);
+  }
+}
+
+// Start-up: a small database (one scene of a few BOXes) read into fresh tables.
+void BM_ReadSmallDatabaseIntoFreshTables(benchmark::State& state) {
+  static const std::vector<uint8_t> image = [] {
+    GAME_DATA* gd = FreshTables();
+    gd->scenes[26].boxes[1].boxType = BOX_STORY;
+    RecountAllScenes(*gd);
+    std::vector<uint8_t> bytes = BuildDatabaseImage(*gd);
+    FreeGameData(gd);
+    return bytes;
+  }();
+  for (auto _ : state) {
+    state.PauseTiming();
+    GAME_DATA* gd = FreshTables();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ApplyDatabaseImage(*gd, image.data(), image.size(), nullptr, nullptr));
+    state.PauseTiming();
+    FreeGameData(gd);
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_FreeFreshTables)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadSmallDatabaseIntoFreshTables)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ReadRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDatabase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidateCommit)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // one click and moves the battle on by its phase and phaseDone.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "battle/battle_view.h"
 #include "data/party.h"
@@ -134,7 +136,9 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   LevelUpPicture(p, slot);
   p.Image(19, p.Rect(193, 7, 391, 50), RECT{0, 333, 193, 376}, 0.9f, 250, true);
   const DWORD shade = Argb(220, 5, 5, 5);
-  p.Text(p.X(300), p.Y(72), SlotName(slot), p.v.m_FontSize[3], Argb(240, 240, 240, 240), shade, 2);
+  // The member's own name, as every talk calls him; the slot's fixed name when the record has none.
+  const std::string name(r.name, strnlen(r.name, sizeof r.name));
+  p.Text(p.X(300), p.Y(72), name.empty() ? SlotName(slot) : name, p.v.m_FontSize[3], Argb(240, 240, 240, 240), shade, 2);
   p.Text(p.X(448), p.Y(73), Number(r.level), p.v.m_FontSize[3], Argb(250, 250, 240, 160), shade, 2);
   static const int kRows[6] = {135, 157, 178, 229, 253, 277};
   GrowthPair pairs[6];

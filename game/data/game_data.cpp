@@ -1,9 +1,13 @@
 #include "data/game_data.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,12 +44,84 @@ void AllocSceneStorage(SCENE_DATA& scene) {
   }
 }
 
-static void FreeBoxContents(SCENE_DATA& scene) {
-  if (scene.commandStorage) {
-    for (int i = 0; i < kBoxesPerScene * kCommandsPerBox; ++i) {
-      if (scene.commandStorage[i].block) ClearCommand(scene.commandStorage[i]);
+// Hands the whole pages of a block that holds only zeros back to the system: they read as zeros
+// again and take no memory until they are written. Reading a never-written page makes it
+// resident, so a block scanned for used entries is given back once it is clear.
+static void ReleaseZeroPages(void* p, size_t bytes) {
+#if defined(__linux__)
+  const long ps = sysconf(_SC_PAGESIZE);
+  if (ps <= 0) return;
+  const uintptr_t page = uintptr_t(ps);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+namespace {
+
+constexpr size_t kCommandSlots = size_t(kBoxesPerScene) * kCommandsPerBox;
+
+// Calls visit(first, end) for the runs of a block's pages that may hold anything but zeros, as
+// byte offsets into the block: the pages this process has touched (in memory or swapped out). A
+// page never touched reads as zeros, and reading it would take it in, so a scan of the mostly
+// unused command tables walks only what was written. Where the page table cannot be read the
+// whole block is one run.
+template <class Visit>
+void ForEachTouchedRun(const void* p, size_t bytes, Visit visit) {
+  if (bytes == 0) return;
+#if defined(__linux__)
+  const long ps = sysconf(_SC_PAGESIZE);
+  const int fd = ps > 0 ? open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC) : -1;
+  if (fd >= 0) {
+    const uintptr_t page = uintptr_t(ps), begin = reinterpret_cast<uintptr_t>(p), end = begin + bytes;
+    const uintptr_t first = begin / page, count = (end - 1) / page - first + 1;
+    std::vector<uint64_t> entries(count);
+    const ssize_t want = static_cast<ssize_t>(count * sizeof(uint64_t));
+    const ssize_t got = pread(fd, entries.data(), static_cast<size_t>(want), static_cast<off_t>(first * sizeof(uint64_t)));
+    close(fd);
+    if (got == want) {
+      constexpr uint64_t kPresentOrSwapped = 3ull << 62;
+      for (size_t i = 0; i < count;) {
+        if (!(entries[i] & kPresentOrSwapped)) {
+          ++i;
+          continue;
+        }
+        size_t j = i + 1;
+        while (j < count && (entries[j] & kPresentOrSwapped)) ++j;
+        const uintptr_t a = std::max(begin, (first + i) * page), b = std::min(end, (first + j) * page);
+        visit(size_t(a - begin), size_t(b - begin));
+        i = j;
+      }
+      return;
     }
   }
+#endif
+  visit(size_t(0), bytes);
+}
+
+// The same for the command slots of a scene: visit(first, end, run) over slot indexes, each run
+// holding every slot that shares a byte with the touched pages `run` (byte offsets).
+template <class Visit>
+void ForEachTouchedCommandRun(const SCENE_DATA& scene, Visit visit) {
+  if (!scene.commandStorage) return;
+  ForEachTouchedRun(scene.commandStorage, sizeof(EVENT_CMD) * kCommandSlots, [&](size_t a, size_t b) {
+    visit(a / sizeof(EVENT_CMD), std::min(kCommandSlots, (b + sizeof(EVENT_CMD) - 1) / sizeof(EVENT_CMD)),
+          std::make_pair(a, b));
+  });
+}
+
+}  // namespace
+
+static void FreeBoxContents(SCENE_DATA& scene) {
+  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end, std::pair<size_t, size_t>) {
+    for (size_t i = first; i < end; ++i) {
+      if (scene.commandStorage[i].block) ClearCommand(scene.commandStorage[i]);
+    }
+  });
   if (scene.boxes) {
     for (int i = 0; i < kBoxesPerScene; ++i) {
       std::free(scene.boxes[i].points);
@@ -65,36 +141,22 @@ void FreeSceneStorage(SCENE_DATA& scene) {
   scene.talks = nullptr;
 }
 
-// Hands the whole pages of a block that holds only zeros back to the system: they read as zeros
-// again and take no memory until they are written. Reading a never-written page makes it
-// resident, so a block scanned for used entries is given back once it is clear.
-static void ReleaseZeroPages(void* p, size_t bytes) {
-#if defined(__linux__)
-  const long ps = sysconf(_SC_PAGESIZE);
-  if (ps <= 0) return;
-  const uintptr_t page = uintptr_t(ps);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 void RebuildSceneBoxes(SCENE_DATA& scene) {
   if (!scene.boxes || !scene.commandStorage) return;
-  // Cleared in place: the tables keep their addresses. A command is written only when it holds
-  // something, so command pages that were never used stay untouched.
+  // Cleared in place: the tables keep their addresses. Only the pages ever written are read, and a
+  // command is written only when it holds something, so command pages never used stay untouched.
+  // The pages read are handed back once they are clear.
   static const EVENT_CMD kZero{};
-  for (int i = 0; i < kBoxesPerScene * kCommandsPerBox; ++i) {
-    EVENT_CMD& cmd = scene.commandStorage[i];
-    if (std::memcmp(&cmd, &kZero, sizeof cmd) != 0) {
-      ClearCommand(cmd);
-      std::memset(static_cast<void*>(&cmd), 0, sizeof cmd);
+  ForEachTouchedCommandRun(scene, [&](size_t first, size_t end, std::pair<size_t, size_t> run) {
+    for (size_t i = first; i < end; ++i) {
+      EVENT_CMD& cmd = scene.commandStorage[i];
+      if (std::memcmp(&cmd, &kZero, sizeof cmd) != 0) {
+        ClearCommand(cmd);
+        std::memset(static_cast<void*>(&cmd), 0, sizeof cmd);
+      }
     }
-  }
-  ReleaseZeroPages(scene.commandStorage, sizeof(EVENT_CMD) * kBoxesPerScene * kCommandsPerBox);
+    ReleaseZeroPages(reinterpret_cast<char*>(scene.commandStorage) + run.first, run.second - run.first);
+  });
   for (int i = 0; i < kBoxesPerScene; ++i) {
     EVENT_BOX& box = scene.boxes[i];
     std::free(box.points);

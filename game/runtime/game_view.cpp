@@ -185,6 +185,9 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   DebugLog(" ");
 
   if (m_SetGame.fullScreen == 1) {
+    // The loading picture stands before the start movie and again after it, while the rest of
+    // start-up runs (the database, the title's first frames).
+    DrawLoadingScreen(0);
     RECT r{0, 0, m_SetGame.width, m_SetGame.height};
     if (m_FocusWindow) GetWindowRect(m_FocusWindow, &r);
     RECT clip{r.left + 6, r.top + 6, r.right - 10, r.bottom - 10};
@@ -194,6 +197,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     if (std::filesystem::exists(movie, ec)) {
       m_Engine.RenderAVI(movie.data(), m_FocusWindow, RECT{0, 0, 640, 480}, true);
     }
+    DrawLoadingScreen(40);
     qv::BusyWait(100);
     m_Engine.InitHook(m_Window);
   }

@@ -110,6 +110,8 @@ class GameView : public GameFileHost {
   void UpdateMusic();
   void StopAllMusic();
   void StopChannel(int channel);
+  // Whether the sound-effect channel still plays, looked at now (not only on a 3000-ms frame).
+  bool SoundChannelPlays();
 
   // --- Seams of the parts of the frame that other parts of the program fill ------------------
   // Screens: overlays, menus, dialogue, choice panel, clicks and keys, hover labels, title.

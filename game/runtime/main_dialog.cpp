@@ -69,6 +69,7 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   FILE_FAULT fault;
   const bool read = ReadDatabase(*m_GameData, db.c_str(), &view, &fault);
   if (!ReportStartupFaults(fault)) return false;
+  if (view.m_SetGame.fullScreen == 1) view.DrawLoadingScreen(70);
   view.EditorDatabaseRead(db, read);
   view.EnterEditorWorld();
   DebugLog("-- 初始化 ok --");

@@ -77,14 +77,17 @@ void GameView::StepNpcPath(SCENE_DATA& scene, EVENT_BOX& b) {
   const int n = b.pointCount;
   const int c = CurrentPoint(b, n);
   const float t = b.pathProgress * 0.01f;
-  D3DXVECTOR3 a(0, 0, 0), e(0, 0, 0);
-  const bool talking = b.talking != 0 && !b.scriptMoving;
+  // Talking is a flag above 0; a new BOX starts at -1, which is not talking.
+  const bool talking = b.talking > 0 && !b.scriptMoving;
   if (n < 2) {
     // A BOX of one way point stands on it; one without points (a chest, a story BOX) stays where
     // it was placed.
     if (n == 1 && BoxPoint(b, 0)) p = PointOf(b, 0);
-  } else if (talking) {
-  } else {
+  }
+  // Without a segment to walk (no path, a talk, an unknown mode) the segment is the point where
+  // the BOX stands: of zero length, so the person stands.
+  D3DXVECTOR3 a = p, e = p;
+  if (n >= 2 && !talking) {
     const int next = NextIndex(b, c, n);
     if (next >= 0) {
       a = PointOf(b, c);
@@ -92,7 +95,7 @@ void GameView::StepNpcPath(SCENE_DATA& scene, EVENT_BOX& b) {
       if (!(b.pathMode == 2 && a == e)) p = a + (e - a) * t;
     }
   }
-  if (b.talking == 0 && !b.scriptMoving) {
+  if (b.talking <= 0 && !b.scriptMoving) {
     uint8_t action = 11;
     if (Len(e - a) > 50.0f) action = 12;
     else if (Len(e - a) == 0.0f) action = 0;

@@ -53,7 +53,10 @@ void GameView::PlaySound(const char* fileName, bool loop) {
   if (path.size() >= sizeof gd.soundChannel.file) return;
   MUSIC_CHANNEL& c = gd.soundChannel;
   if (SameFile(c, path)) {
-    if (m_Engine.PlayingMP3(1)) return;
+    // The same sound is not restarted while it plays; once it has ended it plays again (a menu
+    // click after a click). The channel's record knows an end already noticed; an end not yet
+    // noticed (the engine looks only on the 3000-ms frames) is asked for now.
+    if (c.state == 1 && SoundChannelPlays()) return;
     m_Engine.StopMP3(1);
     m_Engine.CloseMP3(1);
   }
@@ -67,6 +70,15 @@ void GameView::PlaySound(const char* fileName, bool loop) {
   c.nextStart = GetTickCount();
   c.state = 1;
   m_Engine.PlayMP3(1, c.file, loop);
+}
+
+bool GameView::SoundChannelPlays() {
+  BYTE& look = m_Engine.m_TimeFlag[5];
+  const BYTE flag = look;
+  look = 1;
+  const bool plays = m_Engine.PlayingMP3(1);
+  look = flag;
+  return plays;
 }
 
 void GameView::UpdateMusic() {

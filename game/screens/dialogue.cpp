@@ -48,6 +48,33 @@ void ClearTalk(GAME_DATA& gd, bool choice) {
   }
 }
 
+// A speech bubble's row runs from the tail's left corner to the bubble's right edge (offsets in
+// its camera-facing plane); the quads are drawn mirrored, an offset x standing at -x along the
+// plane's first axis.
+constexpr float kBubbleLeft = -12.9f;
+constexpr float kBubbleRight = 12.8f;
+
+// The anchor of a bubble slid along its row, by as little as it takes, so that both ends of the
+// row lie inside the view (a speaker near an edge would have half the bubble outside). An anchor
+// whose row cannot be brought inside stays where it is.
+D3DXVECTOR3 BubbleInView(QUORVEX& e, const D3DXVECTOR3& a) {
+  D3DXMATRIX identity;
+  D3DXMatrixIdentity(&identity);
+  const D3DXMATRIX frame = e.GetInCameraMatrix(1, identity);
+  const D3DXVECTOR3 axis(frame._11, frame._12, frame._13);
+  auto inside = [&](const D3DXVECTOR3& at) {
+    return e.PosInPlanes(at - axis * kBubbleLeft) && e.PosInPlanes(at - axis * kBubbleRight);
+  };
+  if (inside(a)) return a;
+  constexpr float kStep = 0.5f;
+  const float width = kBubbleRight - kBubbleLeft;
+  for (float slide = kStep; slide <= width; slide += kStep) {
+    if (inside(a + axis * slide)) return a + axis * slide;
+    if (inside(a - axis * slide)) return a - axis * slide;
+  }
+  return a;
+}
+
 }  // namespace
 
 BUBBLE_BAND DialogueBand(float d) {
@@ -223,6 +250,7 @@ void GameView::DrawTalkLine() {
   const BUBBLE_BAND band = DialogueBand(d);
   D3DXVECTOR3 a = n + diff * band.share;
   a.y += band.raise;
+  a = BubbleInView(e, a);
 
   const bool named = gd.runningBoxType != 3 && !message;
   e.RenderMenu(tex, a, D3DXVECTOR3(-12.8f, -4.95f, 0), D3DXVECTOR3((2 * wT - 256) * 0.05f, (2 * hT - 99) * 0.05f, 0),
@@ -280,7 +308,9 @@ void GameView::DrawChoiceInTalk() {
       e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
     }
     Text answer(gd.choiceTexts[i], sizeof gd.choiceTexts[i], sizeof gd.choiceTexts[i]);
-    e.RenderBig5(x + sx(40), yi, answer.s, 16, D3DCOLOR_ARGB(220, 100, 240, 240), D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    // The highlighted answer is written in white: its teal on the teal bar would not read.
+    const DWORD colour = hovered == i ? D3DCOLOR_ARGB(250, 255, 255, 255) : D3DCOLOR_ARGB(220, 100, 240, 240);
+    e.RenderBig5(x + sx(40), yi, answer.s, 16, colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
 
   if ((gd.inputFlags & kLeftBit) || e.m_JoyButton[0]) {

@@ -25,8 +25,14 @@ for i in $(seq 60); do
   log_has '初始化結束' && break
   shot movie >/dev/null
   window_geometry
-  # The movie's picture reaches the window's lower right corner (its own frame is 160 x 120).
-  if [ "$(colours movie 200x120+$((WIN_X + 420))+$((WIN_Y + 340)))" -gt 8 ]; then movie_seen=1; break; fi
+  # The movie's picture reaches the window's lower right corner (its own frame is 160 x 120), and
+  # it is the movie (its yellow sun), not the loading picture that stands before and after it.
+  sun=$(convert "$PLAY_SHOTS/movie.png" -crop "640x480+$WIN_X+$WIN_Y" +repage -fuzz 12% -fill white \
+    -opaque 'rgb(255,230,150)' -fill black +opaque white -format '%[fx:int(mean * 100000)]' info:)
+  if [ "$(colours movie 200x120+$((WIN_X + 420))+$((WIN_Y + 340)))" -gt 8 ] && [ "$sun" -gt 500 ]; then
+    movie_seen=1
+    break
+  fi
   sleep 0.1
 done
 [ "$movie_seen" = 1 ] || fail "the start movie was not seen filling the window (see shots/movie.png)"

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # The sample's story in the village, as a person plays it in a 640 x 480 window: a new game and its
-# opening, the elder's question answered both ways (his gift comes with the yes), the two chests,
-# the store's shop (one click on a plus, one potion) and inn, a save, the way back to the title by
-# the walking panel's leave question, and the load of the save. Checked by the game's state line,
-# the screens' pictures and the save file. The program draws 10 frames a second, as a slow machine
-# does: every click (of a person's length, or a quick one) still acts once.
+# opening, the elder's question answered both ways (his letter and a potion come with the yes), the
+# two chests, the store's shop (one click on a plus, one potion) and inn, a save, the way back to
+# the title by the walking panel's leave question, and the load of the save. Checked by the game's
+# state line, the screens' pictures and the save file. The program draws 10 frames a second, as a
+# slow machine does: every click (of a person's length, or a quick one) still acts once.
 PLAY_FPS=${PLAY_FPS-10}
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
 story_start
 
-# The elder: first "再想想" (nothing given), then again "我願意" (his potion and his request).
+# The elder: first "再想想" (nothing given), then again "我願意" (his letter, a potion and his request).
 walk_to 60 0 20
 talk_to 60 13 40
 talk_on 1
@@ -68,11 +68,12 @@ camera_north
 sleep 1
 
 # Save, and what it holds: the money, the village, the elder's request accepted (main event 2 done,
-# its hint open), the elder's and the shop's potions and the chest's MP potion.
+# its hint open), the elder's letter, his and the shop's potions and the chest's MP potion.
 save_to_slot_one
 [ "$(save_main_event 0 2)" = "2 1" ] || fail "the elder's request is not accepted in the save: $(save_main_event 0 2)"
 [ "$(save_items 0 1)" = 2 ] || fail "the bag holds $(save_items 0 1) potions, not the elder's and the shop's"
 [ "$(save_items 0 3)" = 1 ] || fail "the bag holds $(save_items 0 3) MP potions, not the chest's"
+[ "$(save_items 0 6)" = 1 ] || fail "the bag holds $(save_items 0 6) of the elder's letters, not one"
 play_note "the save holds the village's story"
 
 leave_to_title

@@ -126,6 +126,13 @@ class SampleDatabaseTest : public SampleDataTest {
 
 std::string Utf8(const char* big5) { return qv::Big5ToUtf8(big5); }
 
+// The dialogue strings a talk or a staged talk says.
+std::vector<int> TalksOf(const EVENT_CMD& cmd) {
+  if (cmd.code == CMD_TALK) return {CmdU16(cmd, cmdblk::kTalk)};
+  if (cmd.code == CMD_STAGED_TALK) return {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
+  return {};
+}
+
 TEST_F(SampleDatabaseTest, TheStartSceneAndItsNeighboursAreJoinedByExitsBothWays) {
   GAME_DATA& gd = *gd_;
   EXPECT_EQ(Utf8(gd.scenes[sample::kStartScene].name), "晨風村");
@@ -240,10 +247,7 @@ TEST_F(SampleDatabaseTest, EverySpeechBubbleStandsOverSomeoneInTheScene) {
       const EVENT_BOX& box = scene.boxes[b];
       for (int c = 0; c < box.commandCount; ++c) {
         const EVENT_CMD& cmd = box.commands[c];
-        std::vector<int> talks;
-        if (cmd.code == CMD_TALK) talks = {CmdU16(cmd, cmdblk::kTalk)};
-        if (cmd.code == CMD_STAGED_TALK) talks = {CmdU16(cmd, 0), CmdU16(cmd, 2), CmdU16(cmd, 4)};
-        for (int t : talks) {
+        for (int t : TalksOf(cmd)) {
           ASSERT_LT(t, scene.talkCount);
           const int speaker = scene.talks[t].speaker;
           if (speaker >= 1 && speaker <= 4) continue;
@@ -378,6 +382,84 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
   }
 }
 
+// A story BOX is a place the hero walks into, not a person: its lines name who says them (the
+// hero, or a person of the scene), or their bubble would stand over the hero at the place.
+TEST_F(SampleDatabaseTest, AStoryBoxsLinesNameWhoSaysThem) {
+  GAME_DATA& gd = *gd_;
+  int lines = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_STORY) continue;
+      for (int c = 0; c < box.commandCount; ++c) {
+        const EVENT_CMD& cmd = box.commands[c];
+        for (int t : TalksOf(cmd)) {
+          ASSERT_LT(t, scene.talkCount);
+          const int speaker = scene.talks[t].speaker;
+          EXPECT_NE(speaker, 0) << "scene " << s << " box " << b << ": " << Utf8(scene.talks[t].text);
+          if (speaker >= 5) {
+            ASSERT_LT(speaker - 5, scene.boxCount);
+            EXPECT_EQ(scene.boxes[speaker - 5].boxType, BOX_CHARACTER)
+                << "scene " << s << " box " << b << ": " << Utf8(scene.talks[t].text);
+          }
+          ++lines;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines, 5);
+}
+
+// Every skill an enemy of the sample uses has its models: one for a run-in skill, the cast and the
+// impact for a cast skill (skill number = magic index + 1).
+TEST_F(SampleDatabaseTest, EveryEnemySkillHasItsModels) {
+  GAME_DATA& gd = *gd_;
+  std::set<int> enemies;
+  for (int b = 0; b < kBattleCount; ++b)
+    for (const TEAM_DATA& team : gd.battles[b].teams)
+      for (uint16_t m : team.members) if (m) enemies.insert(m);
+  ASSERT_FALSE(enemies.empty());
+  int skills = 0;
+  for (int id : enemies)
+    for (uint16_t entry : gd.characters[id].magicList) {
+      if (entry == 0) continue;
+      ++skills;
+      char stem[64];
+      std::snprintf(stem, sizeof stem, "%s/magic/magic%03d", data_.c_str(), entry + 1);
+      SCOPED_TRACE(Utf8(gd.characters[id].name) + ": " + Utf8(gd.magics[entry].name));
+      if (gd.magics[entry].cast) {
+        EXPECT_TRUE(fs::exists(std::string(stem) + "-1.qva"));
+        EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
+      } else {
+        EXPECT_TRUE(fs::exists(std::string(stem) + ".qva"));
+      }
+    }
+  EXPECT_GE(skills, 3);
+}
+
+// Every item of the story (category 2, not sold, not found in a chest) is handed over by some
+// event, and every item an event hands over has a record.
+TEST_F(SampleDatabaseTest, EveryStoryItemIsHandedOverByAnEvent) {
+  GAME_DATA& gd = *gd_;
+  std::set<int> given;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b)
+      for (int c = 0; c < scene.boxes[b].commandCount; ++c)
+        if (scene.boxes[b].commands[c].code == CMD_ITEM) given.insert(CmdU8(scene.boxes[b].commands[c], cmdblk::kItemAdd));
+  }
+  int storyItems = 0;
+  for (int i = 1; i <= sample::kSampleItems; ++i) {
+    if (gd.items[i].category != 2) continue;
+    ++storyItems;
+    EXPECT_TRUE(given.count(i)) << Utf8(gd.items[i].name) << " is given by no event";
+  }
+  EXPECT_GE(storyItems, 1);
+  for (int i : given)
+    if (i) EXPECT_NE(gd.items[i].name[0], 0) << i;
+}
+
 // Random encounters of the battle grounds meet only their own teams (a ground's battle takes one
 // of its battle's filled teams at random), never an enemy that an event battle brings.
 TEST_F(SampleDatabaseTest, RandomEncountersNeverMeetTheEnemiesOfEventBattles) {
@@ -443,7 +525,7 @@ TEST_F(SampleDatabaseTest, EveryLineFitsThePanelThatShowsIt) {
     EXPECT_TRUE(Fits(gd.items[i].name, 18));
     EXPECT_TRUE(Fits(gd.items[i].description, 56));
   }
-  for (int m = 0; m < 7; ++m) EXPECT_TRUE(Fits(gd.magics[m].description, 56));
+  for (int m = 0; m < 8; ++m) EXPECT_TRUE(Fits(gd.magics[m].description, 56));
   for (int e = 0; e < kMainEventCount; ++e) EXPECT_TRUE(Fits(gd.mainEvents[e].hintText, 74));
   for (int h = 0; h < kHistoryCount; ++h) EXPECT_TRUE(Fits(gd.histories[h].text, 74));
 }
@@ -530,6 +612,88 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
   EXPECT_TRUE(textures.count("bump_stone-dot3.bmp"));
   for (const char* face : {"RT", "LF", "FR", "BK", "DN", "UP"})
     EXPECT_TRUE(textures.count(std::string("sky-all_") + face + ".dds")) << face;
+}
+
+// The collision layer of every scene has ground where people walk and none where a wall, a crate
+// or a tree stands (the path finder walks only on ground), and every BOX a person or a chest
+// stands on has ground under it.
+TEST_F(SampleDatabaseTest, TheCollisionGroundLeavesOutWallsCratesAndTrees) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0);
+    int layer = -1;
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> solid;
+    for (int i = 0; i < model.childCount; ++i) {
+      const CHILD_V20& c = model.children[i];
+      if (c.name[0] == '%') layer = i;
+      if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "crates") && std::strcmp(c.name, "trunks")) continue;
+      for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
+        D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
+        for (int v = first; v < first + 24; ++v) {
+          const D3DXVECTOR3& p = c.vertices[v].pos;
+          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        solid.push_back({lo, hi});
+      }
+    }
+    ASSERT_GE(layer, 0);
+    ASSERT_GE(solid.size(), 4u);
+    auto ground = [&](float x, float z) {
+      float y = 0.0f;
+      return engine_.GetSceneMaxY(&model, layer, x, y, z);
+    };
+    for (const auto& [lo, hi] : solid) {
+      // The middle and points near each corner of the footprint.
+      for (float fx : {0.5f, 0.1f, 0.9f})
+        for (float fz : {0.5f, 0.1f, 0.9f}) {
+          const float x = lo.x + (hi.x - lo.x) * fx, z = lo.z + (hi.z - lo.z) * fz;
+          EXPECT_FALSE(ground(x, z)) << "ground at (" << x << ", " << z << ")";
+        }
+    }
+    const SCENE_DATA& scene = gd_->scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_CHARACTER && box.boxType != BOX_CHEST) continue;
+      EXPECT_TRUE(ground(box.centre.x, box.centre.z)) << "box " << b;
+    }
+    engine_.Close(&model);
+  }
+}
+
+// The sun of an outdoor scene (the map frame draws it 2200 units across) stands far enough to look
+// like a disc in the sky, not a glare over all of it, and inside the sky's box.
+TEST_F(SampleDataTest, TheSunStandsFarInsideTheSky) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    if (s == 28) continue;  // the store is indoors
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0);
+    const D3DXVECTOR3 sun = engine_.GetSceneObjPos(&model, '#', '#', '#');
+    const float d = std::sqrt(sun.x * sun.x + sun.y * sun.y + sun.z * sun.z);
+    EXPECT_GT(std::atan(1100.0f / d), 0.0f);
+    EXPECT_LT(std::atan(1100.0f / d), 15.0f * 3.14159265f / 180.0f) << "the sun stands " << d << " units away";
+    for (int i = 0; i < model.childCount; ++i) {
+      const CHILD_V20& c = model.children[i];
+      if (std::strcmp(c.name, "#sky") != 0) continue;
+      EXPECT_LT(c.boxMin.x, sun.x);
+      EXPECT_GT(c.boxMax.x, sun.x);
+      EXPECT_LT(c.boxMin.y, sun.y);
+      EXPECT_GT(c.boxMax.y, sun.y);
+      EXPECT_LT(c.boxMin.z, sun.z);
+      EXPECT_GT(c.boxMax.z, sun.z);
+    }
+    engine_.Close(&model);
+  }
 }
 
 // An enemy at rest faces the way from its spot's key 298 to key 299: on both battle grounds that is

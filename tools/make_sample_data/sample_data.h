@@ -62,7 +62,7 @@ constexpr int kGuardianBattle = 1;        // battle scene "att\attscene01.qve": 
 constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve"
 // Skill numbers (magic index + 1) with models under "magic\": run-in skills, and cast skills with
 // their cast and impact models (party skills, the enemies' cast skill and the item effects).
-constexpr int kRunInSkills[] = {5};
+constexpr int kRunInSkills[] = {5, 8};
 constexpr int kCastSkills[] = {1, 2, 3, 4, 6, 10, 52, 64, 75};
 constexpr int kPartyModels[] = {1, 5, 6, 9, 11, 13};
 constexpr int kNpcModels[] = {40, 41, 42, 43};

@@ -270,7 +270,7 @@ void Village(GAME_DATA& gd) {
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
   const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
   const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
-  const int tYes = w.Talk("村長", "太好了！這瓶藥給你，路上小心。", SaidBy(2), 1);
+  const int tYes = w.Talk("村長", "太好了！這封信和這瓶藥給你，路上小心。", SaidBy(2), 1);
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
@@ -329,8 +329,10 @@ void Village(GAME_DATA& gd) {
   // The store's door stands west of the square, in view ahead and left of a new game's hero.
   w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
 
+  // Yes: the elder's letter for the guardian of the wilds, and a potion for the way.
   EVENT_BOX& yes = w.Hidden(9, "答應");
   w.TalkCmd(yes, tYes);
+  w.Item(yes, 6);
   w.Item(yes, 1);
   // Accepted (state 2): the village's history entry opens.
   w.MainEvent(yes, 2, 2);
@@ -403,7 +405,8 @@ void Store(GAME_DATA& gd) {
 void Wilds(GAME_DATA& gd) {
   SceneWriter w(gd, 29);
   SceneHead(w.Scene(), "北方荒野", 1, 5, 0xFF706050);
-  const int tGuard = w.Talk("石像守衛", "入侵者……退下！", 0, 0);
+  // Said by the statue (BOX 7), not by the ground of the event the hero stands in.
+  const int tGuard = w.Talk("石像守衛", "入侵者……退下！", SaidBy(7), 0);
   const int tWon = w.Talk("塔維爾", "守衛倒下了。得回村子報告才行。", 1, 1);
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
   const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
@@ -487,11 +490,11 @@ void Tables(GAME_DATA& gd) {
   gd.characters[6].magicList[0] = 1;
   gd.characters[11].magicList[0] = 2;
   // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
-  // bites. His stone shrugs off strikes (defence 16) but not the hero's fire: two spells fell
-  // him, and the hero stands three of his rocks.
+  // strikes with his stone fist (run-in). His stone shrugs off strikes (defence 16) but not the
+  // hero's fire: two spells fell him, and the hero stands three of his rocks.
   gd.characters[20].magicList[0] = 4;
   gd.characters[21].magicList[0] = 5;
-  gd.characters[21].magicList[1] = 4;
+  gd.characters[21].magicList[1] = 7;
   // Wolves fall to two strikes or one spell of the hero at level 1; two of them give the hero
   // his first level (500 EXP for a growth of 2).
   gd.characters[20].hp = gd.characters[20].maxHp = 16;
@@ -518,6 +521,7 @@ void Tables(GAME_DATA& gd) {
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
       {5, "落石", "召來落石砸向敵人。", 0, 0, 1, 0, 30},
       {6, "火焰", "放出火焰燒向一名敵人。", 6, 0, 1, 0, 40},
+      {7, "石拳", "揮起石拳重重一擊。", 0, 0, 1, 0, 14},
   };
   for (const MagicSpec& s : magics) {
     CheckFits(s.description, kDescriptionBytes, "does not fit the magic screen's two lines");

@@ -272,10 +272,47 @@ void AddSky(ModelBuilder& b, float half, float scale, float sunHeight) {
   b.Child("###sun", sun, {sunMat}, {Translation(half * 0.5f, half * sunHeight, half * 0.6f)});
 }
 
+// The walkable ground of a square of `half` units each way at height 0, without the footprints
+// (x0, z0, x1, z1) of what stands on it: rows of quads between the footprints' edges, each row's
+// free cells joined. A point of a footprint has no ground under it, so nobody walks into a wall, a
+// crate or a tree.
+void AddGroundAround(Mesh& m, float half, const std::vector<std::array<float, 4>>& solid) {
+  std::vector<float> xs{-half, half}, zs{-half, half};
+  for (const auto& r : solid) {
+    xs.push_back(std::clamp(r[0], -half, half));
+    xs.push_back(std::clamp(r[2], -half, half));
+    zs.push_back(std::clamp(r[1], -half, half));
+    zs.push_back(std::clamp(r[3], -half, half));
+  }
+  for (auto* v : {&xs, &zs}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  auto free = [&](float x, float z) {
+    for (const auto& r : solid)
+      if (x > r[0] && x < r[2] && z > r[1] && z < r[3]) return false;
+    return true;
+  };
+  for (size_t j = 0; j + 1 < zs.size(); ++j) {
+    const float z0 = zs[j], z1 = zs[j + 1], zm = (z0 + z1) / 2;
+    for (size_t i = 0; i + 1 < xs.size();) {
+      if (!free((xs[i] + xs[i + 1]) / 2, zm)) {
+        ++i;
+        continue;
+      }
+      size_t k = i + 1;
+      while (k + 1 < xs.size() && free((xs[k] + xs[k + 1]) / 2, zm)) ++k;
+      m.Quad({xs[i], 0, z0}, {xs[k], 0, z0}, {xs[k], 0, z1}, {xs[i], 0, z1}, {0, 1, 0}, 0xFFFFFFFF, 0, 0);
+      i = k;
+    }
+  }
+}
+
 // A scene of `half` units each way: ground, walls, steps up to a platform, a pond (blended), a
-// few crates, the collision and shadow layers and the sky.
+// few crates, the collision and shadow layers and the sky, whose box reaches `skyReach` x `half`
+// each way.
 void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float scale,
-                   uint32_t seed, float sunHeight = 0.8f) {
+                   uint32_t seed, float sunHeight = 0.8f, float skyReach = 3.0f) {
   const int mGround = b.Material("ground", look.ground);
   const int mWall = b.Material("wall", look.wall);
   const int mStone = b.Material("stone", "bump_stone.bmp");
@@ -289,17 +326,39 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
   ground.Ground(reach, 0, look.groundColour, reach / 40.0f);
   b.Child("ground", ground, {mGround}, {Identity()});
 
+  // The collision layer: the steps (climbed one by one), then the ground around everything else
+  // that stands (walls, crates, trunks), whose footprints are holes in it.
   Mesh walls, collision;
+  std::vector<std::array<float, 4>> solid;
+  auto stands = [&](V3 lo, V3 hi) { solid.push_back({lo.x, lo.z, hi.x, hi.z}); };
   const float h = (look.indoor ? 60 : 14) * scale, t = 10 * scale;
   const V3 wallBoxes[4][2] = {{{-half, 0, half - t}, {half, h, half}},
                               {{-half, 0, -half}, {half, h, -half + t}},
                               {{-half, 0, -half}, {-half + t, h, half}},
                               {{half - t, 0, -half}, {half, h, half}}};
-  for (const auto& w : wallBoxes) {
-    walls.Box(w[0], w[1], 0xFFFFFFFF, 1.0f / (40 * scale));
-    collision.Box(w[0], w[1], 0xFFFFFFFF, 0);
+  for (const auto& w : wallBoxes) stands(w[0], w[1]);
+  if (look.indoor) {
+    // A room's high walls stand in pieces of their own, each narrower than the engine's limit for
+    // an upright occluder (150 units): a piece between the camera and the hero (the camera stays
+    // behind him, so near a wall it stands outside the room) is hidden and he stays in sight.
+    const int pieces = static_cast<int>(std::ceil(2 * half / (140 * scale)));
+    for (const auto& w : wallBoxes) {
+      const bool alongX = w[1].x - w[0].x > w[1].z - w[0].z;
+      const float from = alongX ? w[0].x : w[0].z, to = alongX ? w[1].x : w[1].z;
+      for (int i = 0; i < pieces; ++i) {
+        const float a = from + (to - from) * i / pieces, e = from + (to - from) * (i + 1) / pieces;
+        V3 lo = w[0], hi = w[1];
+        (alongX ? lo.x : lo.z) = a;
+        (alongX ? hi.x : hi.z) = e;
+        Mesh piece;
+        piece.Box(lo, hi, 0xFFFFFFFF, 1.0f / (40 * scale));
+        b.Child("walls", piece, {mWall}, {Identity()});
+      }
+    }
+  } else {
+    for (const auto& w : wallBoxes) walls.Box(w[0], w[1], 0xFFFFFFFF, 1.0f / (40 * scale));
+    b.Child("walls", walls, {mWall}, {Identity()});
   }
-  b.Child("walls", walls, {mWall}, {Identity()});
 
   // Steps up to a platform in one corner.
   Mesh steps;
@@ -318,7 +377,7 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     const float cx = half * 0.4f + i * 20 * scale + ((seed >> (i * 3)) & 3) * 2 * scale;
     const float cz = -half * 0.75f + ((seed >> (i * 5)) & 3) * 4 * scale;
     crates.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 1.0f / (12 * scale));
-    collision.Box({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale}, 0xFFFFFFFF, 0);
+    stands({cx, 0, cz}, {cx + 12 * scale, 12 * scale, cz + 12 * scale});
   }
   b.Child("crates", crates, {mCrate}, {Identity()});
 
@@ -335,7 +394,7 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
       const float cx = t[0] * scale, cz = t[1] * scale;
       const V3 lo{cx - 3 * scale, 0, cz - 3 * scale}, hi{cx + 3 * scale, 24 * scale, cz + 3 * scale};
       trunks.Box(lo, hi, 0xFFFFFFFF, 1.0f / (8 * scale));
-      collision.Box(lo, hi, 0xFFFFFFFF, 0);
+      stands(lo, hi);
       crowns.Box({cx - 14 * scale, 18 * scale, cz - 14 * scale}, {cx + 14 * scale, 44 * scale, cz + 14 * scale},
                  0xFFFFFFFF, 1.0f / (20 * scale));
     }
@@ -356,14 +415,14 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
   // and that draw takes only subsets whose material has a texture (as an exported scene's layers
   // have): so the layers carry the ground's.
   const int mLayer = b.Material("layer", look.ground);
-  collision.Ground(half, 0, 0xFFFFFFFF, 0);
+  AddGroundAround(collision, half, solid);
   b.Child("%collision", collision, {mLayer}, {Identity()});
   // The shade of the west wall: a strip along it where people stand in the shadow.
   Mesh shadow;
   const float sy = 0.2f * scale, sw = -half + 50 * scale;
   shadow.Quad({-half, sy, -half}, {sw, sy, -half}, {sw, sy, half}, {-half, sy, half}, {0, 1, 0}, 0xFF000000, 1, 1);
   b.Child("$shadow", shadow, {mLayer}, {Identity()});
-  if (!look.indoor) AddSky(b, half * 3, scale, sunHeight);
+  if (!look.indoor) AddSky(b, half * skyReach, scale, sunHeight);
   b.Light("sunlight", {half, half * 2, -half}, 1.0f, 0.95f, 0.85f);
 }
 
@@ -713,7 +772,9 @@ bool WriteSampleModels(Output& out) {
     ModelBuilder b(name, 1);
     // Small scenes, so that their people, chests and exits lie a short walk apart.
     const float half = looks[i].indoor ? 160.0f : 200.0f;
-    AddSceneParts(b, looks[i], half, 1.0f, 0x5A3C + n * 77u);
+    // The sky stands far off, so that the sun the map frame draws (2200 units across) is a disc
+    // in it rather than a glare over the whole sky.
+    AddSceneParts(b, looks[i], half, 1.0f, 0x5A3C + n * 77u, 0.8f, 25.0f);
     if (!SaveObj(out, engine, b.Finish(),
                  Numbered("scene", "scene", n, "qve")))
       return false;

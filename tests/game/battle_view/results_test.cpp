@@ -132,6 +132,22 @@ TEST_F(BattleResultsTest, TwoMembersLevelInSlotOrderOnePanelAtATime) {
   EXPECT_EQ(Panels(), 0);
 }
 
+// The panel names the member by his record (the name every talk uses); a record without a name
+// shows the slot's fixed name.
+TEST_F(BattleResultsTest, TheLevelUpPanelNamesTheMemberByHisRecord) {
+  GAME_DATA& g = gd();
+  g.party[0].exp = 1000;
+  Table(0, 5000, 1);
+  SetRecordText(g.party[PartyFormIndex(g, 0)].name, Big5("塔維爾").c_str());
+  Click();
+  Hud();
+  EXPECT_EQ(TextAt(300, 72), Big5("塔維爾"));
+  EXPECT_FALSE(HasText("Tavel"));
+  g.party[PartyFormIndex(g, 0)].name[0] = '\0';
+  Hud();
+  EXPECT_EQ(TextAt(300, 72), "Tavel");
+}
+
 TEST_F(BattleResultsTest, ExpForTwoLevelsShowsTwoPanels) {
   GAME_DATA& g = gd();
   g.partyIds[1] = g.partyIds[2] = 0;

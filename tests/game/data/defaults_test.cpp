@@ -161,6 +161,56 @@ TEST_F(Defaults, RebuildGivesEveryBoxOnePointAndFreesBlocks) {
   EXPECT_EQ(s.boxes[199].size.y, 10.0f);
 }
 
+// What a command slot may hold, written without the block helpers or with them.
+enum class Written { kTextHead, kTextTail, kArgB, kCodeWithoutBlock, kBlock };
+
+struct CommandWrite {
+  int box, command;
+  Written what;
+};
+
+void WriteCommand(EVENT_CMD& cmd, Written what) {
+  switch (what) {
+    case Written::kTextHead: cmd.text[0] = 'x'; break;
+    case Written::kTextTail: cmd.text[31] = 'x'; break;
+    case Written::kArgB: cmd.b = 7; break;
+    case Written::kCodeWithoutBlock: SetCommandCode(cmd, CMD_END); break;
+    case Written::kBlock: SetCommandCode(cmd, CMD_CHOICE); break;
+  }
+}
+
+// Commands written anywhere in the tables (the first and last slots, slots across a page
+// boundary, a byte in the second page of a slot that starts in the first): the rebuild clears
+// every one and frees every block, however few of the table's pages were ever written. (The
+// teardown frees the blocks the same way; the leak check of the test run sees any it misses.)
+TEST_F(Defaults, RebuildAndTeardownReachEveryCommandWritten) {
+  const CommandWrite writes[] = {
+      {0, 0, Written::kBlock},          {0, 49, Written::kTextHead},     {1, 35, Written::kTextTail},
+      {1, 35, Written::kBlock},         {1, 36, Written::kArgB},         {7, 13, Written::kCodeWithoutBlock},
+      {120, 7, Written::kBlock},        {199, 48, Written::kTextTail},   {199, 49, Written::kBlock},
+  };
+  fixture::ScopedGameData gd;
+  for (int s : {10, kSceneCount - 1}) {
+    SCENE_DATA& scene = gd->scenes[s];
+    for (const CommandWrite& w : writes) WriteCommand(scene.boxes[w.box].commands[w.command], w.what);
+  }
+  SCENE_DATA& scene = gd->scenes[10];
+  RebuildSceneBoxes(scene);
+  static const EVENT_CMD kZero{};
+  int dirty = 0;
+  for (int i = 0; i < kBoxesPerScene * kCommandsPerBox; ++i) {
+    dirty += std::memcmp(&scene.commandStorage[i], &kZero, sizeof kZero) != 0;
+  }
+  EXPECT_EQ(dirty, 0);
+  // Written again after the rebuild: the pages it gave back are read again.
+  for (const CommandWrite& w : writes) WriteCommand(scene.boxes[w.box].commands[w.command], w.what);
+  RebuildSceneBoxes(scene);
+  EXPECT_EQ(scene.boxes[199].commands[49].block, nullptr);
+  EXPECT_EQ(scene.boxes[1].commands[35].text[31], 0);
+  // Scene 299 keeps its blocks for the teardown to free.
+  EXPECT_NE(gd->scenes[kSceneCount - 1].boxes[199].commands[49].block, nullptr);
+}
+
 [[noreturn]] void ThrowOnFailure(const char* what) { throw std::string(what); }
 
 TEST_F(Defaults, AllocationFailureIsReportedNotACrash) {

@@ -1,6 +1,9 @@
 // Music and sound channels: the track table, replays, the options, repeats.
 #include <filesystem>
+#include <vector>
 
+#include "fixtures/media_builders.h"
+#include "media/audio.h"
 #include "runtime_fixture.h"
 
 namespace rttest {
@@ -108,6 +111,52 @@ TEST_F(SoundTest, MissingSoundFileLeavesTheCurrentSound) {
   gd().soundOn = 0;
   view().UpdateMusic();
   EXPECT_EQ(std::string(gd().soundChannel.file), "");
+}
+
+// A sound of 300 frames on the sound-effect channel, the mixer moved by the test.
+class SoundEffectTest : public SoundTest {
+ protected:
+  void SetUp() override {
+    qv::media::SetMixerDrive(qv::media::MixerDrive::kManual);
+    SoundTest::SetUp();
+    std::filesystem::create_directories(dir_.File("sound"));
+    const std::vector<uint8_t> wav =
+        qvtest::BuildWav(qv::media::kMixRate, 2, std::vector<int16_t>(2 * 300, 1200));
+    fixture::WriteText(dir_.File("sound/ok.mp3"), std::string(wav.begin(), wav.end()));
+  }
+  void TearDown() override { qv::media::ShutdownAudio(); }
+  // The last sample of the next `frames` frames the mixer plays.
+  int16_t Pull(size_t frames) {
+    std::vector<int16_t> out(2 * frames);
+    qv::media::MixerPull(out.data(), frames);
+    return out.back();
+  }
+};
+
+// A click sound asked for again: while it plays it goes on (not restarted); once it has ended it
+// plays again, whether or not a 3000-ms frame has noticed the end yet.
+TEST_F(SoundEffectTest, ASoundAskedForAgainPlaysAgainOnceItEnded) {
+  engine().m_TimeFlag[5] = 0;
+  view().PlaySound("ok.mp3", false);
+  EXPECT_EQ(Pull(200), 1200);
+  view().PlaySound("ok.mp3", false);  // still playing: not restarted
+  EXPECT_EQ(Pull(200), 0);
+  view().UpdateMusic();
+  ASSERT_EQ(gd().soundChannel.state, 1) << "the end is not noticed between the 3000-ms frames";
+  view().PlaySound("ok.mp3", false);  // ended, not yet noticed
+  EXPECT_EQ(Pull(200), 1200);
+  EXPECT_EQ(gd().soundChannel.state, 1);
+  EXPECT_EQ(engine().m_TimeFlag[5], 0) << "the frame's tick flag is left as it was";
+  EXPECT_EQ(Pull(200), 0);
+  // Ended and noticed: the channel is closed on the next frame, and the sound plays again.
+  engine().m_TimeFlag[5] = 1;
+  view().UpdateMusic();
+  engine().m_TimeFlag[5] = 0;
+  view().UpdateMusic();
+  ASSERT_EQ(gd().soundChannel.state, 0);
+  view().PlaySound("ok.mp3", false);
+  EXPECT_EQ(gd().soundChannel.state, 1);
+  EXPECT_EQ(Pull(100), 1200);
 }
 
 TEST_F(SoundTest, NothingPlaysUnlessTheGamePlays) {

@@ -188,6 +188,49 @@ TEST_F(Paths, SegmentLengthChoosesWalkRunOrStand) {
   EXPECT_EQ(b.targetArg, 0);
 }
 
+// A person with no segment to walk stands, wherever in the scene it stands (the elder of the
+// sample stands 72 units from the origin and ran on the spot).
+TEST_F(Paths, APersonWithoutASegmentStandsFarFromTheOrigin) {
+  gd().tickFlags[3] = 1;
+  struct Case {
+    int points;
+    uint8_t mode;
+    VEC3 at;
+  };
+  const Case cases[] = {{1, 0, {60, 0, 40}}, {0, 0, {60, 0, 40}}, {1, 0, {-300, 5, 280}},
+                        {1, 2, {0.5f, 0, 0}}, {3, 7, {90, 0, -90}}};
+  for (const Case& c : cases) {
+    EVENT_BOX& b = PathBox(c.mode, c.points, 10);
+    for (int i = 0; i < c.points; ++i) b.points[i] = VEC3{c.at.x + i * 70, c.at.y, c.at.z};
+    b.centre = c.at;
+    b.targetArg = 12;
+    for (int frame = 0; frame < 3; ++frame) view().StepNpcPath(Scene(3), b);
+    EXPECT_EQ(b.targetArg, 0) << c.points << " points, mode " << int(c.mode) << " at " << c.at.x;
+    EXPECT_EQ(b.centre.x, c.at.x);
+    EXPECT_EQ(b.centre.z, c.at.z);
+  }
+}
+
+// The talking flag starts at -1, which is not talking: such a person walks its path and takes the
+// walk clip; a talking one (above 0) stops and keeps its action.
+TEST_F(Paths, OnlyATalkingFlagAboveZeroStopsAPath) {
+  gd().tickFlags[3] = 1;
+  for (int8_t flag : {int8_t(-1), int8_t(0), int8_t(1)}) {
+    EVENT_BOX& b = PathBox(0, 2, 10);
+    b.talking = flag;
+    b.targetArg = 5;
+    b.centre = b.points[0];
+    for (int frame = 0; frame < 4; ++frame) view().StepNpcPath(Scene(3), b);
+    if (flag > 0) {
+      EXPECT_EQ(b.pathProgress, 0) << int(flag);
+      EXPECT_EQ(b.targetArg, 5) << int(flag);
+    } else {
+      EXPECT_EQ(b.pathProgress, 40) << int(flag);
+      EXPECT_EQ(b.targetArg, 11) << int(flag);
+    }
+  }
+}
+
 TEST_F(Paths, ABoxWithoutPointsStaysWhereItStandsAndOneWithOneStandsOnIt) {
   EVENT_BOX& none = PathBox(0, 0, 10);
   none.centre = VEC3{5, 1, 7};

@@ -9,13 +9,30 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "game/runtime/sample_gl_fixture.h"
+#include "input/dik.h"
 
 namespace {
 
 class WorldLookTest : public rttest::SampleGlTest {
  protected:
+  // The box around a scene's walls (a room's walls stand in pieces, each a child of that name).
+  static std::pair<D3DXVECTOR3, D3DXVECTOR3> WallBounds(const QUORVEXOBJ_V20& model) {
+    D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
+    bool first = true;
+    for (int c = 0; c < model.childCount; ++c) {
+      const CHILD_V20& child = model.children[c];
+      if (std::string(child.name) != "walls") continue;
+      lo = first ? child.boxMin : D3DXVECTOR3(std::min(lo.x, child.boxMin.x), std::min(lo.y, child.boxMin.y),
+                                              std::min(lo.z, child.boxMin.z));
+      hi = first ? child.boxMax : D3DXVECTOR3(std::max(hi.x, child.boxMax.x), std::max(hi.y, child.boxMax.y),
+                                              std::max(hi.z, child.boxMax.z));
+      first = false;
+    }
+    return {lo, hi};
+  }
   // The state a new game leaves, the opening already seen: the hero on the village square, the
   // player walking; then a second of frames.
   void EnterVillage() {
@@ -149,13 +166,7 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
       }
       ++arrivals;
       // The camera stands inside the walls (10 units thick, around the scene).
-      const QUORVEXOBJ_V20& model = *view.m_Scene;
-      D3DXVECTOR3 lo(0, 0, 0), hi(0, 0, 0);
-      for (int c = 0; c < model.childCount; ++c)
-        if (std::string(model.children[c].name) == "walls") {
-          lo = model.children[c].boxMin;
-          hi = model.children[c].boxMax;
-        }
+      const auto [lo, hi] = WallBounds(*view.m_Scene);
       ASSERT_LT(lo.x, hi.x);
       const D3DXVECTOR3 eye = e.m_CameraEye;
       EXPECT_GT(eye.x, lo.x + 10.0f);
@@ -191,6 +202,66 @@ TEST_F(WorldLookTest, EveryArrivalShowsTheHeroAndGroundWithinReach) {
     }
   }
   EXPECT_GE(arrivals, 6);
+}
+
+// A hero held walking with the keyboard from the middle of each scene of the sample (the store's
+// room among them) toward each wall walks up to it and stays inside: the walls stand on no ground.
+// The story and battle BOXes are done and the exits do not switch, so that nothing but the walls
+// stops him.
+TEST_F(WorldLookTest, AHeroHeldWalkingIntoEachWallStaysInside) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  gd.sessionFlag = 0;
+  gd.screen = 0;
+  gd.keyboardControl = 1;
+  gd.partyIds[0] = 1;
+  gd.playFlag = 1;
+  for (int m : {1, 3, 4, 184}) gd.mainEvents[m].state = 2;
+  for (int s : {26, 27, 28, 29})
+    for (int b = 0; b < gd.scenes[s].boxCount; ++b) gd.scenes[s].boxes[b].walkTrigger = 0;
+  view.m_Fps = 60.0f;
+  for (int s : {26, 27, 28, 29}) {
+    SCOPED_TRACE("scene " + std::to_string(s));
+    gd.triggerLock = 0;
+    view.SwitchScene(s, 1, 0, 1);
+    ASSERT_EQ(gd.curScene(), s);
+    gd.inputMode = MODE_IDLE;
+    gd.eventControl = 0;
+    const auto [lo, hi] = WallBounds(*view.m_Scene);
+    ASSERT_LT(lo.x, hi.x);
+    const float thick = 10.0f;
+    QUORVEXANI_V20& hero = *view.m_Party[0];
+    for (BYTE key : {DIK_S, DIK_W, DIK_A, DIK_D}) {
+      SCOPED_TRACE("key " + std::to_string(key));
+      // From the middle of the scene, where nothing stands.
+      hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(0, 0, 0);
+      view.m_WalkForward = view.m_WalkSide = 0.0f;
+      view.CameraFollow();
+      qv::ClearInjectedKeys();
+      qv::InjectKey(key, true);
+      const D3DXVECTOR3 start = hero.pos;
+      D3DXVECTOR3 least = hero.pos, most = hero.pos;
+      for (int frame = 0; frame < 250; ++frame) {
+        main_->ReadKeyboardControl();
+        view.WalkStep(0);
+        view.CameraFollow();
+        ASSERT_EQ(gd.curScene(), s);
+        ASSERT_NE(gd.inputMode, MODE_EVENT) << "an event started";
+        least = D3DXVECTOR3(std::min(least.x, hero.pos.x), 0, std::min(least.z, hero.pos.z));
+        most = D3DXVECTOR3(std::max(most.x, hero.pos.x), 0, std::max(most.z, hero.pos.z));
+      }
+      qv::ClearInjectedKeys();
+      // He walked up to a wall (or a crate or a tree) and never stepped past the room's side of it.
+      EXPECT_GT(std::hypot(hero.pos.x - start.x, hero.pos.z - start.z), 20.0f);
+      const float toWall = std::min({hero.pos.x - (lo.x + thick), hi.x - thick - hero.pos.x,
+                                     hero.pos.z - (lo.z + thick), hi.z - thick - hero.pos.z});
+      EXPECT_LT(toWall, 30.0f) << "stopped at (" << hero.pos.x << ", " << hero.pos.z << ")";
+      EXPECT_GE(least.x, lo.x + thick);
+      EXPECT_LE(most.x, hi.x - thick);
+      EXPECT_GE(least.z, lo.z + thick);
+      EXPECT_LE(most.z, hi.z - thick);
+    }
+  }
 }
 
 }  // namespace

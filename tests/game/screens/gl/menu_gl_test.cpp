@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "game/screens/gl/read_back.h"
 #include "game/screens/menu_fixture.h"
 #include "screens/screens.h"
 #include "win32/text.h"
 
 namespace {
 
-struct Rgb {
-  int r, g, b;
-};
+using glshots::Rgb;
 
 class MenuGlTest : public rttest::RuntimeTest {
  protected:
@@ -33,33 +32,7 @@ class MenuGlTest : public rttest::RuntimeTest {
   }
 
   std::vector<Rgb> ReadBack(const char* name, int* width, int* height) {
-    IDirect3DSurface8* back = nullptr;
-    EXPECT_EQ(device()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
-    D3DSURFACE_DESC desc;
-    back->GetDesc(&desc);
-    *width = static_cast<int>(desc.Width);
-    *height = static_cast<int>(desc.Height);
-    std::vector<Rgb> px(static_cast<size_t>(*width) * *height);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), S_OK);
-    for (int y = 0; y < *height; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
-      for (int x = 0; x < *width; ++x) px[y * *width + x] = {row[x * 4 + 2], row[x * 4 + 1], row[x * 4]};
-    }
-    back->UnlockRect();
-    back->Release();
-    if (const char* dir = std::getenv("QV_FRAME_DIR")) {
-      const std::string path = std::string(dir) + "/" + name + ".ppm";
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6 %d %d 255\n", *width, *height);
-        for (const Rgb& p : px) {
-          const unsigned char c[3] = {BYTE(p.r), BYTE(p.g), BYTE(p.b)};
-          std::fwrite(c, 1, 3, f);
-        }
-        std::fclose(f);
-      }
-    }
-    return px;
+    return glshots::ReadBack(device(), name, width, height);
   }
 };
 
