@@ -55,7 +55,7 @@ on_the_way() {
 # point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead.
 walk_to() {
   local x=$1 z=$2 near=${3:-15} scene=${4:-} i d ax az
-  for i in $(seq 16); do
+  for i in $(seq 40); do
     state
     [ -n "$scene" ] && [ "$S_scene" = "$scene" ] && return 0
     [ "$S_talk" != 0 ] || [ "$S_battle" != 0 ] && return 0
@@ -78,8 +78,10 @@ walk_to() {
     click "$SX" "$SY"
     LAST_X=$SX LAST_Y=$SY
     sleep 0.2
-    # On ahead from 30 short of a point on the way; to the end at the walk's own end.
-    if [ "$d" -gt "$step" ]; then on_the_way "$ax" "$az" 30; else on_the_way "$ax" "$az" "$near"; fi
+    # On ahead from halfway to a point on the way (at most 30 short of it: a walk toward the camera
+    # sees only a short way ahead); to the end at the walk's own end.
+    local ahead=$((step / 2 < 30 ? step / 2 : 30))
+    if [ "$d" -gt "$step" ]; then on_the_way "$ax" "$az" "$ahead"; else on_the_way "$ax" "$az" "$near"; fi
   done
   state
   [ -n "$scene" ] && fail "did not come into scene $scene on the way to ($x, $z): $STATE"
