@@ -30,8 +30,10 @@ NAME_FIELD=(170 270)  # the BOX page's name field
 TYPE_COMBO=(263 292); TYPE_STORY=(140 381)   # the type combo and its entry 劇情物件
 POINTS_BUTTON=(222 446)
 TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
-# The BOX page scrolled to its end shows the command list; its first row then.
-PAGE_LABELS=(30 300); COMMAND_ROW0=(160 280)
+# The BOX page's scroll bar; scrolled to its end and two notches back it shows the command list
+# whole: its first row and one further down.
+PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 295); COMMAND_ROW3=(160 355)
+LEFT_PANELS=300x720+0+60   # the lists and pages on the left
 # The command editor: the dialogue combo of 單句對話, its entry 8, OK.
 TALK_COMBO=(330 289); TALK_ENTRY8=(260 446); COMMAND_OK=(931 760)
 MENU_FILE=(20 9); MENU_LOAD=(16 45); MENU_SAVE=(16 61); MENU_QUIT=(16 173)
@@ -150,11 +152,13 @@ shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 
 # The new BOX's event: its first command (a double click opens the command editor) shows the line.
-# (Each notch waits for the frames that take it: the page and the list under the pointer change as
-# they scroll.)
-wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; sleep 1; }
-wheel_at "${PAGE_LABELS[@]}" down 30      # the page down until its command list is under the pointer
-wheel_at "${COMMAND_ROW0[@]}" up 20       # the command list to its top
+# The page is scrolled over its own scroll bar (over the page's fields a notch goes to the list
+# that comes under the pointer as the page moves, however fast the program takes them) to its end
+# and two notches back, then the command list to its top; each waits until the panels are at rest.
+wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; wait_still "$5" "$LEFT_PANELS"; }
+wheel_at "${PAGE_SCROLLBAR[@]}" down 30 09-page-end
+wheel_at "${PAGE_SCROLLBAR[@]}" up 2 09-page-up
+wheel_at "${COMMAND_ROW3[@]}" up 20 09-list-top
 point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
 click "${TALK_COMBO[@]}"; sleep 0.5
 click "${TALK_ENTRY8[@]}"; sleep 0.5

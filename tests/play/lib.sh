@@ -224,6 +224,20 @@ wait_differs() {
   fail "$name did not change from $before within $secs s (see shots/$name.png)"
 }
 
+# wait_still NAME WxH+X+Y [SECONDS]: screenshots NAME until the region stays the same over two
+# shots in a row (the program has taken what was sent and drawn it, however slowly it runs).
+wait_still() {
+  local name=$1 region=$2 secs=${3:-30} end=$((SECONDS + ${3:-30}))
+  shot "$name-before" >/dev/null
+  while [ "$SECONDS" -le "$end" ]; do
+    sleep 0.3
+    shot "$name" >/dev/null
+    [ "$(differing "$name-before" "$name" "$region")" -eq 0 ] && return 0
+    cp "$PLAY_SHOTS/$name.png" "$PLAY_SHOTS/$name-before.png"
+  done
+  fail "$name did not come to rest within $secs s (see shots/$name.png)"
+}
+
 # wait_title [SECONDS]: the title is up and drawn (the game answers on screen 1 and has drawn its
 # frames; the scene shows under the menu), however long the start movie and the start-up take.
 title_drawn() {
