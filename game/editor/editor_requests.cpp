@@ -297,8 +297,10 @@ void GameView::RunEditorTool() {
         if (ReadAttribSet(gd, path.c_str())) {
           RebuildParty(gd);
           // The set replaces those tables: the author's copy takes them whole.
-          if (m_Editor) m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
-          if (m_Editor) m_Editor->ShowTablesAgain();
+          if (m_Editor) {
+            m_Editor->authored.AdoptTableSlice(gd, kCharOffset, kAttribSetSize);
+            m_Editor->ShowTablesAgain();
+          }
         } else {
           SetFileNotRead(path);
         }
@@ -587,9 +589,9 @@ void GameView::StartEditorWindows() {
       [](void* context, bool begin) {
         GameView* v = static_cast<GameView*>(context);
         if (!v->m_Editor || !v->m_GameData) return;
-        // What an editor window posts is the author's.
-        if (begin) v->m_PlayFogRequest = false;
         if (begin) {
+          // What an editor window posts is the author's.
+          v->m_PlayFogRequest = false;
           v->m_Editor->authored.Begin(*v->m_GameData);
         } else {
           v->m_Editor->authored.End(*v->m_GameData);

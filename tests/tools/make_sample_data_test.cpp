@@ -126,6 +126,19 @@ class SampleDatabaseTest : public SampleDataTest {
 
 std::string Utf8(const char* big5) { return qv::Big5ToUtf8(big5); }
 
+// The bounding boxes of a scene child built of boxes (one per six quads, 24 vertices).
+void AddBlockBounds(const CHILD_V20& c, std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>>* out) {
+  for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
+    D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
+    for (int v = first; v < first + 24; ++v) {
+      const D3DXVECTOR3& p = c.vertices[v].pos;
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    out->push_back({lo, hi});
+  }
+}
+
 // The dialogue strings a talk or a staged talk says.
 std::vector<int> TalksOf(const EVENT_CMD& cmd) {
   if (cmd.code == CMD_TALK) return {CmdU16(cmd, cmdblk::kTalk)};
@@ -350,15 +363,7 @@ TEST_F(SampleDatabaseTest, BoxesStandOnTheSceneGroundClearOfWallsStepsAndCrates)
       if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "steps") && std::strcmp(c.name, "crates") &&
           std::strcmp(c.name, "trunks"))
         continue;
-      for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
-        D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
-        for (int v = first; v < first + 24; ++v) {
-          const D3DXVECTOR3& p = c.vertices[v].pos;
-          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        solid.push_back({lo, hi});
-      }
+      AddBlockBounds(c, &solid);
     }
     ASSERT_FALSE(solid.empty()) << name;
     const SCENE_DATA& scene = gd_->scenes[s];
@@ -632,15 +637,7 @@ TEST_F(SampleDatabaseTest, TheCollisionGroundLeavesOutWallsCratesAndTrees) {
       const CHILD_V20& c = model.children[i];
       if (c.name[0] == '%') layer = i;
       if (std::strcmp(c.name, "walls") && std::strcmp(c.name, "crates") && std::strcmp(c.name, "trunks")) continue;
-      for (int first = 0; first + 24 <= c.renderVertexCount; first += 24) {
-        D3DXVECTOR3 lo = c.vertices[first].pos, hi = lo;
-        for (int v = first; v < first + 24; ++v) {
-          const D3DXVECTOR3& p = c.vertices[v].pos;
-          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        solid.push_back({lo, hi});
-      }
+      AddBlockBounds(c, &solid);
     }
     ASSERT_GE(layer, 0);
     ASSERT_GE(solid.size(), 4u);
