@@ -12,21 +12,49 @@
 # only what this run made there, whatever else the machine runs meanwhile. QV_SHARED_TMP=1 keeps
 # the machine's /tmp (the check then looks at all of it).
 
+# The folders this run works in that lie under /tmp (the checkout itself, HOME, TMPDIR, the XDG
+# folders, the compiler cache), by their first name under /tmp: the private /tmp shows each of them
+# where it was. Empty output with status 1 when /tmp itself is one of them.
+qv_tmp_keep() {
+  local v p t
+  for v in "$PWD" "${HOME:-}" "${TMPDIR:-}" "${XDG_CONFIG_HOME:-}" "${XDG_STATE_HOME:-}" \
+           "${XDG_DATA_HOME:-}" "${XDG_CACHE_HOME:-}" "${XDG_RUNTIME_DIR:-}" "${CCACHE_DIR:-}"; do
+    [ -n "$v" ] || continue
+    p=$(realpath -m -- "$v")
+    [ "$p" = /tmp ] && return 1
+    case $p in
+      /tmp/*) t=${p#/tmp/}; printf '%s\n' "${t%%/*}" ;;
+    esac
+  done | LC_ALL=C sort -u
+}
+
 if [ -z "${QV_RUN_PRIVATE_DIR:-}" ] && [ -z "${QV_RUN_TMP_ROOT:-}" ] && [ "${QV_SHARED_TMP:-0}" != 1 ] &&
-   [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null; then
+   [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && qv_keep=$(qv_tmp_keep); then
   qv_tmp_root=$(mktemp -d /tmp/qv-run-root-XXXXXX)
   chmod 1777 "$qv_tmp_root"
-  # The scripts run from the project's root, each as scripts/NAME.
+  # The scripts run from the project's root, each as scripts/NAME. Each kept folder is bound onto
+  # an empty place of the same name in the private /tmp before that is bound over /tmp; the places
+  # are only mount points, and what the run makes beside them stays in the private folder.
   if unshare --mount --propagation private sh -c 'mount --bind "$1" /tmp' private-tmp "$qv_tmp_root" 2>/dev/null; then
     qv_rc=0
-    QV_RUN_TMP_ROOT=$qv_tmp_root unshare --mount --propagation private \
-      bash -c 'mount --bind "$QV_RUN_TMP_ROOT" /tmp && exec bash "$@"' private-tmp "scripts/$(basename "$0")" "$@" ||
+    QV_RUN_TMP_ROOT=$qv_tmp_root QV_RUN_TMP_KEEP=$qv_keep unshare --mount --propagation private \
+      bash -c 'set -e
+        while IFS= read -r t; do
+          [ -n "$t" ] || continue
+          if [ -d "/tmp/$t" ]; then mkdir "$QV_RUN_TMP_ROOT/$t"; else : >"$QV_RUN_TMP_ROOT/$t"; fi
+          mount --bind "/tmp/$t" "$QV_RUN_TMP_ROOT/$t"
+        done <<<"$QV_RUN_TMP_KEEP"
+        mount --rbind "$QV_RUN_TMP_ROOT" /tmp
+        cd "$PWD"
+        exec bash "$@"' private-tmp "scripts/$(basename "$0")" "$@" ||
       qv_rc=$?
+    # Outside the namespace the places are empty folders and files.
     rm -rf "$qv_tmp_root"
     exit "$qv_rc"
   fi
   rmdir "$qv_tmp_root"
 fi
+unset qv_keep
 
 if [ -z "${QV_RUN_PRIVATE_DIR:-}" ]; then
   qv_user_dirs=(

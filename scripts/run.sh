@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and starts it. Options after the script's name go to
 # VTRPG. Without --data the program runs on the sample game, made once into
-# $XDG_DATA_HOME/vtrpg/sample (again whenever the generator changed).
+# $XDG_DATA_HOME/vtrpg/sample (again whenever the generator changed; a sample holding changes of
+# the user's own is kept beside the new one, see sample_dir.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -22,19 +23,6 @@ sample="${XDG_DATA_HOME:-$HOME/.local/share}/vtrpg/sample"
 generator="$root/build/bin/make_sample_data"
 # The generator and the shared libraries whose writers it uses.
 stamp="$(cat "$generator" "$root"/build/bin/lib*.so* | sha256sum | cut -d' ' -f1)"
-if [ ! -f "$sample/.generator" ] || [ "$(cat "$sample/.generator")" != "$stamp" ]; then
-  echo "run: making the sample game in $sample"
-  parent="$(dirname "$sample")"
-  mkdir -p "$parent"
-  fresh="$(mktemp -d "$parent/sample.XXXXXX")"
-  if ! "$generator" "$fresh"; then
-    rm -rf "$fresh"
-    exit 1
-  fi
-  echo "$stamp" > "$fresh/.generator"
-  # Saves and settings of an older sample are kept.
-  if [ -d "$sample/Save" ]; then cp -a "$sample/Save" "$fresh/"; fi
-  rm -rf "$sample"
-  mv "$fresh" "$sample"
-fi
+source "$root/scripts/sample_dir.sh"
+qv_refresh_sample "$sample" "$generator" "$stamp"
 exec "$root/build/bin/VTRPG" --data "$sample" "$@"

@@ -273,11 +273,11 @@ save_to_slot_one() {
   shot save-screen >/dev/null
   hold_click 300 147 0.25
   wait_for 10 test -f "$PLAY_DATA/Save/VT0.sav" || fail "no save in the first slot: $STATE"
-  sleep 1
-  shot saved >/dev/null
+  # The slot shows the save's picture (taken when the menu opened: the world, in many colours) once
+  # the screen has drawn the new save.
   window_geometry
-  # The slot shows the save's picture (taken when the menu opened: the world, in many colours).
-  [ "$(colours saved 100x75+$((WIN_X + 22))+$((WIN_Y + 97)))" -gt 100 ] || fail "the saved slot shows no picture"
+  slot_pictured() { shot saved >/dev/null; [ "$(colours saved 100x75+$((WIN_X + 22))+$((WIN_Y + 97)))" -gt 100 ]; }
+  wait_for 60 slot_pictured || fail "the saved slot shows no picture"
   state
   play_note "saved: $STATE"
   [ "$(save_word 0 28 4)" = "$S_money" ] || fail "the save holds $(save_word 0 28 4) money, the game $S_money"
