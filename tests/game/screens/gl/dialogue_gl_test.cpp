@@ -97,7 +97,9 @@ TEST_F(DialogueGlTest, ABubbleAtAnEdgeOfTheViewStaysWhole) {
   LookNorth();
   int w = 0, h = 0;
   Say("你好", D3DXVECTOR3(0, 10, 0));
-  auto [midLeft, midRight] = DrawnColumns(Draw("bubble_middle", &w, &h), w, h);
+  // The size is known only once drawn: read it after the call, not beside it as an argument.
+  const std::vector<Rgb> middle = Draw("bubble_middle", &w, &h);
+  auto [midLeft, midRight] = DrawnColumns(middle, w, h);
   ASSERT_LT(midLeft, midRight);
   const int width = midRight - midLeft;
   // The farthest point of the ground row through the origin that is still in view, each way.
@@ -106,7 +108,8 @@ TEST_F(DialogueGlTest, ABubbleAtAnEdgeOfTheViewStaysWhole) {
     while (x < 500 && engine().PosInPlanes(D3DXVECTOR3(side * (x + 1), 10, 0))) x += 1;
     ASSERT_LT(x, 500);
     Say("你好", D3DXVECTOR3(side * x, 10, 0));
-    auto [left, right] = DrawnColumns(Draw(side > 0 ? "bubble_right" : "bubble_left", &w, &h), w, h);
+    const std::vector<Rgb> edge = Draw(side > 0 ? "bubble_right" : "bubble_left", &w, &h);
+    auto [left, right] = DrawnColumns(edge, w, h);
     SCOPED_TRACE(side);
     EXPECT_LT(right, w - 1);
     EXPECT_GT(left, 0);
