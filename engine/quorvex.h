@@ -640,6 +640,10 @@ class QUORVEX_API RENDER_FRAMEWORK {
   HRESULT ForceWindowMode();
   void CleanupEnvironment();
   HRESULT ShowFrameworkError(HRESULT code, DWORD kind);
+  // The window back at m_WindowBounds (not topmost, shown); the cursor kept inside the window
+  // while the device is full screen and freed when it is windowed.
+  void RestoreWindowBounds();
+  void KeepCursorInFullScreen();
 
   ADAPTER_RECORD m_Adapters[MAX_ADAPTERS];
   DWORD m_AdapterCount;

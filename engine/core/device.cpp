@@ -391,10 +391,21 @@ long QUORVEX::SetScreenSize(SET_GAME settings) {
 void QUORVEX::PopWin() { SwitchFullScreen(); }
 
 void QUORVEX::SelectNewDevice() {
-  // The device-choice dialog belongs to the framework window; without it the device stays.
   if (!m_Ready) return;
   ControlTimer(TIMER_STOP);
-  ControlTimer(TIMER_START);
+  // The shared buffers hold the device: they are given back first, so that the choice can let the
+  // old device go, and made again below for the device chosen.
+  ReleaseSharedMeshBuffers();
+  if (FAILED(ChooseNewDevice())) {
+    // No usable device is left: the engine is closed.
+    Close();
+    return;
+  }
+  // The device may be new: its render states and the shared buffers are made for it.
+  InitRenderState();
+  InitMesh();
+  // The time runs again, as after any pause of the frame.
+  if (m_FrameMoving) ControlTimer(TIMER_START);
 }
 
 HRESULT QUORVEX::InitDeviceObjects() {

@@ -324,6 +324,7 @@ HRESULT RENDER_FRAMEWORK::InitEnvironment() {
     HRESULT hr = m_Direct3D->CreateDevice(m_CurrentAdapter, dr.deviceType, m_FocusWindow,
                                           mr.behavior, &m_PresentParams, &m_Device);
     if (SUCCEEDED(hr)) {
+      if (dr.windowed) RestoreWindowBounds();
       m_Direct3D->GetDeviceCaps(m_CurrentAdapter, dr.deviceType, &m_DeviceCaps);
       m_CreateFlags = mr.behavior;
       std::string stats = dr.deviceType == D3DDEVTYPE_HAL   ? "HAL"
@@ -340,6 +341,7 @@ HRESULT RENDER_FRAMEWORK::InitEnvironment() {
         back->GetDesc(&m_BackBufferDesc);
         back->Release();
       }
+      KeepCursorInFullScreen();
       hr = InitDeviceObjects();
       if (SUCCEEDED(hr)) {
         hr = RestoreDeviceObjects();
@@ -367,6 +369,7 @@ HRESULT RENDER_FRAMEWORK::InitEnvironment() {
       }
     }
     if (!haveRef || a0.devices[a0.currentDevice].deviceType != D3DDEVTYPE_REF) return hr;
+    RestoreWindowBounds();
     ApplyWindowStyle();
     ShowFrameworkError(hr, MSGWARN_SWITCHEDTOREF);
   }
@@ -383,6 +386,7 @@ HRESULT RENDER_FRAMEWORK::ResetEnvironment() {
     back->GetDesc(&m_BackBufferDesc);
     back->Release();
   }
+  KeepCursorInFullScreen();
   hr = RestoreDeviceObjects();
   if (FAILED(hr)) return hr;
   if (!m_FrameMoving) {
@@ -430,8 +434,29 @@ HRESULT RENDER_FRAMEWORK::SwitchFullScreen() {
     if (m_Windowed) return ForceWindowMode();
     return E_FAIL;
   }
+  if (m_Windowed) RestoreWindowBounds();
   m_Ready = 1;
   return S_OK;
+}
+
+void RENDER_FRAMEWORK::RestoreWindowBounds() {
+  // No bounds were ever saved (the engine's own start-up path records none): the window stays.
+  const int width = m_WindowBounds.right - m_WindowBounds.left;
+  const int height = m_WindowBounds.bottom - m_WindowBounds.top;
+  if (!m_Window || width <= 0 || height <= 0) return;
+  SetWindowPos(m_Window, HWND_NOTOPMOST, m_WindowBounds.left, m_WindowBounds.top, width, height, SWP_SHOWWINDOW);
+}
+
+void RENDER_FRAMEWORK::KeepCursorInFullScreen() {
+  if (!m_ClipCursorWhenFullscreen) return;
+  // The device's own mode decides: the engine's start-up leaves m_Windowed at 1 even for a
+  // full-screen device.
+  if (!m_PresentParams.Windowed && m_Window) {
+    RECT bounds;
+    if (GetWindowRect(m_Window, &bounds)) ClipCursor(&bounds);
+  } else {
+    ClipCursor(nullptr);
+  }
 }
 
 HRESULT RENDER_FRAMEWORK::ForceWindowMode() {

@@ -1,5 +1,6 @@
 // The view frustum of the frame and the visibility tests built on it, camera-relative region
 // tests, camera-facing matrices and small plane and triangle tests.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -455,7 +456,25 @@ bool QUORVEX::InFaceYZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float py, fl
                   InSideXY(c.y, c.z, a.y, a.z, py, pz));
 }
 
+namespace {
+// The side test of the ground queries. A point on a sloped edge, from one end to the other, is on
+// the edge (0), as a point on an axis-parallel edge between its ends is: two faces that share the
+// edge then both hold it, where the line test's +1 is refused by one winding on each face and the
+// point would be ground in neither. The line is taken from the edge's end with the smaller x, so
+// both faces, which run the edge in opposite directions, see it at the same place.
+float GroundSide(QUORVEX& q, float x1, float y1, float x2, float y2, float px, float py) {
+  if (x1 == x2 || y1 == y2) return q.InSideXY(x1, y1, x2, y2, px, py);
+  const bool rightward = x2 > x1;
+  const float ox = rightward ? x1 : x2, oy = rightward ? y1 : y2;
+  const float m = (y2 - y1) / (x2 - x1);
+  const float yl = oy - m * ox + m * px;
+  if (py == yl) return px >= std::min(x1, x2) && px <= std::max(x1, x2) ? 0.0f : 1.0f;
+  const bool left = rightward ? py > yl : py < yl;
+  return left ? -1.0f : 1.0f;
+}
+}  // namespace
+
 bool QUORVEX::InFaceXZ(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, float px, float pz) {
-  return SignForm(InSideXY(a.x, a.z, b.x, b.z, px, pz), InSideXY(b.x, b.z, c.x, c.z, px, pz),
-                  InSideXY(c.x, c.z, a.x, a.z, px, pz));
+  return SignForm(GroundSide(*this, a.x, a.z, b.x, b.z, px, pz), GroundSide(*this, b.x, b.z, c.x, c.z, px, pz),
+                  GroundSide(*this, c.x, c.z, a.x, a.z, px, pz));
 }

@@ -12,6 +12,8 @@ namespace {
 // Indices the shared level-of-detail buffer holds; longer subsets are drawn in several lists.
 constexpr int kLodIndices = 10000;
 constexpr int kLodFacesPerDraw = kLodIndices / 3;
+// The budget of a child without detail levels: every face as it stands.
+constexpr int kWhole = 0xFFFF;
 
 bool Usable(const QUORVEXOBJ_V20* m) {
   return m && m->children && m->materials && m->childCount >= 1 && m->materialCount >= 1;
@@ -50,7 +52,10 @@ int QUORVEX::DrawLod(CHILD_V20* child, int subset, int budget, int previous, boo
     return previous;
   }
   if (budget < 1) return 0;
-  if (!child->faces || !child->vertices || child->faceCount <= 0 || !MapIsSound(*child)) return 0;
+  // A child without detail levels (a model loaded without them) is drawn whole: it has nothing to
+  // collapse to, and dropping it would make the model vanish at the lower settings.
+  const bool levels = child->lodCount > 0;
+  if (!child->faces || !child->vertices || child->faceCount <= 0 || (levels && !MapIsSound(*child))) return 0;
   const int vertexArray = child->subsetCount > 0 ? child->renderVertexCount : child->vertexCount;
   const unsigned b = static_cast<unsigned>(std::min(budget, 0xFFFF));
   const int lodCount = child->lodCount;
@@ -77,7 +82,7 @@ int QUORVEX::DrawLod(CHILD_V20* child, int subset, int budget, int previous, boo
     bool valid = true;
     for (int n = 0; n < 3 && valid; ++n) {
       unsigned c = child->faces[f][n];
-      while (c > b) {
+      while (levels && c > b) {
         if (c >= static_cast<unsigned>(lodCount)) {
           valid = false;
           break;
@@ -228,7 +233,7 @@ long QUORVEX::RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form
       if (!InCamera(a, b, c.radius, m_ViewRange)) continue;
     }
     c.drawn = 1;
-    const int budget = c.lodCount > 0 ? opaqueBudget(c, m) : 0;
+    const int budget = c.lodCount > 0 ? opaqueBudget(c, m) : kWhole;
     if (form == 1) {
       if (c.morphFrames > 0 && c.morph) MarkAniVertex(model, i, k);
     } else if (c.morphFrames > 0 && c.matrixMode == 2) {
@@ -300,7 +305,7 @@ long QUORVEX::RenderLodForm(QUORVEXOBJ_V20* model, QUORVEXANI_V20* ani, int form
     VB_RECORD* vb = DrawableVB(*mesh);
     D3DXMATRIX m = world(i, true);
     d->SetTransform(D3DTS_WORLD, &m);
-    const int budget = c.lodCount > 0 ? blendedBudget(c, m) : 0;
+    const int budget = c.lodCount > 0 ? blendedBudget(c, m) : kWhole;
     for (int j = 0; j < c.subsetCount; ++j) {
       const MESH_SUBSET* sub = DrawableSubset(*mesh, j);
       TEXTURE_V20* mat = SubsetMaterial(model, c, j);

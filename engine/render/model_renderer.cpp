@@ -531,6 +531,8 @@ long QUORVEX::RenderLightMapQuorvex(QUORVEXOBJ_V20* model) {
         }
       }
     }
+    // Blended pass: blending on before its first subset, as in the main renderer's pass.
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     for (int i = 0; i < model->childCount; ++i) {
       CHILD_V20& c = model->children[i];
       if (c.renderVertexCount <= 0 || c.drawn != 1 || c.afterImage != 0 || c.subsetCount <= 0) continue;

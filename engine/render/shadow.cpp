@@ -137,7 +137,9 @@ bool QUORVEX::CastShadows(QUORVEXOBJ_V20* model, bool staticModel, const D3DXMAT
     if (!caster) continue;
     const int mesh = PoolIndex(c.meshIndex);
     any = true;
-    D3DXMATRIX W = q.GetMatrix(model, i);
+    // A character's shadow follows the model's own current key, the key its morph vertices and
+    // its drawing take, not the engine's running key.
+    D3DXMATRIX W = staticModel ? q.GetMatrix(model, i) : q.GetMatrix(model, i, model->curKey);
     if (staticModel) {
       if (c.facingMode > 0) W = W * q.GetInCameraMatrix(c.facingMode, W);
     } else {

@@ -183,7 +183,10 @@ void QUORVEX::EndMinMap(bool restoreFog) {
 }
 
 void QUORVEX::DrawMinMapArrow(D3DXVECTOR3 position, float heading, float shadowFront, float shadowBack) {
-  D3DXMATRIX turn = RotateY(heading - 3.14159265f);
+  // The arrow turns as the characters do (D3DX's rotation about Y, not the engine's own, which is
+  // its transpose): a hero walking west has an arrow pointing west on the map.
+  D3DXMATRIX turn;
+  D3DXMatrixRotationY(&turn, heading - 3.14159265f);
   auto place = [&](const D3DXVECTOR3& p) { return position + MulVector(p, turn); };
   RenderTri(place(D3DXVECTOR3(7, 2, shadowFront)), place(D3DXVECTOR3(-9, 2, shadowBack)),
             place(D3DXVECTOR3(23, 2, shadowBack)), 0.2f, 0.2f, 0.2f, 0.6f);

@@ -232,9 +232,9 @@ void GameView::RenderSceneMarkers() {
       if (std::max(dx, dz) >= r || b.chestEvent != 0) continue;
       QUORVEXOBJ_V20* model = m_Chest[b.targetArg == 0 ? 0 : 1];
       if (!model) continue;
-      D3DXMATRIX at;
-      D3DXMatrixTranslation(&at, c.x, c.y, c.z);
-      e.RenderObj(model, at, b.facing, 0, 0);
+      // The simple object renderer: one opaque pass, every textured subset, whatever its
+      // material's transparency or key window.
+      e.RenderObj(model, c, b.facing);
     }
   }
 }

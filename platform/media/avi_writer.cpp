@@ -257,8 +257,44 @@ bool AviWriter::Close() {
     if (m.fmt->pb->error < 0) ok = false;
     if (avio_closep(&m.fmt->pb) < 0) ok = false;
   }
+  const bool uncompressed = !m.enc;
+  const std::string path = m.path;
+  const int width = m.width, height = m.height;
   impl_.reset();
+  if (ok && uncompressed && !PatchImageSize(path, width, height)) {
+    error_ = "cannot complete the AVI format block of " + path;
+    ok = false;
+  }
   return ok;
+}
+
+// The muxer stores uncompressed frames as a bitmap holds them, each row padded to four bytes,
+// while its format block gives the size of unpadded rows: the block's image size is set to what
+// each frame chunk holds.
+bool AviWriter::PatchImageSize(const std::string& path, int width, int height) {
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return false;
+  std::vector<uint8_t> head(8192);
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  auto le32 = [&](size_t at) {
+    return static_cast<uint32_t>(head[at]) | (static_cast<uint32_t>(head[at + 1]) << 8) |
+           (static_cast<uint32_t>(head[at + 2]) << 16) | (static_cast<uint32_t>(head[at + 3]) << 24);
+  };
+  bool done = false;
+  for (size_t i = 0; i + 8 + 24 <= head.size() && !done; ++i) {
+    if (std::memcmp(&head[i], "strf", 4) != 0 || le32(i + 4) < 40) continue;
+    const size_t bih = i + 8;
+    if (le32(bih) < 40 || le32(bih + 4) != static_cast<uint32_t>(width) ||
+        le32(bih + 8) != static_cast<uint32_t>(height) || head[bih + 14] != 24 || le32(bih + 16) != 0) {
+      break;
+    }
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t size = rowBytes * static_cast<uint32_t>(height);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                              static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
+    done = std::fseek(f, static_cast<long>(bih + 20), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, f) == 4;
+  }
+  return std::fclose(f) == 0 && done;
 }
 
 }  // namespace qv::media

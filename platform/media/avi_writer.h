@@ -47,6 +47,7 @@ class AviWriter {
   const std::string& Error() const { return error_; }
 
  private:
+  static bool PatchImageSize(const std::string& path, int width, int height);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;

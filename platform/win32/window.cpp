@@ -56,6 +56,8 @@ struct State {
   HWND active = nullptr;
   HWND focus = nullptr;
   int cursorCount = 0;
+  bool clipped = false;  // ClipCursor with a rectangle: the cursor is kept inside `clip`
+  RECT clip{};
   struct Hook {
     HHOOK id;
     HOOKPROC proc;
@@ -968,10 +970,28 @@ BOOL SetCursorPos(int x, int y) {
 
 BOOL ClipCursor(const RECT* rect) {
   std::lock_guard<std::recursive_mutex> lock(S().mu);
+  S().clipped = rect != nullptr;
+  S().clip = rect ? *rect : RECT{};
   for (auto& [h, r] : S().windows) {
     if (!r.sdl) continue;
     const bool grab = rect != nullptr && h == S().active;
     SDL_SetWindowGrab(r.sdl, grab ? SDL_TRUE : SDL_FALSE);
+  }
+  return TRUE;
+}
+
+BOOL GetClipCursor(RECT* rect) {
+  if (!rect) return FALSE;
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  if (S().clipped) {
+    *rect = S().clip;
+    return TRUE;
+  }
+  // Not confined: the whole screen.
+  *rect = RECT{0, 0, 0, 0};
+  SDL_Rect screen;
+  if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDisplayBounds(0, &screen) == 0) {
+    *rect = RECT{screen.x, screen.y, screen.x + screen.w, screen.y + screen.h};
   }
   return TRUE;
 }

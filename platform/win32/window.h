@@ -237,6 +237,8 @@ BOOL GetCursorPos(POINT* point);
 // Moves the cursor to a screen position (nothing without a video driver).
 BOOL SetCursorPos(int x, int y);
 BOOL ClipCursor(const RECT* rect);
+// The rectangle the cursor is kept in: the last ClipCursor's, or the whole screen when it is free.
+BOOL GetClipCursor(RECT* rect);
 int ShowCursor(BOOL show);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 

@@ -140,6 +140,55 @@ TEST_F(ShellTest, DeviceDialogChoosingFullScreenRecreatesTheDevice) {
   EXPECT_EQ(engine_->m_SingleStep, 1);
 }
 
+// The exported device choice runs the dialog; a new device gets the engine's render states and
+// shared buffers made on it, and the time runs on. A choice that leaves no device closes the
+// engine.
+TEST_F(ShellTest, SelectNewDeviceMakesTheSharedBuffersForTheChosenDevice) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 0)));
+  engine_->InitMesh();  // as the program does at start-up: buffers that hold the device
+  ASSERT_EQ(engine_->EnumerateDevices(), S_OK);
+  ADAPTER_RECORD& ar = engine_->m_Adapters[engine_->m_CurrentAdapter];
+  ar.devices[ar.currentDevice].windowed = TRUE;
+  engine_->m_Windowed = 1;
+  engine_->m_FrameMoving = 1;
+  IDirect3DDevice8* before = Device();
+  qv::SetDialogRunner(ChooseFullScreen);
+  engine_->SelectNewDevice();
+  ASSERT_NE(Device(), nullptr);
+  EXPECT_NE(Device(), before);
+  EXPECT_EQ(engine_->m_Windowed, 0);
+  // The shared buffers were made on the new device.
+  ASSERT_NE(engine_->m_LODIndexBuffer, nullptr);
+  IDirect3DDevice8* owner = nullptr;
+  engine_->m_LODIndexBuffer->GetDevice(&owner);
+  EXPECT_EQ(owner, Device());
+  if (owner) owner->Release();
+  ASSERT_NE(engine_->m_ShadowQuadVB, nullptr);
+  owner = nullptr;
+  engine_->m_ShadowQuadVB->GetDevice(&owner);
+  EXPECT_EQ(owner, Device());
+  if (owner) owner->Release();
+  // The time runs again.
+  const float t = ControlTimer(TIMER_GETAPPTIME);
+  clock_.Advance(100);
+  EXPECT_NEAR(ControlTimer(TIMER_GETAPPTIME), t + 0.1f, 1e-4f);
+
+  // Not ready: nothing happens.
+  engine_->m_Ready = 0;
+  IDirect3DDevice8* now = Device();
+  engine_->SelectNewDevice();
+  EXPECT_EQ(Device(), now);
+  engine_->m_Ready = 1;
+
+  // A choice whose device cannot be made: the engine is closed, no device is left.
+  qv::SetDialogRunner(ChooseFullScreen);
+  qv::rec::FailNext("CreateDevice", D3DERR_NOTAVAILABLE, 1000);
+  engine_->SelectNewDevice();
+  qv::rec::ClearFailures();
+  EXPECT_EQ(Device(), nullptr);
+  EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u);
+}
+
 TEST(ShellApp, CreateAppRunsTheLoopUntilExit) {
   qvtest::ScratchDir dir;
   enginetest::ScopedCwd cwd(dir.Path());
@@ -158,6 +207,74 @@ TEST(ShellApp, CreateAppRunsTheLoopUntilExit) {
     EXPECT_FALSE(IsWindow(app.m_Window));
     EXPECT_EQ(app.m_Device, nullptr);
   }
+  qv::rec::ResetAll();
+}
+
+// A mode change puts the window back where it was saved, and in full screen the cursor is kept
+// inside the window (also after a reset, as after a lost device); windowed it is free.
+TEST(ShellApp, ModeChangesRestoreTheWindowAndKeepTheCursorInFullScreen) {
+  qvtest::ScratchDir dir;
+  enginetest::ScopedCwd cwd(dir.Path());
+  qv::SetDeviceBackend(qv::DeviceBackend::Recording);
+  qv::MessageBoxHook oldHook = qv::SetMessageBoxHook([](const char*, const char*, UINT) { return IDOK; });
+  {
+    RENDER_FRAMEWORK app;
+    app.m_WindowTitle = "Shell";
+    app.m_CreationWidth = 320;
+    app.m_CreationHeight = 240;
+    ASSERT_EQ(app.CreateApp(GetModuleHandleA(nullptr)), S_OK);
+    ASSERT_EQ(app.m_Windowed, 1);
+    const RECT saved = app.m_WindowBounds;
+    ASSERT_GT(saved.right - saved.left, 0);
+    auto windowRect = [&] {
+      RECT r{};
+      GetWindowRect(app.m_Window, &r);
+      return r;
+    };
+    auto clip = [] {
+      RECT r{};
+      GetClipCursor(&r);
+      return r;
+    };
+    auto same = [](const RECT& a, const RECT& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    auto moveAway = [&] { SetWindowPos(app.m_Window, nullptr, saved.left + 70, saved.top + 50, 100, 80, SWP_NOZORDER); };
+
+    // To full screen: the cursor is confined to the window.
+    ASSERT_EQ(app.SwitchFullScreen(), S_OK);
+    ASSERT_EQ(app.m_Windowed, 0);
+    EXPECT_TRUE(same(clip(), windowRect()));
+    // A reset in full screen (a lost device) keeps it confined.
+    ClipCursor(nullptr);
+    ASSERT_EQ(app.ResetEnvironment(), S_OK);
+    EXPECT_TRUE(same(clip(), windowRect()));
+    // Back to a window: at its saved bounds, and the cursor free.
+    moveAway();
+    ASSERT_EQ(app.SwitchFullScreen(), S_OK);
+    ASSERT_EQ(app.m_Windowed, 1);
+    EXPECT_TRUE(same(windowRect(), saved));
+    EXPECT_FALSE(same(clip(), windowRect()));
+    // A device made anew for the window puts it back at its bounds as well.
+    moveAway();
+    ASSERT_EQ(app.ForceWindowMode(), S_OK);
+    EXPECT_TRUE(same(windowRect(), saved));
+    // A full-screen device made anew confines the cursor.
+    ADAPTER_RECORD& ar = app.m_Adapters[app.m_CurrentAdapter];
+    ar.devices[ar.currentDevice].windowed = FALSE;
+    app.m_Windowed = 0;
+    app.InvalidateDeviceObjects();
+    app.DeleteDeviceObjects();
+    app.m_Device->Release();
+    app.m_Device = nullptr;
+    ClipCursor(nullptr);
+    ASSERT_EQ(app.InitEnvironment(), S_OK);
+    EXPECT_TRUE(same(clip(), windowRect()));
+    app.CleanupEnvironment();
+    DestroyWindow(app.m_Window);
+    ClipCursor(nullptr);
+  }
+  qv::SetMessageBoxHook(oldHook);
   qv::rec::ResetAll();
 }
 

@@ -213,4 +213,63 @@ TEST_F(ShadowTest, CastersFollowTheirShadowChildRulesAndLights) {
   EXPECT_FALSE(q().RenderShadow(&model, D3DXVECTOR3(0, 0, 0)));
 }
 
+// A character's shadow child takes its matrix at the model's current action key, as its drawing and
+// its morph vertices do, not at the engine's running key: with keys that move the child 10 apart,
+// every caster form puts the volume where the current key has it, whatever the engine key says.
+TEST_F(ShadowTest, CharacterCastersTakeTheModelsCurrentKey) {
+  QUORVEXOBJ_V20 model;
+  std::memset(&model, 0, sizeof model);
+  TEXTURE_V20 material;
+  std::memset(&material, 0, sizeof material);
+  model.materials = &material;
+  model.materialCount = 1;
+  model.keyCount = 4;
+  D3DXMATRIX keys[4];
+  for (int k = 0; k < 4; ++k) D3DXMatrixTranslation(&keys[k], 10.0f * k, 0, 0);
+  AddSolid(kTetra, kTetraFaces);
+  children_[0].matrices = keys;
+  children_[0].matrixMode = 1;
+  children_[0].ownKeyCount = 4;
+  model.children = children_.data();
+  model.childCount = 1;
+  QUORVEXANI_V20 man;
+  std::memset(&man, 0, sizeof man);
+  man.model = &model;
+  man.pos = D3DXVECTOR3(5, 0, 0);
+  D3DXMATRIX placement;
+  D3DXMatrixTranslation(&placement, 0, 0, 7);
+  const D3DXVECTOR3 light(0, 0, 0);
+  auto lastWorld = [&]() {
+    D3DMATRIX world{};
+    for (const qv::rec::Call& c : qv::rec::Calls(dev()))
+      if (c.name == "SetTransform" && c.args[0] == D3DTS_WORLD) world = c.matrix;
+    return world;
+  };
+  auto cast = [&](int form) {
+    qv::rec::ClearCalls(dev());
+    bool any = false;
+    if (form == 0) any = q().RenderManShadow(&man, light);
+    if (form == 1) any = q().RenderManShadow(&man, placement, light);
+    if (form == 2) any = q().RenderManShadow(&model, light, D3DXVECTOR3(5, 0, 0), 0.0f);
+    EXPECT_TRUE(any);
+    return lastWorld();
+  };
+  for (int form = 0; form < 3; ++form) {
+    SCOPED_TRACE(form);
+    model.curKey = 2;
+    q().m_FrameKey = 1;
+    const D3DMATRIX atKey2 = cast(form);
+    q().m_FrameKey = 3;
+    const D3DMATRIX otherEngineKey = cast(form);
+    EXPECT_EQ(std::memcmp(&otherEngineKey, &atKey2, sizeof atKey2), 0) << "the engine key moved the shadow";
+    model.curKey = 3;
+    const D3DMATRIX atKey3 = cast(form);
+    EXPECT_NE(std::memcmp(&atKey3, &atKey2, sizeof atKey2), 0) << "the current key did not move the shadow";
+    if (form != 1) {
+      EXPECT_FLOAT_EQ(atKey2._41, 25.0f);  // key 2's 20, then the position's 5
+      EXPECT_FLOAT_EQ(atKey3._41, 35.0f);
+    }
+  }
+}
+
 }  // namespace

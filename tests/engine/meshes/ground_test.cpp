@@ -17,7 +17,6 @@ class Ground : public enginetest::EngineTest {};
 TEST_F(Ground, ToleranceIsTwelveInclusive) {
   Model m;
   m.AddChild(Floor("%f", 0, 0, 10, 10, 30));
-  // Points on a square's diagonal belong to neither of its faces: the tests keep off it.
   float x = 6, z = 3;
   float y = 18.0f;
   EXPECT_TRUE(engine_->GetSceneMaxY(&m.model, 0, x, y, z));
@@ -87,6 +86,45 @@ TEST_F(Ground, SlopesUprightFacesAndBadCorners) {
   EXPECT_NEAR(y, 4.0f, 1e-5);
   EXPECT_TRUE(engine_->GetSceneMaxTopY(&m.model, 0, x, y, z));
   EXPECT_NEAR(y, 4.0f, 1e-5);
+}
+
+// A point on the edge that two faces of a square share along its diagonal is ground, in either
+// winding and on a sloped floor too: the diagonal from end to end belongs to the faces, as an
+// axis-parallel edge between its ends does. Beyond the square nothing changes.
+TEST_F(Ground, APointOnASharedSlopedEdgeIsGround) {
+  struct Case {
+    float x, z;
+    bool ground;
+  } cases[] = {
+      {0, 0, true},    {3, 3, true},      {5, 5, true},     {10, 10, true}, {3, 3.001f, true},
+      {3.001f, 3, true}, {0, 5, true},    {5, 0, true},     {11, 11, false}, {-1, -1, false},
+      {-0.001f, 0, false}, {12, 5, false},
+  };
+  for (int winding = 0; winding < 2; ++winding) {
+    for (float rise : {0.0f, 1.0f}) {  // flat, and a floor rising 1 in y per unit of x
+      Model m;
+      ChildSpec f = Floor("%floor", 0, 0, 10, 10, 30);
+      for (MODEL_VERTEX& v : f.vertices) v.pos.y += rise * v.pos.x;
+      if (winding == 1) f.faces = {{0, 2, 1}, {0, 3, 2}};
+      m.AddChild(f);
+      for (const Case& c : cases) {
+        float x = c.x, y = 30 + rise * c.x, z = c.z;
+        EXPECT_EQ(engine_->GetSceneMaxY(&m.model, 0, x, y, z), c.ground)
+            << "(" << c.x << ", " << c.z << ") winding " << winding << " rise " << rise;
+        if (c.ground) EXPECT_NEAR(y, 30 + rise * c.x, 1e-3f);
+      }
+    }
+  }
+  // A diagonal of another slope: every point taken along it finds ground in one face or the other,
+  // wherever the rounding puts it.
+  Model m;
+  m.AddChild(Floor("%floor", 0, 0, 10, 7, 0));
+  int missed = 0;
+  for (int k = 0; k <= 64; ++k) {
+    float x = 10.0f * k / 64, y = 0, z = 7.0f * k / 64;
+    if (!engine_->GetSceneMaxY(&m.model, 0, x, y, z)) ++missed;
+  }
+  EXPECT_EQ(missed, 0);
 }
 
 TEST_F(Ground, MapCandidatesChainWithinFiveElseTheHighest) {

@@ -151,12 +151,31 @@ TEST_F(LodTest, BudgetRulesOfTheModelForms) {
   Mark();
   q().RenderLOD(&ani, 0, 0);
   EXPECT_EQ(faces(), 2u);
-  // A child without collapse data is marked drawn and draws nothing.
+  // A child without collapse data (a model loaded without detail levels) is drawn whole by every
+  // form, whatever its distance: its three faces of subset 0, none collapsed.
   m.Child(fan.child).lodCount = 0;
+  m.Child(fan.child).lodMap = nullptr;
+  const std::vector<WORD> whole = {0, 1, 2, 0, 2, 3, 3, 4, 5};
+  q().m_LODMode = 1;
+  q().m_PickNear = D3DXVECTOR3(1, 5000.5f, 0);  // far: a child with levels would keep a tenth
   Mark();
   q().RenderLOD(&m.model);
-  EXPECT_EQ(faces(), 0u);
+  EXPECT_EQ(Indices(), whole);
   EXPECT_EQ(m.Child(fan.child).drawn, 1);
+  Mark();
+  q().RenderLOD(&m.model, D3DXVECTOR3(0, 0, 0), 0.0f, 0);
+  EXPECT_EQ(Indices(), whole);
+  Mark();
+  q().RenderLOD(&ani, 0, 0);
+  EXPECT_EQ(Indices(), whole);
+  // Through the one-group call: any budget from 1 draws the whole subset; 0 still draws nothing.
+  Stream(m, fan.child);
+  Mark();
+  EXPECT_EQ(q().Mark_LOD(&m.Child(fan.child), 0, 1), 3);
+  EXPECT_EQ(Indices(), whole);
+  Mark();
+  EXPECT_EQ(q().Mark_LOD(&m.Child(fan.child), 0, 0), 0);
+  EXPECT_TRUE(Indices().empty());
 }
 
 TEST_F(ModelTest, DepthOfFieldListsAndTheirClosingStates) {
@@ -214,6 +233,26 @@ TEST_F(ModelTest, LightMapsDrawOnStageOneAndTheBlendedPassTakesItsOwn) {
   EXPECT_EQ(d[1].State(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
   EXPECT_EQ(enginetest::StageState(dev(), 1, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
   EXPECT_EQ(enginetest::StageState(dev(), 2, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+}
+
+// The light-map renderer's blended pass turns blending on before its first subset, as the main
+// renderer's pass does: a first blended subset of a mode that sets no states (50) is drawn
+// blended by both, whatever the caller left.
+TEST_F(ModelTest, LightMapBlendedPassTurnsBlendingOnAsTheMainPassDoes) {
+  qvtest::HandModel& m = M(40);
+  const int tex = m.AddTexture(0xFF808080), map = m.AddTexture(0xFF202020);
+  const int odd = m.AddMaterial(50);
+  const int child = m.AddChild("glass", {odd}, {tex});
+  q().m_Meshes[m.Child(child).meshIndex].meshSubsets[0].lightMapRecord = map;
+  for (int renderer = 0; renderer < 2; ++renderer) {
+    SCOPED_TRACE(renderer == 0 ? "main" : "light map");
+    dev()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    Mark();
+    EXPECT_EQ(renderer == 0 ? q().RenderQuorvex(&m.model) : q().RenderLightMapQuorvex(&m.model), 0);
+    const std::vector<Draw> d = Draws();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].State(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+  }
 }
 
 TEST_F(ModelTest, OlderRendererChoosesByTextureName) {
@@ -307,8 +346,9 @@ TEST_F(ModelTest, DispatchClearsThenTakesDepthOfFieldThenDot3ThenTheMode) {
     int dof, dot3, mode;
     size_t draws;
   };
-  // DOT3 wins over the render mode (the bump renderer draws both children's opaque subsets).
-  for (const Case& c : {Case{0, 0, 0, 2}, Case{0, 0, 3, 0}, Case{0, 1, 0, 2}, Case{0, 0, 2, 0}, Case{1, 1, 0, 2}}) {
+  // DOT3 wins over the render mode (the bump renderer draws both children's opaque subsets). The
+  // level-of-detail mode (2) draws both children whole: they carry no detail levels.
+  for (const Case& c : {Case{0, 0, 0, 2}, Case{0, 0, 3, 0}, Case{0, 1, 0, 2}, Case{0, 0, 2, 2}, Case{1, 1, 0, 2}}) {
     q().m_DepthOfField = c.dof;
     q().m_Dot3 = c.dot3;
     q().m_RenderMode = c.mode;

@@ -173,11 +173,11 @@ TEST_F(ModelTest, ChildrenThatFailARecordCheckAreNotDrawnWithOtherBuffers) {
   q().RenderLOD(&m.model);
   const std::vector<Draw> d = Draws();
   // Child 0 once per renderer, children 3 and 4 their first subset once per renderer (the level
-  // of detail form draws nothing without collapse maps).
+  // of detail form draws them whole: they carry no collapse maps).
   int fromZero = 0;
   for (const Draw& x : d) fromZero += x.stream == stream0;
-  EXPECT_EQ(fromZero, 2);
-  EXPECT_EQ(d.size(), 6u);
+  EXPECT_EQ(fromZero, 3);
+  EXPECT_EQ(d.size(), 9u);
 }
 
 TEST_F(ModelTest, AfterImageLadderAtKeyThree) {

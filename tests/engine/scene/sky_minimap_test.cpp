@@ -272,6 +272,63 @@ TEST_F(SkyMinMapTest, ArrowAndFrame) {
   EXPECT_TRUE(Calls().empty());
 }
 
+// The arrow turns with the hero: for each heading, its corners are the unturned arrow (heading pi)
+// carried by the turn the character renderer gives a model at that heading. Headings pi/2 and
+// 3 pi/2 tell the character's rotation from its transpose; a hero heading pi/2 (facing -x) has
+// its arrow's tip on -x.
+TEST_F(SkyMinMapTest, ArrowTurnsAsTheCharacterDoes) {
+  BuildScene(false);
+  ASSERT_TRUE(engine_->CreateMinMap(64, 64));
+  const float pi = 3.14159265f;
+  auto characterTurn = [&](float heading) {
+    qv::rec::ClearCalls(device_);
+    engine_->RenderMan(&scene_, D3DXVECTOR3(0, 0, 0), heading, 0, 0);
+    const std::vector<D3DMATRIX> worlds = Transforms(D3DTS_WORLD);
+    EXPECT_FALSE(worlds.empty());
+    D3DXMATRIX m = worlds.empty() ? D3DXMATRIX() : D3DXMATRIX(worlds[0]);
+    m._41 = m._42 = m._43 = 0.0f;
+    return m;
+  };
+  auto arrow = [&](float heading) {
+    engine_->GetMinMap(&scene_, D3DXVECTOR3(0, 0, 0), 0.0f, 300.0f);
+    qv::rec::ClearCalls(device_);
+    engine_->RenderMinMapMan(D3DXVECTOR3(10, 0, 20), heading);
+    const std::vector<qv::rec::Call> draws = Draws();
+    std::vector<D3DLVERTEX> out;
+    if (draws.size() == 2u) out = VerticesOf<D3DLVERTEX>(draws[1]);
+    engine_->FlipMinMap(5);
+    return out;
+  };
+  const std::vector<D3DLVERTEX> unturned = arrow(pi);
+  ASSERT_EQ(unturned.size(), 3u);
+  D3DXMATRIX atPi = characterTurn(pi), undoPi;
+  ASSERT_NE(D3DXMatrixInverse(&undoPi, nullptr, &atPi), nullptr);
+  struct Case {
+    float heading;
+    D3DXVECTOR3 tip;  // where the arrow's tip must land
+  } cases[] = {
+      {pi, D3DXVECTOR3(10, 5, 52)},
+      {pi / 2, D3DXVECTOR3(-22, 5, 20)},
+      {3 * pi / 2, D3DXVECTOR3(42, 5, 20)},
+      {0.0f, D3DXVECTOR3(10, 5, -12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    const std::vector<D3DLVERTEX> turned = arrow(c.heading);
+    ASSERT_EQ(turned.size(), 3u);
+    const D3DXMATRIX turn = undoPi * characterTurn(c.heading);
+    for (int k = 0; k < 3; ++k) {
+      D3DXVECTOR3 p(unturned[k].x - 10, unturned[k].y, unturned[k].z - 20), q;
+      D3DXVec3TransformCoord(&q, &p, &turn);
+      EXPECT_NEAR(turned[k].x, q.x + 10, 0.05f) << k;
+      EXPECT_NEAR(turned[k].y, q.y, 0.05f) << k;
+      EXPECT_NEAR(turned[k].z, q.z + 20, 0.05f) << k;
+    }
+    EXPECT_NEAR(turned[0].x, c.tip.x, 0.05f);
+    EXPECT_NEAR(turned[0].z, c.tip.z, 0.05f);
+  }
+}
+
 TEST_F(SkyMinMapTest, OneCallMinimapRestoresFogAndMovesTheShadow) {
   BuildScene(false);
   ASSERT_TRUE(engine_->CreateMinMap(64, 64));

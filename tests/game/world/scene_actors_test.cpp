@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d3d8/recording.h"
+#include "fixtures/hand_model.h"
 #include "data/party.h"
 #include "runtime/world_common.h"
 #include "world_fixture.h"
@@ -123,6 +124,50 @@ TEST_F(SceneActors, BlobShadowsOnlyForTheModelsOfTheTable) {
   EXPECT_FALSE(BlobShadowModel(7));
   EXPECT_FALSE(BlobShadowModel(300));
   EXPECT_FALSE(BlobShadowModel(-1));
+}
+
+// A near chest is drawn by the simple object renderer: one opaque pass over every textured
+// subset, depth writing on and the blending the caller left, whatever the material says. A
+// blended material and a fading one outside its key window are both drawn, unblended.
+TEST_F(SceneActors, ANearChestIsDrawnInOneOpaquePassWhateverItsMaterials) {
+  WriteScene(4);
+  EVENT_BOX& box = Box(4, 0, BOX_CHEST, 0, D3DXVECTOR3(10, 0, 30));
+  box.targetArg = 0;
+  box.chestEvent = 0;
+  Switch(4);
+  Scene(4).viewDistance = 1000.0f;
+  Hero().pos = D3DXVECTOR3(10, 0, 20);
+  qvtest::HandModel chest(engine(), 10);
+  const int tex = chest.AddTexture(0xFF806040);
+  const int blended = chest.AddMaterial(ALPHA_BLEND);
+  const int fading = chest.AddMaterial(ALPHA_NONE, 1, 5, 8);  // key 0 lies outside its window
+  chest.AddChild("lid", {blended, fading}, {tex, tex});
+  chest.model.curKey = 0;
+  QUORVEXOBJ_V20* saved = view().m_Chest[0];
+  view().m_Chest[0] = &chest.model;
+  const int savedNoCull = engine().m_NoCull;
+  engine().m_NoCull = 1;
+  device()->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device()->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  qv::rec::ClearCalls(device());
+  view().RenderSceneMarkers();
+  view().m_Chest[0] = saved;
+  engine().m_NoCull = savedNoCull;
+  // The blending and depth-write states at each draw.
+  DWORD blend = FALSE, zwrite = FALSE;
+  std::vector<std::pair<DWORD, DWORD>> atDraws;
+  for (const qv::rec::Call& c : qv::rec::Calls(device())) {
+    if (c.name == "SetRenderState" && c.args.size() >= 2) {
+      if (c.args[0] == D3DRS_ALPHABLENDENABLE) blend = c.args[1];
+      if (c.args[0] == D3DRS_ZWRITEENABLE) zwrite = c.args[1];
+    }
+    if (c.name == "DrawIndexedPrimitive") atDraws.emplace_back(blend, zwrite);
+  }
+  ASSERT_EQ(atDraws.size(), 2u) << "both subsets of the chest";
+  for (const auto& [b, z] : atDraws) {
+    EXPECT_EQ(b, DWORD(FALSE)) << "drawn with the blending the caller left";
+    EXPECT_EQ(z, DWORD(TRUE));
+  }
 }
 
 TEST_F(SceneActors, WithoutAHeroTheCompanionIsDrawnThirteenAbove) {

@@ -99,6 +99,37 @@ TEST(AviWriter, ThreeUncompressedFramesReadBackExactly) {
   }
 }
 
+// A width whose rows are not a multiple of four bytes: the file holds each row padded to four
+// bytes, and the format block's image size says so; the pictures read back exactly.
+TEST(AviWriter, PaddedRowsAndTheImageSizeAgree) {
+  qvtest::ScratchDir dir;
+  const int w = 5, h = 3;
+  const uint32_t padded = 16u * h;  // 15 bytes a row, padded to 16
+  AviWriter writer;
+  ASSERT_TRUE(writer.Open(dir.Sub("odd.avi"), w, h, 15, CaptureCodec::kUncompressed)) << writer.Error();
+  for (int f = 0; f < 2; ++f) {
+    auto frame = CaptureFrame(w, h, f);
+    ASSERT_TRUE(writer.WriteFrame(frame.data(), frame.size())) << writer.Error();
+  }
+  ASSERT_TRUE(writer.Close()) << writer.Error();
+  auto bytes = qvtest::ReadBytes(dir.Sub("odd.avi"));
+  size_t strf = FindTag(bytes, "strf", FindTag(bytes, "strh"));
+  ASSERT_NE(strf, std::string::npos);
+  const uint8_t* bih = &bytes[strf + 8];
+  size_t chunk = FindTag(bytes, "00dc", FindTag(bytes, "movi"));
+  ASSERT_NE(chunk, std::string::npos);
+  EXPECT_EQ(Le32(&bytes[chunk + 4]), padded) << "the rows the file holds";
+  EXPECT_EQ(Le32(bih + 20), Le32(&bytes[chunk + 4])) << "the image size of the format block";
+  VideoFrameReader reader;
+  ASSERT_TRUE(reader.OpenFile(dir.Sub("odd.avi"))) << reader.Error();
+  for (int f : {1, 0}) {
+    const uint8_t* dib = reader.GetFrame(f);
+    ASSERT_NE(dib, nullptr) << reader.Error();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(DibPixel(dib, x, y), qvtest::PixelOf(f, x, y)) << x << "," << y;
+  }
+}
+
 TEST(AviWriter, MjpegFramesDecodeClose) {
   qvtest::ScratchDir dir;
   const int w = 32, h = 16;
