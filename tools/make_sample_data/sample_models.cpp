@@ -549,10 +549,11 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
   b.Child("+A1", dot, {}, hand);
   b.Child("-D1", dot, {}, chest);
   if (shadow) {
-    // In the body's frame (its joint at the waist, 12 units up): the feet 12 below, the head's
-    // top 15 above.
+    // In the body's frame (its joint at the waist, 12 units up): from the soles (12 below) to the
+    // top of the head (15 above), a little slimmer than the figure, so that the volume leaves the
+    // figure's own front unshaded.
     Mesh proxy;
-    proxy.ClosedBox({-4 * size, -12 * size, -2.5f * size}, {4 * size, 15 * size, 2.5f * size}, 0xFF000000);
+    proxy.ClosedBox({-3 * size, -11.8f * size, -1.6f * size}, {3 * size, 14.5f * size, 1.6f * size}, 0xFF000000);
     std::vector<D3DXMATRIX> body;
     for (int a = 0; a < kActions; ++a)
       for (int k = 0, n = ActionKeys(poses, a); k < n; ++k) {
