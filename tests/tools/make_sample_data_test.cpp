@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "d3dx8/image.h"
+#include "battle/battle_state.h"
 #include "data/command_blocks.h"
 #include "data/db_files.h"
 #include "data/db_images.h"
@@ -443,6 +444,94 @@ TEST_F(SampleDatabaseTest, EveryEnemySkillHasItsModels) {
   EXPECT_GE(skills, 3);
 }
 
+// The spells of the party (what the new game's members and their other forms know) each have the
+// cast and the impact model the battle reads for a party member's magic, whatever its cast flag.
+TEST_F(SampleDatabaseTest, EveryPartySpellHasItsCastAndImpactModels) {
+  GAME_DATA& gd = *gd_;
+  int spells = 0;
+  for (int id : {1, 2, 3, 5, 6, 9, 11, 12, 14})
+    for (uint16_t entry : gd.characters[id].magicList) {
+      if (entry == 0) continue;
+      ++spells;
+      char stem[64];
+      std::snprintf(stem, sizeof stem, "%s/magic/magic%03d", data_.c_str(), entry + 1);
+      SCOPED_TRACE(Utf8(gd.characters[id].name) + ": " + Utf8(gd.magics[entry].name));
+      EXPECT_TRUE(fs::exists(std::string(stem) + "-1.qva"));
+      EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
+    }
+  EXPECT_GE(spells, 5);
+  // The hero's spell is the fire whose impact carries the lash and the after-image.
+  EXPECT_EQ(gd.characters[1].magicList[0] + 1, sample::kFireSkill);
+}
+
+// The elder of the village (a person the player meets in the first scene) wears the one figure
+// with a shadow proxy: a closed mesh with a material, moved by the keys like the body, so that the
+// world frame casts its stencil shadow.
+TEST_F(SampleDatabaseTest, TheVillageElderCastsAStencilShadow) {
+  const SCENE_DATA& village = gd_->scenes[sample::kStartScene];
+  bool placed = false;
+  for (int b = 0; b < village.boxCount; ++b)
+    placed |= village.boxes[b].boxType == BOX_CHARACTER && village.boxes[b].target == sample::kShadowCaster;
+  EXPECT_TRUE(placed);
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  char name[32];
+  std::snprintf(name, sizeof name, "man\\man%03d.qva", sample::kShadowCaster);
+  QUORVEXOBJ_V20 body{};
+  QUORVEXANI_V20 ani{};
+  ani.model = &body;
+  engine_.ReadAct(&ani, name);
+  ASSERT_GT(body.childCount, 0);
+  int proxies = 0;
+  for (int i = 0; i < body.childCount; ++i) {
+    const CHILD_V20& c = body.children[i];
+    if (c.shadowProxy != 1) continue;
+    ++proxies;
+    EXPECT_EQ(c.faceCount, 12) << c.name;
+    EXPECT_GT(c.subsetCount, 0) << c.name;
+    EXPECT_EQ(c.matrixMode, 1) << c.name;
+    // Closed: every edge is shared by exactly two faces, in opposite directions.
+    std::map<std::pair<int, int>, int> edges;
+    for (int f = 0; f < c.faceCount; ++f)
+      for (int e = 0; e < 3; ++e) ++edges[{c.faces[f][e], c.faces[f][(e + 1) % 3]}];
+    for (const auto& [edge, n] : edges) {
+      EXPECT_EQ(n, 1);
+      EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+    }
+  }
+  EXPECT_EQ(proxies, 1);
+  engine_.Close(&body);
+  delete[] ani.actionKeys;
+  delete[] ani.actionRates;
+  // Nobody else has one.
+  for (int id : sample::kNpcModels) {
+    if (id == sample::kShadowCaster) continue;
+    std::snprintf(name, sizeof name, "man\\man%03d.qva", id);
+    QUORVEXOBJ_V20 other{};
+    QUORVEXANI_V20 a{};
+    a.model = &other;
+    engine_.ReadAct(&a, name);
+    for (int i = 0; i < other.childCount; ++i) EXPECT_EQ(other.children[i].shadowProxy, 0) << name;
+    engine_.Close(&other);
+    delete[] a.actionKeys;
+    delete[] a.actionRates;
+  }
+}
+
+// The battle's plate "按 防禦 換位" (shown when a party member becomes ready) names a button of the
+// command bar: the pass command, which ends this member's turn so that the next ready one takes it.
+TEST(SampleArt, TheBattlePlateNamesTheBarsPassButton) {
+  const std::string plate = "按 防禦 換位";
+  int named = 0;
+  for (int button = 1; button <= 8; ++button) {
+    const char* label = sample::ButtonLabel(kBattleLayout, button);
+    ASSERT_NE(label, nullptr) << button;
+    if (plate.find(label) == std::string::npos) continue;
+    ++named;
+    EXPECT_EQ(button, BC_PASS) << label;
+  }
+  EXPECT_EQ(named, 1);
+}
+
 // Every item of the story (category 2, not sold, not found in a chest) is handed over by some
 // event, and every item an event hands over has a record.
 TEST_F(SampleDatabaseTest, EveryStoryItemIsHandedOverByAnEvent) {
@@ -803,6 +892,76 @@ TEST_F(SampleDataTest, TitleAndChestModelsReadFromTheirArchives) {
   }
 }
 
+// Every effect model the battle and the world draw (the strike flashes, the falls, the choosing
+// marker, the soul, every skill's models and the party's auras) shows each child over all its keys:
+// the magic renderer draws a blended or after-image child only while the key lies in its window.
+TEST_F(SampleDataTest, EffectModelsShowEveryChildOverAllTheirKeys) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  std::vector<std::string> files;
+  for (const char* f : {"blast1", "blast2", "die01", "die02", "die03", "die04", "useing", "getdie"})
+    files.push_back(std::string("att\\") + f + ".qva");
+  char name[64];
+  for (int skill : sample::kRunInSkills) {
+    std::snprintf(name, sizeof name, "magic\\magic%03d.qva", skill);
+    files.push_back(name);
+  }
+  for (int skill : sample::kCastSkills)
+    for (const char* part : {"-1", "-3"}) {
+      std::snprintf(name, sizeof name, "magic\\magic%03d%s.qva", skill, part);
+      files.push_back(name);
+    }
+  for (int n = 1; n <= 4; ++n) files.push_back("magic\\Nesk-" + std::to_string(n) + ".qva");
+  int afterImages = 0, bolts = 0;
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    QUORVEXOBJ_V20 body{};
+    QUORVEXANI_V20 ani{};
+    ani.model = &body;
+    engine_.ReadAct(&ani, file.c_str());
+    ASSERT_GT(body.childCount, 0);
+    ASSERT_GT(body.keyCount, 1);
+    bool first = false, second = false;
+    for (int i = 0; i < body.childCount; ++i) {
+      const CHILD_V20& c = body.children[i];
+      if (c.faceCount <= 0 || c.subsetCount <= 0) continue;
+      EXPECT_LE(c.afterImageFirst, 0) << c.name;
+      EXPECT_GE(c.afterImageLast, body.keyCount - 1) << c.name;
+      afterImages += c.afterImage > 0 ? 1 : 0;
+      // A lightning anchor with a point (its first vertex) and a texture for the bolt.
+      if (std::strcmp(c.name, "<A1") == 0 && c.renderVertexCount > 0) first = true;
+      if (std::strcmp(c.name, "<A2") == 0 && c.renderVertexCount > 0) second = true;
+    }
+    bolts += first && second ? 1 : 0;
+    engine_.Close(&body);
+    delete[] ani.actionKeys;
+    delete[] ani.actionRates;
+  }
+  // The hero's fire brings an after-image child and a bolt between two anchors.
+  EXPECT_EQ(afterImages, 1);
+  EXPECT_EQ(bolts, 1);
+}
+
+// A party member's cast lasts until 9 keys before the end of the casting model's first clip: that
+// clip is long enough for the cast (and the skill's cast model, which follows its key) to be seen.
+TEST_F(SampleDataTest, CastingModelsCastForAWhile) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (const char* file : {"att\\att001-m.qva", "att\\att005-m.qva", "att\\att006-m.qva", "att\\att009-m.qva"}) {
+    SCOPED_TRACE(file);
+    QUORVEXOBJ_V20 body{};
+    QUORVEXANI_V20 ani{};
+    ani.model = &body;
+    engine_.ReadAct(&ani, file);
+    ASSERT_GT(ani.actionCount, 0);
+    EXPECT_GE(ani.actionKeys[0], 9 + 12);  // a second of casting at 12 keys a second
+    int keys = 0;
+    for (int a = 0; a < ani.actionCount; ++a) keys += ani.actionKeys[a];
+    EXPECT_EQ(keys, body.keyCount);
+    engine_.Close(&body);
+    delete[] ani.actionKeys;
+    delete[] ani.actionRates;
+  }
+}
+
 // ---- pictures ----
 
 bool Decode(const std::vector<uint8_t>& bytes, qv::img::Image* image) {
@@ -862,6 +1021,33 @@ TEST_F(SampleDataTest, InterfaceTexturesHoldEveryCellTheLayoutsName) {
   EXPECT_GT(colours.size(), 10u);
   EXPECT_GT(differ, (n.right - n.left) * (n.bottom - n.top) / 2);
   FreeLayouts(layouts);
+}
+
+// The loading pictures stand before whichever scene loads: they name no place. Their only writing
+// is the word "Loading" in the lower right (text is near white; the landscape never is).
+TEST_F(SampleDataTest, LoadingPicturesNameNoPlace) {
+  const auto menu = Archive("menu.abs");
+  for (const char* load : {"Load1.dds", "Load2.dds", "Load3.dds"}) {
+    SCOPED_TRACE(load);
+    qv::img::Image image;
+    ASSERT_TRUE(menu.count(load));
+    ASSERT_TRUE(Decode(menu.at(load), &image));
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(qv::img::ToArgb(image.At(0, 0), &px));
+    const int w = int(image.info.width), h = int(image.info.height);
+    int word = 0, elsewhere = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = px[size_t(y) * w + x];
+        const int low = std::min({int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)});
+        if (low < 200) continue;
+        const bool inWord = x >= sample::kLoadingWordX - 2 && y >= sample::kLoadingWordY - 2 &&
+                            y < sample::kLoadingWordY + 32;
+        (inWord ? word : elsewhere) += 1;
+      }
+    EXPECT_GT(word, 50);
+    EXPECT_EQ(elsewhere, 0);
+  }
 }
 
 // An interface picture of "menu.abs" as D3DCOLOR values.

@@ -123,6 +123,18 @@ Picture Glow(int size, uint32_t colour, float sharp) {
   return p;
 }
 
+// A bolt's ribbon: the lightning draws it textured across its width from the middle (u = 0) to the
+// edge (u = 1), adding its light: bright yellow in the middle, fading to nothing at the edge.
+Picture Levin(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float v = std::pow(1.0f - float(x) / (size - 1), 1.5f);
+      p.At(x, y) = Rgb(int(255 * v), int(220 * v), int(120 * v), int(255 * v));
+    }
+  return p;
+}
+
 bool ModelTextures(Output& out) {
   ArchiveEntries entries;
   auto add = [&](const std::string& name, const Picture& p, bool dds, bool alpha) {
@@ -152,7 +164,8 @@ bool ModelTextures(Output& out) {
             both("bump_stone", stone) && both("bump_stone-dot3", stoneDot3) &&
             add("shadow.dds", Glow(64, Rgb(0, 0, 0), 1.0f), true, true) &&
             add("sun.dds", Glow(64, Rgb(255, 250, 220), 0.6f), true, true) &&
-            add("aura.dds", Glow(32, Rgb(120, 200, 255), 0.8f), true, true);
+            add("aura.dds", Glow(32, Rgb(120, 200, 255), 0.8f), true, true) &&
+            add("fire.dds", Glow(32, Rgb(255, 150, 40), 0.7f), true, true) && add("levin.dds", Levin(32), true, true);
   // The figures' clothes and skins.
   for (uint32_t colour : kFigureColours) {
     if (!ok) break;
@@ -176,8 +189,9 @@ bool ModelTextures(Output& out) {
 
 // ---- loading pictures ----
 
+// The three pictures stand in turn before whatever scene is loading, so they name no place: a
+// landscape at three times of day, and the word "Loading" in the lower right.
 bool LoadingPictures(Output& out, Typeface& face, ArchiveEntries& entries) {
-  static const char* const captions[3] = {"晨風村", "林間小徑", "北方荒野"};
   for (int i = 0; i < 3; ++i) {
     Picture p(512, 512);
     for (int y = 0; y < 512; ++y)
@@ -186,8 +200,7 @@ bool LoadingPictures(Output& out, Typeface& face, ArchiveEntries& entries) {
         const bool hill = y > 260 + 30 * std::sin(x * 0.02f + i) ;
         p.At(x, y) = hill ? Rgb(40 + 20 * i, 90 - 10 * i, 50) : Rgb(int(60 + 120 * t), int(80 + 100 * t), 160 + 40 * i);
       }
-    face.Draw(p, 40, 320, captions[i], 40, Rgb(255, 255, 240));
-    face.Draw(p, 360, 350, "Loading", 24, Rgb(230, 230, 230));
+    face.Draw(p, kLoadingWordX, kLoadingWordY, "Loading", 24, Rgb(230, 230, 230));
     ByteVec bytes;
     if (!EncodePicture(out, p, true, false, &bytes)) return false;
     entries.push_back({"Load" + std::to_string(i + 1) + ".dds", std::move(bytes)});

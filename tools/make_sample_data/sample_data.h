@@ -63,16 +63,28 @@ constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve
 // Skill numbers (magic index + 1) with models under "magic\": run-in skills, and cast skills with
 // their cast and impact models (party skills, the enemies' cast skill and the item effects).
 constexpr int kRunInSkills[] = {5, 8};
-constexpr int kCastSkills[] = {1, 2, 3, 4, 6, 10, 52, 64, 75};
+constexpr int kCastSkills[] = {1, 2, 3, 4, 6, 7, 10, 52, 64, 75};
+// The hero's fire (magic 6): its impact drops a ball of fire with an after-image and a lash of
+// flame between two lightning anchors.
+constexpr int kFireSkill = 7;
 constexpr int kPartyModels[] = {1, 5, 6, 9, 11, 13};
 constexpr int kNpcModels[] = {40, 41, 42, 43};
 constexpr int kEnemyModels[] = {70, 71};
+// The village elder's model: the one figure with a shadow proxy, whose stencil shadow the world
+// frame casts when shadows are on.
+constexpr int kShadowCaster = 40;
 // The colours of the figures' clothes and skin (0xRRGGBB): each has its texture in "texture.abs",
 // named by FigureTexture, which the figures wear.
 constexpr uint32_t kFigureColours[] = {0x3050C0, 0xC03060, 0xE05090, 0x606060, 0x40A040, 0x80E080, 0x806040,
                                        0x4080A0, 0xD0A020, 0x507030, 0x707070, 0xA09080, 0xF0C8A0, 0xF4D0B0,
                                        0xD0A080, 0xF0D0B0, 0xE0C0A0, 0xE8C8A8, 0xD8B090, 0x909090};
 std::string FigureTexture(uint32_t colour);  // "figRRGGBB.bmp"
+// The loading pictures ("Load1.dds" .. "Load3.dds" in "menu.abs", 512 x 512) hold no writing but
+// the word "Loading", 24 pixels tall, whose top-left corner stands here.
+constexpr int kLoadingWordX = 360;
+constexpr int kLoadingWordY = 350;
+// The label painted on a button of a layout (UTF-8), or null when its face carries none.
+const char* ButtonLabel(int layout, int button);
 constexpr int kSampleItems = 12;          // items 1..12 have records and icons
 constexpr int kMusicTracks = 6;           // "media\01.ma" .. "media\06.ma"
 

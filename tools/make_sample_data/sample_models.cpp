@@ -66,6 +66,24 @@ struct Mesh {
     Quad({-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}, {0, 1, 0}, colour,
          repeat, repeat);
   }
+  // A closed box of eight shared corners, its faces turned outwards: the edges two faces share
+  // are one edge of the mesh (what a shadow caster's silhouette needs).
+  void ClosedBox(V3 lo, V3 hi, DWORD colour) {
+    const WORD base = static_cast<WORD>(v.size());
+    for (int i = 0; i < 8; ++i) {
+      MODEL_VERTEX m{};
+      m.pos = D3DXVECTOR3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+      m.color = colour;
+      v.push_back(m);
+    }
+    // Corners as Box's quads take them: x + 2y + 4z.
+    static const int kQuads[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
+                                     {1, 5, 7, 3}, {2, 3, 7, 6}, {4, 5, 1, 0}};
+    for (const auto& q : kQuads) {
+      f.push_back({WORD(base + q[0]), WORD(base + q[1]), WORD(base + q[2])});
+      f.push_back({WORD(base + q[0]), WORD(base + q[2]), WORD(base + q[3])});
+    }
+  }
   void SetSubset(int32_t subset, size_t from) {
     for (size_t i = from; i < v.size(); ++i) v[i].subset = subset;
   }
@@ -169,6 +187,10 @@ class ModelBuilder {
     c.color[2] = b;
     c.color[3] = 1.0f;
     c.drawn = 1;
+    // The child shows over all the model's keys: the renderers draw a blended or after-image child
+    // only while the key lies in its window.
+    c.afterImageFirst = 0;
+    c.afterImageLast = std::max(m_.keyCount, 1) - 1;
     // Ordinary geometry takes part in the height queries and in picking; the layers, the sky and
     // the markers do not.
     c.mapFlag = std::strchr("#%$+-<!", name[0]) ? 0 : 1;
@@ -220,6 +242,8 @@ class ModelBuilder {
     return &m_;
   }
   QUORVEXOBJ_V20& Record() { return m_; }
+  // The child added last.
+  CHILD_V20& Last() { return children_.back(); }
 
  private:
   template <class T>
@@ -453,8 +477,20 @@ const Limb kLimbs[] = {
     {"leg_r", {-1.8f, -12, -1.8f}, {1.8f, 0, 1.8f}, {2.2f, 12, 0}, -1, false},
 };
 
-// The matrix of one limb at one key of a pose.
-D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
+// The keys of action a of a figure posed by `poses`: a casting model's clip 0 (the cast) is three
+// times as long as the others, so that the battle, which ends a cast 9 keys before the end of its
+// clip, shows the caster and the skill's cast model for a while.
+constexpr int kCastKeys = 3 * kKeysPerAction;
+int ActionKeys(const Pose* poses, int a) { return a == 0 && poses[0] == kCast ? kCastKeys : kKeysPerAction; }
+int FigureKeys(const Pose* poses) {
+  int n = 0;
+  for (int a = 0; a < kActions; ++a) n += ActionKeys(poses, a);
+  return n;
+}
+
+// The matrix of one limb at one key of a pose; `key` counts in eighths of the pose's cycle (a longer
+// clip passes fractions).
+D3DXMATRIX LimbAt(const Limb& l, Pose pose, float key) {
   const float phase = 2 * kPi * key / kKeysPerAction;
   float swing = 0, lift = 0, lean = 0;
   switch (pose) {
@@ -474,10 +510,12 @@ D3DXMATRIX LimbAt(const Limb& l, Pose pose, int key) {
 }
 
 // A figure of six limbs, coloured, with an attack marker in the right hand and a defence marker
-// on the chest. `size` scales the whole figure.
+// on the chest. `size` scales the whole figure. With `shadow`, a shadow proxy: a closed box from
+// the feet to the top of the head that moves with the body, never drawn, from which the world frame
+// casts the figure's stencil shadow.
 QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float size, bool morph,
-                            const Pose* poses = kActionPose) {
-  const int keys = kActions * kKeysPerAction;
+                            const Pose* poses = kActionPose, bool shadow = false) {
+  const int keys = FigureKeys(poses);
   // The clothes and the face wear textures of their colours (the renderers light a figure by its
   // material and texture, not by its vertex colours).
   const int mCloth = b.Material("cloth", FigureTexture(clothes).c_str());
@@ -489,8 +527,8 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
              0xFFFFFFFF, 0.25f);
     std::vector<D3DXMATRIX> m;
     for (int a = 0; a < kActions; ++a)
-      for (int k = 0; k < kKeysPerAction; ++k) {
-        D3DXMATRIX x = LimbAt(l, poses[a], k);
+      for (int k = 0, n = ActionKeys(poses, a); k < n; ++k) {
+        D3DXMATRIX x = LimbAt(l, poses[a], float(k) * kKeysPerAction / n);
         x._41 *= size;
         x._42 *= size;
         x._43 *= size;
@@ -503,13 +541,32 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
   dot.Box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0xFFFF0000, 0);
   std::vector<D3DXMATRIX> hand, chest;
   for (int a = 0; a < kActions; ++a)
-    for (int k = 0; k < kKeysPerAction; ++k) {
-      D3DXMATRIX arm = LimbAt(kLimbs[3], poses[a], k);
+    for (int k = 0, n = ActionKeys(poses, a); k < n; ++k) {
+      D3DXMATRIX arm = LimbAt(kLimbs[3], poses[a], float(k) * kKeysPerAction / n);
       hand.push_back(Translation(arm._41 * size, (arm._42 - 9) * size, arm._43 * size));
       chest.push_back(Translation(0, 18 * size, 2.5f * size));
     }
   b.Child("+A1", dot, {}, hand);
   b.Child("-D1", dot, {}, chest);
+  if (shadow) {
+    // In the body's frame (its joint at the waist, 12 units up): from the soles (12 below) to the
+    // top of the head (15 above), a little slimmer than the figure, so that the volume leaves the
+    // figure's own front unshaded.
+    Mesh proxy;
+    proxy.ClosedBox({-3 * size, -11.8f * size, -1.6f * size}, {3 * size, 14.5f * size, 1.6f * size}, 0xFF000000);
+    std::vector<D3DXMATRIX> body;
+    for (int a = 0; a < kActions; ++a)
+      for (int k = 0, n = ActionKeys(poses, a); k < n; ++k) {
+        D3DXMATRIX x = LimbAt(kLimbs[0], poses[a], float(k) * kKeysPerAction / n);
+        x._41 *= size;
+        x._42 *= size;
+        x._43 *= size;
+        body.push_back(x);
+      }
+    b.Child("shadow", proxy, {mCloth}, body);
+    b.Last().shadowProxy = 1;
+    b.Last().mapFlag = 0;
+  }
   // A cape whose vertices move with morph frames (one frame per key).
   if (morph) {
     Mesh cape;
@@ -539,9 +596,10 @@ QUORVEXOBJ_V20* BuildFigure(ModelBuilder& b, DWORD clothes, DWORD skin, float si
 }
 
 bool SaveAni(Output& out, QUORVEX& engine, QUORVEXOBJ_V20* body, const std::string& rel,
-             ByteVec* bytes = nullptr) {
+             ByteVec* bytes = nullptr, const Pose* poses = kActionPose) {
   QUORVEXANI_V20 ani{};
-  std::vector<WORD> keys(kActions, kKeysPerAction);
+  std::vector<WORD> keys(kActions);
+  for (int a = 0; a < kActions; ++a) keys[a] = static_cast<WORD>(ActionKeys(poses, a));
   std::vector<BYTE> rates(kActions, 12);
   rates[11] = 10;
   rates[12] = 16;
@@ -603,9 +661,47 @@ const Pose kBattlePose[kActions] = {kStand, kHit, kStand, kRun, kDefend, kStand,
 const Pose kCastPose[kActions] = {kCast, kHit, kStand, kRun, kDefend, kStand, kFall,
                                   kAttack, kWin, kAttack, kCast, kWalk, kRun};
 
+// What an effect carries besides its ring.
+enum class EffectExtra { kNone, kFireFall };
+
+// The fire's fall: a ball of fire that drops from above onto the point over the first third of the
+// keys and rests there, leaving fading copies of itself at the keys before (an after-image child),
+// and a lash of flame from high above down to the point (the bolt between the lightning anchors
+// "<A1" and "<A2", which the battle draws with the effect).
+void AddFireFall(ModelBuilder& b, int keys, float size) {
+  const int fire = b.Material("fire", "fire.dds", ALPHA_SCREEN, 1.0f);
+  const float r = 0.5f * size;
+  // Three crossed squares, each facing both ways, so that it shows from every side.
+  Mesh ball;
+  const V3 squares[3][4] = {{{-r, -r, 0}, {r, -r, 0}, {r, r, 0}, {-r, r, 0}},
+                            {{0, -r, -r}, {0, -r, r}, {0, r, r}, {0, r, -r}},
+                            {{-r, 0, -r}, {r, 0, -r}, {r, 0, r}, {-r, 0, r}}};
+  for (const auto& q : squares) {
+    ball.Quad(q[0], q[1], q[2], q[3], {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+    ball.Quad(q[0], q[3], q[2], q[1], {0, 0, 1}, 0xFFFFFFFF, 1, 1);
+  }
+  const float top = 4 * size, rest = r;
+  const int land = std::max(keys / 3, 1);
+  std::vector<D3DXMATRIX> fall;
+  for (int k = 0; k < keys; ++k) {
+    const float f = std::min(1.0f, static_cast<float>(k) / land);
+    fall.push_back(Translation(0.4f * size * (1 - f), top + (rest - top) * f * f, 0));
+  }
+  b.Child("fireball", ball, {fire}, fall);
+  b.Last().afterImage = 1;
+
+  const int levin = b.Material("levin", "levin.dds", ALPHA_SCREEN, 1.0f);
+  Mesh spark;
+  const float s = 0.3f;
+  spark.Quad({-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}, {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+  b.Child("<A1", spark, {levin}, {Translation(0, 5 * size, 0)});
+  b.Child("<A2", spark, {levin}, {Translation(0, 0.3f * size, 0)});
+}
+
 // An effect: a ring of glowing quads that grows over `keys` keys, one action; with a camera
-// circling it (the effect's own camera) when `camera` is set.
-bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, float size, bool camera) {
+// circling it (the effect's own camera) when `camera` is set, and what `extra` adds.
+bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, float size, bool camera,
+                EffectExtra extra = EffectExtra::kNone) {
   ModelBuilder b("effect", keys);
   const int glow = b.Material("glow", "aura.dds", ALPHA_SCREEN, 1.0f);
   Mesh ring;
@@ -626,6 +722,7 @@ bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, 
     eye.push_back(Translation(80 * std::cos(a), 40, -80 * std::sin(a) - 40));
   }
   b.Child("core", ring, {glow}, grow);
+  if (extra == EffectExtra::kFireFall) AddFireFall(b, keys, size);
   if (camera) {
     Mesh none;
     b.Child("look", none, {}, look);
@@ -729,8 +826,9 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
       {"att/att021.qva", 0xFFA09080, 0xFFA09080, 1.6f, kBattlePose},
   };
   for (const Fighter& f : fighters) {
-    ModelBuilder b("fighter", kActions * kKeysPerAction);
-    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, false, f.poses), f.file)) return false;
+    ModelBuilder b("fighter", FigureKeys(f.poses));
+    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, false, f.poses), f.file, nullptr, f.poses))
+      return false;
   }
   for (int item : kSampleWeapons)
     if (!WriteWeapon(out, engine, item)) return false;
@@ -751,8 +849,9 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
   for (int skill : kCastSkills) {
     const std::string base = Numbered("magic", "magic", skill, "qva");
     const std::string stem = base.substr(0, base.size() - 4);
+    const EffectExtra impact = skill == kFireSkill ? EffectExtra::kFireFall : EffectExtra::kNone;
     if (!SaveEffect(out, engine, stem + "-1.qva", 30, 6, true) ||
-        !SaveEffect(out, engine, stem + "-3.qva", 30, 12, true))
+        !SaveEffect(out, engine, stem + "-3.qva", 30, 12, true, impact))
       return false;
   }
   return true;
@@ -798,7 +897,8 @@ bool WriteSampleModels(Output& out) {
     char name[32];
     std::snprintf(name, sizeof name, "man%03d", f.model);
     ModelBuilder b(name, kActions * kKeysPerAction);
-    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, f.model == 1),
+    const bool shadow = f.model == kShadowCaster;
+    if (!SaveAni(out, engine, BuildFigure(b, f.clothes, f.skin, f.size, f.model == 1, kActionPose, shadow),
                  Numbered("man", "man", f.model, "qva")))
       return false;
   }

@@ -530,7 +530,9 @@ const char* Label(int layout, int button, int look) {
   static const char* const items[5] = {"恢復", "裝備", "劇情", "其它", "整理"};
   static const char* const magic[4] = {"攻擊", "恢復", "輔助", "特技"};
   static const char* const system[6] = {"劇情提示", "歷史背景", "設定", "存檔", "讀檔", "離開"};
-  static const char* const battle[8] = {"攻擊", "魔法", "召喚", "道具", "特技", "待機", "變身", "逃跑"};
+  // The pass command (6) ends the member's turn and hands it to the next ready member: the battle's
+  // plate "按 防禦 換位" names it.
+  static const char* const battle[8] = {"攻擊", "魔法", "召喚", "道具", "特技", "防禦", "變身", "逃跑"};
   static const char* const battleTabs[6] = {"恢復", "其它", "攻擊", "輔助", "恢復", "特技"};
   static const char* const shopTabs[3] = {"購買", "販賣", "離開"};
   if (layout == 0 && button < 5) return title[button];
@@ -1060,6 +1062,8 @@ int Pow2(int v) {
 }
 
 }  // namespace
+
+const char* ButtonLabel(int layout, int button) { return Label(layout, button, 0); }
 
 bool InterfacePictures(Output& out, Typeface& face, std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
   static const char* const names[23] = {"main.dds", "talk.dds", "goto.dds", "UI-A.dds", "UI-B.dds", "UI-C.dds",

@@ -323,3 +323,59 @@ TEST_F(WorldLookTest, EventLayerHeroBoxKeepsItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The village elder wears the sample's one figure with a shadow proxy: with the world frame's
+// stencil shadows his proxy casts a shadow volume, and the ground behind him darkens where it
+// falls.
+TEST_F(WorldLookTest, TheEldersShadowFallsOnTheGround) {
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  EnterVillage();
+  QUORVEXANI_V20* elder = nullptr;
+  for (int i = 0; i < gd.npcCount; ++i) {
+    const SCENE_NPC& n = gd.sceneNpcs[i];
+    if (n.slot < 0 || n.slot >= kNpcSlots || !view.m_NpcSlot[n.slot]) continue;
+    const EVENT_BOX& box = gd.scenes[26].boxes[n.npcIndex];
+    if (box.target == 40) elder = view.m_NpcSlot[n.slot];
+  }
+  ASSERT_NE(elder, nullptr);
+  ASSERT_NE(elder->model, nullptr);
+  elder->pos = D3DXVECTOR3(60, 0, 40);
+  elder->shownHeading = 0.0f;
+
+  // A camera south of him, a little above.
+  QUORVEX& e = view.m_Engine;
+  IDirect3DDevice8* d = e.m_Device;
+  D3DXVECTOR3 eye(60, 70, -80), at(60, 5, 60), up(0, 1, 0);
+  e.m_CameraEye = eye;
+  e.m_CameraAt = at;
+  e.m_CameraUp = up;
+  D3DXMATRIX viewMatrix, proj;
+  D3DXMatrixLookAtLH(&viewMatrix, &eye, &at, &up);
+  D3DXMatrixPerspectiveFovLH(&proj, 3.14159265f / 3.0f, 4.0f / 3.0f, 1.0f, 5000.0f);
+  d->SetTransform(D3DTS_VIEW, &viewMatrix);
+  d->SetTransform(D3DTS_PROJECTION, &proj);
+  d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+
+  e.Clear(7, 0);
+  e.RenderQuorvex(view.m_Scene);
+  e.RenderMan(elder, 0, 0);
+  const Frame lit = ReadBack("elder-lit");
+  // The light the world frame uses for a scene without a shadow light of its own.
+  ASSERT_TRUE(e.RenderManShadow(elder, D3DXVECTOR3(0, 0, 0)));
+  e.FlipShadow();
+  const Frame shaded = ReadBack("elder-shadow");
+  ASSERT_EQ(lit.rgb.size(), shaded.rgb.size());
+  int darker = 0, lighter = 0;
+  for (size_t i = 0; i < lit.rgb.size(); ++i) {
+    const int a = int((lit.rgb[i] >> 8) & 0xFF), b = int((shaded.rgb[i] >> 8) & 0xFF);
+    darker += b + 20 < a ? 1 : 0;
+    lighter += b > a + 2 ? 1 : 0;
+  }
+  EXPECT_GT(darker, 300);
+  EXPECT_EQ(lighter, 0);
+}
+
+}  // namespace
