@@ -64,6 +64,18 @@ title_is() { title_shows "$1" || fail "the window's title is '$(xdotool getwindo
 mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
 scroll_list() { local i; for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done; for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done; sleep 0.3; }
+# paste_into X Y TEXT: TEXT put on the clipboard and pasted into the field at X,Y. The clipboard
+# serves one request and is then given up: the paste is awaited until the program has read it,
+# however late it takes the keys, before the clipboard holds anything else.
+paste_into() {
+  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
+  local clip=$!
+  sleep 0.2
+  click "$1" "$2"; key ctrl+a; key ctrl+v
+  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
+  wait "$clip" || true
+  sleep 0.3
+}
 save_database() {
   click "${MENU_FILE[@]}"; sleep 0.4
   click "${MENU_SAVE[@]}"; sleep 0.8
@@ -143,10 +155,8 @@ shot 07-new-box >/dev/null
 click "$TAB_ATTRIB_X" "$TABS_Y"; sleep 1
 click "$TALKS_TAB_X" "$TALKS_TAB_Y"; sleep 1
 click "$LIST_X" $((TALK_ROW0_Y + NEW_TALK * ROW)); sleep 0.5
-printf '%s' "告示" | xclip -selection clipboard -i
-click "${TALK_TITLE[@]}"; key ctrl+a; key ctrl+v; sleep 0.3
-printf '%s' "$LINE" | xclip -selection clipboard -i
-click "${TALK_TEXT[@]}"; key ctrl+a; key ctrl+v; sleep 0.3
+paste_into "${TALK_TITLE[@]}" "告示"
+paste_into "${TALK_TEXT[@]}" "$LINE"
 click "${TALK_APPLY[@]}"; sleep 0.5
 shot 08-pasted >/dev/null
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
