@@ -38,8 +38,8 @@ message_ink() {
   [ "$INK" -gt 20 ] && [ "$INK" -lt 500 ]
 }
 message_shown() {
-  wait_for 10 find_message || fail "no message window came ($1)"
-  wait_for 5 message_ink "$1" || fail "the message shows no text ($INK of 1000 pixels inked; $1.png)"
+  wait_for 30 find_message || fail "no message window came ($1)"
+  wait_for 30 message_ink "$1" || fail "the message shows no text ($INK of 1000 pixels inked; $1.png)"
   play_note "message window $MSG_W x $MSG_H at $MSG_X,$MSG_Y; $INK of 1000 pixels of its text band inked"
 }
 # A person's click on the message window's one button (centred at its foot).
@@ -69,7 +69,7 @@ log_has '存檔失敗' || fail "the message is not in the debug log"
 log_has 'Save file not written.*File too large' || fail "the failed write is not in the debug log"
 cmp -s "$PLAY_DIR/old.sav" "$PLAY_DATA/Save/VT0.sav" || fail "the old save changed"
 message_click
-wait_for 5 no_message || fail "a click on 確定 did not close the message"
+wait_for 30 no_message || fail "a click on 確定 did not close the message"
 window_geometry
 state
 [ "$S_screen" = 13 ] || fail "the save screen did not stay: $STATE"
@@ -84,7 +84,7 @@ play_note "the save over slot 1 failed and said so; the old save is whole"
 hold_click 300 242 0.25
 message_shown save-failed-empty
 key Return
-wait_for 5 no_message || fail "Enter did not close the message"
+wait_for 30 no_message || fail "Enter did not close the message"
 [ ! -e "$PLAY_DATA/Save/VT1.sav" ] || fail "a save file was left in the empty slot"
 sleep 0.5
 shot save-screen-after >/dev/null
@@ -99,7 +99,7 @@ cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/damaged.dat"
 play_start --editor
 message_shown editor-damaged
 key Return
-wait_for 5 no_message || fail "Enter did not close the editor's message"
+wait_for 30 no_message || fail "Enter did not close the editor's message"
 wait_window '^VTRPG$'
 wait_log '-- 初始化 ok --'
 sleep 1

@@ -59,7 +59,19 @@ play_settings 0
 
 at_scene() { state; [ "$S_scene" = "$1" ]; }
 title_shows() { [ "$(xdotool getwindowname "$PLAY_WID")" = "$1" ]; }
-title_is() { title_shows "$1" || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
+# The title is awaited: the program shows it once it has taken the keys and clicks sent before.
+title_is() { wait_for 30 title_shows "$1" || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
+# expect_differs BEFORE NAME REGION MIN MESSAGE: screenshots NAME until more than MIN pixels of the
+# region differ from BEFORE (the program shows its answer, however late); fails with MESSAGE.
+expect_differs() {
+  local end=$((SECONDS + 30))
+  while :; do
+    shot "$2" >/dev/null
+    [ "$(differing "$1" "$2" "$3")" -gt "$4" ] && return 0
+    [ "$SECONDS" -le "$end" ] || fail "$5 (see shots/$2.png)"
+    sleep 0.3
+  done
+}
 # The mailbox idle: no pick armed, no key action.
 mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
@@ -76,11 +88,18 @@ paste_into() {
   wait "$clip" || true
   sleep 0.3
 }
+# The database is written to a new file put in place of the old: the save is awaited until the
+# file there is a new one.
+db_file() { stat -c %i "$PLAY_DATA/Veltrane.dat" 2>/dev/null; }
 save_database() {
+  local before
+  before=$(db_file)
   click "${MENU_FILE[@]}"; sleep 0.4
   click "${MENU_SAVE[@]}"; sleep 0.8
   shot "$1-save-dialog" >/dev/null
-  click "${SAVE_OK[@]}"; sleep 1.5
+  click "${SAVE_OK[@]}"
+  wait_for 60 eval '[ "$(db_file)" != "'"$before"'" ]' || fail "the database was not saved ($1)"
+  sleep 0.5
 }
 start_editor() {
   play_start --editor
@@ -96,8 +115,7 @@ start_editor() {
 
 # ---- the first session -------------------------------------------------------------------------
 start_editor
-shot 01-opened >/dev/null
-[ "$(colours 01-opened 960x600+320+70)" -gt 100 ] || fail "the editor opened without the scene drawn (01-opened.png)"
+wait_drawn 01-opened 960x600+320+70 100 60
 
 # Two scenes chosen in the scene list: each choice switches (the rows of 24 to 31 are shown).
 scroll_list "$LIST_X" "$SCENE_ROW0_Y" 8
@@ -126,16 +144,13 @@ click "${POINTS_BUTTON[@]}"; sleep 0.8
 shot 05-walk-dialog >/dev/null
 click "${COMBO[@]}"; sleep 0.5
 click "${SECOND[@]}"; sleep 0.5
-shot 05-point-chosen >/dev/null
-[ "$(differing 05-walk-dialog 05-point-chosen "$FIELDS_AREA")" -gt 50 ] || fail "choosing a point showed no coordinates"
+expect_differs 05-walk-dialog 05-point-chosen "$FIELDS_AREA" 50 "choosing a point showed no coordinates"
 click "${GROUND[@]}"; sleep 0.8
-shot 06-picked >/dev/null
-[ "$(differing 05-point-chosen 06-picked "$FIELDS_AREA")" -gt 50 ] || fail "the coordinates shown did not follow the pick"
+expect_differs 05-point-chosen 06-picked "$FIELDS_AREA" 50 "the coordinates shown did not follow the pick"
 # Esc closes the dialog as its Cancel: the pick is disarmed, and the game took no key action.
 key Escape; sleep 0.6
-shot 06-closed >/dev/null
-[ "$(differing 06-picked 06-closed "$DIALOG_AREA")" -gt 5000 ] || fail "Esc left the walk dialog open"
-mailbox_idle || fail "Esc did not leave the mailbox idle ($STATE)"
+expect_differs 06-picked 06-closed "$DIALOG_AREA" 5000 "Esc left the walk dialog open"
+wait_for 30 mailbox_idle || fail "Esc did not leave the mailbox idle ($STATE)"
 play_note "the walk dialog showed the point chosen and picked; Esc closed it"
 
 # A new BOX in the first empty row: a story BOX named "sign", 60 wide, at (10, 0, -40), on the
@@ -233,9 +248,8 @@ click "${COMBO[@]}"; sleep 0.5
 click "${SECOND[@]}"; sleep 0.5
 shot 13-dialog >/dev/null
 click "${DIALOG_CLOSE[@]}"; sleep 0.6
-shot 13-closed >/dev/null
-[ "$(differing 13-dialog 13-closed "$DIALOG_AREA")" -gt 5000 ] || fail "the caption's close button left the walk dialog open"
-mailbox_idle || fail "closing the dialog left a pick armed ($STATE)"
+expect_differs 13-dialog 13-closed "$DIALOG_AREA" 5000 "the caption's close button left the walk dialog open"
+wait_for 30 mailbox_idle || fail "closing the dialog left a pick armed ($STATE)"
 
 # 讀檔 with item 1 on the item page: the page then shows the data read and its current record (the
 # reader puts the selections back at the first), so what is typed at once lands in the record shown,

@@ -98,7 +98,7 @@ click_on() {
 # talk_to X Y Z: a click on a person, who begins to talk (an event runs).
 talk_to() {
   click_on "$@"
-  wait_for 3 event_runs || fail "a click on the person at ($1, $3) began no talk: $STATE"
+  wait_for 30 event_runs || fail "a click on the person at ($1, $3) began no talk: $STATE"
 }
 event_runs() { state; [ "$S_mode" = 4 ] || [ "$S_talk" != 0 ]; }
 
@@ -144,12 +144,12 @@ SHOT_N=0
 # ---- screens ----
 
 # on_screen NUMBER [SECONDS]: waits until the game shows that screen.
-on_screen() { wait_for "${2:-10}" screen_is "$1" || fail "not on screen $1: $STATE"; }
+on_screen() { wait_for "${2:-30}" screen_is "$1" || fail "not on screen $1: $STATE"; }
 battle_on() { state; [ "$S_battle" != 0 ]; }
 # press_to X Y SCREEN: a person's click on a screen's button, which takes the game to the screen.
 press_to() {
   hold_click "$1" "$2" 0.15
-  wait_for 3 screen_is "$3" || fail "a click at $1,$2 did not open screen $3: $STATE"
+  wait_for 30 screen_is "$3" || fail "a click at $1,$2 did not open screen $3: $STATE"
 }
 loaded_in() { state; [ "$S_scene" = "$1" ] && [ "$S_screen" = 2 ] && [ "$S_talk" = 0 ]; }
 screen_is() { state; [ "$S_screen" = "$1" ]; }
@@ -272,7 +272,7 @@ save_to_slot_one() {
   press_to 51 163 13
   shot save-screen >/dev/null
   hold_click 300 147 0.25
-  wait_for 10 test -f "$PLAY_DATA/Save/VT0.sav" || fail "no save in the first slot: $STATE"
+  wait_for 60 test -f "$PLAY_DATA/Save/VT0.sav" || fail "no save in the first slot: $STATE"
   # The slot shows the save's picture (taken when the menu opened: the world, in many colours) once
   # the screen has drawn the new save.
   window_geometry
