@@ -60,9 +60,10 @@ play_note "the program's files may now grow to 100000 bytes (a save is 124996)"
 press_to 528 92 5
 press_to 394 26 9
 press_to 51 163 13
+# The question comes over the slot before its 是 is clicked.
+shot before-question >/dev/null
 hold_click 300 147 0.25
-sleep 0.8
-shot overwrite-question >/dev/null
+wait_differs before-question overwrite-question 200x100+$((WIN_X + 236))+$((WIN_Y + 150)) 60
 jump_click 336 195
 message_shown save-failed
 log_has '存檔失敗' || fail "the message is not in the debug log"
@@ -75,9 +76,8 @@ state
 [ "$S_screen" = 13 ] || fail "the save screen did not stay: $STATE"
 cmp -s "$PLAY_DIR/old.sav" "$PLAY_DATA/Save/VT0.sav" || fail "the old save changed"
 # The slot still shows its old save with its picture.
-sleep 0.5
-shot save-screen-kept >/dev/null
-[ "$(colours save-screen-kept 100x75+$((WIN_X + 22))+$((WIN_Y + 97)))" -gt 100 ] || fail "the slot lost its picture"
+slot_kept() { shot save-screen-kept >/dev/null; [ "$(colours save-screen-kept 100x75+$((WIN_X + 22))+$((WIN_Y + 97)))" -gt 100 ]; }
+wait_for 30 slot_kept || fail "the slot lost its picture"
 play_note "the save over slot 1 failed and said so; the old save is whole"
 
 # The second slot, empty: written at once, so it fails at once; Enter answers.
@@ -107,18 +107,19 @@ shot editor-opened >/dev/null
 # 檔案 → 存檔: the dialog opens in the data folder with no name (no file was read); the author
 # picks Veltrane.dat and says OK.
 click 20 9; sleep 0.4
-click 16 61; sleep 0.8
+click 16 61
+wait_differs editor-opened editor-save-dialog 600x400+340+200 60
+sleep 0.5
 shot editor-save-dialog >/dev/null
 click 476 325; sleep 0.4     # the row Veltrane.dat
-click 469 575; sleep 1       # OK
+click 469 575                # OK
 # The question, before anything is written: the file is named; answered No (its right button).
-shot editor-replace-question >/dev/null
-[ "$(differing editor-save-dialog editor-replace-question 180x90+550+355)" -gt 500 ] ||
-  fail "no question came before the save (editor-replace-question.png)"
+question_up() { shot editor-replace-question >/dev/null; [ "$(differing editor-save-dialog editor-replace-question 180x90+550+355)" -gt 500 ]; }
+wait_for 60 question_up || fail "no question came before the save (editor-replace-question.png)"
 cmp -s "$PLAY_DIR/damaged.dat" "$PLAY_DATA/Veltrane.dat" || fail "the damaged database was written before the question"
-click 681 428; sleep 1
+click 681 428
 # The dialog comes back at the file; cancelled, nothing is saved.
-shot editor-save-dialog-again >/dev/null
+wait_differs editor-replace-question editor-save-dialog-again 180x90+550+355 60
 click 553 575; sleep 1
 shot editor-after >/dev/null
 cmp -s "$PLAY_DIR/damaged.dat" "$PLAY_DATA/Veltrane.dat" || fail "the damaged database was written over"
