@@ -91,12 +91,20 @@ paste_into() {
 # The database is written to a new file put in place of the old: the save is awaited until the
 # file there is a new one.
 db_file() { stat -c %i "$PLAY_DATA/Veltrane.dat" 2>/dev/null; }
+# file_menu X Y NAME: the file menu opened and, once it is drawn, its item at X,Y clicked.
+MENU_AREA=180x180+0+18
+file_menu() {
+  shot "$3-before-menu" >/dev/null
+  click "${MENU_FILE[@]}"
+  wait_differs "$3-before-menu" "$3-menu" "$MENU_AREA" 60
+  click "$1" "$2"
+}
 save_database() {
   local before
   before=$(db_file)
-  click "${MENU_FILE[@]}"; sleep 0.4
-  click "${MENU_SAVE[@]}"; sleep 0.8
-  shot "$1-save-dialog" >/dev/null
+  file_menu "${MENU_SAVE[@]}" "$1"
+  wait_differs "$1-menu" "$1-save-dialog" 600x400+340+200 60
+  sleep 0.3
   click "${SAVE_OK[@]}"
   wait_for 60 eval '[ "$(db_file)" != "'"$before"'" ]' || fail "the database was not saved ($1)"
   sleep 0.5
@@ -257,9 +265,9 @@ wait_for 30 mailbox_idle || fail "closing the dialog left a pick armed ($STATE)"
 click "$TAB_ATTRIB_X" "$TABS_Y"; sleep 1
 click "$ITEMS_TAB_X" "$TALKS_TAB_Y"; sleep 1
 click "$LIST_X" $((TALK_ROW0_Y + ROW)); sleep 0.5
-click "${MENU_FILE[@]}"; sleep 0.4
-click "${MENU_LOAD[@]}"; sleep 0.8
-shot 14-open-dialog >/dev/null
+file_menu "${MENU_LOAD[@]}" 14
+wait_differs 14-menu 14-open-dialog 600x400+340+200 60
+sleep 0.3
 click "${SAVE_OK[@]}"; sleep 1.5
 shot 14-read >/dev/null
 click "${HP_FIELD[@]}"; key End; type_text "1"; sleep 0.3
@@ -278,14 +286,16 @@ click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 click "${NAME_FIELD[@]}"; sleep 0.2
 type_text "x"; sleep 0.3
 title_is "$TITLE *"
-click "${MENU_FILE[@]}"; sleep 0.4
-click "${MENU_QUIT[@]}"; sleep 0.8
-shot 13-asked >/dev/null
+file_menu "${MENU_QUIT[@]}" 16
+wait_differs 16-menu 13-asked 400x200+440+330 60
+sleep 0.3
 click "${ASK_CANCEL[@]}"; sleep 1
 kill -0 "$PLAY_PID" 2>/dev/null || fail "cancelling the question ended the editor"
 play_note "asked about the unsaved edit; cancelled: the editor stays"
-click "${MENU_FILE[@]}"; sleep 0.4
-click "${MENU_QUIT[@]}"; sleep 0.8
+wait_for 30 eval '[ "$(xdotool getwindowname "$PLAY_WID")" = "$TITLE *" ]' || fail "cancelling the question ended the editor or lost the edit"
+file_menu "${MENU_QUIT[@]}" 17
+wait_differs 17-menu 17-asked 400x200+440+330 60
+sleep 0.3
 click "${ASK_DISCARD[@]}"
 editor=$PLAY_PID
 for i in $(seq 50); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done
