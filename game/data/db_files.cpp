@@ -258,6 +258,12 @@ bool WriteDataFile(std::string_view path, const void* data, size_t size) {
   return qv::WriteFileAtomic(path, data, size);
 }
 
+bool WriteDataFilePair(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
+                       const void* secondData, size_t secondSize) {
+  if (g_writer) return g_writer(first, firstData, firstSize) && g_writer(second, secondData, secondSize);
+  return qv::WriteFilePairAtomic(first, firstData, firstSize, second, secondData, secondSize);
+}
+
 DataFileWriter SetDataFileWriterForTest(DataFileWriter writer) {
   DataFileWriter old = g_writer;
   g_writer = writer;

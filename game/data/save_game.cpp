@@ -495,8 +495,15 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
   gd.saveCount = gd.saveCount >= kMaxSaveCount ? kMaxSaveCount : gd.saveCount + 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
+  // The picture of this visit goes with the save: the two land together (a kill in between
+  // leaves neither a new save with the old picture nor the other way round).
+  std::vector<uint8_t> thumb;
+  const bool picture = qv::ReadWholeFile(SaveCapturePath(gd), &thumb);
   errno = 0;
-  if (!WriteDataFile(path, image.data(), image.size())) {
+  const bool written = picture ? WriteDataFilePair(path, image.data(), image.size(), SaveThumbnailPath(gd, slot),
+                                                   thumb.data(), thumb.size())
+                               : WriteDataFile(path, image.data(), image.size());
+  if (!written) {
     const int error = errno;
     if (writeError) *writeError = error;
     std::memcpy(gd.saveTime, oldSaveTime, sizeof oldSaveTime);
@@ -506,11 +513,12 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
     DebugLog("Save file not written: " + path + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
     return SAVE_FAILED;
   }
-  std::vector<uint8_t> thumb;
-  if (qv::ReadWholeFile(SaveCapturePath(gd), &thumb)) {
-    if (!WriteDataFile(SaveThumbnailPath(gd, slot), thumb.data(), thumb.size())) {
-      DebugLog("Save thumbnail not written: " + SaveThumbnailPath(gd, slot));
-    }
-  }
   return SAVE_WRITTEN;
+}
+
+void TidySaveFolder(const GAME_DATA& gd) {
+  const std::string folder = DataPrefix(gd) + "Save";
+  if (!qv::DirectoryExists(folder)) return;
+  qv::RemoveStaleTemporaries(folder);
+  for (int slot = 0; slot < kSaveSlotCount; ++slot) qv::FinishPairWrite(SavePath(gd, slot), SaveThumbnailPath(gd, slot));
 }

@@ -30,6 +30,11 @@ struct DISPLAY_MODE {
 };
 // Modes 0 to 2; any other value reads as mode 0.
 DISPLAY_MODE DisplayModeOf(DWORD mode);
+// The screen's size (the desktop mode); false when the display does not say.
+bool ScreenSize(int* width, int* height);
+// The mode a window of mode `mode` takes on a screen of the given size: the mode itself when it
+// fits, else the largest smaller mode that does (mode 0 when none does).
+DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight);
 
 // The actor's game words hold floats: progress, walk scale and the value after the walk scale.
 float ActorProgress(const QUORVEXANI_V20& a);

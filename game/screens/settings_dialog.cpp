@@ -1,5 +1,6 @@
 #include "screens/settings_dialog.h"
 
+#include "runtime/game_view.h"
 #include "win32/settings.h"
 
 namespace {
@@ -49,6 +50,14 @@ qv::SettingsForm SettingsFormOf(const SETTINGS_CHOICE& c) {
   f.choiceCaption = "畫面顯示模式";
   f.choices = {"640 x 480", "800 x 600", "1024 x 768"};
   f.choice = c.mode;
+  // Only the modes the screen holds are offered (640 x 480 always is); a stored mode larger than
+  // the screen shows the largest that fits.
+  int width = 0, height = 0;
+  f.choiceEnabled.assign(f.choices.size(), true);
+  if (ScreenSize(&width, &height)) {
+    for (DWORD m = 1; m < f.choices.size(); ++m) f.choiceEnabled[m] = FittingDisplayMode(m, width, height) == m;
+    if (c.mode > 0) f.choice = static_cast<int>(FittingDisplayMode(static_cast<DWORD>(c.mode), width, height));
+  }
   f.switchCaption = "其它設定";
   f.switchLabels = {"音樂開啟", "音效開啟"};
   f.switches = {c.music, c.sound};

@@ -133,7 +133,12 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
   ImGui::TextUnformatted(form.choiceCaption.c_str());
   for (size_t i = 0; i < form.choices.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::RadioButton(form.choices[i].c_str(), form.choice == static_cast<int>(i))) form.choice = static_cast<int>(i);
+    const bool enabled = i >= form.choiceEnabled.size() || form.choiceEnabled[i];
+    ImGui::BeginDisabled(!enabled);
+    if (ImGui::RadioButton(form.choices[i].c_str(), form.choice == static_cast<int>(i)) && enabled) {
+      form.choice = static_cast<int>(i);
+    }
+    ImGui::EndDisabled();
     layout->choices[i] = Centre();
     ImGui::PopID();
   }

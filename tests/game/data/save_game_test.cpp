@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -519,6 +524,55 @@ TEST_F(SaveGames, ShortFileGivesTheHeaderAsFarAsItGoes) {
     EXPECT_EQ(h.levels[2], c.level2);
     EXPECT_EQ(h.curScene, c.curScene);
   }
+}
+
+}  // namespace
+
+namespace {
+
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::vector<std::string> SaveFolder(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What a save killed half-way left: its temporary files go at the next save of the slot, or at
+// the next start (TidySaveFolder) for a slot not saved again; a picture that waited for a save
+// that landed is put in place.
+TEST_F(SaveGames, LeftoversOfASaveKilledHalfWayAreTidied) {
+  Play(*gd_);
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "picture");
+  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  ASSERT_EQ(SaveGame(*gd_, 5, &host_), SAVE_WRITTEN);
+  const std::string dead = std::to_string(EndedProcess());
+  for (const char* name : {"VT0.sav", "VT0.dds", "VT5.sav", "VT5.dds"}) {
+    fixture::WriteText(dir_.File(std::string("Save/") + name + ".tmp" + dead + ".1"), "half");
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.File("Save/VT5.sav").c_str(), &st), 0);
+  fixture::WriteText(dir_.File("Save/VT5.dds.for" + std::to_string(st.st_ino)), "the new save's picture");
+
+  gd_->choiceKind = 4;
+  gd_->choiceAnswer = 1;
+  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  EXPECT_EQ(SaveFolder(dir_.File("Save")),
+            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.dds.for" + std::to_string(st.st_ino),
+                                      "VT5.dds.tmp" + dead + ".1", "VT5.sav", "VT5.sav.tmp" + dead + ".1",
+                                      "temp.dds"}));
+  TidySaveFolder(*gd_);
+  EXPECT_EQ(SaveFolder(dir_.File("Save")),
+            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.sav", "temp.dds"}));
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT5.dds")), "the new save's picture");
 }
 
 }  // namespace

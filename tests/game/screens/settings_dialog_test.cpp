@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "win32/display.h"
 #include "game/runtime/runtime_fixture.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
@@ -80,6 +81,26 @@ TEST_F(SettingsDialogTest, CancelStoresNothingSoTheDialogComesBackNextStart) {
   EXPECT_EQ(Stored("music"), std::optional<DWORD>(1));
   EXPECT_FALSE(Stored("sound").has_value());
   EXPECT_FALSE(GameApp::SettingsComplete());
+}
+
+// Only the modes the screen holds are offered; a stored mode that no longer fits shows the
+// largest that does.
+TEST_F(SettingsDialogTest, OnlyModesThatFitTheScreenAreOffered) {
+  struct Case {
+    DWORD screenW, screenH;
+    int stored;
+    std::vector<bool> enabled;
+    int shown;
+  } cases[] = {{800, 600, 2, {true, true, false}, 1},     {1024, 768, 2, {true, true, true}, 2},
+               {700, 500, 1, {true, false, false}, 0},    {1920, 1080, 1, {true, true, true}, 1},
+               {800, 600, -1, {true, true, false}, -1},   {800, 600, 0, {true, true, false}, 0}};
+  for (const Case& c : cases) {
+    qv::SetDisplayModesForTest({{c.screenW, c.screenH, 32, 60}});
+    const qv::SettingsForm f = SettingsFormOf(SETTINGS_CHOICE{c.stored, false, false});
+    EXPECT_EQ(f.choiceEnabled, c.enabled) << c.screenW << "x" << c.screenH;
+    EXPECT_EQ(f.choice, c.shown) << c.screenW << "x" << c.screenH << " stored " << c.stored;
+  }
+  qv::SetDisplayModesForTest({});
 }
 
 TEST_F(SettingsDialogTest, TheFormCarriesTheDialogsTextsAndChoices) {
