@@ -453,9 +453,17 @@ SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header)
   std::vector<uint8_t> bytes;
   const std::string path = SavePath(gd, slot);
   if (!qv::ReadWholeFile(path, &bytes)) return qv::FileExists(path) ? SLOT_DAMAGED : SLOT_EMPTY;
-  if (!ValidateSaveImage(gd, bytes.data(), bytes.size(), nullptr)) return SLOT_DAMAGED;
-  LeReader r(bytes);
-  ReadHeader(r, *header);
+  auto image = NewImage();
+  if (!ParseSave(gd, bytes.data(), bytes.size(), image.get(), nullptr)) return SLOT_DAMAGED;
+  *header = image->header;
+  // What a load of the slot gives: the money of the state section (read after the header's, so
+  // that is the game's money once loaded) and the level of each slot's record as the loaded
+  // forms choose it (the header's levels are skipped by a load).
+  header->money = image->money;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const int record = PartyFormIndex(image->party, k);
+    header->levels[k] = header->partyIds[k] != 0 && record >= 0 && record < kPartyRecords ? image->party[record].level : 0;
+  }
   return SLOT_SAVED;
 }
 

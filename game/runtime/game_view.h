@@ -590,6 +590,9 @@ class GameView : public GameFileHost {
   void GetActor(int slot, ACTOR_STATE* out) override;
   void SetActor(int slot, const ACTOR_STATE& state) override;
   void PlaySound(const char* name) override { PlaySound(name, false); }
+  void RebuildCompanion(bool secondForm) override;
+  void HandleJoystickCancel() override;
+  void PlaceNpcSlot(int scene, int slot, const EVENT_BOX& box) override;
   void CursorPoint(int32_t* x, int32_t* y) override;
 
   // True while the game plays (the full-screen flag or a test play of the editor).

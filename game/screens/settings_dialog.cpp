@@ -13,7 +13,7 @@ DWORD ReadValue(HKEY key, const char* name) {
   return value;
 }
 
-bool ShowWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
+bool ShowSettingsWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
 
 }  // namespace
 
@@ -76,7 +76,7 @@ SETTINGS_CHOICE ChoiceOfForm(const qv::SettingsForm& f) {
 
 bool RunGameSettingsDialog(SettingsFormRunner runner) {
   qv::SettingsForm form = SettingsFormOf(ReadSettingsChoice());
-  if (!(runner ? runner : ShowWindow)(form)) return false;
+  if (!(runner ? runner : ShowSettingsWindow)(form)) return false;
   StoreSettingsChoice(ChoiceOfForm(form));
   return true;
 }
