@@ -290,6 +290,9 @@ class GameView : public GameFileHost {
   void ClickSettingsScreen(int button);
   void DrawSaveLoadScreen();
   void DrawSaveSlotRow(int row, int slot);
+  // A figure of a save slot at (x, y) in design units, kept inside the row's figure box (it grows
+  // to the left no further than `leftmost`, then takes the mode's smaller text sizes).
+  void DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2, BYTE style);
   void ClickSaveLoadScreen(int button);
   void DrawPictureScreen();
 
