@@ -239,6 +239,8 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
+  // Radio buttons and check boxes show their edge on the light panel, as a dialog's do.
+  ImGui::GetStyle().FrameBorderSize = 1.0f;
   ImVector<ImWchar> ranges;
   LoadFont(form, &ranges);
   const GLuint fontTexture = UploadFontAtlas();

@@ -10,15 +10,16 @@ play_xserver 800x600
 play_settings 2
 play_start --windowed
 wait_window '^VTRPG$' 60
-window_geometry
-[ "$WIN_W" = 800 ] && [ "$WIN_H" = 600 ] && [ "$WIN_X" = 0 ] && [ "$WIN_Y" = 0 ] ||
-  fail "the window does not fit the screen: ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y"
-grep -q 'mode=2' "$PLAY_SETTINGS" || fail "the stored mode was changed: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 wait_log '-- 初始化 ok --' 120
 title_up() { state; [ "$S_screen" = 1 ] && [ "${S_frames:-0}" -ge 3 ]; }
 wait_for 120 title_up || fail "the title did not come: ${STATE:-}"
 sleep 1
 shot title >/dev/null
+window_geometry
+[ "$WIN_W" = 800 ] && [ "$WIN_H" = 600 ] && [ "$WIN_X" = 0 ] && [ "$WIN_Y" = 0 ] ||
+  fail "the window does not fit the screen: ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y"
+grep -q 'mode=2' "$PLAY_SETTINGS" || fail "the stored mode was changed: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
+[ "$(colours title 800x600+0+0)" -gt 200 ] || fail "the title is not drawn over the window"
 play_note "the window fits the 800 x 600 screen: ${WIN_W}x$WIN_H+$WIN_X+$WIN_Y"
 
 # The screens' design points (640 x 480) are 1.25 times as far on this window.

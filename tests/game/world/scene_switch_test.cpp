@@ -367,6 +367,7 @@ TEST_F(SavedSceneTest, ALoadBuildsTheCompanionForTheSavedForm) {
 // A pad's cancel button still held at the end of a load is spent there, the cursor put out of
 // the way.
 TEST_F(SavedSceneTest, APadCancelHeldAtALoadIsSpent) {
+  clock_.SetAutoStep(1);  // its short pause runs on the clock
   engine().m_JoyButton[1] = 1;
   view().HandleJoystickCancel();
   EXPECT_EQ(engine().m_JoyButton[1], 0);
