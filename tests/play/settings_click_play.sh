@@ -64,4 +64,4 @@ grep -q 'music=1' "$PLAY_SETTINGS" || fail "the click on 音樂開啟 was lost: 
 play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"
 wait_window '^VTRPG$' 60
 kill "$PLAY_WM_PID" 2>/dev/null
-play_stop 3
+play_stop 10
