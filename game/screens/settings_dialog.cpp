@@ -97,6 +97,8 @@ bool RunGameSettingsDialog(SettingsFormRunner runner) {
     // The choices hold for this run; without the file they are asked for again at the next start.
     // The player is told why, once.
     std::string text = "遊戲設定無法存入 " + qv::UserSettings().FilePath();
+    // A file where the folder should be: the folder cannot be made because that file is there.
+    if (error == EEXIST) error = ENOTDIR;
     if (error != 0) text += std::string("(") + std::strerror(error) + ")";
     text += "。\n這次以你選的設定開始;下次啟動時會再出現這個設定視窗。\n請確認這個資料夾可以寫入。";
     qv::MessageBoxUtf8(nullptr, text.c_str(), "Veltrane-遊戲設定", MB_OK | MB_ICONWARNING);
