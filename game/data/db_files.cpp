@@ -258,6 +258,12 @@ bool WriteDataFile(std::string_view path, const void* data, size_t size) {
   return qv::WriteFileAtomic(path, data, size);
 }
 
+bool WriteDataFilePair(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
+                       const void* secondData, size_t secondSize) {
+  if (g_writer) return g_writer(first, firstData, firstSize) && g_writer(second, secondData, secondSize);
+  return qv::WriteFilePairAtomic(first, firstData, firstSize, second, secondData, secondSize);
+}
+
 DataFileWriter SetDataFileWriterForTest(DataFileWriter writer) {
   DataFileWriter old = g_writer;
   g_writer = writer;
@@ -466,16 +472,24 @@ std::vector<uint8_t> BuildOptionImage(const GAME_DATA& gd) {
 }
 
 namespace {
-// An option image is exactly the ten option bytes.
-bool OptionImageFits(size_t size, std::string* error) {
-  if (size == kOptionFileSize) return true;
-  if (error) *error = "option file of " + std::to_string(size) + " bytes (10 expected)";
-  return false;
+// An option image is exactly the ten option bytes, each a switch: 0 or 1 (the program never
+// writes anything else). A value out of that range is a damaged file, not a setting.
+bool OptionImageFits(const uint8_t* data, size_t size, std::string* error) {
+  if (size != kOptionFileSize) {
+    if (error) *error = "option file of " + std::to_string(size) + " bytes (10 expected)";
+    return false;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] <= 1) continue;
+    if (error) *error = "option byte " + std::to_string(i) + " is " + std::to_string(data[i]) + " (0 or 1 expected)";
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
 bool ApplyOptionImage(GAME_DATA& gd, const uint8_t* data, size_t size, std::string* error) {
-  if (!OptionImageFits(size, error)) return false;
+  if (!OptionImageFits(data, size, error)) return false;
   gd.testSwitch = static_cast<int32_t>((static_cast<uint32_t>(gd.testSwitch) & 0xFFFFFF00u) | data[0]);
   gd.skyOn = data[1];
   gd.lightsOn = data[2];
@@ -509,7 +523,7 @@ FILE_FAULT CheckOptionFile(const GAME_DATA& gd) {
     return FILE_FAULT{FILE_FAULT::MISSING, "not there"};
   }
   FILE_FAULT fault;
-  if (!OptionImageFits(bytes.size(), &fault.detail)) fault.kind = FILE_FAULT::DAMAGED;
+  if (!OptionImageFits(bytes.data(), bytes.size(), &fault.detail)) fault.kind = FILE_FAULT::DAMAGED;
   return fault;
 }
 

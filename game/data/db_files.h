@@ -19,6 +19,10 @@
 // simulate a failed write; the previous writer is returned.
 typedef bool (*DataFileWriter)(std::string_view path, const void* data, size_t size);
 bool WriteDataFile(std::string_view path, const void* data, size_t size);
+// Two files that belong together (a save and its picture) replaced as one: neither lands unless
+// both were written (a test writer writes them one after the other).
+bool WriteDataFilePair(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
+                       const void* secondData, size_t secondSize);
 DataFileWriter SetDataFileWriterForTest(DataFileWriter writer);
 
 // Why a data file was not read: it is not there, or it is there and does not read whole

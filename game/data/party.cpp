@@ -112,18 +112,20 @@ bool LearnMagic(GAME_DATA& gd, int record, int magic) {
   return false;
 }
 
-int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) {
+int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) { return PartyFormIndex(gd.party, slot); }
+
+int PartyFormIndex(const CHAR_DATA* party, uint32_t slot) {
   switch (slot) {
     case 0:
-      if (gd.party[0].form == 1) return 4;
-      if (gd.party[0].form == 2) return 5;
+      if (party[0].form == 1) return 4;
+      if (party[0].form == 2) return 5;
       return 0;
     case 1:
-      return gd.party[1].form == 1 ? 8 : 1;
+      return party[1].form == 1 ? 8 : 1;
     case 2:
       return 2;
     case 3:
-      return gd.party[3].form != 0 ? 7 : 6;
+      return party[3].form != 0 ? 7 : 6;
     default:
       return static_cast<int>(slot);
   }

@@ -30,6 +30,8 @@ int LastUsedSlot(const GAME_DATA& gd);
 bool LearnMagic(GAME_DATA& gd, int record, int magic);
 // The party record that acts for a party slot (0..3); other values are returned unchanged.
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot);
+// The same over the nine party records (a save's, before it is loaded).
+int PartyFormIndex(const CHAR_DATA* party, uint32_t slot);
 // Copies template `tmpl` into party record `record` field by field; nextExp becomes entry `growth`
 // of level-up table `record`'s experience table (0 when the entry lies outside the table). Does
 // nothing for a record outside 0..8 or a template outside 0..299.

@@ -453,9 +453,17 @@ SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header)
   std::vector<uint8_t> bytes;
   const std::string path = SavePath(gd, slot);
   if (!qv::ReadWholeFile(path, &bytes)) return qv::FileExists(path) ? SLOT_DAMAGED : SLOT_EMPTY;
-  if (!ValidateSaveImage(gd, bytes.data(), bytes.size(), nullptr)) return SLOT_DAMAGED;
-  LeReader r(bytes);
-  ReadHeader(r, *header);
+  auto image = NewImage();
+  if (!ParseSave(gd, bytes.data(), bytes.size(), image.get(), nullptr)) return SLOT_DAMAGED;
+  *header = image->header;
+  // What a load of the slot gives: the money of the state section (read after the header's, so
+  // that is the game's money once loaded) and the level of each slot's record as the loaded
+  // forms choose it (the header's levels are skipped by a load).
+  header->money = image->money;
+  for (uint32_t k = 0; k < 4; ++k) {
+    const int record = PartyFormIndex(image->party, k);
+    header->levels[k] = header->partyIds[k] != 0 && record >= 0 && record < kPartyRecords ? image->party[record].level : 0;
+  }
   return SLOT_SAVED;
 }
 
@@ -495,8 +503,15 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
   gd.saveCount = gd.saveCount >= kMaxSaveCount ? kMaxSaveCount : gd.saveCount + 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
+  // The picture of this visit goes with the save: the two land together (a kill in between
+  // leaves neither a new save with the old picture nor the other way round).
+  std::vector<uint8_t> thumb;
+  const bool picture = qv::ReadWholeFile(SaveCapturePath(gd), &thumb);
   errno = 0;
-  if (!WriteDataFile(path, image.data(), image.size())) {
+  const bool written = picture ? WriteDataFilePair(path, image.data(), image.size(), SaveThumbnailPath(gd, slot),
+                                                   thumb.data(), thumb.size())
+                               : WriteDataFile(path, image.data(), image.size());
+  if (!written) {
     const int error = errno;
     if (writeError) *writeError = error;
     std::memcpy(gd.saveTime, oldSaveTime, sizeof oldSaveTime);
@@ -506,11 +521,12 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
     DebugLog("Save file not written: " + path + (error ? std::string(" (") + std::strerror(error) + ")" : ""));
     return SAVE_FAILED;
   }
-  std::vector<uint8_t> thumb;
-  if (qv::ReadWholeFile(SaveCapturePath(gd), &thumb)) {
-    if (!WriteDataFile(SaveThumbnailPath(gd, slot), thumb.data(), thumb.size())) {
-      DebugLog("Save thumbnail not written: " + SaveThumbnailPath(gd, slot));
-    }
-  }
   return SAVE_WRITTEN;
+}
+
+void TidySaveFolder(const GAME_DATA& gd) {
+  const std::string folder = DataPrefix(gd) + "Save";
+  if (!qv::DirectoryExists(folder)) return;
+  qv::RemoveStaleTemporaries(folder);
+  for (int slot = 0; slot < kSaveSlotCount; ++slot) qv::FinishPairWrite(SavePath(gd, slot), SaveThumbnailPath(gd, slot));
 }

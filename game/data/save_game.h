@@ -1,8 +1,8 @@
 // Save games "%sSave\VT%d.sav" with their thumbnails "%sSave\VT%d.dds".
 //
 // A save is read whole and checked (exact size, scene, selections, party and item indexes) before
-// the database is read again or anything else changes. A save is written to a temporary file and
-// renamed over the old one; the thumbnail is copied only after the save succeeded.
+// the database is read again or anything else changes. A save and its thumbnail are written to
+// temporary files and put in place together (WriteDataFilePair).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +64,12 @@ bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr, LOAD_FAULT*
 // *header), or a damaged one (a file that is there and fails the load's checks; *header zero).
 enum SAVE_SLOT_STATE { SLOT_EMPTY, SLOT_SAVED, SLOT_DAMAGED };
 SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header);
+
+// Start-up: what saves killed half-way left in the Save folder is tidied: temporary files of
+// processes that have ended go, and a picture that waited for its save is put in place when that
+// save landed (removed when it did not).
+void TidySaveFolder(const GAME_DATA& gd);
+constexpr int kSaveSlotCount = 99;
 
 // The image layer (tests, fuzz targets).
 std::vector<uint8_t> BuildSaveImage(const GAME_DATA& gd, GameFileHost& host);

@@ -9,6 +9,7 @@
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
 #include "win32/clock.h"
+#include "win32/display.h"
 #include "win32/settings.h"
 
 namespace {
@@ -58,6 +59,23 @@ DISPLAY_MODE DisplayModeOf(DWORD mode) {
   }
 }
 
+bool ScreenSize(int* width, int* height) {
+  DEVMODEA desktop{};
+  if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &desktop) || desktop.dmPelsWidth == 0 ||
+      desktop.dmPelsHeight == 0) {
+    return false;
+  }
+  *width = static_cast<int>(desktop.dmPelsWidth);
+  *height = static_cast<int>(desktop.dmPelsHeight);
+  return true;
+}
+
+DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight) {
+  DWORD m = mode == 1 || mode == 2 ? mode : 0;
+  while (m > 0 && (DisplayModeOf(m).width > screenWidth || DisplayModeOf(m).height > screenHeight)) --m;
+  return m;
+}
+
 GameView::GameView() {
   for (int32_t& s : m_UiTexture) s = -1;
   for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
@@ -105,6 +123,19 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
     mode = ReadOption(key, "mode");
     RegCloseKey(key);
+  }
+  // A window larger than the screen would be cut off, its buttons out of reach (and without a
+  // window manager the player could not even close it): the game in a window takes the largest
+  // mode the screen holds. The stored mode stays as the player chose it. (Full screen scales the
+  // picture to the screen whatever its size.)
+  int screenWidth = 0, screenHeight = 0;
+  if (options.windowed && !options.editor && ScreenSize(&screenWidth, &screenHeight)) {
+    const DWORD fitting = FittingDisplayMode(mode, screenWidth, screenHeight);
+    if (fitting != (mode == 1 || mode == 2 ? mode : 0)) {
+      DebugLogf("顯示模式 %u 大於螢幕 (%d x %d): 改用模式 %u", static_cast<unsigned>(mode), screenWidth, screenHeight,
+                static_cast<unsigned>(fitting));
+    }
+    mode = fitting;
   }
   const DISPLAY_MODE dm = DisplayModeOf(mode);
   m_SetGame = SET_GAME{dm.width, dm.height, 32, 0, options.editor ? 0 : 1};

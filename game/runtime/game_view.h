@@ -30,6 +30,11 @@ struct DISPLAY_MODE {
 };
 // Modes 0 to 2; any other value reads as mode 0.
 DISPLAY_MODE DisplayModeOf(DWORD mode);
+// The screen's size (the desktop mode); false when the display does not say.
+bool ScreenSize(int* width, int* height);
+// The mode a window of mode `mode` takes on a screen of the given size: the mode itself when it
+// fits, else the largest smaller mode that does (mode 0 when none does).
+DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight);
 
 // The actor's game words hold floats: progress, walk scale and the value after the walk scale.
 float ActorProgress(const QUORVEXANI_V20& a);
@@ -285,6 +290,9 @@ class GameView : public GameFileHost {
   void ClickSettingsScreen(int button);
   void DrawSaveLoadScreen();
   void DrawSaveSlotRow(int row, int slot);
+  // A figure of a save slot at (x, y) in design units, kept inside the row's figure box (it grows
+  // to the left no further than `leftmost`, then takes the mode's smaller text sizes).
+  void DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2, BYTE style);
   void ClickSaveLoadScreen(int button);
   void DrawPictureScreen();
 
@@ -585,6 +593,9 @@ class GameView : public GameFileHost {
   void GetActor(int slot, ACTOR_STATE* out) override;
   void SetActor(int slot, const ACTOR_STATE& state) override;
   void PlaySound(const char* name) override { PlaySound(name, false); }
+  void RebuildCompanion(bool secondForm) override;
+  void HandleJoystickCancel() override;
+  void PlaceNpcSlot(int scene, int slot, const EVENT_BOX& box) override;
   void CursorPoint(int32_t* x, int32_t* y) override;
 
   // True while the game plays (the full-screen flag or a test play of the editor).

@@ -1,15 +1,18 @@
 #include "runtime/main_dialog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "data/db_files.h"
 #include "data/debug_log.h"
+#include "data/save_game.h"
 #include "editor/editor_hosts.h"
 #include "runtime/file_faults.h"
 #include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
+#include "win32/paths.h"
 
 MainDialog::MainDialog() : m_GameView(std::make_unique<GameView>()) {}
 
@@ -69,6 +72,10 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   FILE_FAULT fault;
   const bool read = ReadDatabase(*m_GameData, db.c_str(), &view, &fault);
   if (!ReportStartupFaults(fault)) return false;
+  // What writes killed half-way left behind (temporary files, a save's picture that waited for
+  // its save) is tidied before anything is read from the Save folder.
+  qv::RemoveStaleTemporaries(std::string(m_GameData->dataPath, strnlen(m_GameData->dataPath, sizeof m_GameData->dataPath)));
+  TidySaveFolder(*m_GameData);
   if (view.m_SetGame.fullScreen == 1) view.DrawLoadingScreen(70);
   view.EditorDatabaseRead(db, read);
   view.EnterEditorWorld();

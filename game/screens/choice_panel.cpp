@@ -1,6 +1,6 @@
 // The modal yes/no question, optionally with the party's portraits to pick a member from. The
-// asker fills the choice fields and reads the answer later; the save overwrite question and
-// leaving the game are carried out here.
+// asker fills the choice fields and reads the answer later; the save overwrite question, leaving
+// the game for the title and ending the program are carried out here.
 #include <algorithm>
 
 #include "data/save_game.h"
@@ -13,6 +13,7 @@ namespace {
 constexpr int kChoiceLayout = 13;
 constexpr uint32_t kLeftBit = 0x100;
 constexpr uint32_t kRightBit = 0x200;
+constexpr uint32_t kToolQuit = 9;
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -75,7 +76,8 @@ void GameView::RunChoicePanel() {
     case 2: prompt = btn[0].hoverCell; break;
     case 3: prompt = btn[0].pressedCell; break;
     case 4: prompt = RECT{427, 413, 507, 430}; break;
-    case 5: prompt = RECT{432, 357, 512, 374}; break;
+    case kChoiceLeave:
+    case kChoiceQuit: prompt = RECT{432, 357, 512, 374}; break;  // "離開遊戲?"
     default: break;
   }
   e.Render2D(GetUiTexture(btn[0].texture), btn[0].screenRect, prompt, 0.7f, 240, true);
@@ -84,7 +86,9 @@ void GameView::RunChoicePanel() {
   int clicked = -1;
   for (int b = 1; b <= 6; ++b) {
     if (!Inside(btn[b].screenRect, c)) continue;
-    if (gd.inputFlags & kLeftBit) {
+    // Only a press of its own answers: the press that opened the question (still held, or applied
+    // again by the loop) falls on nothing here.
+    if ((gd.inputFlags & kLeftBit) && TakeLeftClick(false)) {
       clicked = b;
       break;
     }
@@ -104,7 +108,7 @@ void GameView::RunChoicePanel() {
       const bool yes = clicked == 1;
       gd.choiceAnswer = yes ? 1 : 2;
       if (kind == 4) {
-        qv::BusyWait(1000);
+        // The answer is carried out at once: the save is on disk before the next frame is drawn.
         ResetInteraction();
         gd.sessionFlag = 1;
         gd.screen = SCREEN_SAVELOAD;
@@ -117,7 +121,7 @@ void GameView::RunChoicePanel() {
           gd.choiceAnswer = 0;
           gd.choiceSelection = 0;
         }
-      } else if (kind == 5) {
+      } else if (kind == kChoiceLeave) {
         ResetInteraction();
         gd.choiceKind = gd.choiceAnswer = gd.choiceSelection = 0;
         gd.sessionFlag = 1;
@@ -134,6 +138,14 @@ void GameView::RunChoicePanel() {
           }
         } else {
           gd.screen = SCREEN_WALK;
+        }
+      } else if (kind == kChoiceQuit) {
+        // Yes ends the program (nothing is saved); no stays on the screen that asked.
+        ResetInteraction();
+        gd.choiceKind = gd.choiceAnswer = gd.choiceSelection = 0;
+        if (yes) {
+          gd.inputMode = MODE_TOOL;
+          gd.inputCode = kToolQuit;
         }
       }
     } else if (gd.choiceSelection != 4) {

@@ -5,6 +5,7 @@
 // that does not read whole shows as damaged.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,7 +35,67 @@ bool Stamp(const std::string& windowsPath, int64_t out[3]) {
 
 bool SameStamp(const int64_t a[3], const int64_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// The width in pixels of a line of half-width characters as the engine's text writer sets them:
+// each steps on by half the size and 4 (a space by 3), and the last one's full-width glyph cell
+// (and its outline) reaches `size` from where it starts.
+int FigureWidth(const char* text, int size, bool outlined) {
+  int w = 0, last = 0;
+  for (const char* c = text; *c; ++c) {
+    last = *c == ' ' ? size / 2 + 3 : size / 2 + 4;
+    w += last;
+  }
+  return w == 0 ? 0 : w - last + size + (outlined ? 1 : 0);
+}
+
+// The slot's figures stand in boxes of the row's picture (design units): the money from 488, the
+// save count from 556 and the two times from 520, all to the row's right edge; one that does not
+// fit grows to the left, no further than the end of the labels before it.
+constexpr int kFigureRight = 602;  // the row's frame stands at 603
+constexpr int kMoneyLeftmost = 420;
+constexpr int kCountLeftmost = 510;
+
+// The play time as the game goes on with it (minutes and seconds carried into hours, as the next
+// save does), and no more than the box holds: 999:59:59 at most.
+void PlayTimeText(const int32_t t[3], char* out, size_t size) {
+  int64_t total = static_cast<int64_t>(t[0]) * 3600 + static_cast<int64_t>(t[1]) * 60 + t[2];
+  if (total < 0) total = 0;
+  const int64_t cap = 999LL * 3600 + 59 * 60 + 59;
+  if (total > cap) total = cap;
+  std::snprintf(out, size, "%d:%d:%d", static_cast<int>(total / 3600), static_cast<int>(total / 60 % 60),
+                static_cast<int>(total % 60));
+}
+
+// A time of day: hours 0-23, minutes and seconds 0-59.
+void TimeOfDayText(const int32_t t[3], char* out, size_t size) {
+  auto clamp = [](int32_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : v; };
+  std::snprintf(out, size, "%d:%d:%d", clamp(t[0], 23), clamp(t[1], 59), clamp(t[2], 59));
+}
+
 }  // namespace
+
+void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2,
+                              BYTE style) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s", text);
+  const int right = DesignX(kFigureRight);
+  // As the screen places it, when it fits; else ending at the box's right edge, in the size asked
+  // for or, when that is still too wide, in the mode's smaller sizes.
+  const bool outlined = style != 0;
+  if (DesignX(x) + FigureWidth(buffer, size, outlined) <= right) {
+    m_Engine.RenderBig5(DesignX(x), DesignY(y), buffer, size, colour, colour2, style);
+    return;
+  }
+  int fitting = size;
+  for (int s = size; s > 0; --s) {
+    bool modeSize = s == size;
+    for (int f : m_FontSize) modeSize |= f == s;
+    if (!modeSize) continue;
+    fitting = s;
+    if (right - FigureWidth(buffer, s, outlined) >= DesignX(leftmost)) break;
+  }
+  const int left = std::max(DesignX(leftmost), right - FigureWidth(buffer, fitting, outlined));
+  m_Engine.RenderBig5(left, DesignY(y), buffer, fitting, colour, colour2, style);
+}
 
 void GameView::ReleaseSaveSlotViews() {
   for (SAVE_SLOT_VIEW& v : m_SaveSlotViews) {
@@ -129,15 +190,17 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
   std::string place;
   if (const SCENE_DATA* s = SceneAt(gd, v.scene)) place.assign(s->name, strnlen(s->name, sizeof s->name));
   DrawMenuText(269, y0 + 2, place.c_str(), m_FontSize[1], title, dark, 2);
+  // The money as the game holds it, whole; the count as the game counts saves (0 to 9999999);
+  // the times as the next save carries them.
   std::snprintf(text, sizeof text, "G: %d", v.money);
-  DrawMenuText(488, y0 + 2, text, m_FontSize[1], D3DCOLOR_ARGB(240, 255, 255, 255), dark, 2);
+  DrawSlotFigure(text, 488, kMoneyLeftmost, y0 + 2, m_FontSize[1], D3DCOLOR_ARGB(240, 255, 255, 255), dark, 2);
   const DWORD plain = D3DCOLOR_ARGB(200, 255, 255, 255);
-  std::snprintf(text, sizeof text, "%d", v.saveCount);
-  DrawMenuText(556, y0 + 34, text, m_FontSize[0], plain, 0, 0);
-  std::snprintf(text, sizeof text, "%d:%d:%d", v.playTime[0], v.playTime[1], v.playTime[2]);
-  DrawMenuText(520, y0 + 50, text, m_FontSize[0], plain, 0, 0);
-  std::snprintf(text, sizeof text, "%d:%d:%d", v.saveTime[0], v.saveTime[1], v.saveTime[2]);
-  DrawMenuText(520, y0 + 66, text, m_FontSize[0], plain, 0, 0);
+  std::snprintf(text, sizeof text, "%d", v.saveCount < 0 ? 0 : v.saveCount > 9999999 ? 9999999 : v.saveCount);
+  DrawSlotFigure(text, 556, kCountLeftmost, y0 + 34, m_FontSize[0], plain, 0, 0);
+  PlayTimeText(v.playTime, text, sizeof text);
+  DrawSlotFigure(text, 520, kCountLeftmost, y0 + 50, m_FontSize[0], plain, 0, 0);
+  TimeOfDayText(v.saveTime, text, sizeof text);
+  DrawSlotFigure(text, 520, kCountLeftmost, y0 + 66, m_FontSize[0], plain, 0, 0);
 
   if (l.buttons && 7 + row < l.buttonCount) {
     const UI_BUTTON& label = l.buttons[7 + row];

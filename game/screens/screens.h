@@ -42,6 +42,11 @@ struct BUBBLE_BAND {
 };
 BUBBLE_BAND DialogueBand(float distance);
 
+// Questions of the choice panel that it carries out itself: overwrite a save, leave the game for
+// the title (the walking panel), end the program (the system screen); each but the first asks
+// "離開遊戲?".
+constexpr int kChoiceOverwrite = 4, kChoiceLeave = 5, kChoiceQuit = 6;
+
 // Party slots 0-3 present (partyIds not 0); `onlySlot` gets the last present slot.
 int ChoicePresentCount(const GAME_DATA& gd, int* onlySlot);
 

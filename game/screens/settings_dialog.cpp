@@ -1,5 +1,11 @@
 #include "screens/settings_dialog.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/game_view.h"
+#include "win32/msgbox.h"
 #include "win32/settings.h"
 
 namespace {
@@ -12,7 +18,7 @@ DWORD ReadValue(HKEY key, const char* name) {
   return value;
 }
 
-bool ShowWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
+bool ShowSettingsWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
 
 }  // namespace
 
@@ -32,15 +38,25 @@ SETTINGS_CHOICE ReadSettingsChoice() {
   return c;
 }
 
-void StoreSettingsChoice(const SETTINGS_CHOICE& c) {
+bool StoreSettingsChoice(const SETTINGS_CHOICE& c, int* error) {
   const DWORD values[3] = {c.mode == 0 ? 0u : c.mode == 1 ? 1u : 2u, c.music ? 1u : 0u, c.sound ? 1u : 0u};
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) return;
+  if (error) *error = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+    if (error) *error = errno;
+    return false;
+  }
   const char* const names[3] = {"mode", "music", "sound"};
+  bool stored = true;
   for (int i = 0; i < 3; ++i) {
-    RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]);
+    errno = 0;
+    if (RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]) != 0) {
+      if (stored && error) *error = errno;
+      stored = false;
+    }
   }
   RegCloseKey(key);
+  return stored;
 }
 
 qv::SettingsForm SettingsFormOf(const SETTINGS_CHOICE& c) {
@@ -49,6 +65,14 @@ qv::SettingsForm SettingsFormOf(const SETTINGS_CHOICE& c) {
   f.choiceCaption = "畫面顯示模式";
   f.choices = {"640 x 480", "800 x 600", "1024 x 768"};
   f.choice = c.mode;
+  // Only the modes the screen holds are offered (640 x 480 always is); a stored mode larger than
+  // the screen shows the largest that fits.
+  int width = 0, height = 0;
+  f.choiceEnabled.assign(f.choices.size(), true);
+  if (ScreenSize(&width, &height)) {
+    for (DWORD m = 1; m < f.choices.size(); ++m) f.choiceEnabled[m] = FittingDisplayMode(m, width, height) == m;
+    if (c.mode > 0) f.choice = static_cast<int>(FittingDisplayMode(static_cast<DWORD>(c.mode), width, height));
+  }
   f.switchCaption = "其它設定";
   f.switchLabels = {"音樂開啟", "音效開啟"};
   f.switches = {c.music, c.sound};
@@ -67,8 +91,18 @@ SETTINGS_CHOICE ChoiceOfForm(const qv::SettingsForm& f) {
 
 bool RunGameSettingsDialog(SettingsFormRunner runner) {
   qv::SettingsForm form = SettingsFormOf(ReadSettingsChoice());
-  if (!(runner ? runner : ShowWindow)(form)) return false;
-  StoreSettingsChoice(ChoiceOfForm(form));
+  if (!(runner ? runner : ShowSettingsWindow)(form)) return false;
+  int error = 0;
+  if (!StoreSettingsChoice(ChoiceOfForm(form), &error)) {
+    // The choices hold for this run; without the file they are asked for again at the next start.
+    // The player is told why, once.
+    std::string text = "遊戲設定無法存入 " + qv::UserSettings().FilePath();
+    // A file where the folder should be: the folder cannot be made because that file is there.
+    if (error == EEXIST) error = ENOTDIR;
+    if (error != 0) text += std::string("(") + std::strerror(error) + ")";
+    text += "。\n這次以你選的設定開始;下次啟動時會再出現這個設定視窗。\n請確認這個資料夾可以寫入。";
+    qv::MessageBoxUtf8(nullptr, text.c_str(), "Veltrane-遊戲設定", MB_OK | MB_ICONWARNING);
+  }
   return true;
 }
 

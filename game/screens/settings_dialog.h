@@ -14,8 +14,8 @@ struct SETTINGS_CHOICE {
 // outside 0..2 selects no radio button, a switch other than 1 shows clear.
 SETTINGS_CHOICE ReadSettingsChoice();
 // OK: mode 0, 1 or 2 by the radio button (2 when none is selected), music and sound 1 or 0,
-// written in that order.
-void StoreSettingsChoice(const SETTINGS_CHOICE& choice);
+// written in that order. False when they could not be stored (errno of the failure in *error).
+bool StoreSettingsChoice(const SETTINGS_CHOICE& choice, int* error = nullptr);
 
 // The form the window shows for a choice (captions and labels as the player reads them), and the
 // choice a form holds.
@@ -24,7 +24,8 @@ SETTINGS_CHOICE ChoiceOfForm(const qv::SettingsForm& form);
 
 // Shows a form; true when the user confirmed it. The window unless a test hands in its own.
 using SettingsFormRunner = bool (*)(qv::SettingsForm& form);
-// Runs the dialog: reads, shows, and on OK stores. True when it was confirmed.
+// Runs the dialog: reads, shows, and on OK stores (a store that fails is told in a message box).
+// True when it was confirmed.
 bool RunGameSettingsDialog(SettingsFormRunner runner = nullptr);
 // The application's start-up hook.
 void ShowGameSettingsDialog();

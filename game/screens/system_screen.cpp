@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kLayout = 8;
 constexpr int kRows = 6;
-constexpr uint32_t kToolQuit = 9;
 
 }  // namespace
 
@@ -119,9 +118,15 @@ void GameView::ClickSystemScreen(int button) {
       saveLoad.layoutState[0] = 0;
       break;
     case 10:
-      // Leave the game at once: no question, no save.
-      gd.inputMode = MODE_TOOL;
-      gd.inputCode = kToolQuit;
+      // Leaving ends the program and throws away what was not saved: asked first, as the
+      // walking panel's leave is. The question stands right of the button, clear of the pointer.
+      if (gd.choiceKind == 0) {
+        gd.choiceKind = kChoiceQuit;
+        gd.choiceAnswer = 0;
+        gd.choiceSelection = 0;
+        gd.choicePos[0] = DesignX(110);
+        gd.choicePos[1] = GetCursorPoint().y - 20;
+      }
       break;
     case 11: --l.layoutState[1]; break;
     case 12: ++l.layoutState[1]; break;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr uint32_t kLeftBit = 0x100;
-constexpr int kChoiceLeave = 5;
 constexpr uint32_t kRequestZoomIn = 24;
 constexpr uint32_t kRequestZoomOut = 25;
 

@@ -2,6 +2,7 @@
 #include "win32/paths.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,18 +261,68 @@ bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out) {
   return ReadWholeFileNative(ResolvePath(windowsPath), out);
 }
 
-bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size) {
+namespace {
+
+std::string BaseOf(const std::string& p) {
+  const size_t slash = p.find_last_of('/');
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+// All decimal digits (and at least one): their value.
+bool Digits(std::string_view s, unsigned long long* value) {
+  if (s.empty() || s.size() > 19) return false;
+  unsigned long long v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  *value = v;
+  return true;
+}
+
+// "<name>.tmp<pid>.<n>": the temporary file a write of <name> by process <pid> made.
+bool TemporaryOf(const std::string& entry, std::string* name, long* pid) {
+  const size_t at = entry.rfind(".tmp");
+  if (at == std::string::npos || at == 0) return false;
+  const std::string_view tail = std::string_view(entry).substr(at + 4);
+  const size_t dot = tail.find('.');
+  unsigned long long p = 0, n = 0;
+  if (dot == std::string_view::npos || !Digits(tail.substr(0, dot), &p) || !Digits(tail.substr(dot + 1), &n)) {
+    return false;
+  }
+  *name = entry.substr(0, at);
+  *pid = static_cast<long>(p);
+  return true;
+}
+
+bool ProcessGone(long pid) {
+  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Entry names of a folder (none when it cannot be read).
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> out;
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) out.emplace_back(e->d_name);
+  ::closedir(d);
+  return out;
+}
+
+// The temporary file beside `linuxPath`, written whole and flushed; errno says why not.
+bool WriteTemporary(const std::string& linuxPath, const void* data, size_t size, std::string* temp,
+                    unsigned long long* inode) {
   if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
   // The temporary file sits beside the target so the rename stays on one file system. It is
   // created exclusively so that nothing already there (a link planted by someone else) is used.
-  std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
                   g_tempCounter.fetch_add(1));
-    temp = linuxPath + suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    *temp = linuxPath + suffix;
+    fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -280,19 +331,133 @@ bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_
   if (::stat(linuxPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
   bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
   int error = ok ? 0 : errno;
+  struct stat st;
+  if (ok && inode) {
+    if (::fstat(fd, &st) == 0) {
+      *inode = static_cast<unsigned long long>(st.st_ino);
+    } else {
+      ok = false;
+      error = errno;
+    }
+  }
   if (::close(fd) != 0 && ok) {
     ok = false;
     error = errno;
   }
-  if (ok && ::rename(temp.c_str(), linuxPath.c_str()) == 0) {
+  if (!ok) {
+    ::unlink(temp->c_str());
+    errno = error;
+  }
+  return ok;
+}
+
+// "<second>.for<inode>": the companion of a pair write, put in place once the first file (whose
+// inode it names) has landed.
+std::string PendingCompanion(const std::string& second, unsigned long long inode) {
+  return second + ".for" + std::to_string(inode);
+}
+
+}  // namespace
+
+void RemoveStaleTemporariesNative(const std::string& linuxFolder, const std::string& name) {
+  for (const std::string& entry : EntriesOf(linuxFolder)) {
+    std::string of;
+    long pid = 0;
+    if (!TemporaryOf(entry, &of, &pid) || (!name.empty() && of != name) || !ProcessGone(pid)) continue;
+    ::unlink((linuxFolder + "/" + entry).c_str());
+  }
+}
+
+void RemoveStaleTemporaries(std::string_view windowsFolder) {
+  RemoveStaleTemporariesNative(ResolvePath(windowsFolder), "");
+}
+
+void FinishPairWriteNative(const std::string& first, const std::string& second) {
+  const std::string folder = ParentOf(second);
+  const std::string prefix = BaseOf(second) + ".for";
+  struct stat st;
+  const bool firstThere = ::stat(first.c_str(), &st) == 0;
+  for (const std::string& entry : EntriesOf(folder)) {
+    unsigned long long inode = 0;
+    if (entry.compare(0, prefix.size(), prefix) != 0 || !Digits(std::string_view(entry).substr(prefix.size()), &inode)) {
+      continue;
+    }
+    const std::string pending = folder + "/" + entry;
+    // The first file it was written with has landed: it takes its place; else it belongs to a
+    // write that never landed.
+    if (firstThere && static_cast<unsigned long long>(st.st_ino) == inode && ::rename(pending.c_str(), second.c_str()) == 0) {
+      continue;
+    }
+    ::unlink(pending.c_str());
+  }
+}
+
+void FinishPairWrite(std::string_view first, std::string_view second) {
+  FinishPairWriteNative(ResolvePath(first), ResolvePath(second));
+}
+
+bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size) {
+  if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
+  // What an earlier write of this file left when its process was killed goes now.
+  RemoveStaleTemporariesNative(ParentOf(linuxPath), BaseOf(linuxPath));
+  std::string temp;
+  if (!WriteTemporary(linuxPath, data, size, &temp, nullptr)) return false;
+  if (::rename(temp.c_str(), linuxPath.c_str()) == 0) {
     SyncDirectory(ParentOf(linuxPath));
     return true;
   }
-  if (ok) error = errno;
+  const int error = errno;
   ::unlink(temp.c_str());
   // The caller can tell why (a read-only folder, a full disk) from errno.
   errno = error;
   return false;
+}
+
+bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
+                               const std::string& second, const void* secondData, size_t secondSize) {
+  if (second.empty() || second.back() == '/') return false;
+  RemoveStaleTemporariesNative(ParentOf(first), BaseOf(first));
+  RemoveStaleTemporariesNative(ParentOf(second), BaseOf(second));
+  FinishPairWriteNative(first, second);
+  // Both files are written whole and flushed before either takes its place.
+  std::string firstTemp, secondTemp;
+  unsigned long long inode = 0;
+  if (!WriteTemporary(first, firstData, firstSize, &firstTemp, &inode)) return false;
+  if (!WriteTemporary(second, secondData, secondSize, &secondTemp, nullptr)) {
+    const int error = errno;
+    ::unlink(firstTemp.c_str());
+    errno = error;
+    return false;
+  }
+  // The companion waits under a name that says which first file it belongs to; a process killed
+  // between the renames leaves it there for FinishPairWrite to put in place (the first landed)
+  // or remove (it did not).
+  const std::string pending = PendingCompanion(second, inode);
+  if (::rename(secondTemp.c_str(), pending.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(secondTemp.c_str());
+    ::unlink(firstTemp.c_str());
+    errno = error;
+    return false;
+  }
+  if (::rename(firstTemp.c_str(), first.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(pending.c_str());
+    ::unlink(firstTemp.c_str());
+    errno = error;
+    return false;
+  }
+  const bool placed = ::rename(pending.c_str(), second.c_str()) == 0;
+  if (!placed) ::unlink(pending.c_str());
+  SyncDirectory(ParentOf(first));
+  if (ParentOf(second) != ParentOf(first)) SyncDirectory(ParentOf(second));
+  return true;
+}
+
+bool WriteFilePairAtomic(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
+                         const void* secondData, size_t secondSize) {
+  return WriteFilePairAtomicNative(ResolvePath(first), firstData, firstSize, ResolvePath(second), secondData,
+                                   secondSize);
 }
 
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {

@@ -39,12 +39,31 @@ bool MakeDirectories(std::string_view windowsPath);
 bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // Writes a temporary file beside the target, flushes it and renames it over the target, so a
 // failure leaves the old file as it was; errno then says why (EROFS, ENOSPC, ENOTDIR, ...).
+// The temporary file is "<name>.tmp<pid>.<n>"; what a killed process left of an earlier write of
+// the same file is removed first.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+// Replaces two files that belong together (a save and its picture): both are written whole and
+// flushed before either takes its place, and the second waits as "<second>.for<inode of the
+// first>" until the first has landed. A process killed between the renames leaves that name;
+// FinishPairWrite (run by the next pair write and at start-up) then puts it in place when the
+// first file it names is there, and removes it otherwise. False with both files as they were
+// when either cannot be written (errno says why).
+bool WriteFilePairAtomic(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
+                         const void* secondData, size_t secondSize);
+void FinishPairWrite(std::string_view first, std::string_view second);
+// Removes the temporary files of atomic writes in a folder whose process has ended (a write
+// killed half-way).
+void RemoveStaleTemporaries(std::string_view windowsFolder);
 
 // The same helpers on Linux paths as they stand (no case matching, no drive mapping): for the
 // files the Linux build keeps itself (settings, logs, locks).
 bool MakeDirectoriesNative(const std::string& linuxPath);
 bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out);
 bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size);
+bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
+                               const std::string& second, const void* secondData, size_t secondSize);
+void FinishPairWriteNative(const std::string& first, const std::string& second);
+// `name` empty: the temporaries of every file of the folder.
+void RemoveStaleTemporariesNative(const std::string& linuxFolder, const std::string& name);
 
 }  // namespace qv

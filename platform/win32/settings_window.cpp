@@ -14,8 +14,8 @@
 namespace qv {
 namespace {
 
-constexpr int kWidth = 400;
-constexpr int kHeight = 280;
+constexpr int kWidth = 396;   // the dialog's 198 x 139 units
+constexpr int kHeight = 278;
 constexpr float kFontSize = 16.0f;
 constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
 
@@ -118,6 +118,34 @@ SettingsWindowLayout::Point Centre() {
 
 enum class Outcome { kOpen, kOk, kCancel };
 
+// The controls stand where the dialog's template puts them, in its units (198 x 139 for the
+// whole dialog); one unit is kUnit pixels. Buttons are a button's height.
+constexpr float kUnit = 2.0f;
+constexpr float kButtonHeight = 14.0f;
+
+ImVec2 At(float x, float y) { return ImVec2(x * kUnit, y * kUnit); }
+
+// A group frame: an etched line round the group's controls, its caption set into the top line.
+void GroupFrame(const std::string& caption, float x, float y, float w, float h) {
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetWindowPos();
+  const ImVec2 text = ImGui::CalcTextSize(caption.c_str());
+  const float left = origin.x + x * kUnit, right = origin.x + (x + w) * kUnit;
+  const float top = origin.y + y * kUnit + text.y * 0.5f, bottom = origin.y + (y + h) * kUnit;
+  const float textLeft = left + 8.0f, textRight = textLeft + text.x;
+  const ImU32 dark = IM_COL32(160, 160, 160, 255), light = IM_COL32(255, 255, 255, 255);
+  for (int pass = 0; pass < 2; ++pass) {
+    const ImU32 c = pass == 0 ? dark : light;
+    const float d = pass == 0 ? 0.0f : 1.0f;
+    draw->AddLine(ImVec2(left + d, top + d), ImVec2(textLeft - 3.0f, top + d), c);
+    draw->AddLine(ImVec2(textRight + 3.0f, top + d), ImVec2(right - 1.0f, top + d), c);
+    draw->AddLine(ImVec2(left + d, top + d), ImVec2(left + d, bottom - 1.0f), c);
+    draw->AddLine(ImVec2(right - 1.0f + d, top), ImVec2(right - 1.0f + d, bottom), c);
+    draw->AddLine(ImVec2(left, bottom - 1.0f + d), ImVec2(right, bottom - 1.0f + d), c);
+  }
+  draw->AddText(ImVec2(textLeft, origin.y + y * kUnit), ImGui::GetColorU32(ImGuiCol_Text), caption.c_str());
+}
+
 // One frame of the form; what the user decided.
 Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
@@ -129,34 +157,37 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
   layout->switches.assign(form.switchLabels.size(), {});
   form.switches.resize(form.switchLabels.size());
 
-  ImGui::BeginGroup();
-  ImGui::TextUnformatted(form.choiceCaption.c_str());
+  // The display modes: the group at (12, 9) 100 x 54, its radio buttons from (34, 23), 13 apart.
+  GroupFrame(form.choiceCaption, 12, 9, 100, 54);
   for (size_t i = 0; i < form.choices.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::RadioButton(form.choices[i].c_str(), form.choice == static_cast<int>(i))) form.choice = static_cast<int>(i);
+    ImGui::SetCursorPos(At(34, 23 + 13.0f * static_cast<float>(i)));
+    const bool enabled = i >= form.choiceEnabled.size() || form.choiceEnabled[i];
+    ImGui::BeginDisabled(!enabled);
+    if (ImGui::RadioButton(form.choices[i].c_str(), form.choice == static_cast<int>(i)) && enabled) {
+      form.choice = static_cast<int>(i);
+    }
+    ImGui::EndDisabled();
     layout->choices[i] = Centre();
     ImGui::PopID();
   }
-  ImGui::Spacing();
-  ImGui::Separator();
-  ImGui::TextUnformatted(form.switchCaption.c_str());
+  // The switches: the group at (12, 75) 100 x 51, its check boxes from (33, 91), 14 apart.
+  GroupFrame(form.switchCaption, 12, 75, 100, 51);
   for (size_t i = 0; i < form.switchLabels.size(); ++i) {
     ImGui::PushID(static_cast<int>(100 + i));
+    ImGui::SetCursorPos(At(33, 91 + 14.0f * static_cast<float>(i)));
     bool on = form.switches[i];
     if (ImGui::Checkbox(form.switchLabels[i].c_str(), &on)) form.switches[i] = on;
     layout->switches[i] = Centre();
     ImGui::PopID();
   }
-  ImGui::EndGroup();
-
-  ImGui::SameLine(ImGui::GetIO().DisplaySize.x - 130.0f);
-  ImGui::BeginGroup();
-  if (ImGui::Button(form.ok.c_str(), ImVec2(110, 90))) outcome = Outcome::kOk;
+  // OK beside the first group, Cancel beside the second, each 69 wide.
+  ImGui::SetCursorPos(At(118, 11));
+  if (ImGui::Button(form.ok.c_str(), At(69, kButtonHeight))) outcome = Outcome::kOk;
   layout->ok = Centre();
-  ImGui::Spacing();
-  if (ImGui::Button(form.cancel.c_str(), ImVec2(110, 70))) outcome = Outcome::kCancel;
+  ImGui::SetCursorPos(At(119, 82));
+  if (ImGui::Button(form.cancel.c_str(), At(68, kButtonHeight))) outcome = Outcome::kCancel;
   layout->cancel = Centre();
-  ImGui::EndGroup();
   ImGui::End();
   return outcome;
 }
@@ -175,13 +206,25 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  // A press that comes with the window's taking the focus (a window manager focuses on click)
+  // is a click like any other: SDL's X11 layer drops a press handled within 10 ms of a focus
+  // event, which on a loaded machine, where both wait in one batch, is the very click that
+  // focused the window (the box lit under the pointer, unticked).
+  const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+  const std::string previousClickThrough = clickThrough ? clickThrough : "";
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_Window* window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
                                         kHeight, SDL_WINDOW_OPENGL);
   SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+  auto restoreHint = [&] {
+    if (previousClickThrough.empty()) SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
+    else SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, previousClickThrough.c_str());
+  };
   if (!context) {
     std::fprintf(stderr, "settings: cannot open a window: %s\n", SDL_GetError());
+    restoreHint();
     if (window) SDL_DestroyWindow(window);
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
@@ -196,6 +239,8 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui::StyleColorsLight();
+  // Radio buttons and check boxes show their edge on the light panel, as a dialog's do.
+  ImGui::GetStyle().FrameBorderSize = 1.0f;
   ImVector<ImWchar> ranges;
   LoadFont(form, &ranges);
   const GLuint fontTexture = UploadFontAtlas();
@@ -283,6 +328,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   ImGui::SetCurrentContext(previous);
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
+  restoreHint();
   if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return outcome == Outcome::kOk;
 }

@@ -13,6 +13,7 @@ struct SettingsForm {
   std::string title;
   std::string choiceCaption;
   std::vector<std::string> choices;
+  std::vector<bool> choiceEnabled;  // per choice; a choice without an entry is enabled
   int choice = -1;  // the selected choice, -1 for none
   std::string switchCaption;
   std::vector<std::string> switchLabels;

@@ -283,7 +283,7 @@ TEST_F(DbFiles, MissingDatabaseStillReadsOptionsAndResetsTheMailbox) {
   gd_->sessionFlag = 1;
   gd_->screen = 7;
   gd_->scenes[4].boxes[2].boxType = BOX_STORY;
-  std::vector<uint8_t> opts = {0x12, 0, 0, 0, 1, 1, 1, 1, 1, 0};
+  std::vector<uint8_t> opts = {1, 0, 0, 0, 1, 1, 1, 1, 1, 0};
   fixture::WriteText(dir_.File("Veltrane.sys"), std::string(opts.begin(), opts.end()));
   EXPECT_FALSE(ReadDatabase(*gd_, dir_.File("missing.dat").c_str()));
   EXPECT_EQ(gd_->scenes[4].boxes[2].boxType, BOX_STORY);  // no rebuild
@@ -297,17 +297,17 @@ TEST_F(DbFiles, MissingDatabaseStillReadsOptionsAndResetsTheMailbox) {
   EXPECT_EQ(gd_->timerPeriod[5], 3000u);
   EXPECT_EQ(gd_->skyOn, 0);
   EXPECT_EQ(gd_->envMapOn, 1);
-  EXPECT_EQ(gd_->testSwitch & 0xFF, 0x12);
+  EXPECT_EQ(gd_->testSwitch & 0xFF, 1);
 }
 
 TEST_F(DbFiles, OptionFile) {
   gd_->running = 1;
   gd_->wireframe = 1;
-  gd_->testSwitch = 0x1FF;
+  gd_->testSwitch = 0x101;
   ASSERT_TRUE(WriteOptions(*gd_));
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(qv::ReadWholeFile(dir_.File("Veltrane.sys"), &bytes));
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFF, 1, 1, 1, 0, 0, 0, 1, 0, 1}));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{0x01, 1, 1, 1, 0, 0, 0, 1, 0, 1}));
   gd_->running = 0;
   gd_->wireframe = 0;
   ASSERT_TRUE(ReadOptions(*gd_));
@@ -321,6 +321,45 @@ TEST_F(DbFiles, OptionFile) {
   EXPECT_FALSE(ReadOptions(*gd_));
   std::remove(dir_.File("Veltrane.sys").c_str());
   EXPECT_FALSE(ReadOptions(*gd_));
+  EXPECT_EQ(gd_->wireframe, 1);
+}
+
+// Every option byte is a switch: a byte that is neither 0 nor 1 makes the file damaged; nothing of
+// it is taken (the options stay as they were: the defaults at start-up) and the check says so.
+TEST_F(DbFiles, AnOptionByteOutOfItsRangeMakesTheFileDamaged) {
+  const std::vector<uint8_t> good = {1, 0, 1, 0, 1, 0, 0, 1, 0, 1};
+  struct Case {
+    int offset;
+    uint8_t value;
+  } cases[] = {{0, 2}, {1, 0xFF}, {2, 2}, {3, 7}, {4, 0x80}, {5, 2}, {6, 0x41}, {7, 3}, {8, 2}, {9, 2}};
+  const std::string path = dir_.File("Veltrane.sys");
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    bytes[c.offset] = c.value;
+    fixture::WriteText(path, std::string(bytes.begin(), bytes.end()));
+    gd_->skyOn = 1;
+    gd_->debugLines = 0;
+    gd_->stencilShadows = 1;
+    gd_->wireframe = 0;
+    EXPECT_FALSE(ReadOptions(*gd_)) << "byte " << c.offset << " = " << int(c.value);
+    EXPECT_EQ(gd_->skyOn, 1) << c.offset;
+    EXPECT_EQ(gd_->debugLines, 0) << c.offset;
+    EXPECT_EQ(gd_->wireframe, 0) << c.offset;
+    const FILE_FAULT fault = CheckOptionFile(*gd_);
+    EXPECT_EQ(fault.kind, FILE_FAULT::DAMAGED) << c.offset;
+    EXPECT_NE(fault.detail.find("byte " + std::to_string(c.offset)), std::string::npos) << fault.detail;
+  }
+  // Ten random bytes, as a damaged disk leaves them: not used.
+  const std::vector<uint8_t> noise = {0x9c, 0x3e, 0x01, 0xd7, 0x00, 0x5a, 0xee, 0x12, 0x80, 0x44};
+  fixture::WriteText(path, std::string(noise.begin(), noise.end()));
+  gd_->debugLines = 0;
+  EXPECT_FALSE(ReadOptions(*gd_));
+  EXPECT_EQ(gd_->debugLines, 0) << "the debug axis lines were switched on by noise";
+  // Every byte 0 or 1 reads.
+  fixture::WriteText(path, std::string(good.begin(), good.end()));
+  EXPECT_TRUE(ReadOptions(*gd_));
+  EXPECT_EQ(CheckOptionFile(*gd_).kind, FILE_FAULT::NONE);
+  EXPECT_EQ(gd_->skyOn, 0);
   EXPECT_EQ(gd_->wireframe, 1);
 }
 

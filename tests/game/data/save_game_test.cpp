@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +15,7 @@
 #include <vector>
 
 #include "data/db_files.h"
+#include "data/party.h"
 #include "data/save_game.h"
 #include "fixtures/db_bytes.h"
 #include "fixtures/game_data_fixture.h"
@@ -519,6 +525,90 @@ TEST_F(SaveGames, ShortFileGivesTheHeaderAsFarAsItGoes) {
     EXPECT_EQ(h.levels[2], c.level2);
     EXPECT_EQ(h.curScene, c.curScene);
   }
+}
+
+}  // namespace
+
+namespace {
+
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::vector<std::string> SaveFolder(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// What a save killed half-way left: its temporary files go at the next save of the slot, or at
+// the next start (TidySaveFolder) for a slot not saved again; a picture that waited for a save
+// that landed is put in place.
+TEST_F(SaveGames, LeftoversOfASaveKilledHalfWayAreTidied) {
+  Play(*gd_);
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "picture");
+  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  ASSERT_EQ(SaveGame(*gd_, 5, &host_), SAVE_WRITTEN);
+  const std::string dead = std::to_string(EndedProcess());
+  for (const char* name : {"VT0.sav", "VT0.dds", "VT5.sav", "VT5.dds"}) {
+    fixture::WriteText(dir_.File(std::string("Save/") + name + ".tmp" + dead + ".1"), "half");
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(dir_.File("Save/VT5.sav").c_str(), &st), 0);
+  fixture::WriteText(dir_.File("Save/VT5.dds.for" + std::to_string(st.st_ino)), "the new save's picture");
+
+  gd_->choiceKind = 4;
+  gd_->choiceAnswer = 1;
+  ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
+  EXPECT_EQ(SaveFolder(dir_.File("Save")),
+            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.dds.for" + std::to_string(st.st_ino),
+                                      "VT5.dds.tmp" + dead + ".1", "VT5.sav", "VT5.sav.tmp" + dead + ".1",
+                                      "temp.dds"}));
+  TidySaveFolder(*gd_);
+  EXPECT_EQ(SaveFolder(dir_.File("Save")),
+            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.sav", "temp.dds"}));
+  EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT5.dds")), "the new save's picture");
+}
+
+}  // namespace
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A slot shows what a load of it gives: the money of the state section (a load reads it after the
+// header's), and each slot's level from the party record that stands for it (a load skips the
+// header's levels). A hand-made header that says otherwise does not change what is shown.
+TEST_F(SaveGames, TheSlotShowsWhatALoadGives) {
+  Play(*gd_);
+  ASSERT_EQ(SaveGame(*gd_, 6, &host_), SAVE_WRITTEN);
+  std::vector<uint8_t> bytes = SaveBytes(6);
+  PutU32(bytes, 28, 2147483647u);  // the header's money
+  PutU32(bytes, 664, 4321u);       // the state's money, after the last five party ids and 2 bytes
+  bytes[40] = 99;                  // the header's level of slot 0
+  bytes[42] = 1;                   // and of slot 2
+  fixture::WriteText(dir_.File("Save/VT6.sav"), std::string(bytes.begin(), bytes.end()));
+  SAVE_HEADER shown{};
+  ASSERT_EQ(ReadSaveSlot(*gd_, 6, &shown), SLOT_SAVED);
+  ASSERT_TRUE(LoadGame(*gd_, 6, &host_));
+  EXPECT_EQ(shown.money, gd_->money);
+  EXPECT_EQ(shown.money, 4321);
+  for (uint32_t k = 0; k < 4; ++k) {
+    const int level = gd_->partyIds[k] ? gd_->party[PartyFormIndex(*gd_, k)].level : 0;
+    EXPECT_EQ(shown.levels[k], level) << "slot " << k;
+  }
+  EXPECT_EQ(shown.levels[0], 40) << "slot 0 stands for its second form's record";
+  EXPECT_EQ(shown.levels[2], 7);
+  EXPECT_EQ(shown.saveCount, gd_->saveCount);
+  EXPECT_EQ(shown.curScene, gd_->curScene());
 }
 
 }  // namespace

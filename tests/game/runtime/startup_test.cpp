@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/display.h"
 #include "data/db_files.h"
 #include "data/debug_log.h"
 #include "editor/editor_hosts.h"
@@ -152,6 +153,29 @@ TEST_F(ViewTest, DisplayModeTable) {
     EXPECT_EQ(m.height, c.h) << c.mode;
     EXPECT_EQ(std::vector<int>(m.fontSize, m.fontSize + 4), (std::vector<int>{c.f0, c.f1, c.f2, c.f3})) << c.mode;
   }
+}
+
+// A window larger than the screen would be cut off with its buttons out of reach: the game in a
+// window takes the largest mode the screen holds; the stored mode stays as the player chose it.
+TEST_F(ViewTest, AWindowLargerThanTheScreenTakesTheLargestModeThatFits) {
+  struct Case {
+    DWORD screenW, screenH;
+    int mode, width, height;
+  } cases[] = {{800, 600, 2, 800, 600},  {1024, 768, 2, 1024, 768}, {1280, 1024, 2, 1024, 768},
+               {1000, 700, 2, 800, 600}, {700, 500, 2, 640, 480},   {700, 500, 1, 640, 480},
+               {800, 600, 0, 640, 480},  {600, 400, 1, 640, 480}};
+  for (const Case& c : cases) {
+    qv::SetDisplayModesForTest({{c.screenW, c.screenH, 32, 60}});
+    Start(c.mode);
+    EXPECT_EQ(view().m_SetGame.width, c.width) << c.screenW << "x" << c.screenH << " mode " << c.mode;
+    EXPECT_EQ(view().m_SetGame.height, c.height) << c.screenW << "x" << c.screenH << " mode " << c.mode;
+    EXPECT_EQ(engine().m_PresentParams.BackBufferWidth, static_cast<UINT>(c.width));
+    EXPECT_EQ(qv::UserSettings().GetDword("Software\\Ardentia\\Veltrane", "mode"),
+              std::optional<DWORD>(static_cast<DWORD>(c.mode)))
+        << "the stored mode is the player's";
+    main_.reset();
+  }
+  qv::SetDisplayModesForTest({});
 }
 
 TEST_F(ViewTest, PlayedInAWindowTheGameIsTheFullScreenGame) {

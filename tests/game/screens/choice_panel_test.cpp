@@ -25,6 +25,7 @@ class ChoicePanelTest : public ScreenTest {
   void Click(POINT p, uint32_t bit = 0x100) {
     input_.cursor = p;
     gd().inputFlags = bit;
+    if (bit & 0x100) view().NoteLeftPress();
     view().RunChoicePanel();
   }
   RECT Button(int b) { return gd().layouts[13].buttons[b].screenRect; }
@@ -92,6 +93,42 @@ TEST_F(ChoicePanelTest, YesOverwritesAndNoLetsTheNextSaveAskAgain) {
   EXPECT_EQ(gd().saveCount, count + 1) << "saved over the slot";
   EXPECT_EQ(gd().choiceKind, 0);
   EXPECT_EQ(gd().choiceAnswer, 0);
+}
+
+// Yes to the overwrite question saves at once: no pause of its own with the dimmed question up
+// (a player who quits right after 是 has saved).
+TEST_F(ChoicePanelTest, YesToTheOverwriteQuestionSavesAtOnce) {
+  ASSERT_EQ(SaveGame(gd(), 2, &view()), SAVE_WRITTEN);
+  const int count = gd().saveCount;
+  ASSERT_EQ(SaveGame(gd(), 2, &view()), SAVE_ASKED);
+  view().RunChoicePanel();
+  const uint64_t before = clock_.Milliseconds();
+  Click(Mid(Button(1)));
+  const uint64_t spent = clock_.Milliseconds() - before;
+  EXPECT_EQ(gd().saveCount, count + 1);
+  EXPECT_EQ(gd().screen, SCREEN_SAVELOAD);
+  EXPECT_LT(spent, 200u) << "the answer waited before saving";
+}
+
+// Only a press of its own answers a question: the press that opened it (held, or applied again
+// by the loop) does not, wherever the panel comes to stand.
+TEST_F(ChoicePanelTest, ThePressThatAskedDoesNotAnswer) {
+  Ask(4);
+  gd().choiceArg = 1;
+  view().RunChoicePanel();
+  view().NoteLeftPress();
+  gd().inputFlags = 0x100;
+  ASSERT_TRUE(view().TakeLeftClick(false)) << "the asker takes its press";
+  input_.cursor = Mid(Button(1));
+  for (int frame = 0; frame < 3; ++frame) {
+    gd().inputFlags = 0x100;
+    view().RunChoicePanel();
+  }
+  EXPECT_EQ(gd().choiceKind, 4);
+  EXPECT_EQ(gd().choiceAnswer, 0);
+  EXPECT_FALSE(qv::FileExists(SavePath(gd(), 1)));
+  Click(Mid(Button(2)));
+  EXPECT_EQ(gd().choiceKind, 0) << "a press of its own answers";
 }
 
 TEST_F(ChoicePanelTest, LeavingTheGameResetsEveryMainEventAndShowsTheTitle) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "win32/display.h"
 #include "game/runtime/runtime_fixture.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
+#include "win32/msgbox.h"
 #include "win32/settings.h"
 
 namespace {
@@ -80,6 +84,58 @@ TEST_F(SettingsDialogTest, CancelStoresNothingSoTheDialogComesBackNextStart) {
   EXPECT_EQ(Stored("music"), std::optional<DWORD>(1));
   EXPECT_FALSE(Stored("sound").has_value());
   EXPECT_FALSE(GameApp::SettingsComplete());
+}
+
+// Only the modes the screen holds are offered; a stored mode that no longer fits shows the
+// largest that does.
+TEST_F(SettingsDialogTest, OnlyModesThatFitTheScreenAreOffered) {
+  struct Case {
+    DWORD screenW, screenH;
+    int stored;
+    std::vector<bool> enabled;
+    int shown;
+  } cases[] = {{800, 600, 2, {true, true, false}, 1},     {1024, 768, 2, {true, true, true}, 2},
+               {700, 500, 1, {true, false, false}, 0},    {1920, 1080, 1, {true, true, true}, 1},
+               {800, 600, -1, {true, true, false}, -1},   {800, 600, 0, {true, true, false}, 0}};
+  for (const Case& c : cases) {
+    qv::SetDisplayModesForTest({{c.screenW, c.screenH, 32, 60}});
+    const qv::SettingsForm f = SettingsFormOf(SETTINGS_CHOICE{c.stored, false, false});
+    EXPECT_EQ(f.choiceEnabled, c.enabled) << c.screenW << "x" << c.screenH;
+    EXPECT_EQ(f.choice, c.shown) << c.screenW << "x" << c.screenH << " stored " << c.stored;
+  }
+  qv::SetDisplayModesForTest({});
+}
+
+// Settings that cannot be stored (the settings folder's place taken by a file) are told to the
+// player once, in a message box naming the file; the run goes on with what was chosen.
+std::vector<std::string> g_told;
+int Told(const char* text, const char*, UINT) {
+  g_told.push_back(text);
+  return IDOK;
+}
+
+TEST_F(SettingsDialogTest, SettingsThatCannotBeStoredAreToldOnce) {
+  const std::string blocker = dir_.File("not-a-folder");
+  fixture::WriteText(blocker, "x");
+  const std::string before = qv::UserSettings().FilePath();
+  qv::SetUserSettingsPath(blocker + "/vtrpg/settings.ini");
+  g_told.clear();
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(Told);
+  g_user.pick = 1;
+  g_user.toggle = 1;
+  EXPECT_TRUE(RunGameSettingsDialog(Answer));
+  qv::SetMessageBoxHook(old);
+  ASSERT_EQ(g_told.size(), 1u) << "one message for the three values";
+  EXPECT_NE(g_told[0].find(blocker + "/vtrpg/settings.ini"), std::string::npos) << g_told[0];
+  EXPECT_EQ(Stored("mode"), std::optional<DWORD>(1)) << "this run goes on with the choice";
+  EXPECT_EQ(Stored("sound"), std::optional<DWORD>(1));
+  qv::SetUserSettingsPath(before);
+  // Stored, nothing is told.
+  g_told.clear();
+  old = qv::SetMessageBoxHook(Told);
+  EXPECT_TRUE(RunGameSettingsDialog(Answer));
+  qv::SetMessageBoxHook(old);
+  EXPECT_TRUE(g_told.empty());
 }
 
 TEST_F(SettingsDialogTest, TheFormCarriesTheDialogsTextsAndChoices) {

@@ -110,12 +110,53 @@ TEST_F(SystemScreenTest, SettingsSaveLoadAndLeave) {
       EXPECT_EQ(gd().layouts[12].layoutState[0], 0);
     }
   }
-  // Leaving asks nothing and saves nothing: the loop is told to end.
-  gd().screen = SCREEN_SYSTEM;
+}
+
+// 離開 ends the program and throws away unsaved play: it asks 離開遊戲? first (the walking panel's
+// question). No stays on the system screen with the game as it was; yes tells the loop to end.
+TEST_F(SystemScreenTest, LeaveAsksBeforeTheProgramEnds) {
+  StartSystem();
+  ClearSound();
   Click(10);
-  EXPECT_EQ(gd().inputMode, uint32_t(MODE_TOOL));
-  EXPECT_EQ(gd().inputCode, 9u);
+  EXPECT_EQ(gd().choiceKind, kChoiceQuit);
+  EXPECT_NE(gd().inputMode, uint32_t(MODE_TOOL)) << "ended without asking";
+  EXPECT_EQ(LastSound(), "ok.mp3");
+  // The panel stands clear of the pointer: the press that asked, still held, answers nothing.
+  const UI_LAYOUT& panel = gd().layouts[13];
+  for (int frame = 0; frame < 3; ++frame) {
+    gd().inputFlags = 0x100;
+    gd().tickFlags[1] = 1;
+    view().DrawMenuScreen();
+    view().RunChoicePanel();
+  }
+  EXPECT_EQ(gd().choiceKind, kChoiceQuit);
+  EXPECT_EQ(gd().choiceAnswer, 0);
+  // The question is the walking panel's: the "離開遊戲?" strip.
+  bool prompt = false;
+  for (const auto& q : QuadsOf(panel.buttons[0].texture)) {
+    prompt |= SameRect(q.dst, panel.buttons[0].screenRect) && q.texels.left == 432 && q.texels.top == 357;
+  }
+  EXPECT_TRUE(prompt) << "the leave question's strip";
+
+  auto answer = [&](int b) {
+    const RECT r = panel.buttons[b].screenRect;
+    input_.cursor = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    LeftClick();
+    view().RunChoicePanel();
+  };
+  answer(2);
   EXPECT_EQ(gd().choiceKind, 0);
+  EXPECT_EQ(gd().screen, SCREEN_SYSTEM);
+  EXPECT_NE(gd().inputMode, uint32_t(MODE_TOOL));
+
+  Click(10);
+  ASSERT_EQ(gd().choiceKind, kChoiceQuit);
+  view().DrawMenuScreen();
+  view().RunChoicePanel();
+  answer(1);
+  EXPECT_EQ(gd().choiceKind, 0);
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_TOOL));
+  EXPECT_EQ(gd().inputCode, 9u) << "the loop is told to end";
 }
 
 class SettingsScreenTest : public MenuTest {

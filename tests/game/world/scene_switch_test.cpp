@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "d3d8/recording.h"
+#include "data/save_game.h"
 #include "world_fixture.h"
 #include "runtime/world_common.h"
 
@@ -315,6 +316,93 @@ TEST_F(NpcPaths, CharactersWalkTheirPathsOnlyWhileTheGamePlays) {
   gd().playFlag = 1;
   frames(10);
   EXPECT_GT(b.centre.x, 0.0f);
+}
+
+}  // namespace
+}  // namespace wtest
+
+namespace wtest {
+namespace {
+
+class SavedSceneTest : public WorldTest {
+ protected:
+  // A model with `actions` actions, to tell the companion's two forms apart.
+  void WriteManWithActions(int m, int actions) {
+    char name[64];
+    std::snprintf(name, sizeof name, "man/man%03d.qva", m);
+    const std::vector<uint8_t> bytes = qvtest::SampleAniFile(std::vector<uint16_t>(actions, 2),
+                                                             std::vector<uint8_t>(actions, 30), qvtest::SampleAniBody(2));
+    std::ofstream(dir_.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+// A load rebuilds the companion in party slot 3 for the form the save gives him: the saved scene
+// was entered before the party records were read, with the form he had before.
+TEST_F(SavedSceneTest, ALoadBuildsTheCompanionForTheSavedForm) {
+  WriteScene(3);
+  for (int m : {1, 5, 6, 9}) WriteMan(m);
+  WriteManWithActions(11, 1);
+  WriteManWithActions(13, 3);
+  gd().partyIds[0] = 1;
+  gd().partyIds[3] = 11;
+  gd().curScene() = 3;
+  Switch(3);
+  ASSERT_EQ(view().m_Party[3]->actionCount, 1) << "man011";
+  for (int form : {1, 0}) {
+    gd().party[3].form = static_cast<uint8_t>(form);
+    gd().choiceKind = 4;
+    gd().choiceAnswer = 1;
+    ASSERT_EQ(SaveGame(gd(), 7, &view()), SAVE_WRITTEN);
+    gd().party[3].form = static_cast<uint8_t>(1 - form);
+    Switch(3);
+    ASSERT_EQ(view().m_Party[3]->actionCount, form == 1 ? 1 : 3) << "the form before the load";
+    ASSERT_TRUE(LoadGame(gd(), 7, &view()));
+    EXPECT_EQ(gd().party[3].form, form);
+    EXPECT_EQ(view().m_Party[3]->actionCount, form == 1 ? 3 : 1) << "form " << form << ": man01" << (form ? "3" : "1");
+    EXPECT_TRUE(world::ModelLoaded(view().m_Party[3]));
+  }
+}
+
+// A pad's cancel button still held at the end of a load is spent there, the cursor put out of
+// the way.
+TEST_F(SavedSceneTest, APadCancelHeldAtALoadIsSpent) {
+  clock_.SetAutoStep(1);  // its short pause runs on the clock
+  engine().m_JoyButton[1] = 1;
+  view().HandleJoystickCancel();
+  EXPECT_EQ(engine().m_JoyButton[1], 0);
+  EXPECT_EQ(input_.cursor.x, view().m_SetGame.width);
+  EXPECT_EQ(input_.cursor.y, view().m_SetGame.height);
+}
+
+// The database reader places the scene's characters at their BOXes: the slot that holds the
+// BOX's model for this scene, and no other.
+TEST_F(SavedSceneTest, TheReaderPlacesEachCharacterAtItsBox) {
+  WriteScene(4);
+  WriteMan(50);
+  WriteMan(51);
+  Box(4, 0, BOX_CHARACTER, 50, D3DXVECTOR3(10, 0, 20));
+  Box(4, 1, BOX_CHARACTER, 51, D3DXVECTOR3(-30, 0, 5));
+  Switch(4);
+  const int a = Scene(4).npcSlotOfModel[50], b = Scene(4).npcSlotOfModel[51];
+  EVENT_BOX moved = Scene(4).boxes[0];
+  moved.centre = VEC3{70, 1, 80};
+  moved.facing = 1.5f;
+  moved.targetArg = 3;
+  view().PlaceNpcSlot(4, a, moved);
+  const QUORVEXANI_V20& npc = *view().m_NpcSlot[a];
+  EXPECT_FLOAT_EQ(npc.pos.x, 70.0f);
+  EXPECT_FLOAT_EQ(npc.target.z, 80.0f);
+  EXPECT_FLOAT_EQ(npc.heading, 1.5f);
+  EXPECT_FLOAT_EQ(npc.shownHeading, 1.5f);
+  EXPECT_FLOAT_EQ(npc.targetHeading, 1.5f);
+  EXPECT_EQ(npc.curAction, 3);
+  // Another scene's BOX naming the same slot number does not move this scene's character.
+  const D3DXVECTOR3 before = view().m_NpcSlot[b]->pos;
+  view().PlaceNpcSlot(9, b, moved);
+  moved.target = 50;
+  view().PlaceNpcSlot(4, b, moved);
+  EXPECT_FLOAT_EQ(view().m_NpcSlot[b]->pos.x, before.x);
 }
 
 }  // namespace

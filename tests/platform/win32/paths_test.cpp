@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -196,6 +197,106 @@ TEST(WriteFileAtomic, AShortWriteLeavesTheOldFile) {
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.Path())) (void)e, ++entries;
   EXPECT_EQ(entries, 1) << "no temporary file left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// The id of a process that has ended (and was reaped).
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A write killed half-way leaves its temporary file; the next write of that file removes it when
+// the process that made it has ended (never one of a running process, nor another file's).
+TEST(WriteFileAtomic, LeftoversOfAnEndedProcessGoAtTheNextWriteOfTheFile) {
+  ScratchDir dir;
+  const std::string dead = std::to_string(EndedProcess());
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::string> kept = {"Veltrane.sys.tmp1.2",           // process 1 runs
+                                         "Veltrane.sys.tmp" + self + ".7",  // this process
+                                         "Veltrane.sys.tmpx.1",            // not a temporary name
+                                         "Veltrane.sys.tmp" + dead,        // no counter
+                                         "VT0.sav.tmp" + dead + ".4"};     // another file
+  for (const std::string& name : kept) dir.Write(name, "x");
+  dir.Write("Veltrane.sys.tmp" + dead + ".3", "half");
+  dir.Write("Veltrane.sys.tmp" + dead + ".9", "half");
+  ASSERT_TRUE(qv::WriteFileAtomic(dir.Sub("Veltrane.sys"), "0123456789", 10));
+  std::vector<std::string> expected = kept;
+  expected.push_back("Veltrane.sys");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.Path()), expected);
+  // The start-up sweep of a folder takes every file's leftovers of ended processes.
+  qv::RemoveStaleTemporaries(dir.Path());
+  expected.erase(std::find(expected.begin(), expected.end(), "VT0.sav.tmp" + dead + ".4"));
+  EXPECT_EQ(Entries(dir.Path()), expected);
+}
+
+// A save and its picture land together: a picture that waited for its save is put in place when
+// that save landed, and removed when it did not.
+TEST(WriteFilePairAtomic, BothLandTogetherAndAWaitingSecondIsFinished) {
+  ScratchDir dir;
+  const std::string sav = dir.Sub("VT0.sav"), dds = dir.Sub("VT0.dds");
+  ASSERT_TRUE(qv::WriteFilePairAtomic(sav, "save1", 5, dds, "pict1", 5));
+  EXPECT_EQ(dir.Read("VT0.sav"), "save1");
+  EXPECT_EQ(dir.Read("VT0.dds"), "pict1");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
+  struct stat st;
+  ASSERT_EQ(::stat(sav.c_str(), &st), 0);
+  // Killed after the save landed: the picture waits under the save's inode and is put in place.
+  dir.Write("VT0.dds.for" + std::to_string(st.st_ino), "pict2");
+  // Killed before: it names a save that never landed, and goes.
+  dir.Write("VT0.dds.for" + std::to_string(st.st_ino + 1), "pict3");
+  qv::FinishPairWrite(sav, dds);
+  EXPECT_EQ(dir.Read("VT0.dds"), "pict2");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
+  // A failed write of either leaves both as they were.
+  EXPECT_FALSE(qv::WriteFilePairAtomic(sav, "save4", 5, dir.Sub("none/VT0.dds"), "pict4", 5));
+  EXPECT_EQ(dir.Read("VT0.sav"), "save1");
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
+}
+
+// Killed at any moment of a run of pair writes, what the next start finds is a save and the
+// picture written with it, and nothing else.
+TEST(WriteFilePairAtomic, AKillAtAnyMomentLeavesAMatchingPair) {
+  ScratchDir dir;
+  const std::string sav = dir.Sub("VT0.sav"), dds = dir.Sub("VT0.dds");
+  ASSERT_TRUE(qv::WriteFilePairAtomic(sav, "0", 1, dds, "0", 1));
+  for (int run = 0; run < 12; ++run) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string big(200000, 'p');
+      for (int i = 1;; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string picture = n + big;
+        qv::WriteFilePairAtomicNative(sav, n.data(), n.size(), dds, picture.data(), picture.size());
+      }
+    }
+    ::usleep(static_cast<useconds_t>(3000 + 7919 * run % 40000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    // The next start.
+    qv::RemoveStaleTemporaries(dir.Path());
+    qv::FinishPairWrite(sav, dds);
+    const std::string s = dir.Read("VT0.sav"), p = dir.Read("VT0.dds");
+    EXPECT_EQ(p.substr(0, s.size()), s) << "run " << run << ": the picture is not the save's";
+    EXPECT_TRUE(p.size() == s.size() || p[s.size()] == 'p') << "run " << run;
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"})) << "run " << run;
+  }
 }
 
 }  // namespace
