@@ -112,7 +112,7 @@ TEST_F(EditorTools, TheImportToolIsFramedAndEscClosesItWithoutReachingTheGame) {
     main_->LoopPass();
     EXPECT_NE(gd.inputCode, 4096u) << "the game took the tool's Esc as a key action";
   }
-  EXPECT_FALSE(tool.IsWindowVisible()) << "Esc did not close the tool";
+  ASSERT_FALSE(tool.IsWindowVisible()) << "Esc did not close the tool";
   PostMessageA(window_, WM_KEYUP, VK_ESCAPE, esc | (LPARAM(1) << 30) | (LPARAM(1) << 31));
   for (int i = 0; i < 3; ++i) main_->LoopPass();
   EXPECT_NE(gd.inputCode, 4096u);
@@ -121,6 +121,8 @@ TEST_F(EditorTools, TheImportToolIsFramedAndEscClosesItWithoutReachingTheGame) {
   ed.Menu().UserChoose(kMenuImport);
   for (int i = 0; i < 4 && !tool.IsWindowVisible(); ++i) main_->LoopPass();
   ASSERT_TRUE(tool.IsWindowVisible());
+  // (Without a caption bar the click would land on the tool's file button.)
+  ASSERT_EQ(tool.CaptionHeight(), kCaptionHeight);
   const int cx = int(d.right) - 12, cy = int(d.top) + kCaptionHeight / 2;
   Post(WM_MOUSEMOVE, cx, cy);
   Post(WM_LBUTTONDOWN, cx, cy, MK_LBUTTON);
