@@ -604,9 +604,11 @@ void GameView::StartEditorWindows() {
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
     if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
   };
-  // A file the import tool refused is told as the editor's other files are.
+  // A file the import tool refused is told as the editor's other files are, once the frame
+  // without the tool is on screen.
   m_Editor->m_GameView.m_Database.onRefused = [this](const std::string& text) {
-    ShowMessage(text, MB_OK | MB_ICONERROR, "Veltrane編輯器");
+    m_EditorMessage = text;
+    m_EditorMessageFrame = EditorFramesDrawn();
   };
   // Play ends where it stands: an event running in the view ends with it, its talk closed, and the
   // tables are the author's again. The status bar says which it is and how to change.
@@ -686,6 +688,14 @@ void GameView::EditorSceneSwitched() {
   m_Editor->ShowSelectionStatus(REC_SCENE, m_GameData->curScene());
   v.m_BoxList.SelectRow(0);
   if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();
+}
+
+void GameView::ShowEditorMessage() {
+  // The tool went in the middle of a frame: the next frame drawn shows the view without it.
+  if (m_EditorMessage.empty() || (EditorDrawingInstalled() && EditorFramesDrawn() <= m_EditorMessageFrame)) return;
+  std::string text;
+  text.swap(m_EditorMessage);
+  ShowMessage(text, MB_OK | MB_ICONERROR, "Veltrane編輯器");
 }
 
 void GameView::StopEditorWindows() {

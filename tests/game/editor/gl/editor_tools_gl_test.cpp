@@ -2,12 +2,23 @@
 // device: the test-play set-up's inventory list draws its entries and its chosen one, the two tool
 // dialogs stand framed under their captions, Esc closes the import tool without reaching the game,
 // and the scrolled test panel stays in its group box.
+#include <functional>
+
 #include "data/party.h"
 #include "game/editor/editor_gl_fixture.h"
+#include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 
 namespace {
 
 using namespace edgl;
+
+// What a message box does in these tests (it answers OK).
+std::function<void(const std::string& text)> g_onBox;
+int OnBox(const char* text, const char*, UINT) {
+  if (g_onBox) g_onBox(text);
+  return IDOK;
+}
 
 class EditorTools : public EditorGlTest {
  protected:
@@ -129,6 +140,40 @@ TEST_F(EditorTools, TheImportToolIsFramedAndEscClosesItWithoutReachingTheGame) {
   Post(WM_LBUTTONUP, cx, cy);
   Frames(2);
   EXPECT_FALSE(tool.IsWindowVisible()) << "the caption's close button did not close the tool";
+
+  // A file that is no database: the author is told in a message box, over a frame that no longer
+  // shows the tool.
+  const std::string notes = dir_.File("Notes.dat");
+  FILE* f = std::fopen(notes.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a database", f);
+  std::fclose(f);
+  ScriptedModalService modal;
+  ModalService* oldModal = SetModalService(&modal);
+  modal.Push({true, notes, 0});
+  std::vector<std::string> told;
+  int toolPixels = -1;
+  g_onBox = [&](const std::string& text) {
+    told.push_back(text);
+    toolPixels = PixelsOf(Grab(), caption, 0x0A246A);
+  };
+  const qv::MessageBoxHook oldHook = qv::SetMessageBoxHook(OnBox);
+  ed.Menu().UserChoose(kMenuImport);
+  for (int i = 0; i < 4 && !tool.IsWindowVisible(); ++i) main_->LoopPass();
+  tool.BrowseButton().UserClick();
+  const RECT ok = InTopWindow(*tool.GetDlgItem(IDOK));
+  const int ox = int(ok.left + ok.right) / 2, oy = int(ok.top + ok.bottom) / 2;
+  Post(WM_MOUSEMOVE, ox, oy);
+  Post(WM_LBUTTONDOWN, ox, oy, MK_LBUTTON);
+  Post(WM_LBUTTONUP, ox, oy);
+  Frames(3);
+  qv::SetMessageBoxHook(oldHook);
+  SetModalService(oldModal);
+  g_onBox = nullptr;
+  EXPECT_FALSE(tool.IsWindowVisible());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("無法匯入"), std::string::npos) << told[0];
+  EXPECT_EQ(toolPixels, 0) << "the message box stood over a frame still showing the tool";
 }
 
 // Scrolled to its end, the test panel keeps to its group box: the BOX page's command list above it
