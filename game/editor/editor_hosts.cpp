@@ -226,8 +226,13 @@ bool GameViewDialog::OnInitDialog() {
                     Centred(LayerTabRect(w, h), DatabaseDialog::kWidth, DatabaseDialog::kHeight + kCaptionHeight),
                     "資料庫");
   m_Database.onImported = [this] {
+    // The lists show the tables as they now stand, the current records still chosen.
     m_SceneList.Fill(kSceneCount);
-    if (m_BoxList.IsWindow()) m_BoxList.Fill(kBoxesPerScene);
+    if (m_Data) m_SceneList.SelectRow(m_Data->curScene());
+    if (m_BoxList.IsWindow()) {
+      m_BoxList.Fill(kBoxesPerScene);
+      if (m_Data) m_BoxList.SelectRow(m_Data->curBox());
+    }
   };
   m_GameAttrib.Create(this, 164,
                       Centred(LayerTabRect(w, h), GameAttribDialog::kWidth, GameAttribDialog::kHeight + kCaptionHeight),

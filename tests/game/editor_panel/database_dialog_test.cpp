@@ -202,9 +202,12 @@ TEST_F(ImportTool, OkWithoutAFileSaysNothingWasImported) {
 // A finished import says in the status bar what it took; a refused one tells the author in a
 // message box, naming the file, and the data stays as it was.
 TEST_F(ImportTool, AFinishedImportSaysWhatItTookAndARefusedOneTellsTheAuthor) {
+  main_.m_GameView.m_SceneList.SelectRow(gd.curScene());
   ImportThroughTheTool(path_, 2, 0);
   EXPECT_EQ(Status(), " 已匯入場景 2:港口 (事件BOX 2 個, 對話 2 句), 來源: Other.dat");
   EXPECT_TRUE(g_boxes.empty());
+  // The scene list, filled again with the names, still has the view's scene chosen.
+  EXPECT_EQ(main_.m_GameView.m_SceneList.List().GetCurSel(), 4);
 
   src_->scenes[2].boxes[1].mainEvent = 44;
   ASSERT_TRUE(WriteDatabase(*src_, path_.c_str()));
