@@ -16,6 +16,9 @@ enum DATABASE_DIALOG_ID : int {
 
 class DatabaseDialog : public CDialog {
  public:
+  // The size of its controls' area (the caption bar stands above it).
+  static constexpr int kWidth = 410;
+  static constexpr int kHeight = 196;
   // Stores the data and fills the target scene combo, the current scene chosen.
   void SetData(GAME_DATA* gd);
   // OK: imports what combo 1052 names, then hides; Cancel hides.
@@ -35,6 +38,11 @@ class DatabaseDialog : public CDialog {
   std::function<void()> onImported;
   // Called just before an import writes (it may write any scene).
   std::function<void()> beforeImport;
+  // What a finished import took, or that nothing was chosen (one line for the status bar).
+  std::function<void(const std::string& utf8)> onReport;
+  // An import the file refused: the author is told in a message box (this shows it; without
+  // it a box without an owner).
+  std::function<void(const std::string& utf8)> onRefused;
 
  protected:
   bool OnInitDialog() override;
@@ -43,6 +51,8 @@ class DatabaseDialog : public CDialog {
 
  private:
   void ChooseFile();
+  void Report(const std::string& text);
+  void Refuse(const std::string& text);
   GAME_DATA* m_Data = nullptr;
   int m_ChosenScene = 0;
   std::string m_FilePath;

@@ -167,7 +167,8 @@ bool ImportScene(GAME_DATA& gd, const char* path, int s, std::string* error) {
   return true;
 }
 
-bool ImportBoxFields(GAME_DATA& gd, const char* path, std::string* error) {
+bool ImportBoxFields(GAME_DATA& gd, const char* path, std::string* error, int* matched) {
+  if (matched) *matched = 0;
   if (!gd.scenes) return Fail(error, "no scenes");
   std::vector<uint8_t> bytes;
   LeReader r;
@@ -187,6 +188,7 @@ bool ImportBoxFields(GAME_DATA& gd, const char* path, std::string* error) {
     box.mainEvent = k.image.mainEvent;
     box.requiredState = k.image.requiredState;
     std::memcpy(box.conditions, k.image.conditions, sizeof box.conditions);
+    if (matched) ++*matched;
   }
   return true;
 }

@@ -22,7 +22,8 @@ bool ImportScene(GAME_DATA& gd, const char* path, int scene, std::string* error 
 // For every scene, each BOX of the file whose name (letter case aside), type, target and target
 // detail equal those of the same BOX slot in GAME_DATA gives that BOX its main event, required
 // state and show conditions. Each BOX name of the file is written to the debug log. False (with
-// GAME_DATA untouched) on any failure.
-bool ImportBoxFields(GAME_DATA& gd, const char* path, std::string* error = nullptr);
+// GAME_DATA untouched) on any failure. `matched` (when given) gets the number of BOXes that took
+// the file's fields.
+bool ImportBoxFields(GAME_DATA& gd, const char* path, std::string* error = nullptr, int* matched = nullptr);
 // Names equal apart from the case of single-byte letters (double-byte characters compare exactly).
 bool SameBoxName(const char* a, const char* b, size_t n);

@@ -26,6 +26,13 @@ RECT ViewFrameRect(int w, int h) { return RECT{kLeftColumn + 8, 24, w - 4, h - 4
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
+// A rectangle of the given size (at most the area's) centred in the area.
+RECT Centred(const RECT& area, int width, int height) {
+  const int w = std::min(width, Width(area)), h = std::min(height, Height(area));
+  const LONG left = area.left + (Width(area) - w) / 2, top = area.top + (Height(area) - h) / 2;
+  return RECT{left, top, left + w, top + h};
+}
+
 template <typename T>
 std::string NameAt(const T* table, int count, int index, bool* ok) {
   *ok = table && index >= 0 && index < count;
@@ -205,7 +212,6 @@ bool GameViewDialog::OnInitDialog() {
   m_LeftTab.Create(this, IDC_LEFT_TAB, LeftTabRect(w, h));
   m_TestGroup.Create(this, IDC_TEST_GROUP, TestGroupRect(w, h), "Test");
   m_TestScroll.Create(this, IDC_TEST_SCROLL, TestScrollRect(w, h));
-  m_TestScroll.SetScrollRange(0, 190);
   m_LayerTab.Create(this, IDC_LAYER_TAB, LayerTabRect(w, h));
   m_View.Create(this, IDC_VIEW, ViewFrameRect(w, h));
   // The panels in the left tab's page rectangle, then the two dialogs of the tools; only the
@@ -214,12 +220,23 @@ bool GameViewDialog::OnInitDialog() {
   m_SceneList.Create(this, 130, m_PanelRect);
   m_BoxList.Create(this, 132, m_PanelRect);
   m_BattleList.Create(this, 131, m_PanelRect);
-  m_Database.Create(this, 172, Inset(LayerTabRect(w, h), 40, 40, 40, 40), "匯入資料");
+  // The two tool dialogs stand framed over the 3-D view, each with its caption bar (whose close
+  // button, like Esc, cancels it).
+  m_Database.Create(this, 172,
+                    Centred(LayerTabRect(w, h), DatabaseDialog::kWidth, DatabaseDialog::kHeight + kCaptionHeight),
+                    "資料庫");
   m_Database.onImported = [this] {
+    // The lists show the tables as they now stand, the current records still chosen.
     m_SceneList.Fill(kSceneCount);
-    if (m_BoxList.IsWindow()) m_BoxList.Fill(kBoxesPerScene);
+    if (m_Data) m_SceneList.SelectRow(m_Data->curScene());
+    if (m_BoxList.IsWindow()) {
+      m_BoxList.Fill(kBoxesPerScene);
+      if (m_Data) m_BoxList.SelectRow(m_Data->curBox());
+    }
   };
-  m_GameAttrib.Create(this, 164, Inset(LayerTabRect(w, h), 40, 40, 40, 40), "試玩");
+  m_GameAttrib.Create(this, 164,
+                      Centred(LayerTabRect(w, h), GameAttribDialog::kWidth, GameAttribDialog::kHeight + kCaptionHeight),
+                      "設定遊戲屬性");
   m_LeftTab.InsertItem(0, "場景");
   m_LeftTab.InsertItem(1, "事件");
   m_LeftTab.InsertItem(2, "戰鬥 (場景/隊伍) ");
@@ -235,6 +252,12 @@ bool GameViewDialog::OnInitDialog() {
   m_TestRect = Inset(m_TestGroup.GetWindowRect(), 2, 8, 3, 2);
   m_TestPanel.Create(this, 138, m_TestRect);
   m_TestPanel.ShowWindow(SW_SHOW);
+  // The bar scrolls the panel's content until its last line (the command description's third)
+  // stands in the group.
+  m_TestScrollMax = std::max(0, m_TestPanel.ContentHeight() - Height(m_TestRect));
+  m_TestScrollPos = 0;
+  m_TestScroll.SetScrollRange(0, m_TestScrollMax);
+  m_TestScroll.SetScrollPos(0);
   *m_ViewMode = 0;
   return true;
 }
@@ -346,10 +369,12 @@ void GameViewDialog::OnVScroll(int request, int position, CWnd* bar) {
     case SB_THUMBTRACK: pos = position; break;
     default: return;
   }
-  m_TestScrollPos = std::clamp(pos, 0, 200);
+  m_TestScrollPos = std::clamp(pos, 0, m_TestScrollMax);
   m_TestScroll.SetScrollPos(m_TestScrollPos);
-  const RECT g = m_TestGroup.GetWindowRect();
-  m_TestPanel.MoveWindow(RECT{g.left + 2, g.top + 8 - m_TestScrollPos, g.right - 3, g.bottom - 2});
+  // The panel stays in its group box and its content moves: a panel moved up would draw over the
+  // BOX page above it.
+  m_TestPanel.MoveWindow(m_TestRect);
+  m_TestPanel.ScrollContent(m_TestScrollPos);
 }
 
 LRESULT GameViewDialog::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -418,6 +443,8 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
   m_IgnoreTabChange = false;
   m_GameView.SetData(gd);
+  // What the import tool took is said where the editor says what it saved.
+  m_GameView.m_Database.onReport = [this](const std::string& text) { SetStatusText(1, kSelectionPart, text); };
 }
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {

@@ -112,6 +112,7 @@ class GameViewDialog : public CDialog {
   RECT m_PanelRect{0, 0, 0, 0};
   RECT m_TestRect{0, 0, 0, 0};
   int m_TestScrollPos = 0;
+  int m_TestScrollMax = 0;
   int32_t m_OwnViewMode = 0;
   KEPT_SELECTION m_OwnKept;
   int32_t* m_ViewMode = &m_OwnViewMode;

@@ -510,7 +510,9 @@ void GameView::RunEditRequest() {
             if (gd.tickFlags[0]) gd.quakePhase = gd.quakePhase == 1 ? 2 : 1;
             if (gd.quakePhase == 1) e.QuakeCamera();
           } else {
-            ApplyCameraRail(gd.inputArg2);
+            // Entry n of the panel's camera list (0 being "無") is the n-th camera BOX, which the
+            // rail counts from 0.
+            ApplyCameraRail(int(gd.inputArg2) - 1);
           }
           e.UpdateCamera();
         } else {
@@ -602,6 +604,12 @@ void GameView::StartEditorWindows() {
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
     if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
   };
+  // A file the import tool refused is told as the editor's other files are, once the frame
+  // without the tool is on screen.
+  m_Editor->m_GameView.m_Database.onRefused = [this](const std::string& text) {
+    m_EditorMessage = text;
+    m_EditorMessageFrame = EditorFramesDrawn();
+  };
   // Play ends where it stands: an event running in the view ends with it, its talk closed, and the
   // tables are the author's again. The status bar says which it is and how to change.
   m_Editor->m_GameView.m_TestPanel.onPlayChanged = [this](bool playing) {
@@ -672,12 +680,22 @@ void GameView::EditorSceneSwitched() {
   if (!m_Editor || !m_GameData) return;
   GameViewDialog& v = m_Editor->m_GameView;
   v.m_TestPanel.FillMainEventCombos();
+  // The camera list names the new scene's camera BOXes.
+  v.m_TestPanel.FillCameraCombo();
   v.m_SceneList.SelectRow(m_GameData->curScene());
   // The scene page and the status bar name the scene the view now shows.
   if (v.m_SceneList.Page().IsWindow()) v.m_SceneList.Page().Refresh();
   m_Editor->ShowSelectionStatus(REC_SCENE, m_GameData->curScene());
   v.m_BoxList.SelectRow(0);
   if (v.m_BoxList.Page().IsWindow()) v.m_BoxList.Page().Refresh();
+}
+
+void GameView::ShowEditorMessage() {
+  // The tool went in the middle of a frame: the next frame drawn shows the view without it.
+  if (m_EditorMessage.empty() || (EditorDrawingInstalled() && EditorFramesDrawn() <= m_EditorMessageFrame)) return;
+  std::string text;
+  text.swap(m_EditorMessage);
+  ShowMessage(text, MB_OK | MB_ICONERROR, "Veltrane編輯器");
 }
 
 void GameView::StopEditorWindows() {

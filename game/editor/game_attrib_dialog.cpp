@@ -70,8 +70,9 @@ void GameAttribDialog::Add(std::unique_ptr<CWnd> w, int id, const RECT& r, const
 
 bool GameAttribDialog::OnInitDialog() {
   m_Filled = false;
-  // A tool window over the 3-D view: it covers what lies under it.
-  m_Style |= WS_POPUP;
+  // A tool window over the 3-D view: it covers what lies under it, and its caption bar names it
+  // (its close button, like Esc, is the Cancel).
+  m_Style |= WS_POPUP | WS_CAPTION;
   m_Controls.clear();
   auto label = [&](int x, int y, int w, const std::string& text) {
     Add(std::make_unique<CStatic>(), 0, RECT{x, y + 3, x + w, y + 21}, text);

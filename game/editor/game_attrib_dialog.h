@@ -50,6 +50,9 @@ extern const char kRemoveItemQuestion[];
 
 class GameAttribDialog : public CDialog {
  public:
+  // The size of its controls' area (the caption bar stands above it).
+  static constexpr int kWidth = 820;
+  static constexpr int kHeight = 372;
   GameAttribDialog();
   ~GameAttribDialog() override;
   void SetData(GAME_DATA* gd) { m_Data = gd; }

@@ -85,6 +85,7 @@ std::string NameOfCapturePath(const char* path, size_t n) {
 // ---- window life ---------------------------------------------------------------------------
 
 bool TestPanel::OnInitDialog() {
+  m_ContentOffset = 0;
   // Two columns of check boxes, then the combos, the capture controls and the three lines.
   const int w = GetWindowRect().right - GetWindowRect().left;
   const int col = w > 40 ? (w - 8) / 2 : 120;
@@ -114,6 +115,7 @@ bool TestPanel::OnInitDialog() {
     m_Lines[i].Create(this, lineIds[i], RECT{4, y, w - 4, y + 18});
     y += 20;
   }
+  m_ContentHeight = y + 4;
 
   // Start states (the check boxes are synchronised with GAME_DATA as soon as it is set).
   for (int id : {1009, 1010, 1012, 1013, 1014, 1016, 1022, 1024, 1048})
@@ -129,6 +131,18 @@ void TestPanel::DestroyWindow() {
   for (CComboBox& c : m_Combos)
     if (c.IsWindow() && c.GetCount() > 0) c.ResetContent();
   CDialog::DestroyWindow();
+}
+
+void TestPanel::ScrollContent(int offset) {
+  const int delta = offset - m_ContentOffset;
+  if (delta == 0) return;
+  for (CWnd* c : Children()) {
+    RECT r = c->GetWindowRect();
+    r.top -= delta;
+    r.bottom -= delta;
+    c->MoveWindow(r);
+  }
+  m_ContentOffset = offset;
 }
 
 void TestPanel::SetData(GAME_DATA* gd) {

@@ -53,6 +53,12 @@ class TestPanel : public CDialog {
   std::string LineText(int id) const;
   // The check boxes show GAME_DATA's switches again (after code changed them).
   void SyncChecks();
+  // How tall the panel's content is (its last line and a margin), in pixels.
+  int ContentHeight() const { return m_ContentHeight; }
+  // Shows the content from `offset` pixels down: the controls move up inside the panel's own
+  // rectangle, which clips them, and the panel keeps its place.
+  void ScrollContent(int offset);
+  int ContentOffset() const { return m_ContentOffset; }
   // The user switched "遊戲模式" (playFlag) on or off.
   std::function<void(bool playing)> onPlayChanged;
 
@@ -66,6 +72,8 @@ class TestPanel : public CDialog {
   void Post(uint32_t code, uint32_t arg, uint32_t mode = 2);
 
   GAME_DATA* m_Data = nullptr;
+  int m_ContentHeight = 0;
+  int m_ContentOffset = 0;
   static constexpr int kChecks = 26;
   PanelCheck m_Checks[kChecks];
   CComboBox m_Combos[6];

@@ -570,6 +570,7 @@ bool MainDialog::RenderFrame() {
   view.ReportFileFaults();
   if (gd.softwareCursor == 1) view.DrawCursor();
   e.Flip();
+  view.ShowEditorMessage();
   if (gd.captureState == 502) view.CaptureAviFrame();
 
   const bool title = gd.sessionFlag == 1 && gd.screen == 1;

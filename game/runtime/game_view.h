@@ -494,6 +494,9 @@ class GameView : public GameFileHost {
   // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
   // row, and the BOX page shows it.
   void EditorSceneSwitched();
+  // A message of the editor's tools waiting for the frame that no longer shows the tool: told
+  // once that frame is on screen.
+  void ShowEditorMessage();
   // Closes the editor's windows (before the engine and GAME_DATA go).
   void StopEditorWindows();
   // The frame statistics in the editor's status bar (parts 2 to 4).
@@ -575,6 +578,8 @@ class GameView : public GameFileHost {
     bool endsPlay;
   };
   std::vector<FILE_FAULT_NOTE> m_FileFaults;
+  std::string m_EditorMessage;
+  int m_EditorMessageFrame = 0;  // the editor's frames drawn when it came
   std::vector<std::string> m_FaultsTold;
 
  public:

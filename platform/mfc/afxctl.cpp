@@ -328,6 +328,13 @@ void CListBox::Paint(CPainter& painter) {
   PaintAfter(painter);
 }
 
+void CListBox::DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) {
+  if (item.item < 0 || item.item >= int(m_Items.size())) return;
+  const RECT& r = item.rect;
+  if (item.item == m_Sel) painter.FillRect(r, kListHighlight);
+  painter.Text(r.left + 3, r.top + 1, m_Items[size_t(item.item)].text, r.right - 2);
+}
+
 void CListBox::DefLButtonDown(POINT p) {
   m_Pressed = true;
   int row = ItemFromPoint(p);

@@ -300,6 +300,9 @@ class CPainter {
   virtual void InvertLine(int x, int top, int bottom) = 0;
 };
 
+// The fill behind the selected entry of a plain list box (light enough for its black text).
+constexpr COLORREF kListHighlight = 0x00F0C899;  // RGB(153, 200, 240)
+
 struct DRAWITEM_MODEL {
   int item;  // -1: an empty list being focused
   RECT rect;
@@ -327,8 +330,9 @@ class CListBox : public CWnd {
   RECT GetItemRect(int index) const;
   void Invalidate() { ++m_Paints; }
   int PaintCount() const { return m_Paints; }
-  // Owner drawing: one call per item shown.
-  virtual void DrawItem(CPainter&, const DRAWITEM_MODEL&) {}
+  // One call per item shown. A plain list box draws each entry's text, the selected one on a
+  // highlight; owner-drawn lists draw their own.
+  virtual void DrawItem(CPainter& painter, const DRAWITEM_MODEL& item);
   // Every shown item through DrawItem, then PaintAfter.
   void Paint(CPainter& painter);
   // Drawing over the items (a drag line and the like).

@@ -125,6 +125,51 @@ TEST(GameViewPanels, PanelPagesScrollWithinTheirRange) {
   EXPECT_EQ(first->GetWindowRect().top, firstAt.top);
 }
 
+// The test panel scrolls as the list panels do: the panel keeps its place in its group box (moved
+// up, it drew over the BOX page above it) and its controls move up inside it, until the last of
+// the command description's three lines stands whole in the panel.
+TEST(GameViewPanels, TheTestPanelScrollsItsContentInsideItsGroup) {
+  Editor e;
+  TestPanel& panel = e.view().m_TestPanel;
+  const RECT place = e.view().TestRect();
+  ASSERT_EQ(panel.GetWindowRect().top, place.top);
+  const RECT group = e.view().m_BoxList.GetWindowRect();
+  ASSERT_LE(group.bottom, place.top) << "the BOX panel stands above the test panel";
+  CWnd* firstCheck = panel.Check(1009);
+  ASSERT_NE(firstCheck, nullptr);
+  CWnd* third = panel.GetDlgItem(IDC_TP_CONTENT);
+  ASSERT_NE(third, nullptr);
+  const RECT checkAt = firstCheck->GetWindowRect();
+  const RECT thirdAt = third->GetWindowRect();
+  const int height = int(place.bottom - place.top);
+  ASSERT_GT(thirdAt.bottom, height) << "the panel's content is taller than the panel";
+
+  int lo = 0, hi = 0;
+  e.view().TestScroll().GetScrollRange(&lo, &hi);
+  EXPECT_EQ(lo, 0);
+  e.view().TestScroll().UserScroll(SB_LINEDOWN);
+  EXPECT_EQ(e.view().TestScroll().GetScrollPos(), 1);
+  e.view().TestScroll().UserScroll(SB_PAGEDOWN);
+  EXPECT_EQ(e.view().TestScroll().GetScrollPos(), 51);
+  EXPECT_EQ(firstCheck->GetWindowRect().top, checkAt.top - 51);
+  // Scrolled to the end (and past it: held at the end).
+  e.view().TestScroll().UserScroll(SB_THUMBTRACK, hi + 40);
+  EXPECT_EQ(e.view().TestScroll().GetScrollPos(), hi);
+  EXPECT_EQ(panel.GetWindowRect().top, place.top);
+  EXPECT_EQ(panel.GetWindowRect().bottom, place.bottom);
+  EXPECT_EQ(panel.ContentOffset(), hi);
+  const RECT thirdEnd = third->GetWindowRect();
+  EXPECT_EQ(thirdEnd.top, thirdAt.top - hi);
+  EXPECT_GE(thirdEnd.top, 0);
+  EXPECT_LE(thirdEnd.bottom, height) << "the description's third line stands whole in the panel";
+  EXPECT_GE(height - thirdEnd.bottom, 2) << "with a margin below it";
+  EXPECT_LE(height - thirdEnd.bottom, 8) << "the scroll ends at the last line";
+  // Back to the top, everything where it began.
+  e.view().TestScroll().UserScroll(SB_THUMBTRACK, 0);
+  EXPECT_EQ(firstCheck->GetWindowRect().top, checkAt.top);
+  EXPECT_EQ(third->GetWindowRect().top, thirdAt.top);
+}
+
 TEST(MainTabs, AnArrowKeyMovesTheHighlightButKeepsThePage) {
   Editor e;
   e.main.Tab().OnKeyDown(VK_RIGHT);

@@ -12,10 +12,18 @@
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 #include "win32/paths.h"
 #include "win32/text.h"
 
 namespace {
+
+// The message boxes shown while a test runs: "caption|text".
+std::vector<std::string> g_boxes;
+int RecordBox(const char* text, const char* caption, UINT) {
+  g_boxes.push_back(std::string(caption) + "|" + text);
+  return IDOK;
+}
 
 constexpr uint8_t kCodes[] = {CMD_SET_MAIN_EVENT, CMD_TALK, CMD_PLAY_MEDIA, CMD_MOVE, CMD_CHOICE, CMD_BLANK};
 
@@ -31,8 +39,14 @@ class ImportTool : public ::testing::Test {
     gd.curScene() = 4;
     main_.Start(kEditorWidth, kEditorHeight, &gd, &viewMode_, &kept_);
     old_ = SetModalService(&modal_);
+    g_boxes.clear();
+    oldBox_ = qv::SetMessageBoxHook(RecordBox);
   }
-  ~ImportTool() override { SetModalService(old_); }
+  ~ImportTool() override {
+    qv::SetMessageBoxHook(oldBox_);
+    SetModalService(old_);
+  }
+  std::string Status() { return main_.StatusBar().GetText(kSelectionPart); }
 
   // A camera BOX with three pairs, a character BOX with commands of several block sizes, and
   // two dialogue strings.
@@ -118,6 +132,7 @@ class ImportTool : public ::testing::Test {
   EditorMainDialog main_;
   ScriptedModalService modal_;
   ModalService* old_ = nullptr;
+  qv::MessageBoxHook oldBox_ = nullptr;
 };
 
 TEST_F(ImportTool, OffersEverySceneTheViewsSceneFirstAndTheThreeKinds) {
@@ -143,6 +158,84 @@ TEST_F(ImportTool, OffersEverySceneTheViewsSceneFirstAndTheThreeKinds) {
   modal_.Push({false, "", 0});
   tool().BrowseButton().UserClick();
   EXPECT_EQ(tool().FilePath(), path_);
+}
+
+// The tool stands framed over the view with its caption "資料庫"; its caption's close button (and
+// Esc, which the drawing layer turns into the same close) cancels it: a file chosen and the
+// default whole-scene import ready, nothing is imported and nothing is said.
+TEST_F(ImportTool, TheCaptionNamesItAndItsCloseCancelsTheImport) {
+  main_.m_GameView.ShowDatabaseDialog();
+  EXPECT_EQ(tool().GetWindowText(), "資料庫");
+  EXPECT_EQ(tool().CaptionHeight(), kCaptionHeight);
+  EXPECT_TRUE(tool().m_Style & WS_POPUP) << "it covers the view under it";
+  // Its controls stand inside it, below the caption bar.
+  const RECT t = tool().GetWindowRect();
+  for (CWnd* c : tool().Children()) {
+    const RECT r = c->GetWindowRect();
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, t.right - t.left);
+    EXPECT_LE(r.bottom + kCaptionHeight, t.bottom - t.top) << c->GetDlgCtrlID();
+  }
+  const std::vector<uint8_t> before = BuildDatabaseImage(gd);
+  modal_.Push({true, path_, 0});
+  tool().BrowseButton().UserClick();
+  tool().SceneCombo().UserSelect(2);
+  ASSERT_EQ(tool().ModeCombo().GetCurSel(), 0);
+  tool().UserClose();
+  EXPECT_FALSE(tool().IsWindowVisible());
+  EXPECT_EQ(BuildDatabaseImage(gd), before);
+  EXPECT_TRUE(g_boxes.empty());
+  EXPECT_EQ(Status(), "");
+}
+
+// OK before a file was chosen imports nothing, and says so.
+TEST_F(ImportTool, OkWithoutAFileSaysNothingWasImported) {
+  const std::vector<uint8_t> before = BuildDatabaseImage(gd);
+  main_.m_GameView.ShowDatabaseDialog();
+  tool().OKButton().UserClick();
+  EXPECT_FALSE(tool().IsWindowVisible());
+  EXPECT_EQ(Status(), " 沒有匯入: 尚未選擇檔案");
+  EXPECT_EQ(BuildDatabaseImage(gd), before);
+}
+
+// A finished import says in the status bar what it took; a refused one tells the author in a
+// message box, naming the file, and the data stays as it was.
+TEST_F(ImportTool, AFinishedImportSaysWhatItTookAndARefusedOneTellsTheAuthor) {
+  main_.m_GameView.m_SceneList.SelectRow(gd.curScene());
+  ImportThroughTheTool(path_, 2, 0);
+  EXPECT_EQ(Status(), " 已匯入場景 2:港口 (事件BOX 2 個, 對話 2 句), 來源: Other.dat");
+  EXPECT_TRUE(g_boxes.empty());
+  // The scene list, filled again with the names, still has the view's scene chosen.
+  EXPECT_EQ(main_.m_GameView.m_SceneList.List().GetCurSel(), 4);
+
+  src_->scenes[2].boxes[1].mainEvent = 44;
+  ASSERT_TRUE(WriteDatabase(*src_, path_.c_str()));
+  ImportThroughTheTool(path_, 0, 2);
+  EXPECT_EQ(Status(), " 已匯入事件BOX的觸發欄位: 2 個BOX, 來源: Other.dat");
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(qv::ReadWholeFile(path_, &bytes));
+  bytes.resize(bytes.size() - 40);
+  const std::string bad = dir_.File("Cut.dat");
+  ASSERT_TRUE(qv::WriteFileAtomic(bad, bytes.data(), bytes.size()));
+  const std::vector<uint8_t> before = BuildDatabaseImage(gd);
+  struct Case {
+    std::string file;
+    const char* says;
+  };
+  const Case cases[] = {{bad, "不是完整的遊戲資料庫"}, {dir_.File("missing.dat"), "找不到"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    g_boxes.clear();
+    ImportThroughTheTool(k.file, 299, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].rfind("Veltrane編輯器|資料庫 " + k.file + " ", 0), 0u) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find(k.says), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find("無法匯入"), std::string::npos) << g_boxes[0];
+    EXPECT_NE(g_boxes[0].find("編輯中的資料沒有改變"), std::string::npos) << g_boxes[0];
+    EXPECT_EQ(BuildDatabaseImage(gd), before);
+  }
 }
 
 TEST_F(ImportTool, AWholeSceneArrivesInTheChosenSceneAndSurvivesSaveAndReadBack) {

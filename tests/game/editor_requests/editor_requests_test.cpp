@@ -534,3 +534,59 @@ TEST_F(EditorTest, TheTitleNamesTheOpenFileAndTheStatusFollowsUnsavedWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test panel's camera list names the camera BOXes of the scene the view shows (refilled by
+// every scene switch), and its entry n rides the n-th of them: entry 1 the first.
+TEST_F(EditorTest, TheTestPanelsCameraEntryRidesThatCameraBoxOfTheScene) {
+  StartEditor();
+  SCENE_DATA& s = gd().scenes[5];
+  s.boxCount = 12;
+  struct Rail {
+    int box;
+    const char* name;
+    VEC3 eye, at;
+  };
+  const Rail rails[] = {{3, "CamA", {10, 20, 30}, {1, 2, 3}}, {8, "CamB", {-40, 50, -60}, {4, 5, 6}}};
+  for (const Rail& r : rails) {
+    EVENT_BOX& b = s.boxes[r.box];
+    SetRecordText(b.name, r.name);
+    b.boxType = BOX_CAMERA;
+    b.pointCount = 1;
+    ASSERT_TRUE(SetBoxPointStorage(b, 2));
+    b.points[0] = r.eye;
+    b.points[1] = r.at;
+  }
+  s.boxes[5].boxType = BOX_STORY;  // not a camera
+  Post(MODE_EDIT, 30, 5, -1);
+  view().UpdateFrame();
+  ASSERT_EQ(gd().curScene(), 5);
+  TestPanel& panel = ed().m_GameView.m_TestPanel;
+  CComboBox& cameras = *panel.Combo(IDC_TP_CAMERA);
+  ASSERT_EQ(cameras.GetCount(), 3);
+  EXPECT_EQ(cameras.GetLBText(0), "無");
+  EXPECT_EQ(cameras.GetLBText(1), "CamA");
+  EXPECT_EQ(cameras.GetLBText(2), "CamB");
+  for (int entry : {1, 2}) {
+    SCOPED_TRACE(entry);
+    const Rail& r = rails[entry - 1];
+    cameras.UserSelect(entry);
+    view().UpdateFrame();
+    EXPECT_EQ(engine().m_CameraEye, D3DXVECTOR3(r.eye.x, r.eye.y, r.eye.z));
+    EXPECT_EQ(engine().m_CameraAt, D3DXVECTOR3(r.at.x, r.at.y, r.at.z));
+    EXPECT_EQ(gd().inputMode, uint32_t(MODE_EDIT)) << "the ride goes on every frame";
+  }
+  // "無" ends the ride.
+  cameras.UserSelect(0);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(gd().eventControl, 0);
+  // A scene without camera BOXes lists none.
+  Post(MODE_EDIT, 30, 6, -1);
+  view().UpdateFrame();
+  ASSERT_EQ(gd().curScene(), 6);
+  EXPECT_EQ(cameras.GetCount(), 1);
+}
+
+}  // namespace

@@ -324,3 +324,31 @@ TEST_F(GameAttrib, ClosingTheWindowEmptiesItsListsAndAReopenRefills) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog stands framed over the view under its caption "設定遊戲屬性", every control below the
+// caption bar and inside the frame; its close button (and Esc, which the drawing layer turns into
+// the same close) cancels: items chosen in the add rows are not added and the party stays.
+TEST_F(GameAttrib, ItsCaptionNamesItAndItsCloseCancels) {
+  Open();
+  EXPECT_EQ(dlg().GetWindowText(), "設定遊戲屬性");
+  EXPECT_EQ(dlg().CaptionHeight(), kCaptionHeight);
+  EXPECT_TRUE(dlg().m_Style & WS_POPUP);
+  const RECT d = dlg().GetWindowRect();
+  for (CWnd* c : dlg().Children()) {
+    const RECT r = c->GetWindowRect();
+    EXPECT_GE(r.left, 0) << c->GetDlgCtrlID();
+    EXPECT_GE(r.top, 0) << c->GetDlgCtrlID();
+    EXPECT_LE(r.right, d.right - d.left) << c->GetDlgCtrlID();
+    EXPECT_LE(r.bottom + kCaptionHeight, d.bottom - d.top) << c->GetDlgCtrlID();
+  }
+  dlg().Combo(1055)->UserSelect(7);
+  dlg().Button(1010)->UserClick();
+  dlg().UserClose();
+  EXPECT_FALSE(dlg().IsWindowVisible());
+  EXPECT_EQ(gd.inventoryCount, 0);
+  EXPECT_EQ(gd.partyIds[2], 0);
+}
+
+}  // namespace

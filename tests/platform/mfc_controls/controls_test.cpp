@@ -153,6 +153,68 @@ TEST(ControlNotifications, CheckAndSelectionStateFollowTheInput) {
   EXPECT_EQ(c.list.GetCurSel(), 1);
 }
 
+// What a painter was asked to draw: fills and texts with where they stand.
+class RecordingPainter : public CPainter {
+ public:
+  struct Fill {
+    RECT r;
+    COLORREF colour;
+  };
+  struct Line {
+    int x, y;
+    std::string text;
+    int clipRight;
+  };
+  std::vector<Fill> fills;
+  std::vector<Line> texts;
+  void FillRect(const RECT& r, COLORREF c) override { fills.push_back({r, c}); }
+  void SunkenEdge(const RECT&, int) override {}
+  void Text(int x, int y, const std::string& t, int clipRight) override { texts.push_back({x, y, t, clipRight}); }
+  void InvertLine(int, int, int) override {}
+};
+
+// A plain list box (no owner drawing) draws each entry shown, one row each from its top entry,
+// and the selected one on the highlight; a click moves the highlight.
+TEST(PlainListBox, DrawsItsEntriesAndShowsTheSelection) {
+  LogDialog dlg;
+  dlg.Create(nullptr, 1, RECT{0, 0, 400, 300});
+  CListBox list;
+  list.Create(&dlg, 1002, RECT{10, 10, 210, 10 + 3 * 16});  // three rows shown
+  const char* names[] = {"藥水", "解毒劑", "長劍", "皮甲"};
+  for (const char* n : names) list.AddString(n);
+  RecordingPainter empty;
+  list.Paint(empty);
+  ASSERT_EQ(empty.texts.size(), 4u) << "every entry shown (the last one partly) is drawn";
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(empty.texts[size_t(i)].text, names[i]);
+    EXPECT_GE(empty.texts[size_t(i)].y, i * 16);
+    EXPECT_LT(empty.texts[size_t(i)].y, (i + 1) * 16);
+    EXPECT_EQ(empty.texts[size_t(i)].clipRight, 198) << "clipped inside the box";
+  }
+  EXPECT_TRUE(empty.fills.empty()) << "nothing is highlighted before a choice";
+
+  list.OnLButtonDown(POINT{20, 16 + 5});
+  list.OnLButtonUp(POINT{20, 16 + 5});
+  ASSERT_EQ(list.GetCurSel(), 1);
+  RecordingPainter chosen;
+  list.Paint(chosen);
+  ASSERT_EQ(chosen.fills.size(), 1u);
+  EXPECT_EQ(chosen.fills[0].r.top, 16);
+  EXPECT_EQ(chosen.fills[0].r.bottom, 32);
+  EXPECT_EQ(chosen.fills[0].r.right, 200);
+  EXPECT_EQ(chosen.fills[0].colour, kListHighlight);
+  EXPECT_EQ(dlg.log, (std::vector<std::string>{"command 1002 " + std::to_string(LBN_SELCHANGE)}));
+
+  // Scrolled down by one, the rows start at the second entry, still highlighted where it stands.
+  list.SetTopIndex(1);
+  RecordingPainter scrolled;
+  list.Paint(scrolled);
+  ASSERT_EQ(scrolled.texts.size(), 3u);
+  EXPECT_EQ(scrolled.texts[0].text, "解毒劑");
+  ASSERT_EQ(scrolled.fills.size(), 1u);
+  EXPECT_EQ(scrolled.fills[0].r.top, 0);
+}
+
 TEST(ControlLifetime, DestroyingAParentDestroysItsChildrenAndSilencesThem) {
   Controls c;
   ASSERT_EQ(c.dlg.GetDlgItem(10), &c.edit);
