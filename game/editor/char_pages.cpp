@@ -141,6 +141,16 @@ void AddControls(FormControls& controls, const FORM_CONTROL<R>* table, size_t n)
       case FORM_CHECK: controls.AddCheck(k.id, k.label); break;
       case FORM_PAIR: controls.AddPair(k.check, k.id, k.label); break;
     }
+    // A number takes the values its field holds as typed.
+    if (k.kind == FORM_NUMBER || k.kind == FORM_PAIR)
+      SetNumberField(
+          controls.Edit(k.id),
+          [&k](int32_t v) {
+            R scratch{};
+            k.set(scratch, v);
+            return k.get(scratch) == v;
+          },
+          k.size);
   }
 }
 

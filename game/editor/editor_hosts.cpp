@@ -418,6 +418,12 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
   m_IgnoreTabChange = false;
   m_GameView.SetData(gd);
+  // A field that refuses what was typed says why in the status bar.
+  SetRefusalHook(
+      [](void* self, CWnd*, const std::string& why) {
+        static_cast<EditorMainDialog*>(self)->SetStatusText(1, kSelectionPart, " " + why);
+      },
+      this);
 }
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {
@@ -559,7 +565,10 @@ void EditorMainDialog::ShowTablesAgain() {
   }
 }
 
+EditorMainDialog::~EditorMainDialog() { ClearRefusalHook(this); }
+
 void EditorMainDialog::OnDestroy() {
+  ClearRefusalHook(this);
   m_MainEventPage.DestroyWindow();
   m_ShopPage.DestroyWindow();
   m_HistoryPage.DestroyWindow();

@@ -320,25 +320,33 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   EXPECT_EQ(MagicExtra(m, 9), 0xA1B2C3D4u);
 }
 
-TEST(MagicPage, CostKeepsItsLowSixteenBitsAndTextsTheirBlock) {
+// Each number takes the values its field holds (cost 16 bits, number 8 bits) and refuses others
+// and letters, keeping what it had; texts keep their block.
+TEST(MagicPage, NumbersTakeOnlyWhatTheirFieldsHoldAndTextsTheirBlock) {
   Editor e;
   e.db().Tab().UserSelect(1);
   e.gd.curMagic() = 2;
   e.magics().Refresh();
   const FormControls& c = e.magics().Controls();
+  EditOf(c, 1018).UserType("65535");
   EditOf(c, 1018).UserType("70000");
-  EXPECT_EQ(e.gd.magics[2].cost, 4464);
+  EXPECT_EQ(e.gd.magics[2].cost, 65535);
+  EXPECT_EQ(EditOf(c, 1018).GetWindowText(), "65535");
+  EditOf(c, 1028).UserType("255");
   EditOf(c, 1028).UserType("300");
-  EXPECT_EQ(e.gd.magics[2].magicNumber, 44);
+  EXPECT_EQ(e.gd.magics[2].magicNumber, 255);
   EditOf(c, 1020).UserType(std::string(70, 'a'));
   EXPECT_EQ(std::strlen(e.gd.magics[2].description), 59u);
   EditOf(c, 1018).UserType("x");
-  EXPECT_EQ(e.gd.magics[2].cost, 0);
+  EXPECT_EQ(e.gd.magics[2].cost, 65535);
+  // A value pair's number is 32 bits wide: nine characters of either sign.
+  EditOf(c, 1033).UserType("-99999999");
+  EXPECT_EQ(EditOf(c, 1033).GetWindowText(), "-99999999");
 }
 
 // ---- the character page's own rules --------------------------------------------------------
 
-TEST(CharPage, LevelReadsTwoCharactersAndStatsSetCurrentAndMaximum) {
+TEST(CharPage, LevelTakesTwoDigitsAndStatsSetCurrentAndMaximum) {
   Editor e;
   e.gd.curCharacter() = 3;
   e.chars().Refresh();
@@ -348,7 +356,8 @@ TEST(CharPage, LevelReadsTwoCharactersAndStatsSetCurrentAndMaximum) {
     int id;
     const char* typed;
     int level, byteA;
-  } cases[] = {{1020, "120", 12, -1}, {1020, "7", 7, -1}, {1020, "-5", 0, -1}, {1040, "999", -1, 99}, {1040, "x", -1, 0}};
+  } cases[] = {{1020, "7", 7, -1},     {1020, "120", 7, -1}, {1020, "-5", 7, -1}, {1020, "99", 99, -1},
+               {1040, "42", -1, 42}, {1040, "999", -1, 42}, {1040, "x", -1, 42}};
   for (const Case& k : cases) {
     EditOf(c, k.id).UserType(k.typed);
     if (k.level >= 0) {
