@@ -188,6 +188,12 @@ void CEdit::SetWindowText(const std::string& text) {
 
 void CEdit::UserType(const std::string& text) {
   if (!IsWindow() || m_ReadOnly) return;
+  // A number field refuses what does not fit it rather than cutting it to another number.
+  std::string why;
+  if (m_Number && !Accepts(text, &why)) {
+    ReportRefusal(this, why);
+    return;
+  }
   std::string t = text;
   if (m_Limit > 0 && t.size() > m_Limit) {
     // The window's text is UTF-8: cut before a continuation byte, never inside a character.
@@ -195,7 +201,6 @@ void CEdit::UserType(const std::string& text) {
     while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
     t.resize(n);
   }
-  std::string why;
   if (!Accepts(t, &why)) {
     ReportRefusal(this, why);
     return;

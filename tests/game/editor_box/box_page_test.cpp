@@ -306,7 +306,7 @@ TEST(BoxPage, ThePointCountAllocatesZeroedPointsFromTheCentre) {
     const char* typed;
     int count, vectors;
   } cases[] = {{BOX_CAMERA, "3", 3, 6}, {BOX_CHARACTER, "0", 1, 1}, {BOX_CHARACTER, "255", 255, 255},
-               {BOX_CHARACTER, "-4", 1, 1}};
+               {BOX_CHARACTER, "1", 1, 1}};
   Editor e;
   e.OpenBoxTab();
   int row = 1;

@@ -310,7 +310,9 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   EXPECT_EQ(power.GetWindowText(), "25");
   on.UserClick();
   EXPECT_EQ(m.effects[0], 25);
-  power.UserType("1234567890");  // nine characters are read
+  power.UserType("1234567890");  // more than nine characters: refused
+  EXPECT_EQ(m.effects[0], 25);
+  power.UserType("123456789");
   EXPECT_EQ(m.effects[0], 123456789);
   // Every shown extra edited: the tenth, which the page does not show, is untouched.
   for (int id : {1070, 1031, 1069, 1071, 1072, 1073, 1074, 1075, 1084}) CheckOf(c, id).UserClick();
@@ -494,7 +496,7 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   const FormControls& c = e.chars().Controls();
   EditOf(c, 1017).UserType("勇者");
   StoreFieldText(wantChar.name, sizeof wantChar.name, "勇者");
-  EditOf(c, 1020).UserType("120");
+  EditOf(c, 1020).UserType("12");
   wantChar.level = 12;
   EditOf(c, 1022).UserType("80");
   wantChar.mp = wantChar.maxMp = 80;
@@ -510,8 +512,8 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   wantChar.charSwitches[1] = uint8_t(!wantChar.charSwitches[1]);
   ComboOf(c, 1071).UserSelect(5);
   wantChar.rates[4] = 5;
-  EditOf(c, 1080).UserType("300");
-  wantChar.traits[4] = 44;  // the low 8 bits
+  EditOf(c, 1080).UserType("44");
+  wantChar.traits[4] = 44;
   ClickRow(e.chars().Slots(), 5);
   ComboOf(c, 1066).UserSelect(17);
   wantChar.magicList[5] = 17;
@@ -528,7 +530,7 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   SetRecordText(wantMagic.name, "Fire");
   EditOf(m, 1021).UserType("second");
   SetRecordText(wantMagic.description2, "second");
-  EditOf(m, 1018).UserType("70000");
+  EditOf(m, 1018).UserType("4464");
   wantMagic.cost = 4464;
   ComboOf(m, 1068).UserSelect(2);
   wantMagic.kind = 2;

@@ -115,10 +115,12 @@ TEST_F(ItemPageTest, PercentAndEditPairsFollowTheirCheckBoxes) {
   EXPECT_EQ(ctl().Edit(1033)->GetWindowText(), "12");
   Click(ctl().Button(1013));
   EXPECT_EQ(it.values[10], 12);
-  Type(ctl().Edit(1033), "1234567890");  // nine characters are read
+  Type(ctl().Edit(1033), "1234567890");  // more than nine characters: refused
+  EXPECT_EQ(it.values[10], 12);
+  Type(ctl().Edit(1033), "x");  // no number: refused
+  EXPECT_EQ(it.values[10], 12);
+  Type(ctl().Edit(1033), "123456789");
   EXPECT_EQ(it.values[10], 123456789);
-  Type(ctl().Edit(1033), "x");
-  EXPECT_EQ(it.values[10], 0);
 }
 
 TEST_F(ItemPageTest, ShowingItemsWritesNothingBackAndNegativeValuesShowAsTheyAre) {
