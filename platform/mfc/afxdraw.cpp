@@ -727,9 +727,19 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   if (g->fontDirty) BuildFont();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(float(winW), float(winH));
-  const auto now = std::chrono::steady_clock::now();
-  io.DeltaTime = std::max(1e-3f, std::chrono::duration<float>(now - g->last).count());
-  g->last = now;
+  // A frame built again over the input another took is no later in the library's time: a key or
+  // button held does not repeat in it, however long the frame before took to build (a font with
+  // new characters can take longer than the repeat delay), so the input acts once. The time those
+  // builds took counts in the next frame that takes input.
+  const float repeatDelay = io.KeyRepeatDelay;
+  if (takeInput) {
+    const auto now = std::chrono::steady_clock::now();
+    io.DeltaTime = std::max(1e-3f, std::chrono::duration<float>(now - g->last).count());
+    g->last = now;
+  } else {
+    io.DeltaTime = 1e-6f;
+    io.KeyRepeatDelay = FLT_MAX;
+  }
   // A text field the program focused since the last frame (and the library does not already
   // give the keyboard to) takes it in this one.
   g->handTo = nullptr;
@@ -779,6 +789,7 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   if (g->modalBody) modalResult = g->modalBody();
   (void)modalResult;
   ImGui::Render();
+  io.KeyRepeatDelay = repeatDelay;
   g->drawing = false;
   g->handTo = nullptr;
   g->activeEdit = g->activeEditNow;

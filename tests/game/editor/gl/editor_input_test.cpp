@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game/editor/editor_gl_fixture.h"
+#include "win32/text_input.h"
 
 namespace {
 
@@ -350,6 +351,73 @@ TEST_F(EditorHand, AClickActsInTheFramesOfItsPressAndRelease) {
   const int frames = FramesUntil([&] { return gd.curItem() == 5; });
   EXPECT_GE(frames, 1);
   EXPECT_LE(frames, 4) << "the click waited for frames of the keys before it";
+}
+
+// Text pasted into one field with characters the font has not met yet, then a click on another
+// field and a paste there: each paste lands once, in its own field, and the click moves the
+// keyboard (the frames drawn again for the new characters and for what the input did act on no
+// input a second time).
+TEST_F(EditorHand, EachPasteLandsOnceInItsOwnField) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(4);
+  db.m_TalkList.List().SetCurSel(3);
+  db.m_TalkPage.Refresh();
+  Frames(2);
+  CEdit* title = db.m_TalkPage.Controls().Edit(IDC_TALK_NAME);
+  CEdit* line = db.m_TalkPage.Controls().Edit(IDC_TALK_LINE1);
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(line, nullptr);
+  const std::string second = "J15";
+  // The loop at rest, and frames enough for every press and release kept for the editor's own.
+  auto rest = [this] {
+    Settle();
+    Frames(8);
+  };
+  auto selectAllAndPaste = [this] {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key('A');
+    Key('V');
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  // As a quick hand gives it (every message waiting at once) and as a slow one does (the loop
+  // at rest between the steps).
+  struct Case {
+    bool settleBetween;
+    std::string first;
+    unsigned firstChar;
+  };
+  for (const Case& c : {Case{true, "鬱龘", 0x9B31u}, Case{false, "饕餮", 0x9955u}}) {
+    const bool settleBetween = c.settleBetween;
+    const std::string& first = c.first;
+    SCOPED_TRACE(settleBetween ? "at rest between the steps" : "all at once");
+    ASSERT_FALSE(EditorFontHasGlyph(c.firstChar)) << "the font met the pasted characters already";
+    title->SetTextQuiet("x");
+    line->SetTextQuiet("y");
+    Frames(2);
+    ASSERT_TRUE(qv::SetClipboardText(first));
+    Click(EndOf(*title));
+    selectAllAndPaste();
+    rest();
+    EXPECT_EQ(title->GetWindowText(), first);
+    ASSERT_TRUE(qv::SetClipboardText(second));
+    Click(EndOf(*line));
+    if (settleBetween) rest();
+    selectAllAndPaste();
+    rest();
+    EXPECT_EQ(title->GetWindowText(), first) << "the second paste went to the field before the click";
+    EXPECT_EQ(line->GetWindowText(), second) << "the click on the second field was lost";
+    EXPECT_EQ(CWnd::GetFocus(), line);
+    // Typing goes on into the field clicked, once.
+    Type("q");
+    rest();
+    EXPECT_EQ(line->GetWindowText(), second + "q");
+    EXPECT_EQ(title->GetWindowText(), first);
+    // A click off the fields leaves them for the next round.
+    const RECT page = InTopWindow(db.m_TalkPage);
+    Click(POINT{page.left + 20, page.top + 8});
+    rest();
+  }
 }
 
 }  // namespace
