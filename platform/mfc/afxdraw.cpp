@@ -251,7 +251,9 @@ void ApplyInputBatch() {
         if (ev.key == VK_CONTROL || ev.key == VK_LCONTROL || ev.key == VK_RCONTROL) io.KeyCtrl = ev.down;
         if (ev.key == VK_SHIFT || ev.key == VK_LSHIFT || ev.key == VK_RSHIFT) io.KeyShift = ev.down;
         if (ev.key == VK_MENU || ev.key == VK_LMENU || ev.key == VK_RMENU) io.KeyAlt = ev.down;
-        if (ev.down && KeyActsOnPress(ev.key)) return;
+        // Its release ends the batch too: a second press taken with it would find the key still
+        // down and be no press at all (two quick Backspaces would delete one character).
+        if (KeyActsOnPress(ev.key)) return;
         break;
       case InputEvent::Char: {
         // The window's characters are BIG5: a double-byte character comes in two messages.

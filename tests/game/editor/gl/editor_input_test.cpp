@@ -253,7 +253,9 @@ class EditorHand : public EditorGlTest {
   void Settle() {
     MSG m;
     for (int i = 0; i < 200 && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); ++i) main_->LoopPass();
-    Frames(2);
+    // The frames for what the editor took and still holds: a key's press and its release each
+    // reach a frame of their own.
+    Frames(4);
   }
   AttribDbDialog& OpenTab(int tab) {
     EditorMainDialog& ed = *main_->View().Editor();
@@ -351,6 +353,29 @@ TEST_F(EditorHand, AClickActsInTheFramesOfItsPressAndRelease) {
   const int frames = FramesUntil([&] { return gd.curItem() == 5; });
   EXPECT_GE(frames, 1);
   EXPECT_LE(frames, 4) << "the click waited for frames of the keys before it";
+}
+
+// Two quick presses of a key the library acts on (both waiting at once) act twice: the release
+// between them reaches a frame of its own.
+TEST_F(EditorHand, TwoQuickBackspacesDeleteTwoCharacters) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(4);
+  db.m_TalkList.List().SetCurSel(3);
+  db.m_TalkPage.Refresh();
+  Frames(2);
+  CEdit* title = db.m_TalkPage.Controls().Edit(IDC_TALK_NAME);
+  ASSERT_NE(title, nullptr);
+  title->SetTextQuiet("abcd");
+  Frames(2);
+  Click(EndOf(*title));
+  Settle();
+  Frames(8);
+  Key(VK_BACK);
+  Key(VK_BACK);
+  Settle();
+  Frames(8);
+  EXPECT_EQ(title->GetWindowText(), "ab");
 }
 
 // Text pasted into one field with characters the font has not met yet, then a click on another
