@@ -128,6 +128,11 @@ BoxPage::BoxPage() {
   for (int id : {ID_NAME, ID_CENTRE_X, ID_CENTRE_Y, ID_CENTRE_Z, ID_SIZE, ID_FACING, ID_POINT_COUNT, ID_TRIGGER_DISTANCE,
                  ID_MAIN_EVENT, ID_VALUE1, ID_VALUE2, ID_VALUE3, ID_VALUE4})
     m_Edits[id] = std::make_unique<CEdit>();
+  // The numbers take the values their fields hold.
+  for (int id : {ID_CENTRE_X, ID_CENTRE_Y, ID_CENTRE_Z, ID_SIZE, ID_FACING, ID_TRIGGER_DISTANCE})
+    SetDecimalField(m_Edits[id].get());
+  SetNumberField(m_Edits[ID_POINT_COUNT].get(), 0, UINT8_MAX);
+  for (int id : {ID_MAIN_EVENT, ID_VALUE1, ID_VALUE2, ID_VALUE3, ID_VALUE4}) SetNumberField(m_Edits[id].get(), 0, UINT16_MAX);
   for (int id : {ID_TYPE, ID_AXIS, ID_SPEED, ID_STATE, ID_EXEC, ID_ITEM1, ID_ITEM2, ID_ITEM3, ID_TARGET, ID_SWITCH, ID_LOOP,
                  ID_DETAIL, ID_START_COMMAND, ID_SHOW1, ID_SHOW2, ID_SHOW3})
     m_Combos[id] = std::make_unique<CComboBox>();

@@ -133,14 +133,25 @@ template <typename R>
 void AddControls(FormControls& controls, const FORM_CONTROL<R>* table, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const FORM_CONTROL<R>& k = table[i];
+    CEdit* number = nullptr;
     switch (k.kind) {
       case FORM_TEXT: controls.AddEdit(k.id, k.label, k.size > 32 ? 2 : 1); break;
-      case FORM_NUMBER: controls.AddEdit(k.id, k.label); break;
+      case FORM_NUMBER: number = controls.AddEdit(k.id, k.label); break;
       case FORM_COMBO:
       case FORM_SLOT: controls.AddCombo(k.id, k.label); break;
       case FORM_CHECK: controls.AddCheck(k.id, k.label); break;
-      case FORM_PAIR: controls.AddPair(k.check, k.id, k.label); break;
+      case FORM_PAIR: number = controls.AddPair(k.check, k.id, k.label); break;
     }
+    // A number takes the values its field holds as typed.
+    if (number)
+      SetNumberField(
+          number,
+          [&k](int32_t v) {
+            R scratch{};
+            k.set(scratch, v);
+            return k.get(scratch) == v;
+          },
+          k.size);
   }
 }
 
@@ -331,10 +342,13 @@ CButton* FormControls::Check(int id) const {
   return w && w->Kind() == CTL_CHECK ? static_cast<CButton*>(w) : nullptr;
 }
 
-void FormControls::AddEdit(int id, const std::string& label, int span) {
-  if (m_Controls.count(id)) return;
-  m_Controls[id] = std::make_unique<CEdit>();
+CEdit* FormControls::AddEdit(int id, const std::string& label, int span) {
+  if (m_Controls.count(id)) return nullptr;
+  auto edit = std::make_unique<CEdit>();
+  CEdit* e = edit.get();
+  m_Controls[id] = std::move(edit);
   m_Order.push_back(Cell{id, 0, label, std::max(1, span)});
+  return e;
 }
 
 void FormControls::AddCombo(int id, const std::string& label) {
@@ -349,11 +363,14 @@ void FormControls::AddCheck(int id, const std::string& caption) {
   m_Order.push_back(Cell{id, -1, caption});
 }
 
-void FormControls::AddPair(int check, int edit, const std::string& caption) {
-  if (m_Controls.count(check) || m_Controls.count(edit)) return;
+CEdit* FormControls::AddPair(int check, int edit, const std::string& caption) {
+  if (m_Controls.count(check) || m_Controls.count(edit)) return nullptr;
   m_Controls[check] = std::make_unique<CButton>(CTL_CHECK);
-  m_Controls[edit] = std::make_unique<CEdit>();
+  auto made = std::make_unique<CEdit>();
+  CEdit* e = made.get();
+  m_Controls[edit] = std::move(made);
   m_Order.push_back(Cell{edit, check, caption});
+  return e;
 }
 
 void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth) {

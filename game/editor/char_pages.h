@@ -83,7 +83,7 @@ class FormControls {
   CButton* Check(int id) const;
   CWnd* Control(int id) const;
   // Adds a control object (once per id) and, when not empty, its caption.
-  void AddEdit(int id, const std::string& label, int span = 1);
+  CEdit* AddEdit(int id, const std::string& label, int span = 1);
   void AddCombo(int id, const std::string& label);
   void AddCheck(int id, const std::string& caption);
   // Creates the windows in a flow of `columns` cells of the given width from (x, y).
@@ -103,7 +103,7 @@ class FormControls {
 
  public:
   // A value/check pair shares one cell.
-  void AddPair(int check, int edit, const std::string& caption);
+  CEdit* AddPair(int check, int edit, const std::string& caption);
 };
 
 // The character page: every field of template `curCharacter` and its thirty magic slots.

@@ -129,6 +129,7 @@ constexpr int kSelectionPart = 7;
 class EditorMainDialog : public CDialog {
  public:
   EditorMainDialog();
+  ~EditorMainDialog() override;
   // Builds the window tree in a client area of the given size.
   void Start(int width, int height, GAME_DATA* gd, int32_t* viewMode, KEPT_SELECTION* kept);
   void SetStatusText(int kind, int part, const std::string& utf8);

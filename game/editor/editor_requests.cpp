@@ -638,6 +638,17 @@ bool GameView::EditorViewHasMouse(const MSG& msg) const {
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }
 
+bool GameView::EditorKeepsInput(const MSG& msg) const {
+  if (!m_Editor || !EditorDrawingInstalled()) return false;
+  switch (msg.message) {
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
+      return !EditorViewHasMouse(msg);
+    case WM_MBUTTONDOWN: case WM_MBUTTONUP: return true;
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: return EditorTakesKeyboard();
+    default: return false;
+  }
+}
+
 bool GameView::EditorTakesKeyboard() const {
   // A text field's typing, and the Esc that closes a pop-up dialog, are not the game's keys (the
   // loop reads the keys before the key's message reaches the editor's windows).

@@ -273,11 +273,17 @@ void EventPage::CreateControls() {
     }
     y += height;
   }
-  // Number edits take as many characters as their fields were given.
+  // Number edits take as many characters as their fields were given, and the values the command's
+  // bytes hold as typed (money is a signed change).
   for (int id : {kMainEvent, kRemoveFirst, kRemoveCount, kMediaDelay, kWaitMs, kMoney, kActorAngle, kTurnAngle,
                  kStoryHint, kHistoryHint, kInnCost}) {
     Edit(id)->SetLimitText(9);
   }
+  for (int id : {kMainEvent, kRemoveFirst, kAttribAmount, kActorAngle, kTurnAngle, kStoryHint, kHistoryHint, kInnCost})
+    SetNumberField(Edit(id), 0, UINT16_MAX);
+  SetNumberField(Edit(kRemoveCount), 0, UINT8_MAX);
+  for (int id : {kMediaDelay, kWaitMs}) SetNumberField(Edit(id), 0, 999999999);
+  SetNumberField(Edit(kMoney), INT32_MIN, INT32_MAX);
   const int x = kPageWidth - 2 * (80 + kMargin);
   auto ok = std::make_unique<CButton>();
   ok->Create(this, IDOK, RECT{x, kPageHeight - 30, x + 80, kPageHeight - 8}, "確定");

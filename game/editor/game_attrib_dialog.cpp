@@ -88,12 +88,14 @@ bool GameAttribDialog::OnInitDialog() {
   y += 8;
   label(10, y, 80, "金錢");
   Add(std::make_unique<CEdit>(), IDC_MONEY, RECT{94, y, 200, y + 22});
+  SetNumberField(Edit(IDC_MONEY), 0, evt::kMoneyCap);
   y += 34;
   label(10, y, 200, "加入道具 / 數量");
   y += 24;
   for (const ADD_ROW_CONTROL& row : kAddRowTable) {
     Add(std::make_unique<CComboBox>(), row.combo, RECT{10, y, 240, y + 22});
     Add(std::make_unique<CEdit>(), row.quantity, RECT{246, y, 300, y + 22});
+    SetNumberField(Edit(row.quantity), 0, 999999999);
     y += 26;
   }
   // The inventory.
@@ -101,6 +103,7 @@ bool GameAttribDialog::OnInitDialog() {
   m_Inventory.Create(this, IDC_INVENTORY, RECT{320, 34, 520, 300});
   label(320, 306, 60, "數量");
   Add(std::make_unique<CEdit>(), IDC_ITEM_QUANTITY, RECT{384, 306, 450, 328});
+  SetNumberField(Edit(IDC_ITEM_QUANTITY), 0, 999999999);
   Add(std::make_unique<CButton>(), IDC_REMOVE_ITEM, RECT{456, 306, 520, 328}, "刪除");
   // The stats of one party record.
   label(540, 10, 60, "人物");
@@ -109,6 +112,9 @@ bool GameAttribDialog::OnInitDialog() {
   for (size_t i = 0; i < std::size(kStatTable); ++i, y += 26) {
     label(540, y, 60, kStatCaptions[i]);
     Add(std::make_unique<CEdit>(), kStatTable[i].id, RECT{604, y, 720, y + 22});
+    // The level takes two digits, as on the character page; the other stats their 32 bits.
+    if (i == 0) SetNumberField(Edit(kStatTable[i].id), 0, 99);
+    else SetNumberField(Edit(kStatTable[i].id), INT32_MIN, INT32_MAX);
   }
   Add(std::make_unique<CButton>(), IDC_ATTRIB_OK, RECT{604, y + 10, 680, y + 34}, "確定");
   Add(std::make_unique<CButton>(), IDC_ATTRIB_CANCEL, RECT{690, y + 10, 766, y + 34}, "取消");

@@ -150,13 +150,13 @@ bool ItemPage::OnInitDialog() {
   m_Ctl.AddLabel(this, Cell(0, 1), "用途");
   m_Ctl.AddCombo(this, IDC_ITEM_USE, Cell(1, 1));
   m_Ctl.AddLabel(this, Cell(2, 1), "價格");
-  m_Ctl.AddEdit(this, IDC_ITEM_PRICE, Cell(3, 1));
+  SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_PRICE, Cell(3, 1)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 2), "裝備位置");
   m_Ctl.AddCombo(this, IDC_ITEM_EQUIP, Cell(1, 2));
   m_Ctl.AddLabel(this, Cell(2, 2), "對象");
   m_Ctl.AddCombo(this, IDC_ITEM_TARGETS, Cell(3, 2));
   m_Ctl.AddLabel(this, Cell(0, 3), "編號");
-  m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(1, 3));
+  SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(1, 3)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 4), "說明");
   m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4));
   for (int i = 0; i < 5; ++i) m_Ctl.AddCheck(this, IDC_ITEM_FLAG0 + i, Cell(i, 5), "開關" + Decimal(i + 1));
@@ -165,7 +165,7 @@ bool ItemPage::OnInitDialog() {
     const ITEM_VALUE_CONTROL& v = kItemValueControls[i];
     const int col = (i % 2) * 3, row = 6 + i / 2;
     m_Ctl.AddCheck(this, v.check, Cell(col, row), v.caption);
-    if (v.form == ITEM_EDIT_PAIR) m_Ctl.AddEdit(this, v.partner, Cell(col + 1, row));
+    if (v.form == ITEM_EDIT_PAIR) SetNumberField(m_Ctl.AddEdit(this, v.partner, Cell(col + 1, row)), INT32_MIN, INT32_MAX);
     else if (v.form == ITEM_PERCENT_PAIR) m_Ctl.AddCombo(this, v.partner, Cell(col + 1, row));
   }
   return true;

@@ -37,6 +37,7 @@ bool LevelPage::OnInitDialog() {
   // The EXP grid on the left, the fields of the table and of its current level on the right.
   m_Grid.Bind(this, IDC_LIST, RECT{2, 2, 160, h > 40 ? h - 2 : 400});
   m_Grid.SetOwner(0, false);
+  SetNumberField(&m_Grid.InPlaceEditObject(), 0, 999999999);
   const int x = 170;
   m_Ctl.AddLabel(this, At(x, 4, 60), "名稱");
   m_Ctl.AddEdit(this, IDC_LEVEL_NAME, At(x + 64, 4, 180));
@@ -47,15 +48,22 @@ bool LevelPage::OnInitDialog() {
   for (int k = 0; k < 6; ++k) {
     const int y = 80 + k * 24;
     m_Ctl.AddLabel(this, At(x, y, 60), kGainCaptions[k]);
-    m_Ctl.AddEdit(this, kLevelGainEdits[k], At(x + 64, y, 50));
-    m_Ctl.AddEdit(this, kLevelGenerators[k].baseEdit, At(x + 124, y, 50))->SetTextQuiet(kLevelGenerators[k].baseText);
-    m_Ctl.AddEdit(this, kLevelGenerators[k].rangeEdit, At(x + 184, y, 50))->SetTextQuiet(kLevelGenerators[k].rangeText);
+    SetNumberField(m_Ctl.AddEdit(this, kLevelGainEdits[k], At(x + 64, y, 50)), 0, UINT8_MAX);
+    CEdit* base = m_Ctl.AddEdit(this, kLevelGenerators[k].baseEdit, At(x + 124, y, 50));
+    CEdit* range = m_Ctl.AddEdit(this, kLevelGenerators[k].rangeEdit, At(x + 184, y, 50));
+    base->SetTextQuiet(kLevelGenerators[k].baseText);
+    range->SetTextQuiet(kLevelGenerators[k].rangeText);
+    SetNumberField(base, INT32_MIN, INT32_MAX);
+    SetNumberField(range, INT32_MIN, INT32_MAX);
     m_Ctl.AddEdit(this, kLevelTotalEdits[k], At(x + 244, y, 60));
   }
   const LEVEL_GENERATOR_CONTROL& exp = kLevelGenerators[6];
   m_Ctl.AddLabel(this, At(x, 224, 60), "經驗值");
-  m_Ctl.AddEdit(this, exp.baseEdit, At(x + 124, 224, 50))->SetTextQuiet(exp.baseText);
-  m_Ctl.AddEdit(this, exp.rangeEdit, At(x + 184, 224, 50))->SetTextQuiet(exp.rangeText);
+  for (int id : {exp.baseEdit, exp.rangeEdit}) {
+    CEdit* e = m_Ctl.AddEdit(this, id, At(id == exp.baseEdit ? x + 124 : x + 184, 224, 50));
+    e->SetTextQuiet(id == exp.baseEdit ? exp.baseText : exp.rangeText);
+    SetNumberField(e, INT32_MIN, INT32_MAX);
+  }
   m_Ctl.AddLabel(this, At(x, 252, 60), "起始");
   CComboBox* start = m_Ctl.AddCombo(this, IDC_LEVEL_START, At(x + 64, 252, 100));
   for (int l = 1; l <= 99; ++l) start->AddString("第 " + Decimal(l) + " 級");

@@ -67,6 +67,8 @@ class PropertyList : public CListBox {
   CComboBox* InPlaceCombo() { return m_Combo.IsWindow() ? &m_Combo : nullptr; }
   CEdit* InPlaceEdit() { return m_Edit.IsWindow() ? &m_Edit : nullptr; }
   CButton* InPlaceButton() { return m_Button.IsWindow() ? &m_Button : nullptr; }
+  // The in-place edit whether or not its window exists (what it takes stays when it is made again).
+  CEdit& InPlaceEditObject() { return m_Edit; }
 
   int32_t divider = 0;
   int32_t hotRow = -1;

@@ -145,3 +145,43 @@ int32_t EditNumber(const std::string& text, size_t maxChars) {
 }
 
 float EditFloat(const std::string& text) { return static_cast<float>(std::atof(text.substr(0, 9).c_str())); }
+
+void SetNumberField(CEdit* edit, const std::function<bool(int32_t)>& fits, size_t maxChars) {
+  if (!edit) return;
+  maxChars = std::clamp<size_t>(maxChars, 1, 9);
+  int32_t most = 9, least = 0;
+  for (size_t i = 1; i < maxChars; ++i) most = most * 10 + 9;  // 9 .. 999999999
+  for (size_t i = 1; i < maxChars; ++i) least = least * 10 - 9;  // 0 .. -99999999
+  // The largest value the field holds, then the smallest (the values it holds run without a gap
+  // from one to the other).
+  int32_t lo = 0, hi = 0;
+  if (fits(most)) {
+    hi = most;
+  } else {
+    int32_t a = 0, b = most;  // fits(a), not fits(b)
+    while (b - a > 1) {
+      const int32_t m = a + (b - a) / 2;
+      (fits(m) ? a : b) = m;
+    }
+    hi = a;
+  }
+  if (fits(least)) {
+    lo = least;
+  } else {
+    int32_t a = 0, b = least;  // fits(a), not fits(b)
+    while (a - b > 1) {
+      const int32_t m = a - (a - b) / 2;
+      (fits(m) ? a : b) = m;
+    }
+    lo = a;
+  }
+  edit->SetNumberRange(double(lo), double(hi), false, maxChars);
+}
+
+void SetNumberField(CEdit* edit, int32_t lo, int32_t hi, size_t maxChars) {
+  SetNumberField(edit, [lo, hi](int32_t v) { return v >= lo && v <= hi; }, maxChars);
+}
+
+void SetDecimalField(CEdit* edit) {
+  if (edit) edit->SetNumberRange(-99999999.0, 999999999.0, true, 9);
+}

@@ -2,6 +2,7 @@
 // table through a PropertyList; its page shows and edits the current record. Lists make the row
 // the current record when it is chosen and tell their host with WM_RECORD_SELECTED.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,3 +114,12 @@ void StoreFieldText(char* dst, size_t n, const std::string& utf8);
 int32_t EditNumber(const std::string& text, size_t maxChars = 9);
 // The same for a decimal fraction, from the first 9 characters.
 float EditFloat(const std::string& text);
+
+// Makes `edit` a number field for a record field: digits only, and only values the field holds
+// as typed. `fits` (value) tells whether the field gives a value back as it was stored; the field
+// takes the values around 0 for which it does, within what `maxChars` characters can say.
+void SetNumberField(CEdit* edit, const std::function<bool(int32_t)>& fits, size_t maxChars = 9);
+// The same for a field of a fixed range.
+void SetNumberField(CEdit* edit, int32_t lo, int32_t hi, size_t maxChars = 9);
+// A number field for a decimal fraction (read from its first 9 characters).
+void SetDecimalField(CEdit* edit);

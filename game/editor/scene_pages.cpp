@@ -241,7 +241,9 @@ bool ScenePage::OnInitDialog() {
   const RECT r = GetWindowRect();
   PageLayout l{this, &m_Controls, r.right - r.left};
   l.Row<CEdit>("名稱", {IDC_SCENE_NAME});
-  auto floatRow = [&](const char* label, std::initializer_list<int> ids) { l.Row<CEdit>(label, ids); };
+  auto floatRow = [&](const char* label, std::initializer_list<int> ids) {
+    for (CEdit* e : l.Row<CEdit>(label, ids)) SetDecimalField(e);
+  };
   floatRow("場景點", {1018, 1020, 1021});
   for (const SCENE_BYTE_CONTROL& c : kSceneCombos) l.Row<CComboBox>(c.label, {c.id});
   floatRow("視距", {IDC_SCENE_VIEW_DISTANCE});
@@ -249,7 +251,7 @@ bool ScenePage::OnInitDialog() {
   l.Add<CStatic>(0, RECT{4, l.y + 3, 4 + kLabelWidth, l.y + 19}, "霧顏色");
   m_Swatch.Create(this, IDC_SCENE_FOG_COLOUR, RECT{8 + kLabelWidth, l.y, 8 + kLabelWidth + 60, l.y + 22});
   l.y += kRowHeight;
-  l.Row<CEdit>("人物上限", {IDC_SCENE_MAX_CHARACTERS});
+  SetNumberField(l.Row<CEdit>("人物上限", {IDC_SCENE_MAX_CHARACTERS})[0], 0, 199);
   {
     auto checks = l.Row<CheckBox>("開關", {1013, 1014, 1015});
     for (size_t i = 0; i < checks.size(); ++i) checks[i]->SetWindowText(kSceneChecks[i].label);
@@ -361,7 +363,7 @@ bool BattlePage::OnInitDialog() {
   PageLayout l{this, &m_Controls, r.right - r.left};
   l.Row<CEdit>("名稱", {IDC_BATTLE_NAME});
   l.Row<CComboBox>("敵方隊伍", {IDC_BATTLE_TEAM});
-  l.Row<CEdit>("隊伍編號", {IDC_BATTLE_TEAM_NUMBER});
+  SetNumberField(l.Row<CEdit>("隊伍編號", {IDC_BATTLE_TEAM_NUMBER})[0], 0, UINT16_MAX);
   for (const BATTLE_BYTE_CONTROL& c : kBattleCombos) l.Row<CComboBox>(c.label, {c.id});
   l.Row<CComboBox>("道具", {IDC_BATTLE_ITEM});
   l.Row<CButton>("成員 1-3", {kMemberButtons[0], kMemberButtons[1], kMemberButtons[2]});

@@ -86,6 +86,8 @@ class TablePage : public RecordPage {
       std::unique_ptr<CWnd> w;
       if (f.kind == CTL_COMBO) w = std::make_unique<CComboBox>();
       else w = std::make_unique<CEdit>();
+      // A number takes the values its bits hold as typed.
+      if (f.kind == CTL_EDIT && !f.text) SetNumberField(static_cast<CEdit*>(w.get()), 0, int32_t(f.mask));
       AddControl(std::move(w), f.id, f.caption, f.rows);
     }
   }

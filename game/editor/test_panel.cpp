@@ -105,6 +105,8 @@ bool TestPanel::OnInitDialog() {
   }
   m_Name.Create(this, IDC_TP_CAPTURE_NAME, RECT{4, y, 4 + col - 4, y + 20});
   m_Limit.Create(this, IDC_TP_CAPTURE_LIMIT, RECT{4 + col, y, w - 4, y + 20});
+  // The frame count of a recording: a count, as many digits as were read before.
+  m_Limit.SetNumberRange(0, 999999999);
   y += 24;
   // The capture check sits after the field checks in m_Checks.
   m_Checks[kFieldChecks].Create(this, IDC_TP_CAPTURE, RECT{4, y, 4 + col - 4, y + 20}, "AVI 錄影");

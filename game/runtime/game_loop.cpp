@@ -135,10 +135,12 @@ bool MainDialog::LoopPass() {
         return true;
       }
     }
+    // Input only the editor's controls act on is spaced into frames by the editor itself.
+    const bool editorKeeps = view.EditorKeepsInput(msg);
     if (TakesMouse(msg)) ApplyMouseMessage(msg);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    if (qv::IsInputTransition(msg.message)) {
+    if (qv::IsInputTransition(msg.message) && !editorKeeps) {
       m_FramesDue = press ? 2 : 1;
       m_PressAwaitsTick = press;
     }

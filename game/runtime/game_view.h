@@ -491,6 +491,10 @@ class GameView : public GameFileHost {
   bool EditorViewHasMouse(const MSG& msg) const;
   // True while the author types into one of the editor's fields: the keys are the field's.
   bool EditorTakesKeyboard() const;
+  // An input message only the editor's drawn controls act on (a press or release on them, a key
+  // typed into a field): they keep it in their own queue and take each press and release in a
+  // frame of its own, so the loop holds no frame for it.
+  bool EditorKeepsInput(const MSG& msg) const;
   // After a scene switch in the editor: the scene list selects the scene, the BOX list its first
   // row, and the BOX page shows it.
   void EditorSceneSwitched();

@@ -140,9 +140,9 @@ void MainDialog::OnCommand(int id) {
     case IDM_ABOUTBOX:
       if (EditorMainDialog* ed = m_GameView->Editor()) ed->ShowAbout();
       break;
+    // Enter and Esc are the keys of the editor's fields, lists and dialogs: they never end the
+    // program. It ends by "離開" or the window's close box, which ask before unsaved work goes.
     case IDM_QUIT:
-    case IDOK:
-    case IDCANCEL:
       // The editor asks before unsaved work goes.
       if (!m_GameView->EditorMayLeave()) break;
       m_GameView->m_Engine.m_Run = 0;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "win32/msgbox.h"
 
 
 namespace {
 CWnd* g_focus = nullptr;
+uint64_t g_focusMoves = 0;
+RefusalFn g_refusalHook = nullptr;
+void* g_refusalContext = nullptr;
 uint64_t g_activations = 0;
 MessageScopeFn g_scopeHook = nullptr;
 void* g_scopeContext = nullptr;
@@ -99,10 +104,26 @@ void CWnd::SetFocus() {
   if (!m_Created || g_focus == this) return;
   CWnd* old = g_focus;
   g_focus = this;
+  ++g_focusMoves;
   if (old && old->m_Created) old->OnKillFocus();
 }
 
 CWnd* CWnd::GetFocus() { return g_focus; }
+
+uint64_t CWnd::FocusMoves() { return g_focusMoves; }
+
+void SetRefusalHook(RefusalFn hook, void* context) {
+  g_refusalHook = hook;
+  g_refusalContext = context;
+}
+
+void ClearRefusalHook(void* context) {
+  if (g_refusalContext == context) SetRefusalHook(nullptr, nullptr);
+}
+
+void ReportRefusal(CWnd* field, const std::string& why) {
+  if (g_refusalHook) g_refusalHook(g_refusalContext, field, why);
+}
 
 void CWnd::SetWindowText(const std::string& text) { m_Text = text; }
 
@@ -167,6 +188,12 @@ void CEdit::SetWindowText(const std::string& text) {
 
 void CEdit::UserType(const std::string& text) {
   if (!IsWindow() || m_ReadOnly) return;
+  // A number field refuses what does not fit it rather than cutting it to another number.
+  std::string why;
+  if (m_Number && !Accepts(text, &why)) {
+    ReportRefusal(this, why);
+    return;
+  }
   std::string t = text;
   if (m_Limit > 0 && t.size() > m_Limit) {
     // The window's text is UTF-8: cut before a continuation byte, never inside a character.
@@ -174,8 +201,57 @@ void CEdit::UserType(const std::string& text) {
     while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
     t.resize(n);
   }
+  if (!Accepts(t, &why)) {
+    ReportRefusal(this, why);
+    return;
+  }
   m_Text = t;
   NotifyParent(EN_CHANGE);
+}
+
+void CEdit::SetNumberRange(double lo, double hi, bool fraction, size_t maxChars) {
+  m_Number = true;
+  m_Lo = lo;
+  m_Hi = hi;
+  m_Fraction = fraction;
+  m_MaxChars = maxChars > 0 ? maxChars : 1;
+}
+
+bool CEdit::TakesChar(unsigned c) const {
+  if (!m_Number) return true;
+  return (c >= '0' && c <= '9') || (c == '-' && m_Lo < 0.0) || (c == '.' && m_Fraction);
+}
+
+bool CEdit::Accepts(const std::string& text, std::string* why) const {
+  if (!m_Number) return true;
+  bool ok = text.size() <= m_MaxChars;
+  size_t i = 0;
+  if (ok && i < text.size() && text[i] == '-') {
+    ok = m_Lo < 0.0;
+    ++i;
+  }
+  bool digits = false, point = false;
+  for (; ok && i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') digits = true;
+    else if (c == '.' && m_Fraction && !point) point = true;
+    else ok = false;
+  }
+  // What stands is read as a number: it must lie in the range (an empty field or a lone sign or
+  // point is the author on the way to a number).
+  if (ok && digits) {
+    const double v = std::strtod(text.c_str(), nullptr);
+    ok = v >= m_Lo && v <= m_Hi;
+  }
+  if (!ok && why) {
+    char buf[160];
+    if (m_Fraction)
+      std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的數值 (最多 %zu 個字), 未存入", m_Lo, m_Hi, m_MaxChars);
+    else
+      std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的整數, 未存入", m_Lo, m_Hi);
+    *why = buf;
+  }
+  return ok;
 }
 
 void CEdit::OnKillFocus() { NotifyParent(EN_KILLFOCUS); }

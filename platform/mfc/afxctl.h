@@ -134,6 +134,9 @@ class CWnd {
   void SetFocus();
   // The window holding the keyboard focus (null: none).
   static CWnd* GetFocus();
+  // Counts the focus moves (the drawing layer hands the keyboard to a text field the program
+  // focused: a focus it has not seen yet).
+  static uint64_t FocusMoves();
 
   virtual void SetWindowText(const std::string& text);
   const std::string& GetWindowText() const { return m_Text; }
@@ -237,13 +240,35 @@ class CEdit : public CWnd {
   void SetReadOnly(bool on) { m_ReadOnly = on; }
   bool IsReadOnly() const { return m_ReadOnly; }
 
+  // A number field takes digits only (a minus sign where its range goes below 0, a decimal point
+  // where it takes fractions, at most `maxChars` characters), and no text whose value lies outside
+  // its range: such a text is refused, the field keeps the text it had and the refusal hook says
+  // what the field takes. An empty field or a lone sign stands while the author types (read as 0).
+  void SetNumberRange(double lo, double hi, bool fraction = false, size_t maxChars = 9);
+  bool IsNumberField() const { return m_Number; }
+  // Whether the character may be typed into this field (any character into a text field).
+  bool TakesChar(unsigned c) const;
+  // Whether `text` may stand in this field; when not, `why` (if given) says what the field takes.
+  bool Accepts(const std::string& text, std::string* why = nullptr) const;
+
  protected:
   void OnKillFocus() override;
 
  private:
   size_t m_Limit = 0;
   bool m_ReadOnly = false;
+  bool m_Number = false;
+  bool m_Fraction = false;
+  double m_Lo = 0.0, m_Hi = 0.0;
+  size_t m_MaxChars = 9;
 };
+
+// Where a field's refusal of what was typed is told (the editor's status bar). Null: nowhere.
+typedef void (*RefusalFn)(void* context, CWnd* field, const std::string& why);
+void SetRefusalHook(RefusalFn hook, void* context);
+// Removes the hook when it was installed with `context`.
+void ClearRefusalHook(void* context);
+void ReportRefusal(CWnd* field, const std::string& why);
 
 class CButton : public CWnd {
  public:

@@ -79,6 +79,12 @@ struct Drawing {
   bool leftPressSeen = false, leftPressWasDouble = false;
   bool leftDouble = false;  // the left press the current frame took is a double click
   bool escapeTaken = false;  // Esc went down for a pop-up: the game does not see it until it is up
+  // The keyboard follows the program's focus: a text field it focused takes the keyboard the next
+  // time it is drawn (what is typed meanwhile waits for it).
+  uint64_t focusMovesSeen = 0;
+  CEdit* handTo = nullptr;         // the field the keyboard goes to in this frame
+  CEdit* activeEdit = nullptr;     // the field that had the keyboard in the last frame
+  CEdit* activeEditNow = nullptr;  // the same, found while this frame is drawn
 };
 
 Drawing* g = nullptr;
@@ -210,13 +216,27 @@ void InitImGui() {
 
 // ---- input ---------------------------------------------------------------------------------
 
-// Applies the waiting input up to and including the first button change: a press and its release
-// never reach the same frame (the library reads the button state once per frame).
+// Whether the library acts on the key's press (it reads the keys' state once per frame, so such a
+// press and its release must reach different frames): the keys it maps, the letters only with Ctrl.
+bool KeyActsOnPress(int key) {
+  const ImGuiIO& io = ImGui::GetIO();
+  if (key >= 'A' && key <= 'Z') return io.KeyCtrl;
+  for (int k = 0; k < ImGuiKey_COUNT; ++k)
+    if (io.KeyMap[k] == key) return true;
+  return false;
+}
+
+// Applies the waiting input up to and including the first button change or press of a key the
+// library acts on: a press and its release never reach the same frame (the library reads the
+// button and key state once per frame), and each press reaches the first frame drawn after it.
+// While the keyboard goes to a text field the program focused, the keys and characters wait for
+// the next frame, when the field has it.
 void ApplyInputBatch() {
   ImGuiIO& io = ImGui::GetIO();
   io.MouseWheel = 0.0f;
   while (!g->input.empty()) {
     const InputEvent ev = g->input.front();
+    if (g->handTo && (ev.kind == InputEvent::Key || ev.kind == InputEvent::Char)) return;
     g->input.pop_front();
     switch (ev.kind) {
       case InputEvent::Move: io.MousePos = ImVec2(float(ev.x), float(ev.y)); break;
@@ -231,6 +251,9 @@ void ApplyInputBatch() {
         if (ev.key == VK_CONTROL || ev.key == VK_LCONTROL || ev.key == VK_RCONTROL) io.KeyCtrl = ev.down;
         if (ev.key == VK_SHIFT || ev.key == VK_LSHIFT || ev.key == VK_RSHIFT) io.KeyShift = ev.down;
         if (ev.key == VK_MENU || ev.key == VK_LMENU || ev.key == VK_RMENU) io.KeyAlt = ev.down;
+        // Its release ends the batch too: a second press taken with it would find the key still
+        // down and be no press at all (two quick Backspaces would delete one character).
+        if (KeyActsOnPress(ev.key)) return;
         break;
       case InputEvent::Char: {
         // The window's characters are BIG5: a double-byte character comes in two messages.
@@ -289,6 +312,32 @@ class ListPainter : public CPainter {
 };
 
 void DrawChildren(CWnd* w, ImVec2 origin);
+
+// A number field's check of what is typed into it, while it is typed.
+struct FieldCheck {
+  CEdit* edit;
+  std::string why;  // set when something typed was refused
+};
+
+int CheckField(ImGuiInputTextCallbackData* data) {
+  FieldCheck* check = static_cast<FieldCheck*>(data->UserData);
+  std::string why;
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+    if (check->edit->TakesChar(data->EventChar)) return 0;
+    check->edit->Accepts("x", &why);
+    check->why = why;
+    return 1;
+  }
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit &&
+      !check->edit->Accepts(std::string(data->Buf, size_t(data->BufTextLen)), &why)) {
+    // The field goes back to the text it had.
+    const std::string& old = check->edit->GetWindowText();
+    data->DeleteChars(0, data->BufTextLen);
+    data->InsertChars(0, old.c_str(), old.c_str() + old.size());
+    check->why = why;
+  }
+  return 0;
+}
 
 // A mouse off the window reads as -FLT_MAX, which no LONG holds: it stays a point far outside.
 LONG LocalCoord(float v) { return LONG(std::clamp(v, -1.0e6f, 1.0e6f)); }
@@ -439,9 +488,26 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
         ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(150, 150, 150, 255));
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
       }
-      if (ImGui::InputText("##edit", buf, sizeof buf, readOnly ? ImGuiInputTextFlags_ReadOnly : 0)) {
+      ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+      // A number field takes no letters, and a value outside its range goes back to what it was.
+      FieldCheck check{e, std::string()};
+      if (e->IsNumberField()) flags |= ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
+      // The field the program focused takes the keyboard now (the library's own way, a request
+      // for the next frame, would lose what is typed in this one).
+      ImGuiContext& ctx = *GImGui;
+      const ImGuiID id = ImGui::GetID("##edit");
+      const ImGuiID navInput = ctx.NavActivateInputId;
+      if (e == g->handTo && !readOnly && ctx.ActiveId != id) ctx.NavActivateInputId = id;
+      const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags, &CheckField, &check);
+      ctx.NavActivateInputId = navInput;
+      if (e == g->handTo) g->handTo = nullptr;
+      if (changed && buf != text) {
         const std::string typed = buf;
         Queue([e, typed] { e->UserType(typed); });
+      }
+      if (!check.why.empty()) {
+        const std::string why = check.why;
+        Queue([e, why] { ReportRefusal(e, why); });
       }
       if (readOnly) {
         ImGui::PopStyleVar();
@@ -449,6 +515,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       }
       if (ImGui::IsItemActivated()) Queue([e] { e->SetFocus(); });
       if (ImGui::IsItemActive()) {
+        g->activeEditNow = e;
         // The input method puts its candidates by the field, and what it is composing shows
         // under it until it is committed.
         qv::SetTextInputRect(g->window, RECT{LONG(a.x), LONG(a.y), LONG(a.x + size.x), LONG(a.y + size.y)});
@@ -655,16 +722,37 @@ void DrawMenu(const std::vector<MENU_ITEM>& items) {
   }
 }
 
-// One frame of the whole window into the bound framebuffer.
-void DrawFrame(int winW, int winH) {
+// One frame of the whole window into the bound framebuffer; `takeInput`: with the next of the
+// waiting input (a frame drawn again over the same input takes none).
+void DrawFrame(int winW, int winH, bool takeInput = true) {
   if (!g->ready) InitImGui();
   if (g->fontDirty) BuildFont();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(float(winW), float(winH));
-  const auto now = std::chrono::steady_clock::now();
-  io.DeltaTime = std::max(1e-3f, std::chrono::duration<float>(now - g->last).count());
-  g->last = now;
-  ApplyInputBatch();
+  // A frame built again over the input another took is no later in the library's time: a key or
+  // button held does not repeat in it, however long the frame before took to build (a font with
+  // new characters can take longer than the repeat delay), so the input acts once. The time those
+  // builds took counts in the next frame that takes input.
+  const float repeatDelay = io.KeyRepeatDelay;
+  if (takeInput) {
+    const auto now = std::chrono::steady_clock::now();
+    io.DeltaTime = std::max(1e-3f, std::chrono::duration<float>(now - g->last).count());
+    g->last = now;
+  } else {
+    io.DeltaTime = 1e-6f;
+    io.KeyRepeatDelay = FLT_MAX;
+  }
+  // A text field the program focused since the last frame (and the library does not already
+  // give the keyboard to) takes it in this one.
+  g->handTo = nullptr;
+  if (CWnd::FocusMoves() != g->focusMovesSeen) {
+    g->focusMovesSeen = CWnd::FocusMoves();
+    CWnd* f = CWnd::GetFocus();
+    if (f && f->Kind() == CTL_EDIT && f != g->activeEdit && f->IsShownOnScreen()) g->handTo = static_cast<CEdit*>(f);
+  }
+  g->activeEditNow = nullptr;
+  if (takeInput) ApplyInputBatch();
+  else io.MouseWheel = 0.0f;
   if (g->rendererOk) ImGui_ImplOpenGL3_NewFrame();
   g->drawing = true;
   ImGui::NewFrame();
@@ -703,7 +791,14 @@ void DrawFrame(int winW, int winH) {
   if (g->modalBody) modalResult = g->modalBody();
   (void)modalResult;
   ImGui::Render();
+  io.KeyRepeatDelay = repeatDelay;
   g->drawing = false;
+  g->handTo = nullptr;
+  g->activeEdit = g->activeEditNow;
+}
+
+// Puts the frame built last into the bound framebuffer.
+void RenderFrameData() {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.85f, 0.85f, 0.85f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -711,10 +806,27 @@ void DrawFrame(int winW, int winH) {
   ++g->frames;
 }
 
-void RunActions() {
+// Runs the input the frame took; true when there was any.
+bool RunActions() {
   std::vector<std::function<void()>> actions;
   actions.swap(g->actions);
   for (auto& a : actions) a();
+  return !actions.empty();
+}
+
+// Builds the frame with the next input, runs what the input does, and builds it again over the
+// same input while that changed something, so the picture shown is the one after the input: a
+// click shows what it did in the frame that took it. A frame that met characters the font does not
+// have yet is built again with them, so no text is ever shown without its characters.
+void DrawFrameAndAct(int ww, int wh) {
+  DrawFrame(ww, wh);
+  for (int pass = 0; pass < 3; ++pass) {
+    // A modal dialog runs its own frames (its body is drawn by them, its input acts there).
+    const bool acted = !g->modalBody && RunActions();
+    if (!acted && !g->fontDirty) break;
+    DrawFrame(ww, wh, false);
+  }
+  RenderFrameData();
 }
 
 void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, void*) {
@@ -723,9 +835,7 @@ void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, 
   g->viewTexture = texture;
   g->texW = tw;
   g->texH = th;
-  DrawFrame(ww, wh);
-  // The user's input runs once the frame is drawn (a modal dialog it opens draws frames itself).
-  if (!g->modalBody) RunActions();
+  DrawFrameAndAct(ww, wh);
 }
 
 // ---- modal dialogs -------------------------------------------------------------------------
@@ -989,6 +1099,11 @@ bool EditorTextInputActive() { return g && g->ready && ImGui::GetIO().WantTextIn
 
 int EditorFramesDrawn() { return g ? g->frames : 0; }
 
+bool EditorFontHasGlyph(unsigned codepoint) {
+  if (!g || !g->ready || ImGui::GetIO().Fonts->Fonts.empty()) return false;
+  return ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(codepoint)) != nullptr;
+}
+
 namespace {
 
 // True when the 3-D view is what the user sees at (x, y): no dialog, pop-up, open menu or
@@ -1150,6 +1265,8 @@ void DrawEditorFrameNow() {
   SDL_GL_GetDrawableSize(g->sdl, &ww, &wh);
   glViewport(0, 0, ww, wh);
   DrawFrame(ww, wh);
+  if (g->fontDirty) DrawFrame(ww, wh, false);
+  RenderFrameData();
   SDL_GL_SwapWindow(g->sdl);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

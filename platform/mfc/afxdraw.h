@@ -38,3 +38,5 @@ void DrawEditorFrameNow();
 
 // Frames drawn so far (tests).
 int EditorFramesDrawn();
+// Whether the font the last frame was drawn with has the character (tests).
+bool EditorFontHasGlyph(unsigned codepoint);

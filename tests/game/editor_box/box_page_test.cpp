@@ -261,9 +261,12 @@ TEST(BoxPage, EditsAndChecksWriteTheirFields) {
   e.OpenBoxTab();
   e.ChooseBox(8);
   e.Type(1018, "12.5");
-  e.Type(1021, "abc");  // not a number: 0
-  e.Type(1023, "3.14159265358");  // nine characters read
-  e.Type(1027, "70000");  // stored with the field's width
+  const uint16_t mainEvent = e.box(8).mainEvent;
+  const float z = e.box(8).centre.z;
+  e.Type(1021, "abc");  // not a number: refused
+  e.Type(1023, "3.14159265358");  // more than nine characters: refused
+  e.Type(1023, "3.1415926");
+  e.Type(1027, "70000");  // beyond the field: refused
   e.Type(1030, "65");
   e.Choose(1060, 1);
   e.Type(1026, "8.5");
@@ -274,9 +277,9 @@ TEST(BoxPage, EditsAndChecksWriteTheirFields) {
   e.Choose(1069, 0);
   const EVENT_BOX& b = e.box(8);
   EXPECT_EQ(b.centre.x, 12.5f);
-  EXPECT_EQ(b.centre.z, 0.0f);
+  EXPECT_EQ(b.centre.z, z);
   EXPECT_FLOAT_EQ(b.facing, 3.1415926f);
-  EXPECT_EQ(b.mainEvent, uint16_t(70000));
+  EXPECT_EQ(b.mainEvent, mainEvent);
   EXPECT_EQ(b.boxValueC, 65);
   EXPECT_EQ(b.battleSet, 1);
   EXPECT_EQ(b.triggerDistance, 8.5f);
@@ -302,8 +305,8 @@ TEST(BoxPage, ThePointCountAllocatesZeroedPointsFromTheCentre) {
     int type;
     const char* typed;
     int count, vectors;
-  } cases[] = {{BOX_CAMERA, "3", 3, 6}, {BOX_CHARACTER, "0", 1, 1}, {BOX_CHARACTER, "300", 255, 255},
-               {BOX_CHARACTER, "-4", 1, 1}};
+  } cases[] = {{BOX_CAMERA, "3", 3, 6}, {BOX_CHARACTER, "0", 1, 1}, {BOX_CHARACTER, "255", 255, 255},
+               {BOX_CHARACTER, "1", 1, 1}};
   Editor e;
   e.OpenBoxTab();
   int row = 1;

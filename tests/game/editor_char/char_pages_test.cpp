@@ -310,7 +310,9 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   EXPECT_EQ(power.GetWindowText(), "25");
   on.UserClick();
   EXPECT_EQ(m.effects[0], 25);
-  power.UserType("1234567890");  // nine characters are read
+  power.UserType("1234567890");  // more than nine characters: refused
+  EXPECT_EQ(m.effects[0], 25);
+  power.UserType("123456789");
   EXPECT_EQ(m.effects[0], 123456789);
   // Every shown extra edited: the tenth, which the page does not show, is untouched.
   for (int id : {1070, 1031, 1069, 1071, 1072, 1073, 1074, 1075, 1084}) CheckOf(c, id).UserClick();
@@ -320,25 +322,33 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   EXPECT_EQ(MagicExtra(m, 9), 0xA1B2C3D4u);
 }
 
-TEST(MagicPage, CostKeepsItsLowSixteenBitsAndTextsTheirBlock) {
+// Each number takes the values its field holds (cost 16 bits, number 8 bits) and refuses others
+// and letters, keeping what it had; texts keep their block.
+TEST(MagicPage, NumbersTakeOnlyWhatTheirFieldsHoldAndTextsTheirBlock) {
   Editor e;
   e.db().Tab().UserSelect(1);
   e.gd.curMagic() = 2;
   e.magics().Refresh();
   const FormControls& c = e.magics().Controls();
+  EditOf(c, 1018).UserType("65535");
   EditOf(c, 1018).UserType("70000");
-  EXPECT_EQ(e.gd.magics[2].cost, 4464);
+  EXPECT_EQ(e.gd.magics[2].cost, 65535);
+  EXPECT_EQ(EditOf(c, 1018).GetWindowText(), "65535");
+  EditOf(c, 1028).UserType("255");
   EditOf(c, 1028).UserType("300");
-  EXPECT_EQ(e.gd.magics[2].magicNumber, 44);
+  EXPECT_EQ(e.gd.magics[2].magicNumber, 255);
   EditOf(c, 1020).UserType(std::string(70, 'a'));
   EXPECT_EQ(std::strlen(e.gd.magics[2].description), 59u);
   EditOf(c, 1018).UserType("x");
-  EXPECT_EQ(e.gd.magics[2].cost, 0);
+  EXPECT_EQ(e.gd.magics[2].cost, 65535);
+  // A value pair's number is 32 bits wide: nine characters of either sign.
+  EditOf(c, 1033).UserType("-99999999");
+  EXPECT_EQ(EditOf(c, 1033).GetWindowText(), "-99999999");
 }
 
 // ---- the character page's own rules --------------------------------------------------------
 
-TEST(CharPage, LevelReadsTwoCharactersAndStatsSetCurrentAndMaximum) {
+TEST(CharPage, LevelTakesTwoDigitsAndStatsSetCurrentAndMaximum) {
   Editor e;
   e.gd.curCharacter() = 3;
   e.chars().Refresh();
@@ -348,7 +358,8 @@ TEST(CharPage, LevelReadsTwoCharactersAndStatsSetCurrentAndMaximum) {
     int id;
     const char* typed;
     int level, byteA;
-  } cases[] = {{1020, "120", 12, -1}, {1020, "7", 7, -1}, {1020, "-5", 0, -1}, {1040, "999", -1, 99}, {1040, "x", -1, 0}};
+  } cases[] = {{1020, "7", 7, -1},     {1020, "120", 7, -1}, {1020, "-5", 7, -1}, {1020, "99", 99, -1},
+               {1040, "42", -1, 42}, {1040, "999", -1, 42}, {1040, "x", -1, 42}};
   for (const Case& k : cases) {
     EditOf(c, k.id).UserType(k.typed);
     if (k.level >= 0) {
@@ -485,7 +496,7 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   const FormControls& c = e.chars().Controls();
   EditOf(c, 1017).UserType("勇者");
   StoreFieldText(wantChar.name, sizeof wantChar.name, "勇者");
-  EditOf(c, 1020).UserType("120");
+  EditOf(c, 1020).UserType("12");
   wantChar.level = 12;
   EditOf(c, 1022).UserType("80");
   wantChar.mp = wantChar.maxMp = 80;
@@ -501,8 +512,8 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   wantChar.charSwitches[1] = uint8_t(!wantChar.charSwitches[1]);
   ComboOf(c, 1071).UserSelect(5);
   wantChar.rates[4] = 5;
-  EditOf(c, 1080).UserType("300");
-  wantChar.traits[4] = 44;  // the low 8 bits
+  EditOf(c, 1080).UserType("44");
+  wantChar.traits[4] = 44;
   ClickRow(e.chars().Slots(), 5);
   ComboOf(c, 1066).UserSelect(17);
   wantChar.magicList[5] = 17;
@@ -519,7 +530,7 @@ TEST(AttribDbCharMagic, EditsThroughThePagesSurviveTheDatabaseFile) {
   SetRecordText(wantMagic.name, "Fire");
   EditOf(m, 1021).UserType("second");
   SetRecordText(wantMagic.description2, "second");
-  EditOf(m, 1018).UserType("70000");
+  EditOf(m, 1018).UserType("4464");
   wantMagic.cost = 4464;
   ComboOf(m, 1068).UserSelect(2);
   wantMagic.kind = 2;

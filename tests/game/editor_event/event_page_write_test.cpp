@@ -46,8 +46,8 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
        {{0, {5, 0, 2}}, {5, {1}}}, "3.主事件(5)觸發後-己完成"},
       {"main event state 0", seq({type(kMainEvent, "258"), sel(kMainSub, 1), sel(kMainState, 0)}),
        CMD_SET_MAIN_EVENT, 0, {{0, {2, 1, 0, 1}}}, "3.主事件(258)觸發前-己完成"},
-      {"remove", seq({type(kRemoveFirst, "4"), type(kRemoveCount, "300")}), CMD_REMOVE_COMMANDS, 0,
-       {{0, {4, 0, 0x2C}}}, "4.移除子指令(4/300)"},
+      {"remove", seq({type(kRemoveFirst, "4"), type(kRemoveCount, "200")}), CMD_REMOVE_COMMANDS, 0,
+       {{0, {4, 0, 200}}}, "4.移除子指令(4/200)"},
       {"talk", sel(kTalk, 7), CMD_TALK, 0, {{0, {7, 0}}}, "5.對話字串(7)"},
       {"switch talk",
        seq({sel(kSwitchBox, 3), sel(kSwitchCamera, 2), sel(kSwitchTalk, 258), sel(kSwitchPose, 12)}),
@@ -57,7 +57,6 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
        "9.切換場景(5)(17)"},
       {"item", seq({sel(kItemAdd, 5), sel(kItemRemove, 199)}), CMD_ITEM, 0, {{0, {5, 199}}}, "10.道具增減(5)(199)"},
       {"money", type(kMoney, "-20"), CMD_MONEY, 0, {{0, {0xEC, 0xFF, 0xFF, 0xFF}}}, "11.金錢增減(-20)"},
-      {"money not a number", type(kMoney, "abc"), CMD_MONEY, 0, {}, "11.金錢增減(0)"},
       {"tint", sel(kEffectKind, 1), CMD_SCREEN_EFFECT, 0, {{0, {1}}, {8, {0xFF, 0, 0xFF}}}, "12.畫面變化(變色)"},
       {"brighten", sel(kEffectKind, 2), CMD_SCREEN_EFFECT, 0, {{0, {2}}, {4, {0xFF, 0xFF, 0xFF, 0xFF}}, {10, {25}}},
        "12.畫面變化(變亮)"},
@@ -65,7 +64,7 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
        "12.畫面變化(淡出)"},
       {"party", seq({sel(kPartyAdd, 2), sel(kPartyRemove, 4)}), CMD_PARTY, 0, {{0, {2, 0, 4, 0}}},
        "13.夥伴增加(2)(4)"},
-      {"attribute", seq({sel(kAttribChar, 7), type(kAttribAmount, "70000"), sel(kAttribValue, 2)}), CMD_ATTRIBUTE, 0,
+      {"attribute", seq({sel(kAttribChar, 7), type(kAttribAmount, "4464"), sel(kAttribValue, 2)}), CMD_ATTRIBUTE, 0,
        {{0, {7, 2, 0x70, 0x11}}}, "14.角色(7)屬性變化(MP)"},
       {"music", sel(kMusic, 67), CMD_MUSIC, 0, {{0, {67}}}, "15.切換音樂(67)"},
       {"shop", sel(kShop, 29), CMD_SHOP, 0, {{0, {29}}}, "16.呼叫商店(29)"},
@@ -127,6 +126,42 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
       EXPECT_EQ(BlockHex(Cmd()), Layout(size, c.fields));
     }
     EXPECT_EQ(DisplayText(), c.text);
+  }
+}
+
+// A number parameter takes only what its bytes in the command hold as typed: a value beyond them,
+// a sign where the parameter has none, or letters are refused; the edit keeps its text and the
+// command is not written.
+TEST_F(EventPageWrite, NumberParametersTakeOnlyWhatTheirBytesHold) {
+  struct Case {
+    int id;
+    const char* fits;     // the largest (or smallest) value the bytes hold
+    const char* refused;  // just beyond it, or no number
+  } cases[] = {
+      {kMainEvent, "65535", "65536"},   {kMainEvent, "1", "-1"},          {kRemoveFirst, "65535", "70000"},
+      {kRemoveCount, "255", "256"},     {kRemoveCount, "2", "abc"},       {kMediaDelay, "999999999", "1000000000"},
+      {kWaitMs, "1500", "-1500"},       {kWaitMs, "7", "12abc"},          {kMoney, "-99999999", "-100000000"},
+      {kMoney, "999999999", "x"},       {kAttribAmount, "65535", "65536"}, {kActorAngle, "65535", "99999"},
+      {kTurnAngle, "360", "-90"},       {kStoryHint, "65535", "65536"},   {kHistoryHint, "65535", "65536"},
+      {kInnCost, "65535", "99999"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.id) + " " + k.refused);
+    page_.FillEventPage(nullptr);
+    PutTalkCommand();
+    Type(k.id, k.fits);
+    ASSERT_EQ(page_.Edit(k.id)->GetWindowText(), k.fits);
+    const std::string written = DisplayText();
+    const std::string block = Cmd().block ? BlockHex(Cmd()) : std::string();
+    PutTalkCommand();
+    Type(k.id, k.refused);
+    EXPECT_EQ(page_.Edit(k.id)->GetWindowText(), k.fits) << "the refused text stands";
+    EXPECT_EQ(Cmd().code, CMD_TALK) << "a refused text rewrote the command";
+    EXPECT_EQ(DisplayText(), "old");
+    // What fits is written as typed.
+    Type(k.id, k.fits);
+    EXPECT_EQ(DisplayText(), written);
+    EXPECT_EQ(Cmd().block ? BlockHex(Cmd()) : std::string(), block);
   }
 }
 

@@ -115,10 +115,12 @@ TEST_F(ItemPageTest, PercentAndEditPairsFollowTheirCheckBoxes) {
   EXPECT_EQ(ctl().Edit(1033)->GetWindowText(), "12");
   Click(ctl().Button(1013));
   EXPECT_EQ(it.values[10], 12);
-  Type(ctl().Edit(1033), "1234567890");  // nine characters are read
+  Type(ctl().Edit(1033), "1234567890");  // more than nine characters: refused
+  EXPECT_EQ(it.values[10], 12);
+  Type(ctl().Edit(1033), "x");  // no number: refused
+  EXPECT_EQ(it.values[10], 12);
+  Type(ctl().Edit(1033), "123456789");
   EXPECT_EQ(it.values[10], 123456789);
-  Type(ctl().Edit(1033), "x");
-  EXPECT_EQ(it.values[10], 0);
 }
 
 TEST_F(ItemPageTest, ShowingItemsWritesNothingBackAndNegativeValuesShowAsTheyAre) {
@@ -141,10 +143,14 @@ TEST_F(ItemPageTest, SingleFieldsStoreTheirControlsAndTheNameRelabelsTheRow) {
   Type(ctl().Edit(IDC_ITEM_NAME), "長劍");
   EXPECT_EQ(FieldText(it.name), "長劍");
   EXPECT_EQ(e.db().m_ItemList.RowAt(2)->value, "長劍");
+  // A number beyond the field is refused: the field keeps the value it had.
+  Type(ctl().Edit(IDC_ITEM_PRICE), "65535");
   Type(ctl().Edit(IDC_ITEM_PRICE), "70000");
-  EXPECT_EQ(it.price, 4464);  // low 16 bits
+  EXPECT_EQ(it.price, 65535);
+  EXPECT_EQ(ctl().Edit(IDC_ITEM_PRICE)->GetWindowText(), "65535");
+  Type(ctl().Edit(IDC_ITEM_NUMBER), "12");
   Type(ctl().Edit(IDC_ITEM_NUMBER), "65537");
-  EXPECT_EQ(it.itemNumber, 1);
+  EXPECT_EQ(it.itemNumber, 12);
   Type(ctl().Edit(IDC_ITEM_DESCRIPTION), std::string(80, 'd'));
   EXPECT_EQ(std::string(it.description), std::string(59, 'd'));
   struct Case {

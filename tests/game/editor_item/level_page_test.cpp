@@ -72,7 +72,7 @@ TEST_F(LevelPageTest, TypingInARowMakesItsLevelCurrentAndStoresTheNumber) {
   EXPECT_EQ(ctl().Combo(IDC_LEVEL_MAGIC)->GetCurSel(), 7 % 3);
   // The gain edits and the magic combo store into level 7.
   Type(ctl().Edit(1022), "300");
-  EXPECT_EQ(table().gains[2][7], 44);  // low 8 bits, sp
+  EXPECT_EQ(table().gains[2][7], 10);  // beyond 8 bits: refused, sp keeps its value
   Type(ctl().Edit(1021), "9");
   EXPECT_EQ(table().gains[3][7], 9);   // attribute 1
   Choose(ctl().Combo(IDC_LEVEL_MAGIC), 17);

@@ -75,11 +75,13 @@ TEST(BattlePageTable, EveryComboShowsAndStoresItsOwnField) {
   EXPECT_EQ(e.combo(1051).GetLBText(9), "敵方隊伍 10");
 }
 
-TEST(BattlePage, TeamNumberKeepsItsLowSixteenBits) {
+// The team number holds 16 bits: a value beyond them, a sign or letters are refused and it keeps
+// what it had.
+TEST(BattlePage, TeamNumberTakesOnlyWhatSixteenBitsHold) {
   struct Case {
     const char* typed;
     int stored;
-  } cases[] = {{"70000", 4464}, {"65535", 65535}, {"x", 0}, {"-1", 65535}, {"1234567890", 123456789 & 0xFFFF}};
+  } cases[] = {{"65535", 65535}, {"70000", 65535}, {"x", 65535}, {"-1", 65535}, {"1234567890", 65535}, {"12", 12}};
   Editor e;
   e.Choose(1);
   for (const Case& c : cases) {

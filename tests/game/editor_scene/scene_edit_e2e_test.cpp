@@ -92,7 +92,7 @@ TEST_F(SceneEditE2E, EditedScenesAndBattlesSurviveTheDatabaseFile) {
   ASSERT_EQ(g.curBattle(), 7);
   Ctl<CEdit>(bp, 1017).UserType("峽谷");
   Ctl<CComboBox>(bp, 1051).UserSelect(3);
-  Ctl<CEdit>(bp, 1030).UserType("70000");
+  Ctl<CEdit>(bp, 1030).UserType("4464");
   Ctl<CComboBox>(bp, 1052).UserSelect(5);
   Ctl<CComboBox>(bp, 1053).UserSelect(9);
   Ctl<CComboBox>(bp, 1054).UserSelect(1);

@@ -184,7 +184,7 @@ TEST(ScenePage, MostCharactersIsCappedBeforeItsByteIsTaken) {
   struct Case {
     const char* typed;
     int stored;
-  } cases[] = {{"250", 199}, {"300", 199}, {"x", 0}, {"45", 45}, {"199", 199}, {"1234567890", 199}, {"12abc", 12}};
+  } cases[] = {{"45", 45}, {"250", 45}, {"300", 45}, {"x", 45}, {"199", 199}, {"1234567890", 199}, {"12abc", 199}, {"", 0}};
   Editor e;
   e.Show(4);
   for (const Case& c : cases) {
@@ -210,7 +210,8 @@ TEST(ScenePage, NameAndViewDistance) {
   EXPECT_EQ(e.gd.inputMode, uint32_t(MODE_EDIT));
   EXPECT_EQ(e.gd.inputCode, 110u);
   EXPECT_EQ(e.gd.inputArg, 1u);
-  e.edit(1018).UserType("12.3456789012");  // nine characters are read
+  e.edit(1018).UserType("12.345678");
+  e.edit(1018).UserType("12.3456789012");  // more than nine characters: refused
   EXPECT_EQ(e.scene().scenePoint[0], 12.345678f);
 }
 

@@ -82,10 +82,16 @@ TEST_F(GameAttrib, FillShowsThePartyTheMoneyAndTheInventory) {
   Open();
   EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "12345678");
   EXPECT_EQ(gd.money, 12345678);
-  // The money is written as it is typed; it stays within the purse's range.
+  // The money is written as it is typed; a sum beyond the purse's range is refused and the purse
+  // keeps what it had.
   dlg().Edit(IDC_MONEY)->UserType("5000");
   EXPECT_EQ(gd.money, 5000);
-  dlg().Edit(IDC_MONEY)->UserType("999999999");
+  for (const char* refused : {"999999999", "10000000", "-5", "5k"}) {
+    dlg().Edit(IDC_MONEY)->UserType(refused);
+    EXPECT_EQ(gd.money, 5000) << refused;
+    EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "5000") << refused;
+  }
+  dlg().Edit(IDC_MONEY)->UserType("9999999");
   EXPECT_EQ(gd.money, 9999999);
 }
 
@@ -206,7 +212,9 @@ TEST_F(GameAttrib, EveryStatEditShowsAndWritesItsOwnField) {
   dlg().Combo(IDC_STAT_RECORD)->UserSelect(2);
   EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "11");
   for (const Case& k : cases) EXPECT_EQ(dlg().Edit(k.id)->GetWindowText(), std::to_string(k.shown)) << k.id;
-  dlg().Edit(1022)->UserType("300");  // low 8 bits
+  dlg().Edit(1022)->UserType("300");  // the level takes two digits: refused
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "11");
+  dlg().Edit(1022)->UserType("44");
   for (size_t i = 0; i < std::size(cases); ++i) dlg().Edit(cases[i].id)->UserType(std::to_string(1000 + i));
   Ok();
   EXPECT_EQ(gd.party[1].level, 44);
@@ -264,7 +272,9 @@ TEST_F(GameAttrib, RemovingAnEntryAsksOnAZeroQuantityAndPostsTheTidyRequest) {
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
   // Yes removes it and asks the view to tidy the inventory.
   modal.Push({true});
-  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("-1");
+  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("-1");  // no quantity: refused, nothing asked
+  ASSERT_EQ(modal.calls.size(), 1u);
+  dlg().Edit(IDC_ITEM_QUANTITY)->UserType("0");
   EXPECT_EQ(gd.inventoryIds[1], 0);
   EXPECT_EQ(gd.inventoryQty[1], 0);
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_REQUEST));

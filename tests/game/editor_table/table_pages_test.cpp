@@ -186,22 +186,37 @@ TEST(TablePageFields, AControlWritesNoOtherByteOfItsRecord) {
 
 // ---- numbers and texts ---------------------------------------------------------------------
 
-TEST(TablePageNumbers, NumbersKeepTheirFieldsLowBits) {
+// A number takes only what its field holds as typed (the event number 8 bits, the history number 16):
+// a value beyond it, a sign or letters are refused, and the field and the record keep what they had.
+TEST(TablePageNumbers, NumbersTakeOnlyWhatTheirFieldsHold) {
   Editor e;
   e.gd.curMainEvent() = 1;
   e.gd.curHistory() = 1;
-  e.main.Tab().UserSelect(2);
   struct Case {
     const char* text;
-    uint8_t number;
-  } events[] = {{"300", 44}, {"255", 255}, {"x", 0}, {"-1", 255}, {"1234567890", 21}};  // 123456789 & 0xFF
-  for (const Case& k : events) {
-    e.events().Edit(1018)->UserType(k.text);
-    EXPECT_EQ(e.gd.mainEvents[1].eventNumber, k.number) << k.text;
+    int stored;
+  };
+  struct Field {
+    int tab, id;
+    std::function<int()> value;
+    std::vector<Case> cases;
+  } fields[] = {
+      {2, 1018, [&] { return int(e.gd.mainEvents[1].eventNumber); },
+       {{"255", 255}, {"300", 255}, {"256", 255}, {"x", 255}, {"-1", 255}, {"1234567890", 255}, {"12abc", 255},
+        {"44", 44}}},
+      {4, 1020, [&] { return int(e.gd.histories[1].historyNumber); },
+       {{"65535", 65535}, {"70000", 65535}, {"65536", 65535}, {"abc", 65535}, {"-5", 65535}, {"4464", 4464}}},
+  };
+  for (Field& f : fields) {
+    e.main.Tab().UserSelect(f.tab);
+    CEdit* edit = f.tab == 2 ? e.events().Edit(f.id) : e.histories().Edit(f.id);
+    ASSERT_NE(edit, nullptr);
+    for (const Case& k : f.cases) {
+      edit->UserType(k.text);
+      EXPECT_EQ(f.value(), k.stored) << k.text;
+      EXPECT_EQ(edit->GetWindowText(), std::to_string(k.stored)) << k.text;
+    }
   }
-  e.main.Tab().UserSelect(4);
-  e.histories().Edit(1020)->UserType("70000");
-  EXPECT_EQ(e.gd.histories[1].historyNumber, 4464);
 }
 
 TEST(TablePageTexts, AHistoryTextOfItsWholeBlockSurvivesAnEdit) {
@@ -480,7 +495,7 @@ TEST_F(TablePagesFile, EditsMadeThroughThePagesAreWrittenAndReadBackAndNothingEl
   ev.Edit(1017)->UserType("尋找船長");
   ev.Edit(1019)->UserType("到港口找船長");
   ev.Combo(1051)->UserSelect(1);
-  ev.Edit(1018)->UserType("300");
+  ev.Edit(1018)->UserType("44");
   ev.Combo(1053)->UserSelect(1);
   ev.Combo(1055)->UserSelect(2);
   {
@@ -507,7 +522,7 @@ TEST_F(TablePagesFile, EditsMadeThroughThePagesAreWrittenAndReadBackAndNothingEl
   ClickRow(e.histories().List(), 150);
   e.histories().Edit(1017)->UserType("建國");
   e.histories().Edit(1018)->UserType("很久以前");
-  e.histories().Edit(1020)->UserType("70000");
+  e.histories().Edit(1020)->UserType("4464");
   e.histories().Combo(1051)->UserSelect(1);
   SetName(expected->histories[150].title, "建國");
   SetName(expected->histories[150].text, "很久以前");

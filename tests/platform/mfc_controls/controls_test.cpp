@@ -254,6 +254,54 @@ TEST(ControlText, TypedTextIsCutOnACharacterBoundary) {
   EXPECT_EQ(c.edit.GetWindowText(), "abcd");
 }
 
+// A number field keeps what it had when what is typed is no number or does not fit its range, says
+// why through the refusal hook, and reports no change; what fits goes in as typed.
+TEST(ControlText, ANumberFieldRefusesLettersAndValuesOutsideItsRange) {
+  struct Refusals {
+    int count = 0;
+    std::string why;
+  } refusals;
+  SetRefusalHook(
+      [](void* r, CWnd*, const std::string& why) {
+        static_cast<Refusals*>(r)->count++;
+        static_cast<Refusals*>(r)->why = why;
+      },
+      &refusals);
+  struct Case {
+    double lo, hi;
+    bool fraction;
+    const char* typed;
+    bool taken;
+  } cases[] = {
+      {0, 65535, false, "12", true},       {0, 65535, false, "65535", true},  {0, 65535, false, "99999", false},
+      {0, 65535, false, "abc", false},     {0, 65535, false, "12abc", false}, {0, 65535, false, "-1", false},
+      {0, 65535, false, "-", false},       {0, 65535, false, "", true},       {0, 65535, false, "1.5", false},
+      {-99, 99, false, "-", true},         {-99, 99, false, "-99", true},     {-99, 99, false, "-100", false},
+      {0, 99, false, "120", false},        {-1e6, 1e6, true, "-12.5", true},  {-1e6, 1e6, true, "1.2.3", false},
+      {-1e6, 1e6, true, ".", true},        {-1e6, 1e6, true, "1e5", false},   {0, 999999999, false, "1234567890", false},
+  };
+  for (const Case& k : cases) {
+    Controls c;
+    c.edit.SetNumberRange(k.lo, k.hi, k.fraction);
+    c.edit.SetTextQuiet("7");
+    refusals = Refusals{};
+    c.edit.UserType(k.typed);
+    SCOPED_TRACE(k.typed);
+    EXPECT_EQ(c.edit.GetWindowText(), k.taken ? k.typed : "7");
+    EXPECT_EQ(c.dlg.log.size(), k.taken ? 1u : 0u) << "a refused text reported a change";
+    EXPECT_EQ(refusals.count, k.taken ? 0 : 1);
+    if (!k.taken) EXPECT_NE(refusals.why.find(std::to_string(int64_t(k.hi))), std::string::npos) << refusals.why;
+  }
+  // Letters are not typed into a number field at all; a text field takes them.
+  Controls c;
+  EXPECT_TRUE(c.edit.TakesChar('a'));
+  c.edit.SetNumberRange(0, 255);
+  EXPECT_FALSE(c.edit.TakesChar('a'));
+  EXPECT_FALSE(c.edit.TakesChar('-'));
+  EXPECT_TRUE(c.edit.TakesChar('5'));
+  ClearRefusalHook(&refusals);
+}
+
 TEST(ModalFake, AnswersInOrderAndLogsWhatItWasGiven) {
   ScriptedModalService fake;
   ModalService* old = SetModalService(&fake);

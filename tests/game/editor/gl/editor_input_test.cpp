@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "game/editor/editor_gl_fixture.h"
+#include "win32/text_input.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST_F(EditorInput, AClickOnADialogOverTheViewStaysInTheDialog) {
   dialog.ShowWindow(SW_HIDE);
   Frames(2);
   Post(WM_MOUSEMOVE, x, y);
+  main_->LoopPass();  // the idle loop draws a frame with the pointer there
   Post(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
   EXPECT_EQ(view.m_LeftDown, 1);
   Post(WM_LBUTTONUP, x, y);
@@ -207,6 +209,254 @@ TEST_F(EditorInput, ThePointDialogClosesWithEscOrItsCaptionAndShowsThePickedPoin
   std::snprintf(shown, sizeof shown, "%.2f", double(after.z));
   EXPECT_EQ(dialog.Coordinate(2).GetWindowText(), shown);
   EXPECT_TRUE(dialog.IsWindowVisible());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edgl;
+
+// An author's hand on the attribute database's pages: every message posted at once, as a quick
+// hand and a slow machine give them, then the loop run as it runs.
+class EditorHand : public EditorGlTest {
+ protected:
+  EditorHand() : EditorGlTest(QV_SAMPLE_DIR) {}
+  void PostAt(UINT message, POINT p) { PostMessageA(window_, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELONG(p.x, p.y)); }
+  void Click(POINT p) {
+    PostAt(WM_MOUSEMOVE, p);
+    PostAt(WM_LBUTTONDOWN, p);
+    PostAt(WM_LBUTTONUP, p);
+  }
+  void Key(int vk) {
+    PostMessageA(window_, WM_KEYDOWN, WPARAM(vk), 1);
+    PostMessageA(window_, WM_KEYUP, WPARAM(vk), LPARAM(1) | (LPARAM(3) << 30));
+  }
+  void Type(const std::string& text) {
+    for (char ch : text) {
+      const int vk = ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+      PostMessageA(window_, WM_KEYDOWN, WPARAM(vk), 1);
+      PostMessageA(window_, WM_CHAR, WPARAM(static_cast<unsigned char>(ch)), 1);
+      PostMessageA(window_, WM_KEYUP, WPARAM(vk), LPARAM(1) | (LPARAM(3) << 30));
+    }
+  }
+  // Runs the loop until `done` holds (at most `passes` passes); the editor frames it took, or -1.
+  template <typename Done>
+  int FramesUntil(Done done, int passes = 400) {
+    const int first = EditorFramesDrawn();
+    for (int i = 0; i < passes; ++i) {
+      if (done()) return EditorFramesDrawn() - first;
+      main_->LoopPass();
+    }
+    return done() ? EditorFramesDrawn() - first : -1;
+  }
+  void Settle() {
+    MSG m;
+    for (int i = 0; i < 200 && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); ++i) main_->LoopPass();
+    // The frames for what the editor took and still holds: a key's press and its release each
+    // reach a frame of their own.
+    Frames(4);
+  }
+  AttribDbDialog& OpenTab(int tab) {
+    EditorMainDialog& ed = *main_->View().Editor();
+    ed.Tab().UserSelect(1);
+    ed.m_AttribDb.Tab().UserSelect(tab);
+    Frames(2);
+    return ed.m_AttribDb;
+  }
+  // The middle of a row's value cell of a list, in the window's client coordinates.
+  static POINT RowPoint(PropertyList& list, int row) {
+    const RECT l = InTopWindow(list), r = list.GetItemRect(row);
+    const int divider = list.divider > 0 ? list.divider : int(l.right - l.left) / 5;
+    return POINT{l.left + divider + 20, l.top + r.top + kPropertyRowHeight / 2};
+  }
+  static POINT EndOf(const CWnd& w) {
+    const RECT r = InTopWindow(w);
+    return POINT{r.right - 4, (r.top + r.bottom) / 2};
+  }
+};
+
+// A click on a row of the level table's EXP grid opens its edit box, and what is typed right after
+// the click is in it (the keyboard goes to the box the click opened).
+TEST_F(EditorHand, TypingAfterAClickOnAGridRowGoesIntoItsBox) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(3);
+  db.m_LevelList.List().SetCurSel(0);
+  db.m_LevelPage.Refresh();
+  Frames(2);
+  GAME_DATA& gd = *main_->m_GameData;
+  LEVEL_DATA* table = &gd.levelUps[gd.curLevelUp()];
+  ASSERT_NE(table, nullptr);
+  PropertyList& grid = db.m_LevelPage.Grid();
+  Click(RowPoint(grid, 5));
+  Type("1234");
+  Settle();
+  ASSERT_NE(grid.InPlaceEdit(), nullptr) << "the click opened no box";
+  EXPECT_EQ(grid.InPlaceEdit()->GetWindowText(), "1234");
+  EXPECT_EQ(table->expTable[5], 1234u) << "what was typed did not reach the table";
+}
+
+// A number field takes no letters and no value its field cannot hold: the price keeps its value
+// and the status bar says what the field takes.
+TEST_F(EditorHand, APriceTakesNoLettersAndNoValueBeyondItsField) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(2);
+  GAME_DATA& gd = *main_->m_GameData;
+  ITEM_DATA& item = gd.items[gd.curItem()];
+  item.price = 7;
+  db.m_ItemPage.Refresh();
+  Frames(2);
+  CEdit* price = db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE);
+  ASSERT_NE(price, nullptr);
+  EditorMainDialog& ed = *main_->View().Editor();
+  Click(EndOf(*price));
+  Type("abc");
+  Settle();
+  EXPECT_EQ(item.price, 7);
+  EXPECT_EQ(price->GetWindowText(), "7");
+  EXPECT_NE(ed.StatusBar().GetText(kSelectionPart).find("65535"), std::string::npos) << ed.StatusBar().GetText(kSelectionPart);
+  ed.SetStatusText(1, kSelectionPart, std::string());
+  Key(VK_BACK);
+  Type("9999");
+  Settle();
+  EXPECT_EQ(item.price, 9999);
+  EXPECT_EQ(ed.StatusBar().GetText(kSelectionPart), "");
+  Type("9");
+  Settle();
+  EXPECT_EQ(item.price, 9999) << "a value beyond the field was stored as another";
+  EXPECT_EQ(price->GetWindowText(), "9999");
+  EXPECT_NE(ed.StatusBar().GetText(kSelectionPart).find("65535"), std::string::npos);
+}
+
+// Each click acts on the next frame however the messages bunch up: a click on a row shows its
+// record in the frames of its press and its release, and a click right after typing a value and
+// Tab waits for no frame per key.
+TEST_F(EditorHand, AClickActsInTheFramesOfItsPressAndRelease) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(2);
+  GAME_DATA& gd = *main_->m_GameData;
+  PropertyList& list = db.m_ItemList.List();
+  Click(RowPoint(list, 3));
+  EXPECT_EQ(FramesUntil([&] { return gd.curItem() == 3 && db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE)->GetWindowText() ==
+                                                            std::to_string(gd.items[3].price); }),
+            2);
+  Settle();
+  CEdit* price = db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE);
+  Click(EndOf(*price));
+  Settle();
+  Type("12");
+  Key(VK_TAB);
+  Click(RowPoint(list, 5));
+  const int frames = FramesUntil([&] { return gd.curItem() == 5; });
+  EXPECT_GE(frames, 1);
+  EXPECT_LE(frames, 4) << "the click waited for frames of the keys before it";
+}
+
+// Two quick presses of a key the library acts on (both waiting at once) act twice: the release
+// between them reaches a frame of its own.
+TEST_F(EditorHand, TwoQuickBackspacesDeleteTwoCharacters) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(4);
+  db.m_TalkList.List().SetCurSel(3);
+  db.m_TalkPage.Refresh();
+  Frames(2);
+  CEdit* title = db.m_TalkPage.Controls().Edit(IDC_TALK_NAME);
+  ASSERT_NE(title, nullptr);
+  title->SetTextQuiet("abcd");
+  Frames(2);
+  Click(EndOf(*title));
+  Settle();
+  Frames(8);
+  Key(VK_BACK);
+  Key(VK_BACK);
+  Settle();
+  Frames(8);
+  EXPECT_EQ(title->GetWindowText(), "ab");
+}
+
+// Text pasted into one field with characters the font has not met yet, then a click on another
+// field and a paste there: each paste lands once, in its own field, and the click moves the
+// keyboard (the frames drawn again for the new characters and for what the input did act on no
+// input a second time).
+TEST_F(EditorHand, EachPasteLandsOnceInItsOwnField) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(4);
+  db.m_TalkList.List().SetCurSel(3);
+  db.m_TalkPage.Refresh();
+  Frames(2);
+  CEdit* title = db.m_TalkPage.Controls().Edit(IDC_TALK_NAME);
+  CEdit* line = db.m_TalkPage.Controls().Edit(IDC_TALK_LINE1);
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(line, nullptr);
+  const std::string second = "J15";
+  // The loop at rest, and frames enough for every press and release kept for the editor's own.
+  auto rest = [this] {
+    Settle();
+    Frames(8);
+  };
+  auto selectAllAndPaste = [this] {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key('A');
+    Key('V');
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  // As a quick hand gives it (every message waiting at once) and as a slow one does (the loop
+  // at rest between the steps).
+  struct Case {
+    bool settleBetween;
+    std::string first;
+    unsigned firstChar;
+  };
+  for (const Case& c : {Case{true, "鬱龘", 0x9B31u}, Case{false, "饕餮", 0x9955u}}) {
+    const bool settleBetween = c.settleBetween;
+    const std::string& first = c.first;
+    SCOPED_TRACE(settleBetween ? "at rest between the steps" : "all at once");
+    ASSERT_FALSE(EditorFontHasGlyph(c.firstChar)) << "the font met the pasted characters already";
+    title->SetTextQuiet("x");
+    line->SetTextQuiet("y");
+    Frames(2);
+    ASSERT_TRUE(qv::SetClipboardText(first));
+    Click(EndOf(*title));
+    selectAllAndPaste();
+    rest();
+    EXPECT_EQ(title->GetWindowText(), first);
+    ASSERT_TRUE(qv::SetClipboardText(second));
+    Click(EndOf(*line));
+    if (settleBetween) rest();
+    selectAllAndPaste();
+    rest();
+    EXPECT_EQ(title->GetWindowText(), first) << "the second paste went to the field before the click";
+    EXPECT_EQ(line->GetWindowText(), second) << "the click on the second field was lost";
+    EXPECT_EQ(CWnd::GetFocus(), line);
+    // Typing goes on into the field clicked, once.
+    Type("q");
+    rest();
+    EXPECT_EQ(line->GetWindowText(), second + "q");
+    EXPECT_EQ(title->GetWindowText(), first);
+    // A click off the fields leaves them for the next round.
+    const RECT page = InTopWindow(db.m_TalkPage);
+    Click(POINT{page.left + 20, page.top + 8});
+    rest();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The first frame the editor shows has the characters of its labels (the status bar's title, the
+// tabs): none is drawn as the font's stand-in mark.
+TEST_F(EditorHand, TheFirstFrameHasTheCharactersOfItsLabels) {
+  Start();
+  if (EditorFramesDrawn() == 0) Frames(1);
+  ASSERT_GE(EditorFramesDrawn(), 1);
+  for (unsigned c : {0x7DE8u /* 編 */, 0x8F2Fu /* 輯 */, 0x5834u /* 場 */, 0x666Fu /* 景 */})
+    EXPECT_TRUE(EditorFontHasGlyph(c)) << "U+" << std::hex << c << " is missing";
 }
 
 }  // namespace
