@@ -443,17 +443,14 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
   m_IgnoreTabChange = false;
   m_GameView.SetData(gd);
-<<<<<<< HEAD
   // What the import tool took is said where the editor says what it saved.
   m_GameView.m_Database.onReport = [this](const std::string& text) { SetStatusText(1, kSelectionPart, text); };
-=======
   // A field that refuses what was typed says why in the status bar.
   SetRefusalHook(
       [](void* self, CWnd*, const std::string& why) {
         static_cast<EditorMainDialog*>(self)->SetStatusText(1, kSelectionPart, " " + why);
       },
       this);
->>>>>>> ed-input
 }
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {
