@@ -19,6 +19,7 @@
 #include "data/save_game.h"
 #include "fixtures/db_bytes.h"
 #include "fixtures/game_data_fixture.h"
+#include "fixtures/scratch_dir.h"
 #include "win32/clock.h"
 #include "win32/paths.h"
 
@@ -531,20 +532,8 @@ TEST_F(SaveGames, ShortFileGivesTheHeaderAsFarAsItGoes) {
 
 namespace {
 
-pid_t EndedProcess() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
-std::vector<std::string> SaveFolder(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using qvtest::EndedProcess;
+std::vector<std::string> SaveFolder(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
 // What a save killed half-way left: its temporary files go at the next save of the slot, or at
 // the next start (TidySaveFolder) for a slot not saved again; a picture that waited for a save

@@ -203,21 +203,8 @@ TEST(WriteFileAtomic, AShortWriteLeavesTheOldFile) {
 
 namespace {
 
-// The id of a process that has ended (and was reaped).
-pid_t EndedProcess() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using qvtest::EndedProcess;
+std::vector<std::string> Entries(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
 // A write killed half-way leaves its temporary file; the next write of that file removes it when
 // the process that made it has ended (never one of a running process, nor another file's).
