@@ -121,7 +121,7 @@ enum class Outcome { kOpen, kOk, kCancel };
 // The controls stand where the dialog's template puts them, in its units (198 x 139 for the
 // whole dialog); one unit is kUnit pixels. Buttons are a button's height.
 constexpr float kUnit = 2.0f;
-constexpr float kButtonHeight = 14.0f;
+constexpr float kButtonHeight = 17.0f;
 
 ImVec2 At(float x, float y) { return ImVec2(x * kUnit, y * kUnit); }
 
