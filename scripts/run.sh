@@ -8,8 +8,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 if [ ! -x "$root/build/bin/VTRPG" ]; then
-  echo "run: building the program in $root/build; the first build takes several minutes" \
-       "(about 10 on two cores), later ones only what changed"
+  echo "run: building the program in $root/build; the first build takes several minutes," \
+       "later ones only what changed"
 fi
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
