@@ -177,8 +177,8 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
 
   DebugLogf("初始 DirectX 8 [ Time: %d ]", since());
   std::error_code ec;
-  std::string folder = std::filesystem::current_path(ec).string();
-  if (ec) folder = ".";
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::string folder = ec ? std::string(".") : cwd.string();
   if (folder.empty() || folder.back() != '/') folder += '/';
   m_DataFolder = folder;
   if (folder.size() >= sizeof m_Engine.m_GamePath) {
