@@ -553,3 +553,14 @@ void GameView::CursorPoint(int32_t* x, int32_t* y) {
   *x = p.x;
   *y = p.y;
 }
+
+bool GameView::SavePicture(std::vector<uint8_t>* out) {
+  if (m_SavePicture.empty()) return false;
+  *out = m_SavePicture;
+  return true;
+}
+
+void GameView::TakeSavePicture() {
+  std::vector<uint8_t> picture;
+  if (m_Engine.SaveDDS(&picture, 128, 128)) m_SavePicture = std::move(picture);
+}

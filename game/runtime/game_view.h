@@ -606,11 +606,16 @@ class GameView : public GameFileHost {
   void HandleJoystickCancel() override;
   void PlaceNpcSlot(int scene, int slot, const EVENT_BOX& box) override;
   void CursorPoint(int32_t* x, int32_t* y) override;
+  bool SavePicture(std::vector<uint8_t>* out) override;
+  // The menu opens: the frame as it stands, 128 x 128, is the picture a save from this visit
+  // keeps. Kept by this copy of the game alone; a failed capture keeps the one before.
+  void TakeSavePicture();
 
   // True while the game plays (the full-screen flag or a test play of the editor).
   bool GamePlays() const;
 
   // --- Members -------------------------------------------------------------------------------
+  std::vector<uint8_t> m_SavePicture;  // TakeSavePicture's last picture; empty before the first
   HWND m_Window = nullptr;
   HWND m_FocusWindow = nullptr;
   QUORVEX m_Engine;

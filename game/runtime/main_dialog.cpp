@@ -12,7 +12,6 @@
 #include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
-#include "win32/paths.h"
 
 MainDialog::MainDialog() : m_GameView(std::make_unique<GameView>()) {}
 
@@ -73,9 +72,8 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   const bool read = ReadDatabase(*m_GameData, db.c_str(), &view, &fault);
   if (!ReportStartupFaults(fault)) return false;
   // What writes killed half-way left behind (temporary files, a save's picture that waited for
-  // its save) is tidied before anything is read from the Save folder.
-  qv::RemoveStaleTemporaries(std::string(m_GameData->dataPath, strnlen(m_GameData->dataPath, sizeof m_GameData->dataPath)));
-  TidySaveFolder(*m_GameData);
+  // its save) is tidied before anything is read from the Save folder; nothing else is touched.
+  TidyDataFolder(*m_GameData);
   if (view.m_SetGame.fullScreen == 1) view.DrawLoadingScreen(70);
   view.EditorDatabaseRead(db, read);
   view.EnterEditorWorld();

@@ -4,7 +4,9 @@
 # the system screen's 設定 (not left lit over the settings screen), a held click on a save slot
 # (one save), each click of a person's length or a quick one, each checked by the game's own state
 # right after. Then the window moved by Alt and a drag (the window manager takes the release): no
-# button or key stays held, and the next click on the panel acts.
+# button or key stays held, and the next click on the panel acts. Files of names like the
+# program's temporary files, put in the data folder by a person, stay through the start and the
+# save; the save leaves its file and its picture and nothing else.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
@@ -13,6 +15,10 @@ openbox >"$PLAY_DIR/openbox.out" 2>&1 &
 PLAY_WM_PID=$!
 sleep 1
 play_settings 0
+mkdir -p "$PLAY_DATA/Save"
+echo "an author's notes" >"$PLAY_DATA/notes.tmp20261216.1"
+echo "a player's notes" >"$PLAY_DATA/Save/攻略.tmp424242.7"
+echo "a picture" >"$PLAY_DATA/Save/VT1.dds.for123"
 play_start --windowed
 wait_window '^VTRPG$' 60
 wait_title
@@ -63,6 +69,9 @@ press_to 39 26 9
 press_to 51 163 13
 hold_click 300 147 0.6;  after "a held click on an empty slot" saves_are 1
 [ -f "$PLAY_DATA/Save/VT0.sav" ] || fail "no save in the first slot"
+[ "$(cat "$PLAY_DATA/notes.tmp20261216.1")" = "an author's notes" ] || fail "the author's notes.tmp20261216.1 is gone"
+saved=$(cd "$PLAY_DATA/Save" && LC_ALL=C ls | tr '\n' ' ')
+[ "$saved" = "VT0.dds VT0.sav VT1.dds.for123 攻略.tmp424242.7 " ] || fail "the Save folder holds: $saved"
 press_to 53 25 9
 right_click 600 450
 on_screen 2
