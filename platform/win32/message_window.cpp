@@ -329,6 +329,12 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
     if (captionBy != 1) X11FrameExtents(owner, 0, &left, &top, &right, &bottom);
     x = ox + std::max(0, (ow - layout.window.width) / 2) - left;
     y = oy + std::max(0, (oh - layout.window.height) / 2) - top;
+    // An owner larger than the screen does not take the box off it.
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(owner)), &area) == 0 && area.w > 0) {
+      x = std::max(area.x, std::min(x, area.x + area.w - layout.window.width - left - right));
+      y = std::max(area.y, std::min(y, area.y + area.h - layout.window.height - top - bottom));
+    }
   }
   SDL_Window* window = SDL_CreateWindow(form.title.c_str(), x, y, layout.window.width, layout.window.height,
                                         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP |
