@@ -877,7 +877,17 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
     if (!(flags & SWP_NOMOVE)) {
       r->x = x;
       r->y = y;
-      if (r->sdl) SDL_SetWindowPosition(r->sdl, x, y);
+      if (r->sdl) {
+        SDL_SetWindowPosition(r->sdl, x, y);
+        // The place is the client area's. A window manager may have taken it for its frame's
+        // corner (SDL allows for a frame only once it has read its size): the client area is
+        // moved on by what it came short.
+        int realX = 0, realY = 0, left = 0, top = 0, right = 0, bottom = 0;
+        if (qv::X11WindowOrigin(r->sdl, &realX, &realY) && qv::X11FrameExtents(r->sdl, 0, &left, &top, &right, &bottom) &&
+            (left || top) && realX == x + left && realY == y + top) {
+          SDL_SetWindowPosition(r->sdl, x - left, y - top);
+        }
+      }
     }
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0 && (cx != r->width || cy != r->height)) {
       r->width = cx;

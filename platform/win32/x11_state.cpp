@@ -12,6 +12,33 @@ namespace qv {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
+// While a query runs, an error the X server answers (a window that went away meanwhile: the window
+// manager's own, when it ends) is the query's failure, not the end of the program, as Xlib's
+// default handler would make it.
+bool g_xError = false;
+int NoteXError(Display*, XErrorEvent*) {
+  g_xError = true;
+  return 0;
+}
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    g_xError = false;
+    previous_ = XSetErrorHandler(NoteXError);
+  }
+  ~XErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
 bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
   if (!window) return false;
   SDL_SysWMinfo info;
@@ -24,6 +51,7 @@ bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
 
 // The first window-typed value of a property of `w` (0 when absent).
 ::Window WindowProperty(Display* display, ::Window w, Atom property) {
+  XErrorTrap trap(display);
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
@@ -67,7 +95,8 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   Display* display = nullptr;
   ::Window xwindow = 0, child = 0;
   if (!X11Of(window, &display, &xwindow)) return false;
-  return XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0;
+  XErrorTrap trap(display);
+  return XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0 && !g_xError;
 #else
   (void)window, (void)x, (void)y;
   return false;
@@ -89,6 +118,7 @@ bool X11FrameExtents(SDL_Window* window, int waitMs, int* left, int* top, int* r
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     bool found = false;
+    XErrorTrap trap(display);
     if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
                            &data) == Success &&
         data) {
