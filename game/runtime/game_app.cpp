@@ -23,9 +23,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (g_main && !IsIconic(window)) g_main->OnPaint();
       return 0;
     case WM_CLOSE:
-      // The window's close asks, in the editor, before unsaved work goes ("離開" has asked).
-      if (g_main && g_main->m_GameData && g_main->m_GameData->running == 1 && !g_main->View().EditorMayLeave()) return 0;
-      RequestQuit();
+      // The close box, the window manager's close, Alt+F4.
+      if (g_main) g_main->OnClose();
+      else RequestQuit();
       return 0;
     case WM_COMMAND:
       if (g_main) g_main->OnCommand(static_cast<int>(wParam & 0xFFFF));
@@ -35,6 +35,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace
+
+DWORD MainWindowStyle() { return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE; }
 
 GameApp::SettingsDialogFn GameApp::s_SettingsDialog = nullptr;
 GameApp::StartedFn GameApp::s_Started = nullptr;
@@ -89,10 +91,14 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   wc.lpszClassName = kWindowClass;
   RegisterClassA(&wc);
   // The window is sized by the display mode once the game view has read it; it starts at the
-  // smallest mode and the device scales to whatever it becomes.
-  HWND window = CreateWindowExA(0, kWindowClass, "VTRPG", WS_POPUP | WS_VISIBLE, 0, 0,
-                                DisplayModeOf(0).width, DisplayModeOf(0).height, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  // smallest mode and the device scales to whatever it becomes. In a window it is the desktop's
+  // captioned, minimisable window (moved, minimised and closed through the window manager's frame);
+  // full screen it is a pop-up over the whole screen.
+  const bool inWindow = options.windowed || options.editor;
+  const DWORD style = inWindow ? MainWindowStyle() : WS_POPUP | WS_SYSMENU | WS_VISIBLE;
+  HWND window = CreateWindowExA(0, kWindowClass, "VTRPG", style, inWindow ? CW_USEDEFAULT : 0,
+                                inWindow ? CW_USEDEFAULT : 0, DisplayModeOf(0).width, DisplayModeOf(0).height,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   // The main window is large (the engine object lives inside it): it goes on the heap.
   auto main = std::make_unique<MainDialog>();
   g_main = main.get();

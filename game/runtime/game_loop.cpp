@@ -537,6 +537,9 @@ bool MainDialog::RenderFrame() {
   e.m_TextureBytes = 0;
   e.m_TextureCount = 0;
 
+  view.TakeLeaveRequest();
+  if (gd.running == 0) return false;
+
   if (gd.sessionFlag == 1 && gd.screen == 1) {
     e.NextAniKey();
     view.RenderTitleFrame();

@@ -1,5 +1,6 @@
 #include "runtime/game_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "win32/clock.h"
 #include "win32/display.h"
 #include "win32/settings.h"
+#include "win32/sysparams.h"
 
 namespace {
 
@@ -76,6 +78,30 @@ DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight) {
   return m;
 }
 
+DWORD FittingWindowedMode(DWORD mode, const RECT& workArea, const RECT& frame) {
+  return FittingDisplayMode(mode, (workArea.right - workArea.left) - (frame.left + frame.right),
+                            (workArea.bottom - workArea.top) - (frame.top + frame.bottom));
+}
+
+POINT WindowPlace(const RECT& workArea, const RECT& frame, int width, int height) {
+  const int outerW = width + frame.left + frame.right, outerH = height + frame.top + frame.bottom;
+  const int x = workArea.left + std::max(0, static_cast<int>(workArea.right - workArea.left - outerW) / 2);
+  const int y = workArea.top + std::max(0, static_cast<int>(workArea.bottom - workArea.top - outerH) / 2);
+  return POINT{x + frame.left, y + frame.top};
+}
+
+namespace {
+
+// The desktop's work area and the frame the window manager put round `window` (none for no window).
+bool WindowRoom(HWND window, RECT* workArea, RECT* frame) {
+  *frame = RECT{0, 0, 0, 0};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, workArea, 0)) return false;
+  if (window) qv::WindowFrameExtents(window, frame);
+  return true;
+}
+
+}  // namespace
+
 GameView::GameView() {
   for (int32_t& s : m_UiTexture) s = -1;
   for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
@@ -128,12 +154,16 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // window manager the player could not even close it): the game in a window takes the largest
   // mode the screen holds. The stored mode stays as the player chose it. (Full screen scales the
   // picture to the screen whatever its size.)
-  int screenWidth = 0, screenHeight = 0;
-  if (options.windowed && !options.editor && ScreenSize(&screenWidth, &screenHeight)) {
-    const DWORD fitting = FittingDisplayMode(mode, screenWidth, screenHeight);
+  // The window's frame counts: its caption must stay on the screen too.
+  RECT workArea{}, frame{};
+  const bool room = (options.windowed || options.editor) && WindowRoom(window, &workArea, &frame);
+  if (room && !options.editor) {
+    const DWORD fitting = FittingWindowedMode(mode, workArea, frame);
     if (fitting != (mode == 1 || mode == 2 ? mode : 0)) {
-      DebugLogf("顯示模式 %u 大於螢幕 (%d x %d): 改用模式 %u", static_cast<unsigned>(mode), screenWidth, screenHeight,
-                static_cast<unsigned>(fitting));
+      DebugLogf("顯示模式 %u 大於螢幕 (可用 %d x %d, 邊框 %d,%d,%d,%d): 改用模式 %u", static_cast<unsigned>(mode),
+                static_cast<int>(workArea.right - workArea.left), static_cast<int>(workArea.bottom - workArea.top),
+                static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.right),
+                static_cast<int>(frame.bottom), static_cast<unsigned>(fitting));
     }
     mode = fitting;
   }
@@ -151,10 +181,18 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Windowed = options.windowed && m_SetGame.fullScreen == 1;
   // The window takes its size before the device is made on it: the editor's, or the display
   // mode's when the game is played in a window (full screen takes the whole screen).
+  // A framed window stands centred on the desktop, its frame included; one nobody frames (no
+  // window manager, so nobody can move it either) keeps the work area's corner.
   if (window) {
     const SIZE editor = EditorWindowSize();
-    if (editor.cx > 0) SetWindowPos(window, HWND_TOP, 0, 0, editor.cx, editor.cy, SWP_NOMOVE | SWP_NOZORDER);
-    else if (m_Windowed) SetWindowPos(window, HWND_TOP, 0, 0, m_SetGame.width, m_SetGame.height, SWP_NOMOVE | SWP_NOZORDER);
+    SIZE size{0, 0};
+    if (editor.cx > 0) size = editor;
+    else if (m_Windowed) size = SIZE{m_SetGame.width, m_SetGame.height};
+    if (size.cx > 0) {
+      const bool framed = frame.left || frame.top || frame.right || frame.bottom;
+      const POINT at = framed ? WindowPlace(workArea, frame, size.cx, size.cy) : POINT{workArea.left, workArea.top};
+      SetWindowPos(window, HWND_TOP, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | (room ? 0 : SWP_NOMOVE));
+    }
   }
   if (m_SetGame.fullScreen == 1) {
     SetCursor(nullptr);

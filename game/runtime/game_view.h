@@ -35,6 +35,12 @@ bool ScreenSize(int* width, int* height);
 // The mode a window of mode `mode` takes on a screen of the given size: the mode itself when it
 // fits, else the largest smaller mode that does (mode 0 when none does).
 DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight);
+// The mode a window of mode `mode` takes when its frame (thicknesses left, top, right, bottom) must
+// fit in the desktop's work area with it.
+DWORD FittingWindowedMode(DWORD mode, const RECT& workArea, const RECT& frame);
+// Where the client area of a framed window of the given size goes so that the window, frame and
+// all, stands centred in the work area; a window larger than the area keeps its caption on it.
+POINT WindowPlace(const RECT& workArea, const RECT& frame, int width, int height);
 
 // The actor's game words hold floats: progress, walk scale and the value after the walk scale.
 float ActorProgress(const QUORVEXANI_V20& a);
@@ -124,6 +130,11 @@ class GameView : public GameFileHost {
   void DrawMenuScreen();
   void DrawDialogue();
   void RunChoicePanel();
+  // The window's close in the game, taken by the next frame before it draws: on the title it ends
+  // the program as the title's 離開遊戲 does; in play it asks 離開遊戲? as 系統 → 離開 does (the
+  // question panel over the screen; over a battle or a cinematic, which draw no panel, the
+  // program's message box asks it).
+  void TakeLeaveRequest();
   void HandleScreenClick();
   void HandleScreenKeys();
   // The menu screens' buttons that act again while the left button is held (list arrows), and the
@@ -682,6 +693,8 @@ class GameView : public GameFileHost {
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).
   bool m_CursorHidden = false;
+  // The window was asked to close while the game plays (TakeLeaveRequest answers it).
+  bool m_LeaveAsked = false;
   // The game is played in a window (--windowed): the same game, shown in the window instead of
   // taking the screen; the cursor is not held inside it.
   bool m_Windowed = false;

@@ -9,6 +9,7 @@
 #include "data/save_game.h"
 #include "editor/editor_hosts.h"
 #include "runtime/file_faults.h"
+#include "runtime/game_app.h"
 #include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
@@ -149,6 +150,25 @@ void MainDialog::OnCommand(int id) {
       break;
     default: break;
   }
+}
+
+void MainDialog::OnClose() {
+  GAME_DATA* gd = m_GameData;
+  // Start-up (and the way out after the loop): nothing to ask about yet.
+  if (!gd || gd->running != 1) {
+    RequestQuit();
+    return;
+  }
+  if (m_GameView->Editor()) {
+    // A second close while the question is up adds nothing.
+    if (m_AskingToClose) return;
+    m_AskingToClose = true;
+    const bool leave = m_GameView->EditorMayLeave();
+    m_AskingToClose = false;
+    if (leave) RequestQuit();
+    return;
+  }
+  m_GameView->m_LeaveAsked = true;
 }
 
 void MainDialog::SetStatusText(int kind, int part, const char* text) {

@@ -6,14 +6,13 @@
 # right after. Then the window moved by Alt and a drag (the window manager takes the release): no
 # button or key stays held, and the next click on the panel acts. Files of names like the
 # program's temporary files, put in the data folder by a person, stay through the start and the
-# save; the save leaves its file and its picture and nothing else.
+# save; the save leaves its file and its picture and nothing else. Last the window's close box
+# (the window manager's frame): it asks 離開遊戲?, 否 keeps the game, 是 ends it with status 0.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
 play_xserver 1024x768
-openbox >"$PLAY_DIR/openbox.out" 2>&1 &
-PLAY_WM_PID=$!
-sleep 1
+play_wm
 play_settings 0
 mkdir -p "$PLAY_DATA/Save"
 echo "an author's notes" >"$PLAY_DATA/notes.tmp20261216.1"
@@ -22,6 +21,9 @@ echo "a picture" >"$PLAY_DATA/Save/VT1.dds.for123"
 play_start --windowed
 wait_window '^VTRPG$' 60
 wait_title
+# The window manager frames the game's window (caption, close box).
+wait_for 10 frame_of "$PLAY_WID" || fail "the game's window has no frame from the window manager"
+play_note "the window's frame: $FRAME_L,$FRAME_R,$FRAME_T,$FRAME_B"
 click 320 313
 wait_log '切換場景' 60
 talk_on
@@ -90,6 +92,18 @@ window_geometry
 play_note "the window moved from x $before_x to $WIN_X"
 wait_for 5 free || fail "a button or key stays held after the window was moved: $STATE"
 hold_click 581 130 0.15; after "the big map spot after the move" bigmap_is 1
+hold_click 581 130 0.15; after "the big map spot once more" bigmap_is 0
 
+# The window's close box in play asks 離開遊戲? as 系統 → 離開 does: the question stands in the
+# view's middle (110 x 63 at 265, 208), 是 and 否 at its foot; 否 keeps the game as it was, 是 ends it.
+state
+money=$S_money
+close_box;               after "the close box" choice_is 6
+shot close-question >/dev/null
+hold_click 333 256 0.15; after "the close question's 否" choice_is 0
+state
+[ "$S_screen" = 2 ] && [ "$S_money" = "$money" ] || fail "否 did not keep the game as it was: $STATE"
+close_box;               after "the close box again" choice_is 6
+hold_click 301 256 0.15
+wait_ended "the close question's 是"
 kill "$PLAY_WM_PID" 2>/dev/null
-play_stop 2
