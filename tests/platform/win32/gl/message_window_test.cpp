@@ -12,6 +12,7 @@
 #include "fixtures/png_file.h"
 #include "fixtures/scratch_dir.h"
 #include "win32/msgbox.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -132,6 +133,29 @@ TEST(MessageWindow, DrawsChineseTextAndItsButtons) {
       label += p[0] + p[1] + p[2] < 300;
     }
   EXPECT_GT(label, 10) << "no 是 on the first button";
+}
+
+// A message up when the program is asked to end (SIGTERM) closes as Esc at once; a state request
+// (SIGUSR1) meanwhile is answered while the box waits.
+TEST(MessageWindow, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
+  qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  int answers = 0;
+  qv::SetStateAnswer([&answers] { ++answers; });
+  int frames = 0;
+  qv::MessageWindowOptions options;
+  options.user = &frames;
+  // Nobody answers the box: the requests come at frames 2 and 5.
+  options.script = [](int frame, const qv::MessageWindowLayout&, qv::MessageWindowInput*, void* user) {
+    *static_cast<int*>(user) = frame;
+    if (frame == 2) qv::RequestState();
+    if (frame == 5) qv::RequestQuit();
+    return frame < 200;
+  };
+  EXPECT_EQ(qv::RunMessageWindow(YesNoForm("要取代它嗎?"), options), IDNO);
+  EXPECT_LE(frames, 6) << "the box stayed after the request to end";
+  EXPECT_EQ(answers, 1);
+  qv::ClearQuitRequest();
+  qv::SetStateAnswer(nullptr);
 }
 
 TEST(MessageWindow, WithoutADisplayAndWithoutAScriptNothingIsShown) {
