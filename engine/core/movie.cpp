@@ -325,7 +325,10 @@ void QUORVEX::RunMovieLoop(RECT rect, bool toBackBuffer) {
   m_MovieStream->SetState(STREAMSTATE_RUN);
   DWORD t = GetTickCount();
   for (;;) {
+    // A program asked to end shows no more of the movie, not even its first frame.
+    if (qv::QuitRequested()) break;
     if (!m_MovieSample || m_MovieSample->Update(0, nullptr, nullptr, 0) != S_OK) break;
+    if (qv::QuitRequested()) break;
     RenderAVI_Render(m_PrimarySurface, rect, toBackBuffer);
     if (!m_MovieSample) break;  // the frame could not be shown: the player is closed
     if (GetTickCount() - t > kPlayCheckMs) {
