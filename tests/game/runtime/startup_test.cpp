@@ -190,6 +190,23 @@ TEST_F(StartupStepTest, AskedToEndAtAnyStepStartUpStopsThereAndTakesDownWhatItMa
   }
 }
 
+// The window closed while start-up runs (the window manager's close) is the same request to end:
+// each step takes the window's events, so start-up stops at the next step.
+void CloseTheWindowAtEngine(const char* step) {
+  RecordStep(step);
+  if (std::string(step) == "engine") EXPECT_TRUE(qv::SimulateWindowClose(GetActiveWindow()));
+}
+
+TEST_F(StartupStepTest, TheWindowClosedDuringStartUpEndsItAsSigtermDoes) {
+  GameView::s_OnStartupStep = CloseTheWindowAtEngine;
+  EXPECT_EQ(RunFromScratch(), APP_DONE);
+  ASSERT_FALSE(g_steps.empty());
+  EXPECT_EQ(g_steps.back(), "engine");
+  EXPECT_EQ(g_started, 0);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.find("-- 初始化 ok --"), std::string::npos);
+}
+
 // SIGUSR1 during start-up: answered at the next step with the step start-up is at, and the run goes
 // on to its end. A request made before the program had its own debug log is answered once it has.
 TEST_F(StartupStepTest, AStateRequestDuringStartUpIsAnsweredWithTheStepAndStartUpGoesOn) {
