@@ -85,6 +85,7 @@ class GameView : public GameFileHost {
   // seen, and the window answers the window manager), a state request is answered; true when the
   // program was asked to end, and start-up goes no further.
   bool StartupCut(const char* step);
+  bool StartupWasCut() const { return m_StartupCutTold; }
   // The step start-up is at ("state startup=<step>" answers a state request meanwhile).
   static const char* s_StartupStep;
   // Tests: called with each step's name as start-up reaches it.

@@ -62,9 +62,8 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
                 "VTRPG", MB_OK | MB_ICONERROR);
     return false;
   }
-  // The view's start-up stopped at one of its own steps.
-  if (qv::QuitRequested()) return true;
-  if (view.StartupCut("editor")) return true;
+  // The view's start-up stopped at one of its own steps (and said so), or this one stops it.
+  if (view.StartupWasCut() || view.StartupCut("editor")) return true;
   DebugLog("-- 建立各選頁 ok --");
   SetStatusText(0, 0, nullptr);
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
