@@ -752,6 +752,62 @@ TEST_F(SampleDatabaseTest, TheCollisionGroundLeavesOutWallsCratesAndTrees) {
   }
 }
 
+// The steps of every scene carry a walker up to the platform and down again, and never into the
+// stone: the path finder, stepping as the hero steps, keeps him on the top of the block under him
+// wherever he stands over the steps, from the foot to the platform, back down, and from the ground
+// beside the platform.
+TEST_F(SampleDataTest, TheStepsCarryAWalkerUpAndDownAndNeverIntoTheStone) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0);
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> blocks;
+    int layer = -1;
+    for (int i = 0; i < model.childCount; ++i) {
+      if (model.children[i].name[0] == '%') layer = i;
+      if (std::strcmp(model.children[i].name, "steps") == 0) AddBlockBounds(model.children[i], &blocks);
+    }
+    ASSERT_GE(layer, 0);
+    ASSERT_EQ(blocks.size(), 4u);
+    engine_.m_CollisionChild = layer;
+    D3DXVECTOR3 lo = blocks[0].first, hi = blocks[0].second;
+    for (const auto& [a, b] : blocks) {
+      lo = {std::min(lo.x, a.x), 0.0f, std::min(lo.z, a.z)};
+      hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+    }
+    // Walks as the hero does (a step of the remaining way each frame) until he arrives or stops;
+    // at every step he stands on top of every block under him.
+    auto walk = [&](D3DXVECTOR3 from, D3DXVECTOR3 to, const char* way) {
+      SCOPED_TRACE(way);
+      D3DXVECTOR3 p = from;
+      int inside = 0;
+      for (int i = 0; i < 3000 && std::hypot(p.x - to.x, p.z - to.z) >= 2.0f; ++i) {
+        const FINDWALK r = engine_.FindWalk(&model, nullptr, p, to, 0.009f);
+        if (!r.moved) break;
+        p = D3DXVECTOR3(r.pos[0], r.pos[1], r.pos[2]);
+        for (const auto& [a, b] : blocks)
+          if (p.x > a.x && p.x < b.x && p.z > a.z && p.z < b.z && p.y < b.y - 0.01f && ++inside == 1)
+            ADD_FAILURE() << "inside the stone at (" << p.x << ", " << p.y << ", " << p.z << "), its top at " << b.y;
+      }
+      return p;
+    };
+    const float mx = (lo.x + hi.x) / 2;
+    const D3DXVECTOR3 foot(mx, 0, lo.z - 15), top(mx, hi.y, hi.z - 10);
+    const D3DXVECTOR3 up = walk(foot, top, "up the steps");
+    EXPECT_NEAR(up.y, hi.y, 0.01f);
+    EXPECT_LT(std::hypot(up.x - top.x, up.z - top.z), 2.0f);
+    const D3DXVECTOR3 down = walk(top, foot, "down the steps");
+    EXPECT_NEAR(down.y, 0.0f, 0.01f);
+    walk(D3DXVECTOR3(hi.x + 15, 0, hi.z - 20), top, "from beside the platform");
+    engine_.m_CollisionChild = -1;
+    engine_.Close(&model);
+  }
+}
+
 // The sun of an outdoor scene (the map frame draws it 2200 units across) stands far enough to look
 // like a disc in the sky, not a glare over all of it, and inside the sky's box.
 TEST_F(SampleDataTest, TheSunStandsFarInsideTheSky) {

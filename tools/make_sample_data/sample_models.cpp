@@ -384,15 +384,23 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     b.Child("walls", walls, {mWall}, {Identity()});
   }
 
-  // Steps up to a platform in one corner.
+  // Steps up to a platform in one corner: blocks of stone, each reaching to the back of the
+  // platform and one step higher than the one before it. The walkable ground of the steps is the
+  // tread each block shows, no more: the tops of the lower blocks under the higher ones are not
+  // ground (the ground queries take the first face within a step's reach of the walker's height,
+  // so a hidden top there would carry him on into the stone), and the plain ground leaves the
+  // steps' footprint out for the same reason.
   Mesh steps;
   const float sx = half * 0.55f, sz = half * 0.55f, step = 6 * scale, depth = 14 * scale;
   for (int i = 0; i < 4; ++i) {
     const V3 lo{sx - 40 * scale, 0, sz - 4 * depth + i * depth};
     const V3 hi{sx + 40 * scale, (i + 1) * step, sz + 40 * scale};
     steps.Box(lo, hi, 0xFFFFFFFF, 1.0f / (20 * scale));
-    collision.Box(lo, hi, 0xFFFFFFFF, 0);
+    const float back = i < 3 ? lo.z + depth : hi.z;
+    collision.Quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, back}, {lo.x, hi.y, back}, {0, 1, 0},
+                   0xFFFFFFFF, 0, 0);
   }
+  stands({sx - 40 * scale, 0, sz - 4 * depth}, {sx + 40 * scale, 4 * step, sz + 40 * scale});
   b.Child("steps", steps, {mStone}, {Identity()});
 
   Mesh crates;
