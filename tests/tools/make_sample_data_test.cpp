@@ -183,6 +183,27 @@ TEST_F(SampleDatabaseTest, TheStartSceneAndItsNeighboursAreJoinedByExitsBothWays
   EXPECT_GE(links.size(), 6u);
 }
 
+// The glowing marker of an exit (drawn at the BOX's centre, its largest ring 20 units each way)
+// stands inside the exit: a hero who walks onto any part of it, and stops up to 4 units short of
+// where he was sent, stands in the BOX and goes on to the next scene.
+TEST_F(SampleDatabaseTest, AnExitsMarkerStandsInsideItsExit) {
+  constexpr float kMarkerReach = 20.0f, kStopShort = 4.0f;
+  int exits = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd_->scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_EXIT) continue;
+      ++exits;
+      SCOPED_TRACE("scene " + std::to_string(s) + " exit " + std::to_string(b));
+      EXPECT_GE(box.size.x / 2, kMarkerReach + kStopShort);
+      EXPECT_GE(box.size.z / 2, kMarkerReach + kStopShort);
+      EXPECT_GE(box.size.y / 2, 1.0f);  // the hero's feet at the marker's height are inside
+    }
+  }
+  EXPECT_GE(exits, 6);
+}
+
 TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
   GAME_DATA& gd = *gd_;
   std::set<int> codes;

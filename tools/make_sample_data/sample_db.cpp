@@ -123,7 +123,10 @@ class SceneWriter {
     b.targetArg = 11;  // walking
   }
 
-  // An exit that switches to `scene` at its BOX `entry` when walked into.
+  // An exit that switches to `scene` at its BOX `entry` when walked into. Its glowing marker,
+  // drawn at its centre, reaches 20 units each way: the exits are at least 48 across, so that a
+  // hero who stops on any part of the marker (a few units short of where he was sent) stands in
+  // the exit.
   EVENT_BOX& Exit(int index, const char* name, VEC3 at, VEC3 size, int scene, int entry) {
     EVENT_BOX& b = Box(index, BOX_EXIT, name, at, size);
     b.target = static_cast<uint16_t>(scene);
@@ -325,9 +328,9 @@ void Village(GAME_DATA& gd) {
   purse.clickable = 1;
   w.Money(purse, 120);
 
-  w.Exit(7, "往林間小徑", {0, 0, 130}, {120, 40, 30}, 27, 1);
+  w.Exit(7, "往林間小徑", {0, 0, 150}, {120, 40, 70}, 27, 1);
   // The store's door stands west of the square, in view ahead and left of a new game's hero.
-  w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
+  w.Exit(8, "雜貨舖", {-90, 0, -15}, {50, 40, 50}, 28, 1);
 
   // Yes: the elder's letter for the guardian of the wilds, and a potion for the way.
   EVENT_BOX& yes = w.Hidden(9, "答應");
@@ -354,8 +357,8 @@ void Forest(GAME_DATA& gd) {
   const int tHunter = w.Talk("獵人", "我在這打獵二十年了。");
 
   w.Arrival(1, {0, 0, -100}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -150}, {120, 40, 30}, 26, 11);
-  w.Exit(3, "往北方荒野", {0, 0, 120}, {120, 40, 30}, 29, 1);
+  w.Exit(2, "往晨風村", {0, 0, -155}, {120, 40, 70}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 145}, {120, 40, 80}, 29, 1);
   EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
   w.Path(hunter, {{60, 0, 0}, {60, 0, 100}, {-60, 0, 100}, {-60, 0, 0}}, 0, 1);
   w.TalkCmd(hunter, tHunter);
@@ -388,7 +391,7 @@ void Store(GAME_DATA& gd) {
   const int tRest = w.Talk("老闆娘", "好好休息吧。", SaidBy(4));
   const int tBye = w.Talk("老闆娘", "歡迎再來。", SaidBy(4));
   w.Arrival(1, {0, 0, -75}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
+  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 50}, 26, 12);
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
@@ -411,7 +414,7 @@ void Wilds(GAME_DATA& gd) {
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
   const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
   w.Arrival(1, {0, 0, -120}, 0);
-  w.Exit(2, "往林間小徑", {0, 0, -170}, {120, 40, 30}, 27, 7);
+  w.Exit(2, "往林間小徑", {0, 0, -162}, {120, 40, 56}, 27, 7);
   EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-110, 0, 20}, {100, 40, 100});
   field.target = kBattleScene;
   field.targetArg = 0;
