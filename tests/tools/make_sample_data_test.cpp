@@ -313,7 +313,9 @@ TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
         char name[32];
         std::snprintf(name, sizeof name, "man/man%03d.qva", box.target);
         EXPECT_TRUE(fs::exists(Data(name))) << name;
-        EXPECT_EQ(box.clickable, 1);
+        // A person can be clicked; a member of the party standing in for him in a letterbox
+        // (the party is not drawn there) cannot.
+        EXPECT_EQ(box.clickable, box.target < 14 ? 0 : 1);
         if (box.pointCount >= 2) {
           EXPECT_GT(box.pathSpeed, 0);
           loop |= box.pathMode == 0;
