@@ -483,8 +483,11 @@ TEST_F(SampleDatabaseTest, EveryPartySpellHasItsCastAndImpactModels) {
       EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
     }
   EXPECT_GE(spells, 5);
-  // The hero's spell is the fire whose impact carries the lash and the after-image.
+  // The hero's spell is the fire, named for what it shows; the lightning's models are the lightning
+  // strike's.
   EXPECT_EQ(gd.characters[1].magicList[0] + 1, sample::kFireSkill);
+  EXPECT_EQ(Utf8(gd.magics[sample::kFireSkill - 1].name), "火焰");
+  EXPECT_EQ(Utf8(gd.magics[sample::kLightningSkill - 1].name), "雷擊");
 }
 
 // The elder of the village (a person the player meets in the first scene) wears the one figure
@@ -1015,8 +1018,9 @@ TEST_F(SampleDataTest, EffectModelsShowEveryChildOverAllTheirKeys) {
     delete[] ani.actionKeys;
     delete[] ani.actionRates;
   }
-  // The hero's fire brings an after-image child and a bolt between two anchors.
-  EXPECT_EQ(afterImages, 1);
+  // The hero's fire brings its flying ball with an after-image in its cast and in its impact; the
+  // lightning strike, and only it, a bolt between two anchors.
+  EXPECT_EQ(afterImages, 2);
   EXPECT_EQ(bolts, 1);
 }
 

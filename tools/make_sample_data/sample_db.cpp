@@ -587,6 +587,10 @@ void Tables(GAME_DATA& gd) {
   gd.magics[2].effects[0] = 0;
   gd.magics[2].effects[15] = 10;  // the speed gain
   gd.magics[5].cast = 1;          // cast from the spot
+  // The fire and the lightning strike play their impact where the target stands, and the battle's
+  // camera watches them there (the fire's ball comes in on the target and bursts on it).
+  gd.magics[kFireSkill - 1].delivery = 1;
+  gd.magics[kLightningSkill - 1].delivery = 1;
 
   struct ItemSpec {
     int index;
