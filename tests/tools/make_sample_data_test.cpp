@@ -1261,7 +1261,9 @@ TEST_F(SampleDataTest, TheTitleNameStandsClearOfTheMenu) {
 }
 
 // The settings background shows a ring at every value of every option (the screen puts its dot
-// into the ring of the value in force) and none at the places that belong to no option.
+// into the ring of the value in force) and none at the places that belong to no option. A ring is
+// 14 pixels across: the rings of values 18 rows apart (the model detail's) stand clear of each
+// other.
 TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   const auto menu = Archive("menu.abs");
   const Argb left = Picture(menu, "UI-N.dds"), right = Picture(menu, "UI-E02.dds");
@@ -1277,14 +1279,16 @@ TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   for (int b = 1; b < settings.buttonCount; ++b) {
     const RECT r = settings.buttons[b].screenRect;
     const float cx = r.left + 10.5f, cy = r.top + 10.0f;
-    int bright = 0;
+    int bright = 0, beyond = 0;
     for (int k = 0; k < 16; ++k) {
       const float a = 6.2831853f * k / 16;
-      bright += light(cx + 7.5f * std::cos(a), cy + 7.5f * std::sin(a)) > 150;
+      bright += light(cx + 6.3f * std::cos(a), cy + 6.3f * std::sin(a)) > 150;
+      beyond += light(cx + 8.5f * std::cos(a), cy + 8.5f * std::sin(a)) > 150;
     }
     const bool option = b != 12 && b != 13 && (b < 17 || b > 19);
     if (option) {
       EXPECT_GE(bright, 12) << "no ring at button " << b;
+      EXPECT_LE(beyond, 2) << "the ring at button " << b << " reaches 8.5 pixels out";
       EXPECT_LT(light(cx, cy), 100) << "button " << b;
     } else {
       EXPECT_LE(bright, 2) << "a ring at button " << b << ", which sets nothing";
@@ -1293,6 +1297,77 @@ TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   // The dot lights the middle of the ring.
   EXPECT_GT(left.Light(10, 491), 150);
   FreeLayouts(layouts);
+}
+
+// The rows of a piece in which some texel is ink (light print on a dark piece).
+int InkRows(const Argb& a, const RECT& r) {
+  int rows = 0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    bool ink = false;
+    for (LONG x = r.left; x < r.right; ++x) ink |= a.Alpha(x, y) > 128 && a.Light(x, y) > 170;
+    rows += ink;
+  }
+  return rows;
+}
+
+// What the screens write on or beside their pieces reads cleanly, as a player sees it: the small
+// print of the enemies' kind tags and of the questions fills its piece; no frame's edge runs under
+// an enemy's name; the name tab leaves the speaker's name a margin; no neighbouring piece bleeds
+// into the level-up panel's right part (drawn without blending, with filtering, which takes half a
+// texel from beside it); the settings screen has no footer's line through its last row and no dark
+// line over the dot of a value in force.
+TEST_F(SampleDataTest, ThePiecesLeaveWhatTheScreensWriteReadable) {
+  const auto menu = Archive("menu.abs");
+  UI_LAYOUT layouts[kLayoutCount] = {};
+  BuildLayouts(layouts);
+  const UI_LAYOUT& battle = layouts[kBattleLayout];
+
+  // The wolves' kind tag (the plate of enemy id 20, button 73): its word at least 12 of its 14
+  // rows tall.
+  const Argb att = Picture(menu, "UI-ATT.dds");
+  ASSERT_GT(battle.buttonCount, 73);
+  EXPECT_GE(InkRows(att, battle.buttons[73].normalCell), 12) << "the wolves' kind tag";
+  EXPECT_GE(InkRows(att, battle.buttons[71].normalCell), 12) << "the guardian's kind tag";
+  // The leave and overwrite questions: at least 14 of their 17 rows tall.
+  const Argb f = Picture(menu, "UI-F.dds");
+  EXPECT_GE(InkRows(f, RECT{432, 357, 512, 374}), 14) << "the leave question";
+  EXPECT_GE(InkRows(f, RECT{427, 413, 507, 430}), 14) << "the overwrite question";
+
+  // The enemies' frames (both looks): clear where the battle writes a name (59 to 107 units in,
+  // from the frame's top).
+  const Argb ui9 = Picture(menu, "UI-9.dds");
+  for (int look = 0; look < 2; ++look) {
+    const RECT cell = look == 0 ? battle.buttons[31].normalCell : battle.buttons[31].hoverCell;
+    int edge = 0;
+    for (LONG y = cell.top; y < cell.top + 2; ++y)
+      for (LONG x = cell.left + 58; x < cell.left + 108; ++x) edge += ui9.Alpha(x, y) > 8;
+    EXPECT_EQ(edge, 0) << "the frame's edge runs under the name, look " << look;
+  }
+  FreeLayouts(layouts);
+
+  // The name tab ("talk.dds", from texel (0, 103)): the talk writes the name 5 texels in; the
+  // three texels before it are the tab's dark inside, not its rim.
+  const Argb talk = Picture(menu, "talk.dds");
+  for (int x = 2; x < 5; ++x) {
+    EXPECT_GT(talk.Alpha(x, 118), 200) << x;
+    EXPECT_LT(talk.Light(x, 118), 100) << "the tab's rim at texel " << x << ", beside the name";
+  }
+
+  // The level-up panel's right part (texels 384 to 512 of "UI-9-1.dds"): the column left of it
+  // has its colours.
+  const Argb ui91 = Picture(menu, "UI-9-1.dds");
+  int bleeding = 0;
+  for (int y = 0; y < 480; ++y) bleeding += (ui91.At(383, y) & 0xFFFFFF) != (ui91.At(384, y) & 0xFFFFFF);
+  EXPECT_EQ(bleeding, 0) << "rows beside the level-up panel's right part in other colours";
+
+  // The settings screen ("UI-N.dds"): the last panel's inside is one shade from its row of
+  // options down to its bottom edge (no footer's line at 454); the row above the dot is clear.
+  const Argb n = Picture(menu, "UI-N.dds");
+  for (int y = 446; y < 466; ++y)
+    EXPECT_LE(std::abs(n.Light(40, y) - n.Light(40, 446)), 6) << "a line through the settings' last row at " << y;
+  int above = 0;
+  for (int x = 0; x < 21; ++x) above += n.Alpha(x, 480) > 0;
+  EXPECT_EQ(above, 0) << "texels in the row above the dot";
 }
 
 TEST_F(SampleDataTest, TexturesAndIconsDecode) {
