@@ -526,6 +526,9 @@ void BoxPage::ChangeType() {
     std::memcpy(box->colour, rgb, 3);
     PaintSwatch(ID_COLOUR, BoxColour(*box));
   }
+  // A BOX made or emptied counts at once: the game in the view and the test panel's camera list
+  // go over the scene's counted BOXes.
+  RecountEventBoxes();
 }
 
 void BoxPage::ChangeTarget() {

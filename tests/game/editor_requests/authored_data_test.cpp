@@ -204,6 +204,40 @@ TEST_F(Authored, ABoxMadeAndSavedAtOnceIsInTheFile) {
   EXPECT_EQ(CmdU16(back->scenes[0].boxes[kChest].commands[0], 0), 1);
 }
 
+// The test panel's camera list follows the camera BOXes the author makes, names and deletes, at
+// once; one without a name is listed by its number; a ride on a camera deleted ends.
+TEST_F(Authored, TheCameraListFollowsTheCameraBoxesMade) {
+  CComboBox& cameras = *host().m_TestPanel.Combo(IDC_TP_CAMERA);
+  auto entries = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < cameras.GetCount(); ++i) v.push_back(cameras.GetLBText(i));
+    return v;
+  };
+  using List = std::vector<std::string>;
+  host().LayerTab().UserSelect(2);
+  host().m_TestPanel.FillCameraCombo();
+  ASSERT_EQ(entries(), (List{"無", "camera-box"}));
+  ChooseBox(6);  // past the last BOX
+  page().Combo(1051)->UserSelect(BOX_CAMERA);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "006"}));
+  page().Edit(1017)->UserType("gate");
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "gate"}));
+  ChooseBox(4);
+  page().Combo(1051)->UserSelect(BOX_CAMERA);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "004", "gate"}));
+  // Riding the last camera; it is deleted: dropped from the list, and the ride ends.
+  cameras.UserSelect(3);
+  view().UpdateFrame();
+  ASSERT_EQ(gd().inputCode, 150u);
+  ChooseBox(6);
+  page().Combo(1051)->UserSelect(BOX_DELETED);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "004"}));
+  EXPECT_EQ(cameras.GetCurSel(), 0);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(gd().eventControl, 0);
+}
+
 TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
   host().LayerTab().UserSelect(2);
   ChooseBox(kChest);
