@@ -207,6 +207,10 @@ bool BoxPage::OnInitDialog() {
   row("大小");
   edit(ID_SIZE, x1, full / 2 - 2);
   combo(ID_AXIS, x1 + full / 2, full - full / 2);
+  // The three sizes the BOX stores: the field above shows one axis (x for XYZ軸), and a number
+  // typed with XYZ軸 sets all three, the height included.
+  row("各軸");
+  m_Sizes.Create(this, 0, RECT{x1, y + 3, right, y + kRow - 2}, "");
   row("方向");
   edit(ID_FACING, x1, full / 2 - 2);
   button(ID_COLOUR, "顏色", x1 + full / 2, full - full / 2);
@@ -467,6 +471,16 @@ void BoxPage::RefreshPosition() {
   m_Edits[ID_CENTRE_Z]->SetTextQuiet(Format("%.3f", box->centre.z));
   m_Edits[ID_SIZE]->SetTextQuiet(Format("%.3f", SizeOnAxis(*box)));
   m_Edits[ID_FACING]->SetTextQuiet(Format("%.3f", box->facing));
+  ShowSizes();
+}
+
+void BoxPage::ShowSizes() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!box || !IsWindow()) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "X %.2f  Y %.2f  Z %.2f", double(box->size.x), double(box->size.y),
+                double(box->size.z));
+  m_Sizes.SetWindowText(text);
 }
 
 void BoxPage::ClearCombos() {
@@ -646,6 +660,7 @@ void BoxPage::EditChanged(int id) {
         case 3: box->size.z = v; break;
         default: break;
       }
+      ShowSizes();
       break;
     }
     case ID_FACING: box->facing = EditFloat(text); break;

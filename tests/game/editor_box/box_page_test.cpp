@@ -236,23 +236,35 @@ TEST(BoxPage, ACharacterTargetAsksForAnNpcSlotOnlyWhenItHasNone) {
   EXPECT_EQ(e.scene().npcSlotOfModel[21], 2);
 }
 
+// The size edit writes the axis chosen (all three with XYZ軸), and the line under it shows the
+// three sizes stored, so that what a number typed with XYZ軸 did to the height is seen.
 TEST(BoxPage, TheSizeEditFollowsTheEditAxis) {
   struct Case {
     int axis;
     VEC3 size;
-  } cases[] = {{0, {7, 7, 7}}, {1, {7, 2, 3}}, {2, {1, 7, 3}}, {3, {1, 2, 7}}};
+    const char* shown;
+  } cases[] = {{0, {7, 7, 7}, "X 7.00  Y 7.00  Z 7.00"},
+               {1, {7, 2, 3}, "X 7.00  Y 2.00  Z 3.00"},
+               {2, {1, 7, 3}, "X 1.00  Y 7.00  Z 3.00"},
+               {3, {1, 2, 7}, "X 1.00  Y 2.00  Z 7.00"}};
   Editor e;
   e.OpenBoxTab();
   for (const Case& c : cases) {
     e.box(0).boxType = BOX_STORY;
     e.box(0).size = VEC3{1, 2, 3};
     e.ChooseBox(0);
+    EXPECT_EQ(e.page().Sizes().GetWindowText(), "X 1.00  Y 2.00  Z 3.00");
     e.Choose(1052, c.axis);
     e.Type(1022, "7");
     EXPECT_EQ(e.box(0).size.x, c.size.x) << c.axis;
     EXPECT_EQ(e.box(0).size.y, c.size.y) << c.axis;
     EXPECT_EQ(e.box(0).size.z, c.size.z) << c.axis;
+    EXPECT_EQ(e.page().Sizes().GetWindowText(), c.shown) << c.axis;
   }
+  // A resize in the view shows too.
+  e.box(0).size = VEC3{16, 26, 16};
+  e.page().RefreshPosition();
+  EXPECT_EQ(e.page().Sizes().GetWindowText(), "X 16.00  Y 26.00  Z 16.00");
 }
 
 TEST(BoxPage, EditsAndChecksWriteTheirFields) {
