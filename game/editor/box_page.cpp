@@ -242,15 +242,19 @@ bool BoxPage::OnInitDialog() {
   combo(ID_ITEM3, x1, full);
   const int checks[4] = {ID_OPTION1, ID_OPTION2, ID_OPTION3, ID_OPTION4};
   const int values[4] = {ID_VALUE1, ID_VALUE2, ID_VALUE3, ID_VALUE4};
-  const char* checkText[4] = {"選項1", "選項2", "選項3", "選項4"};
+  // What each option stores, as the game reads it: 1 a character or chest is picked with the
+  // mouse (or approached with the pad), 2 walking into an exit switches the scene, 5 opening a
+  // chest starts its event (and hides its marker), 6 a talking character neither turns to the hero
+  // nor gestures. The game reads neither 3 nor 4, nor the four numbers beside 1 to 4.
+  const char* checkText[4] = {"滑鼠點選", "走入換場景", "選項3(未用)", "選項4(未用)"};
   for (int i = 0; i < 4; ++i) {
     y += kRow;
     button(checks[i], checkText[i], x0, kLabelWidth + full / 2 - 2);
     edit(values[i], x1 + full / 2, full - full / 2);
   }
   y += kRow;
-  button(ID_OPTION5, "選項5", x0, (right - x0) / 2 - 2);
-  button(ID_OPTION6, "選項6", x0 + (right - x0) / 2, (right - x0) / 2);
+  button(ID_OPTION5, "開箱執行事件", x0, (right - x0) / 2 - 2);
+  button(ID_OPTION6, "說話不轉身", x0 + (right - x0) / 2, (right - x0) / 2);
   y += kRow;
   button(ID_ARRIVAL_CAMERA, "到達鏡頭", x0, right - x0);
   row("顯示條件1");

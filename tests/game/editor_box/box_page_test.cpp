@@ -267,6 +267,30 @@ TEST(BoxPage, TheSizeEditFollowsTheEditAxis) {
   EXPECT_EQ(e.page().Sizes().GetWindowText(), "X 16.00  Y 26.00  Z 16.00");
 }
 
+// Each option's check box says what it stores, as the game reads it, and writes that field.
+TEST(BoxPage, EachOptionSaysWhatItStores) {
+  struct Case {
+    int id;
+    const char* caption;
+    uint8_t EVENT_BOX::*field;
+  } cases[] = {
+      {1008, "滑鼠點選", &EVENT_BOX::clickable},       {1009, "走入換場景", &EVENT_BOX::walkTrigger},
+      {1010, "選項3(未用)", &EVENT_BOX::boxSwitchC},   {1011, "選項4(未用)", &EVENT_BOX::boxSwitchD},
+      {1012, "開箱執行事件", &EVENT_BOX::chestEvent},  {1015, "說話不轉身", &EVENT_BOX::idleOff},
+  };
+  Editor e;
+  e.box(8).boxType = BOX_CHARACTER;
+  e.OpenBoxTab();
+  e.ChooseBox(8);
+  for (const Case& c : cases) {
+    EXPECT_EQ(e.page().Button(c.id)->GetWindowText(), c.caption) << c.id;
+    e.Click(c.id);
+    EXPECT_EQ(e.box(8).*c.field, 1) << c.caption;
+    e.Click(c.id);
+    EXPECT_EQ(e.box(8).*c.field, 0) << c.caption;
+  }
+}
+
 TEST(BoxPage, EditsAndChecksWriteTheirFields) {
   Editor e;
   e.box(8).boxType = BOX_STORY;
