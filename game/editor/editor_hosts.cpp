@@ -446,11 +446,19 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   // What the import tool took is said where the editor says what it saved.
   m_GameView.m_Database.onReport = [this](const std::string& text) { SetStatusText(1, kSelectionPart, text); };
   // A field that refuses what was typed says why in the status bar.
-  SetRefusalHook(
-      [](void* self, CWnd*, const std::string& why) {
-        static_cast<EditorMainDialog*>(self)->SetStatusText(1, kSelectionPart, " " + why);
-      },
-      this);
+  SetRefusalHook([](void* self, CWnd*, const std::string& why) { static_cast<EditorMainDialog*>(self)->ShowRefusal(why); },
+                 this);
+}
+
+void EditorMainDialog::ShowRefusal(const std::string& why) {
+  if (!why.empty()) {
+    m_Refusal = " " + why;
+    SetStatusText(1, kSelectionPart, m_Refusal);
+    return;
+  }
+  // The field took a text again: its refusal goes, unless the status bar has said something since.
+  if (!m_Refusal.empty() && m_StatusBar.GetText(kSelectionPart) == m_Refusal) SetStatusText(1, kSelectionPart, std::string());
+  m_Refusal.clear();
 }
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {
