@@ -453,6 +453,7 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
 void EditorMainDialog::ShowRefusal(const std::string& why) {
   if (!why.empty()) {
     m_Refusal = " " + why;
+    m_RefusalNew = true;
     SetStatusText(1, kSelectionPart, m_Refusal);
     return;
   }
@@ -513,11 +514,23 @@ void EditorMainDialog::ShowSelectionStatus(int kind, int index) {
 }
 
 void EditorMainDialog::ShowKeptSelections() {
+  const std::string before = m_StatusBar.GetText(kSelectionPart);
+  bool shown = false;
   for (KEPT_SELECTION* k : {&m_GameView.Kept(), &m_AttribDb.kept}) {
     if (k->message == 0) continue;
     ShowSelectionStatus(k->kind, k->index);
     *k = KEPT_SELECTION{};
+    shown = true;
   }
+  if (!shown) return;
+  // The first record chosen after a number was left not taken (choosing it left the field): what
+  // the status bar said of the number stays, after the record's text.
+  const std::string now = m_StatusBar.GetText(kSelectionPart);
+  if (m_RefusalNew && !m_Refusal.empty() && before == m_Refusal && now != before) {
+    m_Refusal = now + " " + m_Refusal;
+    SetStatusText(1, kSelectionPart, m_Refusal);
+  }
+  m_RefusalNew = false;
 }
 
 void EditorMainDialog::ShowAbout() { m_About.Open(this); }

@@ -176,6 +176,7 @@ class EditorMainDialog : public CDialog {
   void ShowRefusal(const std::string& why);
   GAME_DATA* m_Data = nullptr;
   std::string m_Refusal;  // the refusal the status bar shows, while it shows it
+  bool m_RefusalNew = false;  // said since the kept selections were last shown
   CMenu m_Menu;
   CTabCtrl m_Tab;
   CStatusBar m_StatusBar;

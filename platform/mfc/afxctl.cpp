@@ -208,11 +208,8 @@ void CEdit::SetWindowText(const std::string& text) {
 void CEdit::SetTextQuiet(const std::string& text) { ReplaceText(text); }
 
 void CEdit::ReplaceText(const std::string& text) {
-  if (m_Entered && text != m_Text) {
-    // The record was shown anew under the author's typing: what was typed gives way.
-    UserLeave();
-    ++m_Breaks;
-  }
+  // The record was shown anew under the author's typing: what was typed gives way.
+  if (m_Entered && text != m_Text) UserLeave();
   m_Text = text;
 }
 
@@ -281,6 +278,7 @@ void CEdit::UserLeave() {
   std::string why;
   if (refused) Accepts(m_Typed, &why);
   EndEntry();
+  ++m_Breaks;
   // The field shows the text it kept again (the window text is that text), and says so.
   if (refused) ReportRefusal(this, why + KeptNote(m_Text));
 }

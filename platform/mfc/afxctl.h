@@ -268,8 +268,9 @@ class CEdit : public CWnd {
   const std::string& ShownText() const { return m_Entered ? m_Typed : m_Text; }
   // The text shown is one the field does not hold (it is drawn marked as not taken).
   bool IsTextRefused() const { return m_Refused; }
-  // Grows each time code replaced the text of an entry under way (a record shown anew, a save): the
-  // drawing layer's copy of what was being typed then gives way to the field's text.
+  // Grows each time an entry ends. When one ends while the drawing layer still gives the field the
+  // keyboard (code ended it: a save, a record shown anew, the focus moved), its copy of what was
+  // being typed gives way to the field's text.
   uint64_t EntryBreaks() const { return m_Breaks; }
 
  protected:

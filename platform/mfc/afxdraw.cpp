@@ -483,8 +483,9 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       // for the next frame, would lose what is typed in this one).
       ImGuiContext& ctx = *GImGui;
       const ImGuiID id = ImGui::GetID("##edit");
-      // Code replaced the text while the author was typing in it (a record shown anew, a save):
-      // the library's copy of what was typed gives way to the field's text.
+      // The entry ended while the library still gives the field the keyboard (code ended it: a
+      // save, a record shown anew): the library's copy of what was typed gives way to the field's
+      // text (kept, it would be typed back in).
       if (ctx.ActiveId == id && e == g->typedEdit && e->EntryBreaks() != g->typedBreaks) ImGui::ClearActiveID();
       const ImGuiID navInput = ctx.NavActivateInputId;
       if (e == g->handTo && !readOnly && ctx.ActiveId != id) ctx.NavActivateInputId = id;

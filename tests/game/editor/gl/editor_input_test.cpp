@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "game/editor/editor_gl_fixture.h"
+#include "data/db_files.h"
 #include "win32/text_input.h"
 
 namespace {
@@ -391,6 +392,13 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
       {"a lone sign stands for 0", &hp, 20, kType, "-", true, 0, "-", "", kTab},
       {"nine digits and a sign", &hp, 20, kPaste, "-123456789", false, 20, "20", "(最多 9 個字)", kEnter},
   };
+  auto ctrl = [this](int key) {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(key);
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  auto selectAll = [&] { ctrl('A'); };
+  auto paste = [&] { ctrl('V'); };
   auto run = [&](const Case& k) {
     SCOPED_TRACE(k.what);
     k.field->put(k.start);
@@ -403,10 +411,8 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     Settle();
     ASSERT_EQ(CWnd::GetFocus(), e);
     if (k.hand == kPaste) ASSERT_TRUE(qv::SetClipboardText(k.input));
-    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
-    Key('A');
-    if (k.hand == kPaste) Key('V');
-    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+    selectAll();
+    if (k.hand == kPaste) paste();
     if (k.hand == kType) Type(k.input);
     Settle();
     EXPECT_EQ(e->ShownText(), k.input) << "the field does not show what was typed";
@@ -414,7 +420,7 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     EXPECT_EQ(k.field->stored(), k.stored) << "while the text stands";
     const std::string status = ed.StatusBar().GetText(kSelectionPart);
     if (*k.status) EXPECT_NE(status.find(k.status), std::string::npos) << status;
-    else EXPECT_EQ(status, "");
+    else EXPECT_EQ(status.find("未存入"), std::string::npos) << status;
     // The text not taken is drawn red.
     if (!k.taken) {
       const Image img = Grab();
@@ -443,10 +449,73 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     EXPECT_EQ(k.field->stored(), k.stored) << "after leaving";
     const std::string left = ed.StatusBar().GetText(kSelectionPart);
     if (!k.taken) EXPECT_NE(left.find(k.status), std::string::npos) << left;
-    else EXPECT_EQ(left, "");
+    else EXPECT_EQ(left.find("未存入"), std::string::npos) << left;
     Frames(2);
   };
   for (const Case& k : cases) run(k);
+  // Another record chosen with the text not taken: the record left keeps its value, and the status
+  // bar names it after the new record's text.
+  {
+    SCOPED_TRACE("another record");
+    const int first = gd.curItem(), other = first == 3 ? 4 : 3;
+    price.put(20);
+    Frames(2);
+    CEdit* e = price.edit();
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("99999");
+    Settle();
+    ASSERT_TRUE(e->IsTextRefused());
+    Click(RowPoint(db.m_ItemList.List(), other));
+    Settle();
+    EXPECT_EQ(gd.curItem(), other);
+    EXPECT_EQ(gd.items[first].price, 20);
+    EXPECT_FALSE(e->IsTextRefused());
+    EXPECT_EQ(e->ShownText(), std::to_string(gd.items[other].price));
+    // The loop shows the record chosen once it has dispatched the click.
+    const std::string chosen = "道具" + std::to_string(other);
+    FramesUntil([&] { return ed.StatusBar().GetText(kSelectionPart).find(chosen) != std::string::npos; }, 20);
+    const std::string status = ed.StatusBar().GetText(kSelectionPart);
+    EXPECT_NE(status.find(chosen), std::string::npos) << status;
+    EXPECT_NE(status.find("未存入, 仍為 20"), std::string::npos) << status;
+    Click(RowPoint(db.m_ItemList.List(), first));
+    Settle();
+    ASSERT_EQ(gd.curItem(), first);
+  }
+  // A save while the text not taken stands: the record's value is what is saved, the field shows it
+  // and the library's copy of what was typed is gone (nothing typed after lands in it).
+  {
+    SCOPED_TRACE("a save");
+    CEdit* e = price.edit();
+    // 21 typed (the author's, what a save writes), then the field entered again.
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("21");
+    Key(VK_TAB);
+    Settle();
+    ASSERT_EQ(item.price, 21);
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("99999");
+    Settle();
+    ASSERT_TRUE(e->IsTextRefused());
+    const std::string path = dir_.File("saved.dat");
+    ASSERT_TRUE(main_->View().SaveEditorDatabase(path));
+    Settle();
+    EXPECT_FALSE(e->IsTextRefused());
+    EXPECT_EQ(e->ShownText(), "21");
+    Type("5");
+    Settle();
+    EXPECT_EQ(e->ShownText(), "21") << "the keys went on into the text given up";
+    EXPECT_EQ(item.price, 21);
+    fixture::ScopedGameData saved;
+    SetRecordText(saved->dataPath, (dir_.Path() + "/").c_str());
+    ASSERT_TRUE(ReadDatabase(*saved, path.c_str()));
+    EXPECT_EQ(saved->items[gd.curItem()].price, 21);
+  }
   // A character's level holds two characters: leading zeros do not count (012 is 12), and a third
   // digit is refused with its reason.
   db.Tab().UserSelect(0);
