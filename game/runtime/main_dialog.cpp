@@ -10,6 +10,7 @@
 #include "editor/editor_hosts.h"
 #include "runtime/file_faults.h"
 #include "media/modal.h"
+#include "mfc/afxdraw.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
 #include "win32/paths.h"
@@ -46,6 +47,8 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // The waits of events, movies and sounds keep the input flowing through the main window.
   view.m_PumpWaiting = [this] { return PumpWaiting(); };
   qv::media::SetModalHooks({[this] { return PumpWaiting(); }, {}});
+  // Behind an editor dialog the loop goes on: the view is drawn and the signals answered.
+  SetEditorDialogPass([this] { return PassBehindDialog(); });
 
   m_GameData->savedCursor = LoadCursorA(nullptr, IDC_ARROW);
   m_GameData->gameCursor = nullptr;  // the program has no cursor resource of its own
@@ -177,6 +180,7 @@ void MainDialog::DestroyWindow() {
   if (m_ShutDown) return;
   m_ShutDown = true;
   qv::media::SetModalHooks({});
+  SetEditorDialogPass(nullptr);
   m_GameView->m_PumpWaiting = nullptr;
   m_GameView->StopAviCapture();
   // The editor's windows read GAME_DATA and draw with the device: they go first.
