@@ -120,35 +120,36 @@ void AttribDbDialog::ShowTab() {
   }
   list->SetData(m_Data);
   page->SetData(m_Data);
+  // Each pair opens on its current record: its row chosen and in view, the page showing it and the
+  // status bar naming it (not the record of the pair shown before).
   switch (s) {
     case 0:
       m_CharList.Fill(kCharacterCount);
-      m_CharList.SelectRow(0);
       m_CharPage.FillMagicSlots();
       m_CharPage.SelectSlotRow(0);
       m_CharPage.Refresh();
       break;
     case 1:
       m_MagicList.Fill(kMagicCount);
-      m_MagicList.SelectRow(0);
       m_MagicPage.Refresh();
       break;
     case 2:
       m_ItemList.Fill(kItemCount);
-      m_ItemList.SelectRow(0);
       m_ItemPage.Refresh();
       break;
     case 3:
       m_LevelList.Fill(kLevelUpCount);
-      m_LevelList.SelectRow(0);
       m_LevelPage.FillGrid(kLevels);
       m_LevelPage.SelectGridRow(0);
+      m_LevelPage.Refresh();
       break;
     default:
       m_TalkList.Fill(kTalksPerScene);
       m_TalkPage.Refresh();
       break;
   }
+  list->ShowCurrentRow();
+  if (list->CurrentRow() >= 0) kept = KEPT_SELECTION{WM_RECORD_SELECTED, list->Kind(), list->CurrentRow()};
   list->ShowWindow(SW_SHOW);
   page->ShowWindow(SW_SHOW);
 }
@@ -296,6 +297,8 @@ void GameViewDialog::ShowLeftPanel() {
       m_BoxList.Page().ClearCombos();
       m_BoxList.Page().ClearCommandList();
       m_SceneList.Fill(kSceneCount);
+      // The current scene's row chosen and in view, however far down the list it stands.
+      m_SceneList.ShowCurrentRow();
       m_SceneList.ShowWindow(SW_SHOW);
       break;
     case 1:
@@ -304,6 +307,7 @@ void GameViewDialog::ShowLeftPanel() {
       m_BattleList.Clear();
       m_SceneList.Clear();
       m_BoxList.Fill(kBoxesPerScene);
+      m_BoxList.ShowCurrentRow();
       m_BoxList.Page().FillCommandList(kCommandsPerBox);
       if (*m_ViewMode != 2) {
         m_LayerTab.SetCurSel(2);
@@ -319,6 +323,7 @@ void GameViewDialog::ShowLeftPanel() {
       m_BoxList.Page().ClearCombos();
       m_BoxList.Page().ClearCommandList();
       m_BattleList.Fill(kBattleCount);
+      m_BattleList.ShowCurrentRow();
       m_BattleList.ShowWindow(SW_SHOW);
       break;
     default: break;
@@ -331,6 +336,7 @@ void GameViewDialog::LayerChanged() {
   m_SceneList.Clear();
   m_BattleList.Clear();
   m_BoxList.Fill(kBoxesPerScene);
+  m_BoxList.ShowCurrentRow();
   m_BoxList.Page().FillCommandList(kCommandsPerBox);
   if (m_LeftTab.GetCurSel() != 1) m_LeftTab.SetCurSel(1);
   m_SceneList.ShowWindow(SW_HIDE);
@@ -443,6 +449,9 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
   m_IgnoreTabChange = false;
   m_GameView.SetData(gd);
+  // A record chosen on a table page is named in the status bar, as the lists' records are.
+  for (TablePage* t : std::initializer_list<TablePage*>{&m_MainEventPage, &m_ShopPage, &m_HistoryPage})
+    t->onRecordChosen = [this, t] { SetStatusText(1, kSelectionPart, t->RecordStatus()); };
   // What the import tool took is said where the editor says what it saved.
   m_GameView.m_Database.onReport = [this](const std::string& text) { SetStatusText(1, kSelectionPart, text); };
   // A field that refuses what was typed says why in the status bar.
@@ -584,10 +593,13 @@ void EditorMainDialog::TabChanged() {
   if (s == 1) {
     m_AttribDb.SetData(m_Data);
   } else {
+    // The page opens on its current record, its row chosen, the status bar naming it.
     TablePage* t = static_cast<TablePage*>(pages[s]);
     t->SetData(m_Data);
     t->Fill(s == 2 ? kMainEventCount : s == 3 ? kShopCount : kHistoryCount);
     t->Refresh();
+    t->ShowCurrentRow();
+    SetStatusText(1, kSelectionPart, t->RecordStatus());
   }
   page->ShowWindow(SW_SHOW);
 }

@@ -275,6 +275,14 @@ void GameView::EnterEditorWorld() {
 
 void GameView::RunEditorTool() {
   GAME_DATA& gd = *m_GameData;
+  // A tool's dialog is up, the loop going on behind it: its request, still in the mailbox, is not
+  // carried out a second time meanwhile.
+  static bool toolRunning = false;
+  if (toolRunning) return;
+  struct Running {
+    Running() { toolRunning = true; }
+    ~Running() { toolRunning = false; }
+  } running;
   std::string path;
   switch (gd.inputCode) {
     case TOOL_SAVE_DAT:
@@ -656,10 +664,11 @@ bool GameView::EditorKeepsInput(const MSG& msg) const {
 }
 
 bool GameView::EditorTakesKeyboard() const {
-  // A text field's typing, and the Esc that closes a pop-up dialog, are not the game's keys (the
-  // loop reads the keys before the key's message reaches the editor's windows).
+  // A text field's typing, the keys of a modal dialog and the Esc that closes a pop-up dialog or a
+  // drop-down list are not the game's keys (the loop reads the keys before the key's message
+  // reaches the editor's windows).
   if (!m_Editor) return false;
-  if (EditorTextInputActive()) return true;
+  if (EditorTextInputActive() || EditorHoldsKeys()) return true;
   BYTE keys[256];
   qv::MessageKeyboardState(keys);
   return keys[DIK_ESCAPE] != 0 && EditorTakesEscape();

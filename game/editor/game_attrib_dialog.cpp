@@ -166,13 +166,14 @@ void GameAttribDialog::Fill() {
   }
   // 3. The money, shown without being written back.
   if (CEdit* e = Edit(IDC_MONEY)) e->SetTextQuiet(std::to_string(gd.money));
-  // 4. Fresh add rows.
+  // 4. Fresh add rows: no item chosen and no count (the counts typed the last time are gone).
   for (const ADD_ROW_CONTROL& row : kAddRowTable) {
     if (CComboBox* c = Combo(row.combo)) {
       c->ResetContent();
       for (int i = 0; i < kItemCount; ++i) c->AddString(Numbered("%d:%s", i, NameIn(gd.items, kItemCount, i)));
       c->SetCurSel(0);
     }
+    if (CEdit* q = Edit(row.quantity)) q->SetTextQuiet(std::string());
   }
   // 5. The record choice: none chosen, so the stat edits show nothing.
   if (CComboBox* c = Combo(IDC_STAT_RECORD)) {

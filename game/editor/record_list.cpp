@@ -76,11 +76,16 @@ void RecordList::Fill(int n) {
 void RecordList::SelectRow(int n) { m_List.SetCurSel(n); }
 
 void RecordList::ShowCurrentRow() {
-  const int32_t* cur = m_Data ? CurrentField() : nullptr;
-  if (!cur || *cur < 0 || *cur >= RowCount()) return;
-  m_List.SetCurSel(*cur);
-  m_List.hotRow = *cur;
+  const int row = CurrentRow();
+  if (row < 0) return;
+  m_List.SetCurSel(row);
+  m_List.hotRow = row;
   m_List.Invalidate();
+}
+
+int RecordList::CurrentRow() const {
+  const int32_t* cur = m_Data ? CurrentField() : nullptr;
+  return cur && *cur >= 0 && *cur < RowCount() ? *cur : -1;
 }
 
 void RecordList::RelabelCurrent() {

@@ -65,6 +65,9 @@ class RecordList : public CDialog {
   // The list box's selection and the highlight on the current record's row (after the tables were
   // read anew, the page shows that record).
   void ShowCurrentRow();
+  // The current record's row (-1 when the current record has none) and the kind the list tells.
+  int CurrentRow() const;
+  int Kind() const { return m_Kind; }
 
   PropertyList& List() { return m_List; }
   RecordPage* Page() { return m_Page; }

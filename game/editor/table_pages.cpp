@@ -224,6 +224,15 @@ void TablePage::OnRowChosen(uint32_t, int row) {
   if (row < 0 || row >= Rows()) return;
   if (int32_t* cur = CurrentField()) *cur = row;
   Refresh();
+  if (onRecordChosen) onRecordChosen();
+}
+
+std::string TablePage::RecordStatus() const {
+  const int c = Current();
+  if (c < 0) return std::string();
+  char text[160];
+  std::snprintf(text, sizeof text, StatusFormat(), c, RecordName(c).c_str());
+  return text;
 }
 
 LRESULT TablePage::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {

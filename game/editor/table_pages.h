@@ -3,7 +3,9 @@
 // it in the same page.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 
 #include "editor/record_list.h"
 
@@ -56,6 +58,12 @@ class TablePage : public RecordPage {
     m_List.hotRow = c;
     m_List.Invalidate();
   }
+  // The status bar's text for the current record ("商店%d: %s" with its index and name); empty when
+  // no record is current.
+  std::string RecordStatus() const;
+  // Told when the page shows another record chosen in its list (the host names it in the status
+  // bar).
+  std::function<void()> onRecordChosen;
   PropertyList& List() { return m_List; }
   int Rows() const { return int(m_Rows.size()); }
   const ListEntry* RowAt(int i) const { return i >= 0 && i < Rows() ? m_Rows[size_t(i)].get() : nullptr; }
@@ -70,6 +78,8 @@ class TablePage : public RecordPage {
   LRESULT OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   virtual std::string RecordName(int index) const = 0;
   virtual int32_t* CurrentField() const = 0;
+  // The status bar's format of a record: its index, then its name.
+  virtual const char* StatusFormat() const = 0;
   // A row of list `owner` was chosen.
   virtual void OnRowChosen(uint32_t owner, int row);
   // Creates the page's own controls (the list exists).
@@ -117,6 +127,7 @@ class MainEventPage : public TablePage {
  protected:
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curMainEvent() : nullptr; }
+  const char* StatusFormat() const override { return "主事件%d: %s"; }
   void CreateControls() override;
   void OnCommand(int id, int code, CWnd* control) override;
   void OnDestroy() override;
@@ -141,6 +152,7 @@ class ShopPage : public TablePage {
  protected:
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curShop() : nullptr; }
+  const char* StatusFormat() const override { return "商店%d: %s"; }
   bool OnInitDialog() override;
   void CreateControls() override;
   void OnCommand(int id, int code, CWnd* control) override;
@@ -161,6 +173,7 @@ class HistoryPage : public TablePage {
  protected:
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curHistory() : nullptr; }
+  const char* StatusFormat() const override { return "歷史%d: %s"; }
   void CreateControls() override;
   void OnCommand(int id, int code, CWnd* control) override;
   void OnDestroy() override;

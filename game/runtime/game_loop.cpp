@@ -165,6 +165,12 @@ bool MainDialog::LoopPass() {
   return true;
 }
 
+bool MainDialog::PassBehindDialog() {
+  // A loop that is not running (not yet, or no more) ends the dialog as cancelled.
+  if (!m_GameData || m_GameData->running != 1) return false;
+  return LoopPass();
+}
+
 bool MainDialog::PumpWaiting() {
   GameView& view = *m_GameView;
   qv::AnswerStateRequest();

@@ -11,6 +11,7 @@
 #include "runtime/file_faults.h"
 #include "runtime/game_app.h"
 #include "media/modal.h"
+#include "mfc/afxdraw.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
 
@@ -51,6 +52,9 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   InitGameData(m_GameData);
   DebugLog("-- 初始遊戲資料結構 ok --");
   view.m_Engine.m_Lighting = 1;
+
+  // Behind an editor dialog the loop goes on: the view is drawn and the signals answered.
+  SetEditorDialogPass([this] { return PassBehindDialog(); });
 
   m_GameData->savedCursor = LoadCursorA(nullptr, IDC_ARROW);
   m_GameData->gameCursor = nullptr;  // the program has no cursor resource of its own
@@ -209,6 +213,7 @@ void MainDialog::DestroyWindow() {
   // The state is going: a request now waits (and goes unanswered).
   qv::SetStateAnswer(nullptr);
   qv::media::SetModalHooks({});
+  SetEditorDialogPass(nullptr);
   m_GameView->m_PumpWaiting = nullptr;
   m_GameView->StopAviCapture();
   // The editor's windows read GAME_DATA and draw with the device: they go first.

@@ -62,6 +62,9 @@ class MainDialog {
   // moves are applied at once, presses are dropped. True when the wait should end (Esc held, or
   // the program is asked to end).
   bool PumpWaiting();
+  // One pass of the loop behind an editor's modal dialog (it draws the dialog with the frame);
+  // false once the program is to end.
+  bool PassBehindDialog();
 
   // Menu commands, Enter and Esc.
   void OnCommand(int id);

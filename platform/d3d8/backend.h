@@ -39,6 +39,16 @@ namespace qv {
 using DeviceWindowResolver = void* (*)(HWND window);
 void SetDeviceWindowResolver(DeviceWindowResolver resolver);
 
+// Called after each Present whose picture the overlay drew, once the picture is up and the device
+// is free again, on the thread that presented (the editor carries out there what its controls took
+// in that picture; that may hold a dialog up, with frames of its own, before it returns).
+using PresentedHook = void (*)(IDirect3DDevice8* device, void* user);
+void SetPresentedHook(PresentedHook hook, void* user);
+// Shows the device's last picture again, the overlay drawing the window anew around the same back
+// buffer (what the editor's input just did, in the frame that took it); false when the last
+// picture was not the overlay's.
+bool PresentAgain(IDirect3DDevice8* device);
+
 // Tests: keep a copy of what each Present put into the window (OpenGL backend), and read it back
 // as rows of 0xAARRGGBB pixels, top row first. False when nothing was presented.
 void KeepPresentedImages(bool keep);

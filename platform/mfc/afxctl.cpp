@@ -24,6 +24,18 @@ void SetMessageScopeHook(MessageScopeFn hook, void* context) {
   g_scopeContext = context;
 }
 
+MessageScopePause::MessageScopePause()
+    : depth_(g_messageDepth), hook_(g_messageDepth > 0 ? g_scopeHook : nullptr), context_(g_scopeContext) {
+  if (hook_) hook_(context_, false);
+  g_messageDepth = 0;
+}
+
+MessageScopePause::~MessageScopePause() {
+  g_messageDepth = depth_;
+  // Begun again only where it is still installed (the editor may have closed meanwhile).
+  if (hook_ && g_scopeHook == hook_ && g_scopeContext == context_) hook_(context_, true);
+}
+
 CWnd::~CWnd() {
   // The object goes: its window and its place among its parent's children go with it.
   if (m_Created) {

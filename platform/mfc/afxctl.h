@@ -209,6 +209,23 @@ class CWnd {
 typedef void (*MessageScopeFn)(void* context, bool begin);
 void SetMessageScopeHook(MessageScopeFn hook, void* context);
 
+// While a modal dialog holds the program's loop inside a handler, what the loop does behind the
+// dialog (the game's frames) is not the handler's: the open scope ends for the dialog's life (what
+// the handler changed so far is its own) and begins again after it, and the messages handled
+// meanwhile open scopes of their own.
+class MessageScopePause {
+ public:
+  MessageScopePause();
+  ~MessageScopePause();
+  MessageScopePause(const MessageScopePause&) = delete;
+  MessageScopePause& operator=(const MessageScopePause&) = delete;
+
+ private:
+  int depth_;
+  MessageScopeFn hook_;
+  void* context_;
+};
+
 // The caption bar of a dialog with WS_CAPTION, in pixels.
 constexpr int kCaptionHeight = 22;
 

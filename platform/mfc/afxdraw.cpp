@@ -14,8 +14,10 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d3d8/backend.h"
@@ -23,6 +25,7 @@
 #include "mfc/afxdlgs.h"
 #include "win32/text.h"
 #include "win32/text_input.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -62,10 +65,17 @@ struct Drawing {
   int frames = 0;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   CListBox* captured = nullptr;  // the list holding the mouse between a press and its release
-  std::function<int()> modalBody;  // the open modal dialog: 0 while open, 1 OK, 2 cancel
+  std::function<int()> modalBody;  // the open modal dialog: 0 while open, else its answer
   ModalService* previousService = nullptr;
   ImGuiModalService* service = nullptr;
   bool drawing = false;
+  bool acting = false;          // the input a picture took is being carried out
+  bool presentingAgain = false;  // the picture is shown again after what its input did
+  std::thread::id thread;        // the thread the window is drawn on
+  int winW = 0, winH = 0;        // the window's size at the last picture
+  // Esc and Enter as this frame took them: a key that closed a drop-down list or a menu is used up
+  // and does nothing else (a dialog under the list stays).
+  bool escapePressed = false, enterPressed = false;
   unsigned char leadByte = 0;  // the first byte of a double-byte character typed
   int pointerX = 0, pointerY = 0;  // the pointer, in the window's client coordinates
   bool wheelUsed = false;          // a list took this frame's wheel
@@ -78,7 +88,12 @@ struct Drawing {
   int leftPressX = 0, leftPressY = 0;
   bool leftPressSeen = false, leftPressWasDouble = false;
   bool leftDouble = false;  // the left press the current frame took is a double click
-  bool escapeTaken = false;  // Esc went down for a pop-up: the game does not see it until it is up
+  // Keys whose press the editor took (Esc for a pop-up or a list, every key while a modal dialog
+  // is up): the game does not see them until they are up.
+  std::set<int> keysTaken;
+  // The modal dialog's place and its buttons' (and fields'), as the last frame drew them (tests).
+  RECT dialogRect{};
+  std::map<std::string, RECT> dialogItems;
   // The keyboard follows the program's focus: a text field it focused takes the keyboard the next
   // time it is drawn (what is typed meanwhile waits for it).
   uint64_t focusMovesSeen = 0;
@@ -690,6 +705,24 @@ CScrollBar* ScrollBarAt(CWnd* w, int x, int y) {
   return nullptr;
 }
 
+// An open drop-down list or menu of the library's (Esc closes it; a modal dialog is none).
+bool ListOpen() {
+  if (!g->ready) return false;
+  for (const ImGuiPopupData& p : GImGui->OpenPopupStack)
+    if (!p.Window || !(p.Window->Flags & ImGuiWindowFlags_Modal)) return true;
+  return false;
+}
+
+// Closes the drop-down list or menu open on top (not a dialog); false when none is open.
+bool CloseTopList() {
+  ImGuiContext& c = *GImGui;
+  if (c.OpenPopupStack.Size == 0) return false;
+  const ImGuiWindow* top = c.OpenPopupStack.back().Window;
+  if (top && (top->Flags & ImGuiWindowFlags_Modal)) return false;
+  ImGui::ClosePopupToLevel(c.OpenPopupStack.Size - 1, true);
+  return true;
+}
+
 // A menu text as shown: "&" marks the access key and is not drawn ("&&" draws one).
 std::string MenuLabel(const std::string& text) {
   std::string out;
@@ -759,6 +792,17 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   if (g->rendererOk) ImGui_ImplOpenGL3_NewFrame();
   g->drawing = true;
   ImGui::NewFrame();
+  // A dialog that ended without an answer of its own (the program asked to end) is closed here.
+  if (!g->modalBody)
+    for (int i = 0; i < GImGui->OpenPopupStack.Size; ++i)
+      if (const ImGuiWindow* w = GImGui->OpenPopupStack[i].Window; w && (w->Flags & ImGuiWindowFlags_Modal)) {
+        ImGui::ClosePopupToLevel(i, true);
+        break;
+      }
+  // Esc or Enter closes an open drop-down list or menu, and is used up by it.
+  g->escapePressed = ImGui::IsKeyPressed(VK_ESCAPE, false);
+  g->enterPressed = ImGui::IsKeyPressed(VK_RETURN, false);
+  if ((g->escapePressed || g->enterPressed) && CloseTopList()) g->escapePressed = g->enterPressed = false;
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -800,13 +844,14 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   g->activeEdit = g->activeEditNow;
 }
 
-// Puts the frame built last into the bound framebuffer.
-void RenderFrameData() {
+// Puts the frame built last into the bound framebuffer; `taken`: a frame that took input (one
+// drawn again to show what its input did is the same frame).
+void RenderFrameData(bool taken = true) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0.85f, 0.85f, 0.85f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (g->rendererOk) ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  ++g->frames;
+  if (taken) ++g->frames;
 }
 
 // Runs the input the frame took; true when there was any.
@@ -817,31 +862,59 @@ bool RunActions() {
   return !actions.empty();
 }
 
-// Builds the frame with the next input, runs what the input does, and builds it again over the
-// same input while that changed something, so the picture shown is the one after the input: a
-// click shows what it did in the frame that took it. A frame that met characters the font does not
-// have yet is built again with them, so no text is ever shown without its characters.
-void DrawFrameAndAct(int ww, int wh) {
-  DrawFrame(ww, wh);
-  for (int pass = 0; pass < 3; ++pass) {
-    // A modal dialog runs its own frames (its body is drawn by them, its input acts there).
-    const bool acted = !g->modalBody && RunActions();
-    if (!acted && !g->fontDirty) break;
-    DrawFrame(ww, wh, false);
-  }
-  RenderFrameData();
-}
-
+// The window drawn in the device's Present: the frame built with the next input (again, when it
+// met characters the font does not have yet, so no text is ever shown without its characters). What
+// the input does is carried out once the picture is up (Presented).
 void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, void*) {
   if (!g || g->drawing) return;
   g->sdl = static_cast<SDL_Window*>(sdlWindow);
   g->viewTexture = texture;
   g->texW = tw;
   g->texH = th;
-  DrawFrameAndAct(ww, wh);
+  g->winW = ww;
+  g->winH = wh;
+  if (g->presentingAgain) {
+    RenderFrameData(false);
+    return;
+  }
+  DrawFrame(ww, wh);
+  if (g->fontDirty) DrawFrame(ww, wh, false);
+  RenderFrameData();
+}
+
+// After the device has put a picture up, out of its lock: what the picture's input does is carried
+// out (a click's button, a key's field), and the frame is built again over the same input while that
+// changed something and shown again at once, so a click shows what it did in the frame that took it.
+// Here, not inside the Present, an action may hold a modal dialog up: the program's loop goes on
+// behind it, drawing frames and answering signals.
+void Presented(IDirect3DDevice8* device, void*) {
+  if (!g || g->drawing || g->acting || g->presentingAgain || g->modalBody) return;
+  if (std::this_thread::get_id() != g->thread) return;
+  if (g->actions.empty() && !g->fontDirty) return;
+  g->acting = true;
+  bool built = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool acted = RunActions();
+    if (!g) return;  // an action ended the editor's windows
+    if (!acted && !g->fontDirty) break;
+    DrawFrame(g->winW, g->winH, false);
+    built = true;
+  }
+  g->acting = false;
+  if (built) {
+    g->presentingAgain = true;
+    qv::PresentAgain(device);
+    g->presentingAgain = false;
+  }
 }
 
 // ---- modal dialogs -------------------------------------------------------------------------
+
+// The program's loop, run behind a modal dialog (see SetEditorDialogPass).
+std::function<bool()>& DialogPass() {
+  static std::function<bool()> pass;
+  return pass;
+}
 
 class ImGuiModalService : public ModalService {
  public:
@@ -852,7 +925,7 @@ class ImGuiModalService : public ModalService {
       ImGui::ColorPicker3("##picker", rgb);
       return Buttons();
     });
-    if (r != 1) return false;
+    if (r != kOkAnswer) return false;
     *colour = RGB(int(rgb[0] * 255.0f + 0.5f), int(rgb[1] * 255.0f + 0.5f), int(rgb[2] * 255.0f + 0.5f));
     return true;
   }
@@ -867,8 +940,8 @@ class ImGuiModalService : public ModalService {
       }
       ImGui::EndChild();
       return Buttons(chosen >= 0);
-    });
-    if (r != 1 || chosen < 0) return false;
+    }, [&] { return chosen >= 0 ? kOkAnswer : 0; });
+    if (r != kOkAnswer || chosen < 0) return false;
     *face = families[size_t(chosen)];
     return true;
   }
@@ -881,37 +954,51 @@ class ImGuiModalService : public ModalService {
   bool YesNo(const std::string& text, const std::string& caption) override {
     NeedGlyphs(text);
     NeedGlyphs("是否");
+    // Enter is yes, Esc no.
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
       ImGui::TextUnformatted(text.c_str());
-      if (ImGui::Button("是", ImVec2(80, 0))) return 1;
+      if (DialogButton("是", ImVec2(80, 0))) return kOkAnswer;
       ImGui::SameLine();
-      if (ImGui::Button("否", ImVec2(80, 0))) return 2;
+      if (DialogButton("否", ImVec2(80, 0))) return kCancelAnswer;
       return 0;
     });
-    return r == 1;
+    return r == kOkAnswer;
   }
   SaveChoice SaveChanges(const std::string& text, const std::string& caption) override {
     NeedGlyphs(text);
     const char* labels[3] = {"存檔", "不存檔", "取消"};
     for (const char* l : labels) NeedGlyphs(l);
+    // Enter saves, Esc stays (取消).
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
       ImGui::TextUnformatted(text.c_str());
       ImGui::Dummy(ImVec2(0, 6));
       for (int i = 0; i < 3; ++i) {
         if (i > 0) ImGui::SameLine();
-        if (ImGui::Button(labels[i], ImVec2(90, 0))) return i + 1;
+        if (DialogButton(labels[i], ImVec2(90, 0))) return i == 0 ? kOkAnswer : i == 1 ? kOtherAnswer : kCancelAnswer;
       }
       return 0;
     });
-    return r == 1 ? kSave : r == 2 ? kDiscard : kCancel;
+    return r == kOkAnswer ? kSave : r == kOtherAnswer ? kDiscard : kCancel;
   }
 
  private:
+  // The answers of a dialog: OK (Enter), cancel (Esc, the dialog's end without an answer) and a
+  // third button's.
+  static constexpr int kOkAnswer = 1, kCancelAnswer = 2, kOtherAnswer = 3;
+
+  // A button of a dialog; its place is kept for the tests.
+  static bool DialogButton(const char* label, const ImVec2& size) {
+    const bool pressed = ImGui::Button(label, size);
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    g->dialogItems[label] = RECT{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+    return pressed;
+  }
+
   static int Buttons(bool okEnabled = true) {
     NeedGlyphs("確定取消");
-    if (ImGui::Button("確定", ImVec2(80, 0)) && okEnabled) return 1;
+    if (DialogButton("確定", ImVec2(80, 0)) && okEnabled) return kOkAnswer;
     ImGui::SameLine();
-    if (ImGui::Button("取消", ImVec2(80, 0))) return 2;
+    if (DialogButton("取消", ImVec2(80, 0))) return kCancelAnswer;
     return 0;
   }
 
@@ -973,16 +1060,36 @@ class ImGuiModalService : public ModalService {
       ImGui::TextUnformatted(text);
       ImGui::SameLine(80);
     };
+    // The dialog keeps its size whatever the folder: the folder is shown in a field as wide as the
+    // name's (a long path scrolls inside it), so the buttons stay in their places.
+    std::string shownDir;
+    std::vector<char> dirText;
     const int r = Run(title, [&] {
       const std::string d = dir.string();
       NeedGlyphs(d);
+      if (d != shownDir || dirText.empty()) {
+        shownDir = d;
+        dirText.assign(d.begin(), d.end());
+        dirText.push_back('\0');
+      }
       label("資料夾");
-      ImGui::TextUnformatted(d.c_str());
+      ImGui::SetNextItemWidth(340);
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(150, 150, 150, 255));
+      ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(244, 244, 240, 255));
+      ImGui::InputText("##folder", dirText.data(), dirText.size(), ImGuiInputTextFlags_ReadOnly);
+      ImGui::PopStyleColor(2);
+      ImGui::PopStyleVar();
+      const ImVec2 fa = ImGui::GetItemRectMin(), fb = ImGui::GetItemRectMax();
+      g->dialogItems["##folder"] = RECT{LONG(fa.x), LONG(fa.y), LONG(fb.x), LONG(fb.y)};
       if (!filters.empty()) {
         for (const auto& f : filters) NeedGlyphs(f.first);
         label("檔案類型");
         ImGui::SetNextItemWidth(340);
-        if (ImGui::BeginCombo("##filter", filters[size_t(which)].first.c_str())) {
+        const bool open = ImGui::BeginCombo("##filter", filters[size_t(which)].first.c_str());
+        const ImVec2 ca = ImGui::GetItemRectMin(), cb = ImGui::GetItemRectMax();
+        g->dialogItems["##filter"] = RECT{LONG(ca.x), LONG(ca.y), LONG(cb.x), LONG(cb.y)};
+        if (open) {
           for (int i = 0; i < int(filters.size()); ++i)
             if (ImGui::Selectable(filters[size_t(i)].first.c_str(), i == which)) which = i;
           ImGui::EndCombo();
@@ -1012,7 +1119,7 @@ class ImGuiModalService : public ModalService {
       ImGui::PopStyleColor();
       ImGui::PopStyleVar();
       return Buttons(name[0] != 0);
-    });
+    }, [&] { return name[0] != 0 ? kOkAnswer : 0; });
     if (r != 1 || name[0] == 0) return false;
     const fs::path chosen = dir / name;
     if (!save && !fs::exists(chosen, ec)) return false;
@@ -1020,18 +1127,29 @@ class ImGuiModalService : public ModalService {
     return true;
   }
 
-  // Runs one modal dialog: a nested loop that keeps the window drawn and its messages flowing.
-  int Run(const std::string& title, std::function<int()> body) {
-    if (!g || !g->sdl || g->modalBody) return 2;
+  // Runs one modal dialog until it is answered: `body` draws it and answers a button (0 while none
+  // is pressed); Esc answers kCancelAnswer and Enter what `enter` answers (kOkAnswer unless given;
+  // 0 leaves the dialog up). The program's loop goes on behind it: the window keeps being drawn,
+  // the 3-D view with it, and the program asked to end closes the dialog as cancelled.
+  int Run(const std::string& title, std::function<int()> body, std::function<int()> enter = nullptr) {
+    if (!g || !g->sdl || g->modalBody || qv::QuitRequested()) return kCancelAnswer;
     NeedGlyphs(title);
     int result = 0;
+    g->dialogRect = RECT{};
+    g->dialogItems.clear();
     g->modalBody = [&]() {
+      // An answered dialog is not opened again by a frame built once more.
+      if (result != 0) return result;
       const ImVec2 centre(ImGui::GetIO().DisplaySize.x * 0.5f, ImGui::GetIO().DisplaySize.y * 0.5f);
       ImGui::SetNextWindowPos(centre, ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
       ImGui::OpenPopup(title.c_str());
       if (ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::Dummy(ImVec2(0, 4));
-        const int r = body();
+        int r = body();
+        if (r == 0 && g->escapePressed) r = kCancelAnswer;
+        if (r == 0 && g->enterPressed) r = enter ? enter() : kOkAnswer;
+        const ImVec2 p = ImGui::GetWindowPos(), sz = ImGui::GetWindowSize();
+        g->dialogRect = RECT{LONG(p.x), LONG(p.y), LONG(p.x + sz.x), LONG(p.y + sz.y)};
         if (r != 0) {
           result = r;
           ImGui::CloseCurrentPopup();
@@ -1041,12 +1159,30 @@ class ImGuiModalService : public ModalService {
       return result;
     };
     g->actions.clear();
+    // The frames behind the dialog are the program's own, not the handler's that opened it.
+    MessageScopePause pause;
+    int idle = 0;
     while (result == 0) {
+      if (const std::function<bool()>& pass = DialogPass()) {
+        const int frames = g->frames;
+        const bool going = pass();
+        if (!g) return kCancelAnswer;
+        if (!going && result == 0) result = kCancelAnswer;
+        // While the loop draws no frames (they are paused) the dialog draws itself.
+        idle = g->frames == frames ? idle + 1 : 0;
+        if (result == 0 && idle >= 50) {
+          DrawEditorFrameNow();
+          SDL_Delay(10);
+          idle = 0;
+        }
+        continue;
+      }
+      // Without the program's loop: the dialog's own, drawing the editor's windows only.
       MSG m;
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
           PostQuitMessage(int(m.wParam));
-          result = 2;
+          result = kCancelAnswer;
           break;
         }
         TranslateMessage(&m);
@@ -1061,6 +1197,7 @@ class ImGuiModalService : public ModalService {
       DrawEditorFrameNow();
       SDL_Delay(10);
     }
+    if (!g) return kCancelAnswer;
     g->modalBody = nullptr;
     g->actions.clear();
     return result;
@@ -1076,15 +1213,18 @@ void InstallEditorDrawing(HWND window, CWnd* root, CMenu* menu, int viewId) {
   g->root = root;
   g->menu = menu;
   g->viewId = viewId;
+  g->thread = std::this_thread::get_id();
   if (!g->service) {
     g->service = new ImGuiModalService();
     g->previousService = SetModalService(g->service);
   }
   qv::SetPresentOverlay(&Overlay, nullptr);
+  qv::SetPresentedHook(&Presented, nullptr);
 }
 
 void RemoveEditorDrawing() {
   if (!g) return;
+  qv::SetPresentedHook(nullptr, nullptr);
   qv::SetPresentOverlay(nullptr, nullptr);
   if (g->service) {
     SetModalService(g->previousService);
@@ -1099,6 +1239,30 @@ void RemoveEditorDrawing() {
 }
 
 bool EditorDrawingInstalled() { return g != nullptr; }
+
+std::function<bool()> SetEditorDialogPass(std::function<bool()> pass) {
+  std::function<bool()> old = std::move(DialogPass());
+  DialogPass() = std::move(pass);
+  return old;
+}
+
+bool EditorDialogOpen() { return g && g->modalBody; }
+
+bool EditorListOpen() { return g && ListOpen(); }
+
+bool EditorDialogRect(RECT* dialog) {
+  if (!g || !g->modalBody) return false;
+  *dialog = g->dialogRect;
+  return true;
+}
+
+bool EditorDialogItemRect(const std::string& label, RECT* item) {
+  if (!g || !g->modalBody) return false;
+  const auto it = g->dialogItems.find(label);
+  if (it == g->dialogItems.end()) return false;
+  *item = it->second;
+  return true;
+}
 
 bool EditorTextInputActive() { return g && g->ready && ImGui::GetIO().WantTextInput; }
 
@@ -1184,34 +1348,43 @@ bool IsDoubleClick(UINT message, int x, int y) {
   return dbl;
 }
 
-// The pop-up dialog Esc closes: the one on top, unless a text field or a drop-down list has the
-// keyboard (they take Esc themselves).
+// The pop-up dialog Esc closes: the one on top, unless a modal dialog is up, or a text field or a
+// drop-down list has the keyboard (they take Esc themselves).
 CWnd* PopupForEscape() {
   if (!g->root || g->modalBody) return nullptr;
-  if (g->ready && (ImGui::GetIO().WantTextInput ||
-                   ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
-    return nullptr;
+  if (g->ready && (ImGui::GetIO().WantTextInput || ListOpen())) return nullptr;
   return TopPopup(g->root);
 }
 
-// Esc closes the pop-up dialog on top, as its Cancel. Its press and its release are then the
-// editor's: the game's keys do not see them.
-bool EscapeClosesPopup(bool down) {
-  if (!down) {
-    const bool taken = g->escapeTaken;
-    g->escapeTaken = false;
-    return taken;
+// A key's press or release at the window. While a modal dialog is up every key is the dialog's;
+// Esc closes the pop-up dialog on top, as its Cancel, or the drop-down list open. A key the editor
+// took is the editor's until it is up: the game's keys see neither its press nor its release.
+// True when the editor took the key.
+bool TakeKey(int key, bool down) {
+  if (!down) return g->keysTaken.erase(key) > 0;
+  if (g->modalBody) {
+    g->keysTaken.insert(key);
+    return true;
+  }
+  if (key != VK_ESCAPE) return false;
+  if (ListOpen()) {
+    g->keysTaken.insert(key);
+    return true;
   }
   CWnd* top = PopupForEscape();
   if (!top) return false;
-  g->escapeTaken = true;
+  g->keysTaken.insert(key);
   Queue([top] { top->UserClose(); });
   return true;
 }
 
 }  // namespace
 
-bool EditorTakesEscape() { return g && (g->escapeTaken || PopupForEscape()); }
+bool EditorTakesEscape() {
+  return g && (g->keysTaken.count(VK_ESCAPE) > 0 || g->modalBody || ListOpen() || PopupForEscape());
+}
+
+bool EditorHoldsKeys() { return g && (g->modalBody || !g->keysTaken.empty()); }
 
 bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!g) return false;
@@ -1247,7 +1420,7 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.key = int(wParam);
       ev.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
       g->input.push_back(ev);
-      if (wParam == VK_ESCAPE && EscapeClosesPopup(ev.down)) return true;
+      if (TakeKey(int(wParam), ev.down)) return true;
       return g->ready && ImGui::GetIO().WantCaptureKeyboard;
     case WM_CHAR:
       ev.kind = InputEvent::Char;
@@ -1255,6 +1428,10 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       g->input.push_back(ev);
       return true;
     case WM_IME_COMPOSITION: return true;  // the next frame shows it
+    case WM_KILLFOCUS:
+      // Keys held as the window lost the keyboard come up elsewhere.
+      g->keysTaken.clear();
+      return false;
     default: return false;
   }
 }

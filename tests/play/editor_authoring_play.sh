@@ -156,6 +156,44 @@ pasted_number_not_stored() {
   click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 }
 
+# ---- the 色彩 dialog: left with Esc while the editor goes on behind it -----------------------------
+# The scene page's 霧顏色 swatch opens the 色彩 dialog. While it is up the loop goes on behind it:
+# the state line is answered and its frame count grows (the 3-D view is drawn), the 檔案 menu does
+# not open; Esc closes the dialog as its Cancel and the game takes no key action from it.
+PAGE_BAR=(290 300)          # the scene page's scroll bar; scrolled to its top and 6 notches down
+FOG_SWATCH=(130 368)        # the 霧顏色 swatch shows here
+COLOUR_BODY=(770 540)       # a point of the dialog's white body, right of its buttons (the grass when closed)
+colour_dialog_up() { shot "$1" >/dev/null; [ "$(pixel "$1" "${COLOUR_BODY[@]}")" = "255,255,255" ]; }
+colour_dialog_esc() {
+  point "${PAGE_BAR[@]}"
+  xdotool click --repeat 20 --delay 60 4; wait_still c-top "$LEFT_PANELS"
+  xdotool click --repeat 6 --delay 60 5; wait_still c-scrolled "$LEFT_PANELS"
+  hold_click "${FOG_SWATCH[@]}"
+  wait_for 30 colour_dialog_up c-open || fail "the 霧顏色 swatch opened no 色彩 dialog (see shots/c-open.png)"
+  state; local frames=$S_frames screen=$S_screen
+  # The loop goes on: the state line is answered again with more frames drawn.
+  wait_for 30 eval 'state; [ "$S_frames" -gt $((frames + 3)) ]' || fail "no frames were drawn behind the 色彩 dialog ($STATE)"
+  # The 檔案 menu does not open over the dialog: the dialog holds the mouse.
+  shot c-before-menu >/dev/null
+  hold_click "${MENU_FILE[@]}"
+  # A few frames drawn after the click: a menu the click opened would show by then.
+  state; local after=$S_frames
+  wait_for 30 eval 'state; [ "$S_frames" -gt $((after + 3)) ]' || fail "no frames were drawn after the click on the 檔案 menu ($STATE)"
+  shot c-menu >/dev/null
+  [ "$(differing c-before-menu c-menu "$MENU_AREA")" -lt 200 ] || fail "the 檔案 menu opened over the 色彩 dialog"
+  colour_dialog_up c-still-open || fail "the click on the 檔案 menu closed the 色彩 dialog"
+  key Escape
+  wait_for 30 eval '! colour_dialog_up c-closed' || fail "Esc left the 色彩 dialog open (see shots/c-closed.png)"
+  # The game took no key action from it (on the main layer the idle mailbox holds the hover
+  # request, code 1000): no request of the keyboard's, the screen as it was, a few frames on.
+  state; after=$S_frames
+  wait_for 30 eval 'state; [ "$S_frames" -gt $((after + 3)) ]' || fail "no frames were drawn after the 色彩 dialog closed ($STATE)"
+  [ "$S_mode" != 1 ] && [ "$S_code" != 4096 ] && [ "$S_screen" = "$screen" ] ||
+    fail "the Esc that closed the 色彩 dialog reached the game ($STATE)"
+  title_is "$TITLE"
+  play_note "the 色彩 dialog: the loop went on behind it ($frames -> $S_frames frames); Esc closed it"
+}
+
 # ---- the first session -------------------------------------------------------------------------
 start_editor
 wait_drawn 01-opened 960x600+320+70 100 60
@@ -169,6 +207,7 @@ for scene in 27 26; do
 done
 shot 02-scene-26-again >/dev/null
 play_note "two scene choices, two switches"
+colour_dialog_esc
 
 # The event layer; BOXes chosen one after another.
 click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1

@@ -323,21 +323,25 @@ HRESULT DeviceImpl::Reset(D3DPRESENT_PARAMETERS* pp) {
 }
 
 HRESULT DeviceImpl::Present(const RECT* src, const RECT* dst, HWND override, const RGNDATA*) {
-  QV_DEVICE_LOCK();
   HRESULT hr = D3D_OK;
-  if (!TakeInjectedFailure("Present", &hr)) {
-    if (m_Cooperative != D3D_OK)
-      hr = D3DERR_DEVICELOST;
-    else
-      hr = BackendPresent(src, dst, override);
+  {
+    QV_DEVICE_LOCK();
+    if (!TakeInjectedFailure("Present", &hr)) {
+      if (m_Cooperative != D3D_OK)
+        hr = D3DERR_DEVICELOST;
+      else
+        hr = BackendPresent(src, dst, override);
+    }
+    if (m_Log) {
+      qv::rec::Call c = MakeCall("Present", {DWORD(src != nullptr), DWORD(dst != nullptr)});
+      if (src) c.rects.push_back(*src);
+      if (dst) c.rects.push_back(*dst);
+      c.result = hr;
+      Record(std::move(c));
+    }
   }
-  if (m_Log) {
-    qv::rec::Call c = MakeCall("Present", {DWORD(src != nullptr), DWORD(dst != nullptr)});
-    if (src) c.rects.push_back(*src);
-    if (dst) c.rects.push_back(*dst);
-    c.result = hr;
-    Record(std::move(c));
-  }
+  // The picture is up and the device free for every thread again.
+  if (SUCCEEDED(hr)) BackendPresented();
   return hr;
 }
 

@@ -36,6 +36,12 @@ void SetPresentOverlay(PresentOverlay overlay, void* user) {
   g_OverlayUser = user;
   g_Overlay = overlay;
 }
+std::atomic<PresentedHook> g_PresentedHook{nullptr};
+std::atomic<void*> g_PresentedUser{nullptr};
+void SetPresentedHook(PresentedHook hook, void* user) {
+  g_PresentedUser = user;
+  g_PresentedHook = hook;
+}
 }  // namespace qv
 
 namespace qv::d3d {
@@ -1266,20 +1272,9 @@ class GlDevice final : public DeviceImpl {
     RecordPlacement(m_Window, place);
     bool stretch = (d.right - d.left) != (s.right - s.left) || (d.bottom - d.top) != (s.bottom - s.top);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    m_OverlayShown = false;
     if (PresentOverlay overlay = g_Overlay.load()) {
-      // The overlay draws the whole window, the back buffer among it; what it changes of the
-      // context it restores, and the cached bindings are read again.
-      GLint viewport[4], scissor[4];
-      glGetIntegerv(GL_VIEWPORT, viewport);
-      glGetIntegerv(GL_SCISSOR_BOX, scissor);
-      glViewport(0, 0, ww, wh);
-      overlay(m_Window, t->id, int(bb->width), int(bb->height), ww, wh, g_OverlayUser.load());
-      glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-      glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glDrawBuffer(GL_BACK);
-      for (UnitBinding& u : m_Units) u = UnitBinding{};
-      m_AttribsUnknown = true;
+      DrawOverlay(overlay, t->id, int(bb->width), int(bb->height), ww, wh);
     } else {
       glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, t->id, level);
       // The back buffer is stored top row first; the window's rows count from the bottom.
@@ -1287,22 +1282,75 @@ class GlDevice final : public DeviceImpl {
                         GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
       glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     }
-    if (g_KeepPresented) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-      glReadBuffer(GL_BACK);
-      std::vector<uint32_t> rows(size_t(ww) * wh);
-      glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-      presented.resize(rows.size());
-      for (int y = 0; y < wh; ++y)
-        memcpy(&presented[size_t(y) * ww], &rows[size_t(wh - 1 - y) * ww], size_t(ww) * 4);
-      presentedW = ww;
-      presentedH = wh;
-    }
+    if (g_KeepPresented) KeepPresented(ww, wh);
     PacePresent();
     SDL_GL_SwapWindow(m_Window);
     m_DrawsUnflushed = 0;  // the swap sent them
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
     return D3D_OK;
+  }
+
+  void BackendPresented() override {
+    if (!m_OverlayShown) return;
+    if (PresentedHook hook = g_PresentedHook.load()) hook(this, g_PresentedUser.load());
+  }
+
+ public:
+  // The last picture shown again, the overlay drawing the window anew around the same back buffer.
+  bool PresentAgain() {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    PresentOverlay overlay = g_Overlay.load();
+    SurfaceImpl* bb = m_BackBuffer;
+    if (!overlay || !bb || !m_OverlayShown || !MakeCurrent()) return false;
+    ForgetContextState();
+    Upload(bb);
+    GLenum target;
+    GLint level;
+    GlTexture* t = TextureOf(bb, &target, &level);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    m_DrawBufferSet = false;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    DrawOverlay(overlay, t->id, int(bb->width), int(bb->height), ww, wh);
+    if (g_KeepPresented) KeepPresented(ww, wh);
+    SDL_GL_SwapWindow(m_Window);
+    m_DrawsUnflushed = 0;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_DrawFbo);
+    return true;
+  }
+
+ protected:
+  // The overlay draws the whole window, the back buffer among it; what it changes of the context
+  // it restores, and the cached bindings are read again.
+  void DrawOverlay(PresentOverlay overlay, GLuint texture, int tw, int th, int ww, int wh) {
+    GLint viewport[4], scissor[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    glViewport(0, 0, ww, wh);
+    overlay(m_Window, texture, tw, th, ww, wh, g_OverlayUser.load());
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    for (UnitBinding& u : m_Units) u = UnitBinding{};
+    m_AttribsUnknown = true;
+    m_OverlayShown = true;
+  }
+
+  // What the window shows, kept for the tests.
+  void KeepPresented(int ww, int wh) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    std::vector<uint32_t> rows(size_t(ww) * wh);
+    glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    presented.resize(rows.size());
+    for (int y = 0; y < wh; ++y)
+      memcpy(&presented[size_t(y) * ww], &rows[size_t(wh - 1 - y) * ww], size_t(ww) * 4);
+    presentedW = ww;
+    presentedH = wh;
   }
 
   void BackendGamma(const D3DGAMMARAMP& ramp) override {
@@ -1320,6 +1368,7 @@ class GlDevice final : public DeviceImpl {
   UINT m_TargetW = 0, m_TargetH = 0;
   bool m_TargetOpaqueAlpha = false;                 // the bound target's alpha stays 1
   bool m_DrawBufferSet = false;                     // the draw framebuffer's draw buffer is set
+  bool m_OverlayShown = false;                      // the last Present's picture was the overlay's
   static constexpr int kDrawsPerFlush = 64;
   int m_DrawsUnflushed = 0;                         // draws and clears since the last flush
   // The vertex array's attributes as last set (the device draws through one vertex array).
@@ -1361,6 +1410,11 @@ DeviceImpl* CreateGlDevice(Direct3DImpl* d3d, UINT adapter, D3DDEVTYPE type, HWN
 }
 
 }  // namespace qv::d3d
+
+bool qv::PresentAgain(IDirect3DDevice8* device) {
+  auto* d = dynamic_cast<qv::d3d::GlDevice*>(device);
+  return d && d->PresentAgain();
+}
 
 bool qv::ReadPresentedImage(IDirect3DDevice8* device, std::vector<uint32_t>* pixels, int* width, int* height) {
   auto* d = dynamic_cast<qv::d3d::GlDevice*>(device);

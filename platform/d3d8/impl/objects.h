@@ -425,6 +425,8 @@ class DeviceImpl : public IDirect3DDevice8 {
                             DWORD stencil) {}
   virtual void BackendDraw(const DrawCall& call) {}
   virtual HRESULT BackendPresent(const RECT* src, const RECT* dst, HWND override) { return D3D_OK; }
+  // After a Present that succeeded, out of the device's lock, on the thread that presented.
+  virtual void BackendPresented() {}
   virtual void BackendGamma(const D3DGAMMARAMP& ramp) {}
   // Memory-only backends clear targets in memory; the GL backend clears on the GPU.
   virtual bool ClearsInMemory() const { return true; }

@@ -283,8 +283,9 @@ TEST(AttribDb, EachTabRebuildsItsPairFromTheCurrentData) {
   ASSERT_TRUE(db.IsWindowVisible());
   EXPECT_EQ(db.m_CharList.RowCount(), 300);
   EXPECT_EQ(db.m_CharList.RowAt(299)->name, "299");
+  // The current character's row is chosen and highlighted.
   EXPECT_EQ(db.m_CharList.List().GetCurSel(), 0);
-  EXPECT_EQ(db.m_CharList.List().hotRow, -1);  // only the list box's selection is set
+  EXPECT_EQ(db.m_CharList.List().hotRow, 0);
   db.Tab().UserSelect(2);
   EXPECT_FALSE(db.m_CharList.IsWindow());
   EXPECT_FALSE(db.m_CharPage.IsWindow());
@@ -325,6 +326,111 @@ TEST(AttribDb, SelectionsAreKeptAndRefreshOnlyTheirOwnPage) {
   SetName(e.gd.characters[2].name, "改");
   db.SendMessage(WM_NAME_CHANGED, REC_CHARACTER, 0);
   EXPECT_EQ(db.m_CharList.RowAt(2)->value, "改");
+}
+
+// Whether a row stands among the rows a list shows.
+bool RowShown(CListBox& list, int row) {
+  const RECT r = list.GetWindowRect();
+  const int shown = int(r.bottom - r.top) / list.GetItemHeight();
+  return row >= list.GetTopIndex() && row < list.GetTopIndex() + shown;
+}
+
+// The current record's row: chosen, highlighted and among the rows shown.
+void ExpectCurrentRow(PropertyList& list, int row) {
+  SCOPED_TRACE("row " + std::to_string(row));
+  EXPECT_EQ(list.GetCurSel(), row);
+  EXPECT_EQ(list.hotRow, row);
+  EXPECT_TRUE(RowShown(list, row)) << "row " << row << " is out of view (top " << list.GetTopIndex() << ")";
+}
+
+// After a tab switch the 3-D view's lists show their current record: the scene far down the list,
+// the BOX and the battle scene, whichever tab took the author away.
+TEST(GameViewPanels, AfterATabSwitchEachListShowsItsCurrentRecord) {
+  Editor e;
+  e.gd.curScene() = 150;
+  e.gd.curBox() = 120;
+  e.gd.curBattle() = 25;
+  // Away to another main tab and back.
+  e.main.Tab().UserSelect(1);
+  e.main.Tab().UserSelect(0);
+  ExpectCurrentRow(e.view().m_SceneList.List(), 150);
+  // Through the left tabs.
+  e.view().LeftTab().UserSelect(1);
+  ExpectCurrentRow(e.view().m_BoxList.List(), 120);
+  e.view().LeftTab().UserSelect(2);
+  ExpectCurrentRow(e.view().m_BattleList.List(), 25);
+  e.view().LeftTab().UserSelect(0);
+  ExpectCurrentRow(e.view().m_SceneList.List(), 150);
+  // The event layer shows the BOX list on the current BOX.
+  e.view().LayerTab().UserSelect(0);
+  e.view().LayerTab().UserSelect(2);
+  ExpectCurrentRow(e.view().m_BoxList.List(), 120);
+}
+
+// Each pair of the attribute database opens on its current record: its row chosen, the page
+// showing it, and the status bar naming it, not the record of the pair shown before.
+TEST(AttribDb, EachPairOpensOnItsCurrentRecordAndTheStatusBarNamesIt) {
+  Editor e;
+  SetName(e.gd.characters[40].name, "阿明");
+  SetName(e.gd.magics[60].name, "火球");
+  SetName(e.gd.items[70].name, "藥草");
+  SetName(e.gd.levelUps[15].name, "劍士");
+  SetName(e.gd.scenes[0].talks[500].title, "你好");
+  e.gd.curScene() = 0;
+  e.gd.curCharacter() = 40;
+  e.gd.curMagic() = 60;
+  e.gd.curItem() = 70;
+  e.gd.curLevelUp() = 15;
+  e.gd.curTalk() = 500;
+  e.main.Tab().UserSelect(1);
+  AttribDbDialog& db = e.main.m_AttribDb;
+  struct Case {
+    int tab;
+    RecordList* list;
+    int row;
+    const char* status;
+  } cases[] = {{0, &db.m_CharList, 40, "人物40: 阿明"}, {3, &db.m_LevelList, 15, "升級15: 劍士"},
+               {1, &db.m_MagicList, 60, "魔法60: 火球"}, {2, &db.m_ItemList, 70, "道具70: 藥草"},
+               {4, &db.m_TalkList, 500, "對話500: 你好"}, {3, &db.m_LevelList, 15, "升級15: 劍士"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.status);
+    db.Tab().UserSelect(k.tab);
+    ExpectCurrentRow(k.list->List(), k.row);
+    e.main.ShowKeptSelections();
+    EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), k.status);
+  }
+  // The level page shows its table at once.
+  EXPECT_EQ(db.m_LevelPage.Controls().Edit(IDC_LEVEL_NAME)->GetWindowText(), "劍士");
+}
+
+// The main window's table pages open on their current record, its row chosen and in view, and the
+// status bar names it; a row chosen there is named in its turn.
+TEST(MainTabs, TheTablePagesOpenOnTheirCurrentRecordAndNameIt) {
+  Editor e;
+  SetName(e.gd.shops[7].name, "雜貨店");
+  SetName(e.gd.shops[9].name, "武器店");
+  SetName(e.gd.mainEvents[120].name, "救出村長");
+  SetName(e.gd.histories[150].title, "古戰場");
+  e.gd.curShop() = 7;
+  e.gd.curMainEvent() = 120;
+  e.gd.curHistory() = 150;
+  // Another page's record named first: the tab switch does not leave it standing.
+  e.main.ShowSelectionStatus(REC_SCENE, 0);
+  e.main.Tab().UserSelect(3);
+  ExpectCurrentRow(e.main.m_ShopPage.List(), 7);
+  EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "商店7: 雜貨店");
+  PropertyList& shops = e.main.m_ShopPage.List();
+  const int y = (9 - shops.GetTopIndex()) * kPropertyRowHeight + 5;
+  shops.OnLButtonDown(POINT{100, y});
+  shops.OnLButtonUp(POINT{100, y});
+  EXPECT_EQ(e.gd.curShop(), 9);
+  EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "商店9: 武器店");
+  e.main.Tab().UserSelect(2);
+  ExpectCurrentRow(e.main.m_MainEventPage.List(), 120);
+  EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "主事件120: 救出村長");
+  e.main.Tab().UserSelect(4);
+  ExpectCurrentRow(e.main.m_HistoryPage.List(), 150);
+  EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "歷史150: 古戰場");
 }
 
 TEST(AttribDb, ATabChangeWhileTheLoopIsNotRunningEmptiesEverything) {

@@ -132,6 +132,30 @@ TEST_F(GameAttrib, EachAddRowPairsItsComboWithItsOwnQuantity) {
   }
 }
 
+// 試玩 opened again starts with empty add rows, whether the last set-up was taken or cancelled: no
+// count typed the last time stands by an item row that shows no item.
+TEST_F(GameAttrib, ReopenedItsAddRowsAreEmpty) {
+  for (int closeWith : {IDC_ATTRIB_OK, IDC_ATTRIB_CANCEL}) {
+    SCOPED_TRACE(closeWith == IDC_ATTRIB_OK ? "after OK" : "after Cancel");
+    Open();
+    for (const ADD_ROW_CONTROL& row : AddRowControls()) {
+      dlg().Combo(row.combo)->UserSelect(3);
+      dlg().Edit(row.quantity)->UserType("7");
+    }
+    dlg().Button(closeWith)->UserClick();
+    ASSERT_FALSE(dlg().IsWindowVisible());
+    Open();
+    for (const ADD_ROW_CONTROL& row : AddRowControls()) {
+      EXPECT_EQ(dlg().Combo(row.combo)->GetCurSel(), 0) << row.combo;
+      EXPECT_EQ(dlg().Edit(row.quantity)->GetWindowText(), "") << row.quantity;
+    }
+    // OK then adds nothing.
+    const int count = gd.inventoryCount;
+    Ok();
+    EXPECT_EQ(gd.inventoryCount, count);
+  }
+}
+
 TEST_F(GameAttrib, ANearlyFullInventoryTakesOnlyTheFirstChosenRow) {
   for (int i = 0; i < 99; ++i) AddItem(gd, uint16_t(1 + i % 150), 1);
   ASSERT_EQ(gd.inventoryCount, 99);
