@@ -118,6 +118,9 @@ bool GameView::SaveDatabaseAs(int) {
 
 bool GameView::SaveEditorDatabase(const std::string& path) {
   if (!m_GameData || !m_Editor) return false;
+  // A number being typed ends as leaving its field ends it: a text the field does not take gives
+  // way to the value its record kept, which is what is saved.
+  LeaveNumberEntry();
   AuthoredDatabase& a = m_Editor->authored;
   if (!a.Adopted()) a.AdoptLive(*m_GameData);
   const std::vector<uint8_t> image = a.Image();
@@ -160,6 +163,9 @@ void GameView::ShowEditorFileState() {
   AuthoredDatabase& a = m_Editor->authored;
   if (a.Revision() == m_EditorStateRevision && !m_EditorTitle.empty()) return;
   m_EditorStateRevision = a.Revision();
+  // The author's records may have changed: the test panel lists the scene's camera BOXes as they
+  // now stand.
+  m_Editor->m_GameView.m_TestPanel.FollowCameraBoxes();
   const bool dirty = a.Dirty();
   std::string title = "VTRPG";
   if (!m_EditorFile.empty()) {

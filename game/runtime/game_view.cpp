@@ -102,6 +102,20 @@ bool WindowRoom(HWND window, RECT* workArea, RECT* frame) {
 
 }  // namespace
 
+const char* GameView::s_StartupStep = "start";
+void (*GameView::s_OnStartupStep)(const char* step) = nullptr;
+
+bool GameView::StartupCut(const char* step) {
+  s_StartupStep = step;
+  if (s_OnStartupStep) s_OnStartupStep(step);
+  if (m_Window && m_PumpWaiting) m_PumpWaiting();
+  qv::AnswerStateRequest();
+  if (!qv::QuitRequested()) return false;
+  if (!m_StartupCutTold) DebugLogf("-- 啟動中止: 收到結束的要求 (%s) --", step);
+  m_StartupCutTold = true;
+  return true;
+}
+
 GameView::GameView() {
   for (int32_t& s : m_UiTexture) s = -1;
   for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
@@ -228,6 +242,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // The game is the full-screen configuration whether it takes the screen or is shown in a window;
   // the editor always runs in one.
   qv::SetWindowedPresentation(m_Windowed);
+  if (StartupCut("engine")) return true;
   m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, m_SetGame,
                                   CRect(m_ViewRect), m_InitOption);
   if (!m_EngineStarted) return false;
@@ -237,6 +252,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   DebugLogf("初始 DirectX 8 - ok [ Time: %d ]", since());
   DebugLogf("顯示模式: %d x %d", m_SetGame.width, m_SetGame.height);
 
+  if (StartupCut("input")) return true;
   DebugLogf("初始 DirectX Input [ Time: %d ]", since());
   m_Engine.DirectX_Input_Create(m_Window);
   DebugLogf("初始 DirectX Input - ok [ Time: %d ]", since());
@@ -249,7 +265,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Engine.m_AviRecording = 0;
 
   AllocateRecords();
-  LoadStartupAssets();
+  if (!LoadStartupAssets()) return true;
   PlaceTitle();
   DebugLog(" ");
 
@@ -261,11 +277,16 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     if (m_FocusWindow) GetWindowRect(m_FocusWindow, &r);
     RECT clip{r.left + 6, r.top + 6, r.right - 10, r.bottom - 10};
     if (!m_Windowed) ClipCursor(&clip);
+    // The movie's own loop ends when the program is asked to end.
+    if (StartupCut("movie")) return true;
     qv::BusyWait(20);
     std::string movie = folder + "start.avi";
     if (std::filesystem::exists(movie, ec)) {
+      DebugLogf("開頭動畫 [ Time: %d ]", since());
       m_Engine.RenderAVI(movie.data(), m_FocusWindow, RECT{0, 0, 640, 480}, true);
+      DebugLogf("開頭動畫 ok [ Time: %d ]", since());
     }
+    if (StartupCut("hook")) return true;
     DrawLoadingScreen(40);
     qv::BusyWait(100);
     m_Engine.InitHook(m_Window);
@@ -274,7 +295,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   return true;
 }
 
-void GameView::LoadStartupAssets() {
+bool GameView::LoadStartupAssets() {
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
   const char* folder = m_DataFolder.c_str();
   DebugLogf("初始模型 [ Time: %d ]", since());
@@ -286,6 +307,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
   m_Engine.SetTextureFormat(0);
 
+  if (StartupCut("hero")) return false;
   DebugLogf("讀空中主角檔 [ Time: %d ]", since());
   m_RenderMode = 2;
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
@@ -294,6 +316,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.ReadAct(m_Party[0], "start.abs", "start_man.qva", folder);
   CheckModelRead(m_Party[0]->model, "start_man.qva", false, "start.abs");
   m_Engine.CreateMesh(m_Party[0]->model, 1);
+  if (StartupCut("auras")) return false;
   for (int i = 0; i < kAuraModels; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "magic\\Nesk-%d.qva", i + 1);  // the engine adds its data folder
@@ -301,6 +324,7 @@ void GameView::LoadStartupAssets() {
     CheckModelRead(m_Aura[i]->model, name, false);
     m_Engine.CreateMesh(m_Aura[i]->model, 5);
   }
+  if (StartupCut("chests")) return false;
   m_Engine.SetTextureFormat(4);
   m_Engine.Read(m_Chest[0], "tools.abs", "tools_close.qve", folder);
   m_Engine.Read(m_Chest[1], "tools.abs", "tools_open.qve", folder);
@@ -309,6 +333,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.CreateMesh(m_Chest[0], 5);
   m_Engine.CreateMesh(m_Chest[1], 5);
 
+  if (StartupCut("scene")) return false;
   DebugLogf("Read 開頭場景.qve [ Time: %d ]", since());
   m_SkyChild = m_Engine.Read(m_Scene, "start.abs", "start_scene.qve", folder);
   CheckModelRead(m_Scene, "start_scene.qve", false, "start.abs");
@@ -321,6 +346,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.ScaleMesh(m_TitlePath, 0.005f, 0.005f, 0.005f);
   m_Engine.SetTextureFormat(0);
 
+  if (StartupCut("interface")) return false;
   DebugLogf("Load 介面圖 [ Time: %d ]", since());
   m_IconCache[0] = m_IconCache[1] = -1;
   for (int32_t& s : m_UiTexture) s = -1;
@@ -337,11 +363,13 @@ void GameView::LoadStartupAssets() {
   }
   m_ShadowTexture = m_Engine.CreateTextureMenu(ABS_CHANNEL_TEXTURE, "texture.abs", "shadow.dds", folder);
 
+  if (StartupCut("shapes")) return false;
   m_Engine.CreateSphere(1.0f, 24, 12);
   m_Engine.CreateBox(1.0f, 1.0f, 1.0f);
   m_Engine.CreateSkyCube(256, 256);
   m_Engine.SetEnv(false);
   m_Engine.CreateMinMap(512, 512);
+  return !StartupCut("title");
 }
 
 void GameView::PlaceTitle() {

@@ -83,8 +83,19 @@ class GameView : public GameFileHost {
   GameView& operator=(const GameView&) = delete;
 
   // Start-up: settings, the engine on `window`, input, worker, the model records and the start-up
-  // assets. False when the engine could not be initialised (the caller reports it and ends).
+  // assets. False when the engine could not be initialised (the caller reports it and ends). Asked
+  // to end on the way, it stops at its next step and answers true: the teardown takes what was
+  // made.
   bool OnInitDialog(HWND window, const VIEW_OPTIONS& options);
+  // One step of start-up, named for the state line: the window's events are taken (a close is
+  // seen, and the window answers the window manager), a state request is answered; true when the
+  // program was asked to end, and start-up goes no further.
+  bool StartupCut(const char* step);
+  bool StartupWasCut() const { return m_StartupCutTold; }
+  // The step start-up is at ("state startup=<step>" answers a state request meanwhile).
+  static const char* s_StartupStep;
+  // Tests: called with each step's name as start-up reaches it.
+  static void (*s_OnStartupStep)(const char* step);
   // Hands over GAME_DATA: the data folder, the capture state, the layouts scaled to the display.
   // False when the data folder does not fit the record (nothing is cut).
   bool SetGameData(GAME_DATA* gd);
@@ -702,7 +713,8 @@ class GameView : public GameFileHost {
  private:
   void AllocateRecords();
   void FreeRecords();
-  void LoadStartupAssets();
+  // False when start-up was asked to end on the way.
+  bool LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;
   void OpenMenuByPad();
   void DrawTalkLine();
@@ -712,5 +724,6 @@ class GameView : public GameFileHost {
   void PlaceTitle();
   bool m_EngineStarted = false;
   bool m_TornDown = false;
+  bool m_StartupCutTold = false;  // the debug log says where start-up stopped
   uint32_t m_StartTick = 0;
 };

@@ -465,9 +465,11 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
           handBack.push_back(e);
         }
       }
-      // The program was asked to end (SIGTERM, SIGINT): the box closes as Esc.
-      if (QuitRequested()) escape();
     }
+    // The program was asked to end (SIGTERM, SIGINT): the box closes as Esc. A request for the
+    // program's state is answered while the box waits.
+    if (QuitRequested()) escape();
+    AnswerStateRequest();
     if (decided) break;
     // Drawn again now and then as well: a picture sent before the window was mapped is lost.
     const uint32_t now = SDL_GetTicks();

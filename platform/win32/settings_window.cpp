@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace qv {
 namespace {
@@ -207,6 +208,9 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
 }  // namespace
 
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options) {
+  // Until the form's window and its graphics are made (seconds on a loaded machine, with no look
+  // for a request to end), nothing needs an orderly end: such a request ends the program at once.
+  std::optional<EndAtOnceScope> endAtOnce(std::in_place);
   const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "settings: no video: %s\n", SDL_GetError());
@@ -254,6 +258,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  endAtOnce.reset();
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);
 
@@ -308,9 +313,11 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
           default: break;
         }
       }
-      // The program was asked to end (SIGTERM, SIGINT): the form closes as Cancel.
-      if (QuitRequested()) outcome = Outcome::kCancel;
     }
+    // The program was asked to end (SIGTERM, SIGINT): the form closes as Cancel. A request for the
+    // program's state is answered while the form waits.
+    if (QuitRequested()) outcome = Outcome::kCancel;
+    AnswerStateRequest();
     if (outcome != Outcome::kOpen) break;
     int w = kWidth, h = kHeight + layout.captionHeight;
     SDL_GL_GetDrawableSize(window, &w, &h);

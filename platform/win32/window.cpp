@@ -1138,6 +1138,8 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi) {
   MSG m{};
   for (;;) {
     if (PeekMessageA(&m, window, lo, hi, PM_REMOVE)) break;
+    // A request for the program's state is answered while the program waits for a message.
+    qv::AnswerStateRequest();
     std::unique_lock<std::recursive_mutex> lock(S().mu);
     S().queueCv.wait_for(lock, std::chrono::milliseconds(5));
   }

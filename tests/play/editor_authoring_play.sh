@@ -8,7 +8,8 @@
 # names the open database and marks unsaved work. The walk point dialog shows the point chosen and
 # picked, and Esc closes it. The editor is started again on it: looking changes nothing, the point
 # dialog's caption closes it, after 讀檔 the open item page shows the data read (what is typed lands
-# in the record shown), and unsaved work is asked about before it goes.
+# in the record shown), a number pasted that its field does not hold is not stored, and unsaved work
+# is asked about before it goes.
 # Last the game itself is played on the saved file: a new game's hero walks into the new BOX and
 # its line is shown.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -28,11 +29,11 @@ CENTRE_X=(104 336)    # the BOX page's centre x field
 CENTRE_Z=(240 336); SIZE=(120 358)
 NAME_FIELD=(170 270)  # the BOX page's name field
 TYPE_COMBO=(263 292); TYPE_STORY=(140 381)   # the type combo and its entry 劇情物件
-POINTS_BUTTON=(222 446)
+POINTS_BUTTON=(222 468)
 TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
 # The BOX page's scroll bar; scrolled to its end and two notches back it shows the command list
 # whole: its first row and one further down.
-PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 295); COMMAND_ROW3=(160 355)
+PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 317); COMMAND_ROW3=(160 377)
 LEFT_PANELS=300x720+0+60   # the lists and pages on the left
 # The command editor: the dialogue combo of 單句對話, its entry 8, OK.
 TALK_COMBO=(330 289); TALK_ENTRY8=(260 446); COMMAND_OK=(931 760)
@@ -47,7 +48,7 @@ DIALOG_AREA=355x120+462+340; FIELDS_AREA=190x22+605+381
 TITLE="VTRPG - Veltrane.dat"
 ITEM1_HP=271980   # item 1's HP恢復 in the database's tables (i32)
 LINE="村口告示：小心野獸出沒！"
-NEW_BOX=13; NEW_TALK=8   # the first empty BOX row and dialogue row of scene 26
+NEW_BOX=17; NEW_TALK=12   # the first empty BOX row and dialogue row of scene 26
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 command -v perl >/dev/null || fail "perl is missing"
@@ -119,6 +120,40 @@ start_editor() {
   wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"
   [ "$S_screen" != 1 ] || fail "the editor opened on the title menu"
   sleep 1
+}
+
+# ---- a number pasted that its field does not hold ------------------------------------------------
+# "12.5" pasted into a whole-number field, 編號 of main event 1 (0 to 255), is not stored: the field
+# shows it red until Tab puts back the number the record kept, and the file saved then holds that
+# number as it was.
+MAIN_EVENTS_TAB_X=229
+MAIN_EVENT_ROW1_Y=72
+EVENT_NUMBER=(900 188)             # 編號 on the main event page
+EVENT_NUMBER_AREA=(716 22 549 177)  # the field: width, height, left, top in the window's pixels
+EVENT1_NUMBER=$((47000 + 158 + 36))  # main event 1's 編號 in the database's tables (one byte)
+# red_pixels NAME WxH+X+Y: how many pixels of the region are drawn in the red of a text not taken.
+red_pixels() {
+  convert "$PLAY_SHOTS/$1.png" -crop "$2" +repage -fuzz 15% -fill black +opaque 'rgb(215,0,0)' \
+    -fill white -opaque 'rgb(215,0,0)' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+field_red_over() { shot "$1" >/dev/null; [ "$(red_pixels "$1" "$2")" -gt "$3" ]; }
+pasted_number_not_stored() {
+  local kept area
+  kept=$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" tables "$EVENT1_NUMBER" 1) || fail "the database does not read"
+  click "$MAIN_EVENTS_TAB_X" "$TABS_Y"; sleep 1
+  click "$LIST_X" "$MAIN_EVENT_ROW1_Y"; sleep 0.5
+  paste_into "${EVENT_NUMBER[@]}" "12.5"
+  window_geometry
+  area="${EVENT_NUMBER_AREA[0]}x${EVENT_NUMBER_AREA[1]}+$((WIN_X + EVENT_NUMBER_AREA[2]))+$((WIN_Y + EVENT_NUMBER_AREA[3]))"
+  wait_for 30 field_red_over number-pasted "$area" 500 || fail "the pasted 12.5 is not shown as not taken (see shots/number-pasted.png)"
+  title_is "$TITLE"
+  key Tab
+  wait_for 30 eval '! field_red_over number-left "'"$area"'" 50' || fail "Tab left the text not taken in the field (see shots/number-left.png)"
+  save_database number-saved
+  [ "$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" tables "$EVENT1_NUMBER" 1)" = "$kept" ] ||
+    fail "the pasted 12.5 changed main event 1's 編號 (it was $kept)"
+  play_note "12.5 pasted into a whole number: shown red, not stored, the number kept"
+  click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 }
 
 # ---- the first session -------------------------------------------------------------------------
@@ -243,6 +278,7 @@ play_stop 5
 cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/first-save.dat"
 start_editor
 play_note "started again on the saved database"
+pasted_number_not_stored
 click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1
 for row in 3 6 1; do click "$LIST_X" $((BOX_ROW0_Y + row * ROW)); sleep 0.4; done
 save_database 12
@@ -281,6 +317,43 @@ changes=$(perl "$RECORDS" "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat") 
 cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/second-save.dat"
 play_note "after 讀檔 the typed value went into the record shown and was saved"
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
+
+# ---- a BOX made in an empty row and saved at once ------------------------------------------------
+# Scene 26's first empty row (14, after the first session's new BOX) becomes a camera BOX with a
+# pasted name and a typed centre, and the database is saved at once, no other row chosen: the title
+# marks the work unsaved until the save, and the file then holds the new BOX, counted in the
+# scene's head, and nothing else new.
+NEW_CAMERA=18
+TYPE_CAMERA=(140 429)   # the type combo's entry 鏡頭物件
+new_box_saved_at_once() {
+  local changes
+  cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/before-camera.dat"
+  click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1
+  scroll_list "$LIST_X" "$BOX_ROW0_Y" 4   # rows 12 on
+  click "$LIST_X" $((BOX_ROW0_Y + (NEW_CAMERA - 12) * ROW)); sleep 0.4
+  click "${TYPE_COMBO[@]}"; sleep 0.4
+  click "${TYPE_CAMERA[@]}"; sleep 0.4
+  paste_into "${NAME_FIELD[@]}" "東門鏡頭"
+  click "${CENTRE_X[@]}"; key ctrl+a; type_text "25"; key Tab; sleep 0.4
+  title_is "$TITLE *"
+  shot 18-camera-box >/dev/null
+  save_database 18
+  title_is "$TITLE"
+  changes=$(perl "$RECORDS" "$PLAY_DIR/before-camera.dat" "$PLAY_DATA/Veltrane.dat") || fail "the saved database does not read"
+  play_note "saved at once: $(echo "$changes" | tr '\n' ';')"
+  [ "$(echo "$changes" | cut -d' ' -f1 | LC_ALL=C sort | tr '\n' ' ')" = "+s26.box$NEW_CAMERA s26.head " ] ||
+    fail "a BOX made in row $NEW_CAMERA and saved at once is not in the file as the only change: $changes"
+  [ "$(show s26.head 115 2)" = "$(printf '%02x00' $((NEW_CAMERA + 1)))" ] || fail "the scene does not count the new BOX"
+  [ "$(show s26.box$NEW_CAMERA 32 1)" = 07 ] || fail "the BOX saved at once is not a camera BOX"
+  local want
+  want=$(big5 "東門鏡頭")
+  [ "$(show s26.box$NEW_CAMERA 0 $(( ${#want} / 2 + 1 )))" = "${want}00" ] || fail "the BOX saved at once has not the pasted name"
+  [ "$(show s26.box$NEW_CAMERA 37 4)" = 0000c841 ] || fail "the BOX saved at once does not stand at x 25"
+  # What is saved now is what the rest of the session compares with.
+  cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/second-save.dat"
+  play_note "a BOX made in an empty row and saved at once is in the file"
+}
+new_box_saved_at_once
 
 # Unsaved work is asked about: "離開" with an edit, answered 取消 (stays) and then 不存檔.
 click "${NAME_FIELD[@]}"; sleep 0.2

@@ -192,9 +192,11 @@ differing() {
 # talk, battle, money, the hero's position and target, the cursor in the view's pixels, the buttons
 # held, the hovered screen, the choice panel, the big map, the minimap's range, the saves); sets STATE
 # (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x, S_hero_y,
-# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...).
+# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...). During start-up the line names only the step
+# start-up is at (S_startup; empty once the game's loop answers).
 state() {
   local before after line i
+  S_startup=
   before=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
   kill -USR1 "$PLAY_PID" 2>/dev/null || fail "the program is not running"
   for i in $(seq 100); do

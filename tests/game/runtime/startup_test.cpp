@@ -194,6 +194,94 @@ TEST_F(AppTest, AnEngineThatCannotStartIsReportedAndTheRunFails) {
   EXPECT_EQ(CursorCount(), cursorCountBefore_);
 }
 
+// Start-up's steps as a run reaches them (each once, in order); the run is asked to end at the step
+// named `g_endAt`, and a state request comes at the step named `g_stateAt`.
+std::vector<std::string> g_steps;
+std::string g_endAt, g_stateAt;
+void RecordStep(const char* step) {
+  if (g_steps.empty() || g_steps.back() != step) g_steps.push_back(step);
+  if (g_endAt == step) RequestQuit();
+  if (g_stateAt == step) qv::RequestState();
+}
+
+class StartupStepTest : public AppTest {
+ protected:
+  StartupStepTest() {
+    WriteOptions(0, 1, 1);
+    GameView::s_OnStartupStep = RecordStep;
+  }
+  ~StartupStepTest() override {
+    GameView::s_OnStartupStep = nullptr;
+    g_endAt.clear();
+    g_stateAt.clear();
+  }
+  APP_RESULT RunFromScratch() {
+    g_steps.clear();
+    g_started = 0;
+    ClearQuitRequest();
+    return Run();
+  }
+};
+
+// SIGTERM at any step of start-up: start-up goes no further than that step, the game's loop is not
+// entered, everything start-up made is taken down in order (no device or resource left; leaks
+// would show at the end of the program), the run ends as a run that was asked to end.
+TEST_F(StartupStepTest, AskedToEndAtAnyStepStartUpStopsThereAndTakesDownWhatItMade) {
+  ASSERT_EQ(RunFromScratch(), APP_DONE);
+  const std::vector<std::string> all = g_steps;
+  ASSERT_GE(all.size(), 15u) << "start-up looks at each of its steps";
+  EXPECT_EQ(all.front(), "cover");
+  EXPECT_EQ(all.back(), "loop");
+  for (const std::string& step : all) {
+    g_endAt = step;
+    EXPECT_EQ(RunFromScratch(), APP_DONE) << step;
+    ASSERT_FALSE(g_steps.empty()) << step;
+    EXPECT_EQ(g_steps.back(), step) << "start-up went on past the step where it was asked to end";
+    EXPECT_EQ(g_started, 0) << step << ": the loop was entered";
+    EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u) << step;
+    EXPECT_EQ(qv::rec::LiveResourceCount(), 0u) << step;
+    EXPECT_EQ(CursorCount(), cursorCountBefore_) << step;
+    const std::string log = fixture::ReadText(dataEnv_.LogPath());
+    EXPECT_EQ(log.find("-- 初始化 ok --"), std::string::npos) << step;
+    EXPECT_NE(log.find("-- 啟動中止: 收到結束的要求 (" + step + ") --"), std::string::npos) << step;
+  }
+}
+
+// The window closed while start-up runs (the window manager's close) is the same request to end:
+// each step takes the window's events, so start-up stops at the next step.
+void CloseTheWindowAtEngine(const char* step) {
+  RecordStep(step);
+  if (std::string(step) == "engine") EXPECT_TRUE(qv::SimulateWindowClose(GetActiveWindow()));
+}
+
+TEST_F(StartupStepTest, TheWindowClosedDuringStartUpEndsItAsSigtermDoes) {
+  GameView::s_OnStartupStep = CloseTheWindowAtEngine;
+  EXPECT_EQ(RunFromScratch(), APP_DONE);
+  ASSERT_FALSE(g_steps.empty());
+  EXPECT_EQ(g_steps.back(), "engine");
+  EXPECT_EQ(g_started, 0);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.find("-- 初始化 ok --"), std::string::npos);
+}
+
+// SIGUSR1 during start-up: answered at the next step with the step start-up is at, and the run goes
+// on to its end. A request made before the program had its own debug log is answered once it has.
+TEST_F(StartupStepTest, AStateRequestDuringStartUpIsAnsweredWithTheStepAndStartUpGoesOn) {
+  for (const char* step : {"data", "engine", "interface", "database"}) {
+    g_stateAt = step;
+    EXPECT_EQ(RunFromScratch(), APP_DONE);
+    EXPECT_EQ(g_started, 1) << step;
+    const std::string log = fixture::ReadText(dataEnv_.LogPath());
+    EXPECT_NE(log.find(std::string("\nstate startup=") + step + "\n"), std::string::npos) << step;
+    EXPECT_NE(log.find("-- 初始化 ok --"), std::string::npos) << step;
+  }
+  g_stateAt.clear();
+  qv::RequestState();
+  EXPECT_EQ(RunFromScratch(), APP_DONE);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.rfind("state startup=settings\n", 0), 0u) << "the first line of the emptied log";
+}
+
 class ViewTest : public RuntimeTest {};
 
 TEST_F(ViewTest, DisplayModeTable) {

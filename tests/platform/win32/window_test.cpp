@@ -8,7 +8,11 @@
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -349,6 +353,55 @@ TEST_F(WindowTest, AQuitRequestEndsEveryWait) {
   EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, UINT(WM_QUIT));
   qv::ClearQuitRequest();
+}
+
+// SIGUSR1 asks for the program's state: it never ends the program. A request made before the
+// program has an answer waits for one; once set, the answer comes wherever the program waits for a
+// message, once for each request.
+TEST_F(WindowTest, AStateRequestWaitsForItsAnswerAndNeverEndsTheProgram) {
+  qv::InstallStateSignal();
+  int answers = 0;
+  ASSERT_EQ(raise(SIGUSR1), 0);
+  EXPECT_TRUE(qv::StateRequested());
+  qv::AnswerStateRequest();  // nothing to answer with yet: it waits
+  EXPECT_TRUE(qv::StateRequested());
+  qv::SetStateAnswer([&answers] { ++answers; });
+  // The program waits for a message (its loop, minimised): the answer comes during the wait.
+  std::thread later([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PostMessageA(window_, WM_USER + 2, 0, 0);
+  });
+  MSG m;
+  EXPECT_TRUE(GetMessageA(&m, nullptr, WM_USER + 2, WM_USER + 2));
+  later.join();
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(qv::StateRequested());
+  qv::AnswerStateRequest();
+  EXPECT_EQ(answers, 1) << "one answer a request";
+  qv::SetStateAnswer(nullptr);
+  Drain();
+}
+
+// While the program is inside a call that cannot look for the request to end and has nothing to
+// end in order (the main window being made), SIGTERM ends it at once with status 0; elsewhere it
+// only asks, and the program goes on to end in its own order.
+TEST(EndAtOnceDeathTest, SigtermInsideTheScopeEndsAtOnceWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        qv::InstallQuitSignals();
+        qv::EndAtOnceScope scope;
+        raise(SIGTERM);
+        std::_Exit(3);  // not reached
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        qv::InstallQuitSignals();
+        { qv::EndAtOnceScope scope; }
+        raise(SIGTERM);
+        std::_Exit(qv::QuitRequested() ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(WindowTest, AKeyTappedBetweenTwoReadsIsDownUntilItsReleaseIsTaken) {

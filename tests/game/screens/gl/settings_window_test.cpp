@@ -111,4 +111,30 @@ TEST_F(SettingsWindowGl, WithoutAWindowManagerItDrawsItsOwnCaption) {
   EXPECT_FLOAT_EQ(okY[1], okY[0] + 30) << "the controls stand below the caption";
 }
 
+// The first-start dialog up when the program is asked to end (SIGTERM) closes as Cancel at once,
+// storing nothing; a state request (SIGUSR1) meanwhile is answered while it waits.
+TEST_F(SettingsWindowGl, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
+  rttest::WriteOptions(0, 0, -1);
+  int answers = 0;
+  qv::SetStateAnswer([&answers] { ++answers; });
+  static int frames = 0;
+  auto show = [](qv::SettingsForm& form) {
+    qv::SettingsWindowOptions options;
+    // Nobody answers the form: the requests come at frames 2 and 5.
+    options.script = [](int frame, const qv::SettingsWindowLayout&, qv::SettingsWindowInput*, void*) {
+      frames = frame;
+      if (frame == 2) qv::RequestState();
+      if (frame == 5) qv::RequestQuit();
+      return frame < 200;
+    };
+    return qv::RunSettingsWindow(form, options);
+  };
+  EXPECT_FALSE(RunGameSettingsDialog(show));
+  EXPECT_LE(frames, 6) << "the dialog stayed after the request to end";
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(qv::UserSettings().GetDword("Software\\Ardentia\\Veltrane", "sound").has_value());
+  qv::ClearQuitRequest();
+  qv::SetStateAnswer(nullptr);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fixtures/png_file.h"
 #include "fixtures/scratch_dir.h"
 #include "win32/msgbox.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -189,6 +190,29 @@ TEST(MessageWindow, ItsOwnCaptionBarOnlyWhereNothingFramesIt) {
   // Under the offscreen driver nothing says there is no window manager: the frame is left to it.
   EXPECT_EQ(run(qv::MessageWindowOptions::kCaptionAuto, {3, Step::kEnter, 0}, &own, &ownLayout), IDYES);
   EXPECT_EQ(ownLayout.captionHeight, 0);
+}
+
+// A message up when the program is asked to end (SIGTERM) closes as Esc at once; a state request
+// (SIGUSR1) meanwhile is answered while the box waits.
+TEST(MessageWindow, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
+  qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  int answers = 0;
+  qv::SetStateAnswer([&answers] { ++answers; });
+  int frames = 0;
+  qv::MessageWindowOptions options;
+  options.user = &frames;
+  // Nobody answers the box: the requests come at frames 2 and 5.
+  options.script = [](int frame, const qv::MessageWindowLayout&, qv::MessageWindowInput*, void* user) {
+    *static_cast<int*>(user) = frame;
+    if (frame == 2) qv::RequestState();
+    if (frame == 5) qv::RequestQuit();
+    return frame < 200;
+  };
+  EXPECT_EQ(qv::RunMessageWindow(YesNoForm("要取代它嗎?"), options), IDNO);
+  EXPECT_LE(frames, 6) << "the box stayed after the request to end";
+  EXPECT_EQ(answers, 1);
+  qv::ClearQuitRequest();
+  qv::SetStateAnswer(nullptr);
 }
 
 TEST(MessageWindow, WithoutADisplayAndWithoutAScriptNothingIsShown) {
