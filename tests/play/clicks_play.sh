@@ -2,8 +2,8 @@
 # One click, one action, as a person clicks on a desktop with a window manager: the walking
 # panel's spots (the big map, the minimap's zoom, the leave question and its answers, the menu),
 # the system screen's 設定 (not left lit over the settings screen), a held click on a save slot
-# (one save), each click of a person's length or a quick one, each checked by the game's own state
-# right after. Then the window moved by Alt and a drag (the window manager takes the release): no
+# (one save) and on it again to load it (the hero stands where the save left him), each click of a
+# person's length or a quick one, each checked by the game's own state right after. Then the window moved by Alt and a drag (the window manager takes the release): no
 # button or key stays held, and the next click on the panel acts. Files of names like the
 # program's temporary files, put in the data folder by a person, stay through the start and the
 # save; the save leaves its file and its picture and nothing else. Last the window's close box
@@ -77,6 +77,36 @@ saved=$(cd "$PLAY_DATA/Save" && LC_ALL=C ls | tr '\n' ' ')
 press_to 53 25 9
 right_click 600 450
 on_screen 2
+
+# The save loaded by a click on its slot (系統 → 讀取) held until the world shows (as a person's
+# quarter-second click is on a quick machine): the hero stands where the save left him, while the
+# button is down and after its release. The ground under the slot is within a walk of him, so a
+# press or a release the world took as its own would walk him toward the pointer.
+press_to 528 92 5
+press_to 394 26 9
+press_to 51 191 13
+state
+hero_mark
+switches=$(grep -c '^切換場景(.*) ok *$' "$PLAY_LOG")
+loaded() { state; [ "$S_screen" = 2 ] && [ "$(grep -c '^切換場景(.*) ok *$' "$PLAY_LOG")" -gt "$switches" ]; }
+hero_stands() {
+  [ "$(hero_moved)" = 0 ] && [ "$S_target_x,$S_target_z" = "$S_hero_x,$S_hero_z" ] ||
+    fail "the hero walked after the load ($1), though no one clicked the ground: $STATE"
+}
+point 300 147
+xdotool mousedown 1
+wait_for 30 loaded || { xdotool mouseup 1; fail "the click on the slot did not load the save: $STATE"; }
+sleep 0.5
+state
+hero_stands "the button still down"
+xdotool mouseup 1
+wait_for 5 free || fail "the mailbox is not free after the load: $STATE"
+for i in 1 2; do
+  sleep 0.4
+  state
+  hero_stands "the button up"
+done
+play_note "loaded by a held click; the hero stands: $STATE"
 
 # The window moved by Alt and a drag: the window manager takes the press and its release.
 window_geometry
