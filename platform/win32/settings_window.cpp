@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace qv {
 namespace {
@@ -18,6 +19,8 @@ constexpr int kWidth = 396;   // the dialog's 198 x 139 units
 constexpr int kHeight = 278;
 constexpr float kFontSize = 16.0f;
 constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
+constexpr int kOpenTries = 12;          // the window is tried for about three seconds
+constexpr uint32_t kOpenPause = 250;    // ms between two tries
 
 // A scalable font file that covers Traditional Chinese, or "" when fontconfig knows none.
 std::string CjkFontFile(int* index) {
@@ -196,38 +199,54 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
 
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options) {
   const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "settings: no video: %s\n", SDL_GetError());
-    return false;
-  }
-  // Without a display nobody can answer: the window closes as Cancel at once.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!options.script && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
   // A press that comes with the window's taking the focus (a window manager focuses on click)
   // is a click like any other: SDL's X11 layer drops a press handled within 10 ms of a focus
   // event, which on a loaded machine, where both wait in one batch, is the very click that
   // focused the window (the box lit under the pointer, unticked).
   const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
   const std::string previousClickThrough = clickThrough ? clickThrough : "";
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                        kHeight, SDL_WINDOW_OPENGL);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   auto restoreHint = [&] {
     if (previousClickThrough.empty()) SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     else SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, previousClickThrough.c_str());
   };
-  if (!context) {
-    std::fprintf(stderr, "settings: cannot open a window: %s\n", SDL_GetError());
-    restoreHint();
-    if (window) SDL_DestroyWindow(window);
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+  // The display can refuse a client for a moment (an X server drops one that connects while it
+  // resets, as its last client leaves): the dialog says so and tries again for a few seconds
+  // rather than closing at once as if cancelled, when the game a moment later opens its window.
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  for (int attempt = 1; !context; ++attempt) {
+    std::string fault;
+    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      fault = std::string("no video: ") + SDL_GetError();
+    } else {
+      // Without a display nobody can answer: the window closes as Cancel at once.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (!options.script && driver &&
+          (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+                                SDL_WINDOW_OPENGL);
+      context = window ? SDL_GL_CreateContext(window) : nullptr;
+      if (context) break;
+      fault = std::string("cannot open a window: ") + SDL_GetError();
+      restoreHint();
+      if (window) SDL_DestroyWindow(window);
+      window = nullptr;
+      if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (attempt >= kOpenTries || QuitRequested()) {
+      std::fprintf(stderr, "settings: %s; gave up after %d tries: the game starts without asking (it asks at the next start)\n",
+                   fault.c_str(), attempt);
+      return false;
+    }
+    std::fprintf(stderr, "settings: %s; trying again\n", fault.c_str());
+    if (options.retrying) options.retrying(attempt, options.user);
+    SDL_Delay(kOpenPause);
   }
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);
