@@ -75,7 +75,15 @@ expect_differs() {
 # The mailbox idle: no pick armed, no key action.
 mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
-scroll_list() { local i; for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done; for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done; sleep 0.3; }
+# (The list is awaited at rest at its top before the notches down: notches taken in one frame add
+# up, and up and down together would leave it wherever their sum says.)
+scroll_list() {
+  local i
+  for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done
+  wait_still list-top "$LEFT_PANELS"
+  for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done
+  wait_still list-scrolled "$LEFT_PANELS"
+}
 # paste_into X Y TEXT: TEXT put on the clipboard and pasted into the field at X,Y. The clipboard
 # serves one request and is then given up: the paste is awaited until the program has read it,
 # however late it takes the keys, before the clipboard holds anything else.

@@ -216,6 +216,14 @@ state() {
     fi
   done
 }
+# settle [FRAMES]: what a person waits for after a click before looking again: the program has
+# drawn FRAMES (3) more frames since, so what was sent before (a click, a key) has been taken,
+# however slowly the machine draws. (A state read at once can still show the time before it.)
+frames_past() { state; [ "${S_frames:-0}" -ge "$1" ]; }
+settle() {
+  state
+  wait_for 60 frames_past $((S_frames + ${1:-3})) || fail "the program drew no frames: $STATE"
+}
 # The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
 hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
