@@ -1505,6 +1505,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
 
   // Screenshots and texture files.
   bool SaveDDS(const char* path, int width, int height);
+  // The same picture as the bytes of a DDS file, into *bytes (left as it was on failure).
+  bool SaveDDS(std::vector<BYTE>* bytes, int width, int height);
   void SaveJPEG(const char* path, int quality);
   bool SaveTexture(int kind, const char* path, IDirect3DTexture8* texture);
   void ChangTexture(const char* source, const char* target, int width, int height);

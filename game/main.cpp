@@ -32,6 +32,14 @@ static int FrameRate() {
 }
 
 int main(int argc, char** argv) {
+  // The signals are the program's from its first moment: SIGINT and SIGTERM ask it to end (each
+  // step of start-up looks, and the program ends cleanly with status 0), SIGUSR1 asks for a line
+  // of its state (answered once it has a debug log of its own; it never ends the program).
+  InstallQuitSignals();
+  InstallStateSignal();
+  // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
+  // ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   VIEW_OPTIONS options;
   const char* dataDir = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -50,15 +58,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
-  // ending the program.
-  std::signal(SIGXFSZ, SIG_IGN);
   // The data folder must hold the game; what is wrong with it is told before anything starts.
   if (!EnterDataFolder(dataDir, options.editor, &options.dataFolderLog)) return 1;
+  if (QuitRequested()) return 0;
   options.dataChecked = true;
   options.dataFolder = dataDir ? dataDir : "";
-  InstallQuitSignals();
-  InstallStateSignal();
   // Pictures come no faster than a 60 Hz display's: walking, turning and every per-frame step keep
   // the pace they were made for where the display gives no vertical sync. QV_FRAME_RATE (1 to 60)
   // paces them slower, as a slow machine would draw them (the play tests use it).

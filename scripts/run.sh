@@ -2,10 +2,15 @@
 # Installs what is missing, builds the program and starts it. Options after the script's name go to
 # VTRPG. Without --data the program runs on the sample game, made once into
 # $XDG_DATA_HOME/vtrpg/sample (again whenever the generator changed; a sample holding changes of
-# the user's own is kept beside the new one, see sample_dir.sh).
+# the user's own is kept beside the new one and named again when the program ends, see
+# sample_dir.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+if [ ! -x "$root/build/bin/VTRPG" ]; then
+  echo "run: building the program in $root/build; the first build takes several minutes," \
+       "later ones only what changed"
+fi
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)"
 
@@ -25,4 +30,18 @@ generator="$root/build/bin/make_sample_data"
 stamp="$(cat "$generator" "$root"/build/bin/lib*.so* | sha256sum | cut -d' ' -f1)"
 source "$root/scripts/sample_dir.sh"
 qv_refresh_sample "$sample" "$generator" "$stamp"
-exec "$root/build/bin/VTRPG" --data "$sample" "$@"
+if [ -z "$QV_SAMPLE_NOTICE" ]; then
+  exec "$root/build/bin/VTRPG" --data "$sample" "$@"
+fi
+# An older sample was kept: said again once the program ends, where the program's own lines and
+# the build's do not scroll it away.
+# The script waits for the program and passes on the signals that end it.
+"$root/build/bin/VTRPG" --data "$sample" "$@" &
+pid=$!
+trap 'kill -TERM "$pid" 2>/dev/null' TERM HUP
+trap 'kill -INT "$pid" 2>/dev/null' INT
+while kill -0 "$pid" 2>/dev/null; do wait "$pid" || true; done
+status=0
+wait "$pid" || status=$?
+printf '\n%s\n' "$QV_SAMPLE_NOTICE"
+exit "$status"

@@ -8,7 +8,8 @@
 #   Veltrane.sys that was changed go into the new one; when anything else was changed, added or
 #   removed (the author's edits of the database, a model, a picture; the engine's log aside), or
 #   when the folder has no list to tell (made by an older script), the old folder is kept whole
-#   beside it as SAMPLE.kept-DATE-TIME and its name is printed.
+#   beside it as SAMPLE.kept-DATE-TIME; its name and what differs in it are printed and kept in
+#   QV_SAMPLE_NOTICE, for the caller to repeat where it is not scrolled away.
 
 # The checksums of the files in DIR that the generator makes (not the saves, the engine's log or
 # the script's own files), one line each, by path.
@@ -17,8 +18,25 @@ qv_sample_sums() {
       ! -name 'Quorvex Engine.txt' -print0 | xargs -0 -r sha256sum | LC_ALL=C sort)
 }
 
+# qv_sample_changes MADE NOW: one line for each file that NOW (qv_sample_sums of the folder)
+# changed, added or removed against the list MADE, the options file aside.
+qv_sample_changes() {
+  printf '%s\n' "$2" | LC_ALL=C awk -v made="$1" '
+    function path(line) { return substr(line, 67) }
+    BEGIN { while ((getline line < made) > 0) if (line != "") was[path(line)] = substr(line, 1, 64) }
+    $0 != "" { p = path($0); now[p] = substr($0, 1, 64) }
+    END {
+      for (p in now) if (p != "./Veltrane.sys" && !(p in was)) print "  added:   " substr(p, 3)
+      for (p in was) if (p != "./Veltrane.sys") {
+        if (!(p in now)) print "  removed: " substr(p, 3)
+        else if (now[p] != was[p]) print "  changed: " substr(p, 3)
+      }
+    }' | LC_ALL=C sort
+}
+
 qv_refresh_sample() {
-  local sample=$1 generator=$2 stamp=$3
+  local sample=$1 generator=$2 stamp=$3 what=""
+  QV_SAMPLE_NOTICE=""
   if [ -f "$sample/.generator" ] && [ "$(cat "$sample/.generator")" = "$stamp" ]; then
     return 0
   fi
@@ -44,17 +62,22 @@ qv_refresh_sample() {
         cp -a "$sample/Veltrane.sys" "$fresh/"
       fi
       # Anything else that differs from what was made is a person's work.
-      if [ -z "$(LC_ALL=C comm -3 "$sample/.made" <(printf '%s\n' "$now") | grep -v ' \./Veltrane\.sys$')" ]; then
-        changed=0
-      fi
+      what=$(qv_sample_changes "$sample/.made" "$now")
+      [ -n "$what" ] || changed=0
+    else
+      what="  (the folder was made by an older run command, which kept no list of what it made)"
     fi
     if [ "$changed" -eq 1 ]; then
       local kept
       kept="$sample.kept-$(date +%Y%m%d-%H%M%S)"
       while [ -e "$kept" ]; do kept="$kept-1"; done
       mv "$sample" "$kept"
-      echo "run: the sample game held changes of your own; the old folder is kept as $kept"
-      echo "run: (play or edit it with: scripts/run.sh --data \"$kept\" [--editor])"
+      QV_SAMPLE_NOTICE="run: the sample game held changes of your own; the old folder is kept whole as
+  $kept
+run: what differs there from the sample as it was made:
+$what
+run: play or edit it with: scripts/run.sh --data \"$kept\" [--editor]"
+      printf '%s\n' "$QV_SAMPLE_NOTICE"
     else
       rm -rf "$sample"
     fi

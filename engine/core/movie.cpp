@@ -21,6 +21,7 @@ constexpr DWORD kPlayCheckMs = 3000;  // how often the playback loop asks whethe
 // the player asks to stop (Esc down, or the program is closing).
 bool PumpAndAskStop() {
   if (qv::media::HasModalPump()) return qv::media::PumpModalLoop();
+  qv::AnswerStateRequest();
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
@@ -324,7 +325,10 @@ void QUORVEX::RunMovieLoop(RECT rect, bool toBackBuffer) {
   m_MovieStream->SetState(STREAMSTATE_RUN);
   DWORD t = GetTickCount();
   for (;;) {
+    // A program asked to end shows no more of the movie, not even its first frame.
+    if (qv::QuitRequested()) break;
     if (!m_MovieSample || m_MovieSample->Update(0, nullptr, nullptr, 0) != S_OK) break;
+    if (qv::QuitRequested()) break;
     RenderAVI_Render(m_PrimarySurface, rect, toBackBuffer);
     if (!m_MovieSample) break;  // the frame could not be shown: the player is closed
     if (GetTickCount() - t > kPlayCheckMs) {
@@ -573,8 +577,9 @@ bool QUORVEX::RenderAVI(char* file, int x, int y, int w, int h) {
   }
   const int frames = static_cast<int>(record.video->info.dwLength);
   DWORD last = GetTickCount();
-  for (int frame = 0; frame < frames; ++frame) {
-    while (GetTickCount() - last < kTextureFrameMs) Sleep(1);
+  // A program asked to end shows no more of it.
+  for (int frame = 0; frame < frames && !qv::QuitRequested(); ++frame) {
+    while (GetTickCount() - last < kTextureFrameMs && !qv::QuitRequested()) Sleep(1);
     last = GetTickCount();
     RenderAVITexture(&record, frame);
     Clear(3, 0);

@@ -80,21 +80,43 @@ BYTE* QUORVEX::WriteJPEGFile(const BYTE* pixels, int width, int height, int chan
   return block;
 }
 
-bool QUORVEX::SaveDDS(const char* path, int width, int height) {
-  if (!m_Device || !path || width <= 0 || height <= 0) return false;
+namespace {
+
+// The back buffer scaled to width x height in an image surface of its format (the caller releases
+// it); null when the device cannot give one.
+IDirect3DSurface8* ScaledBackBuffer(IDirect3DDevice8* device, int width, int height) {
+  if (!device || width <= 0 || height <= 0) return nullptr;
   IDirect3DSurface8* back = nullptr;
-  if (FAILED(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return false;
+  if (FAILED(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back) return nullptr;
   D3DSURFACE_DESC desc;
   IDirect3DSurface8* image = nullptr;
-  if (FAILED(back->GetDesc(&desc)) || FAILED(m_Device->CreateImageSurface(width, height, desc.Format, &image))) {
+  if (FAILED(back->GetDesc(&desc)) || FAILED(device->CreateImageSurface(width, height, desc.Format, &image))) {
     back->Release();
-    return false;
+    return nullptr;
   }
   const RECT rect{0, 0, width, height};
   D3DXLoadSurfaceFromSurface(image, nullptr, &rect, back, nullptr, nullptr, D3DX_DEFAULT, 0);
+  back->Release();
+  return image;
+}
+
+}  // namespace
+
+bool QUORVEX::SaveDDS(const char* path, int width, int height) {
+  if (!path) return false;
+  IDirect3DSurface8* image = ScaledBackBuffer(m_Device, width, height);
+  if (!image) return false;
   const bool ok = SUCCEEDED(D3DXSaveSurfaceToFile(path, D3DXIFF_DDS, image, nullptr, nullptr));
   image->Release();
-  back->Release();
+  return ok;
+}
+
+bool QUORVEX::SaveDDS(std::vector<BYTE>* bytes, int width, int height) {
+  if (!bytes) return false;
+  IDirect3DSurface8* image = ScaledBackBuffer(m_Device, width, height);
+  if (!image) return false;
+  const bool ok = SUCCEEDED(D3DXSaveSurfaceToFileInMemory(bytes, D3DXIFF_DDS, image, nullptr, nullptr));
+  image->Release();
   return ok;
 }
 

@@ -348,21 +348,29 @@ bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const ch
   return ReadDatabaseBytes(gd, &image, name, host, fault);
 }
 
+int CountedCommands(const EVENT_BOX& box) {
+  if (box.boxType == BOX_EMPTY || !box.commands) return 0;
+  int n = 0;
+  for (int c = 0; c < kCommandsPerBox; ++c)
+    if (box.commands[c].code != CMD_END) n = c + 1;
+  return n;
+}
+
+int CountedBoxes(const SCENE_DATA& scene) {
+  if (!scene.boxes) return 0;
+  int n = 0;
+  for (int b = 0; b < kBoxesPerScene; ++b)
+    if (scene.boxes[b].boxType != BOX_EMPTY) n = b + 1;
+  return n;
+}
+
 void RecountSceneCounts(SCENE_DATA& scene) {
   if (!scene.boxes) return;
-  int lastBox = -1;
   for (int b = 0; b < kBoxesPerScene; ++b) {
     EVENT_BOX& box = scene.boxes[b];
-    box.commandCount = 0;
-    if (box.boxType == BOX_EMPTY) continue;
-    lastBox = b;
-    int lastCmd = -1;
-    for (int c = 0; box.commands && c < kCommandsPerBox; ++c) {
-      if (box.commands[c].code != CMD_END) lastCmd = c;
-    }
-    box.commandCount = static_cast<uint8_t>(lastCmd + 1);
+    box.commandCount = static_cast<uint8_t>(CountedCommands(box));
   }
-  scene.boxCount = static_cast<uint16_t>(lastBox + 1);
+  scene.boxCount = static_cast<uint16_t>(CountedBoxes(scene));
 }
 
 void RecountAllScenes(GAME_DATA& gd) {

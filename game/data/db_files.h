@@ -59,6 +59,11 @@ void RecountAllScenes(GAME_DATA& gd);
 // The same counts for one scene (boxCount, and each BOX's commandCount; 0 for an empty BOX),
 // nothing else touched.
 void RecountSceneCounts(SCENE_DATA& scene);
+// Those counts as a recount would give them, without changing the records: the scene's BOXes up to
+// the last one whose type is not 0, and a BOX's commands up to its last one whose code is not 0
+// (none for an empty BOX).
+int CountedBoxes(const SCENE_DATA& scene);
+int CountedCommands(const EVENT_BOX& box);
 std::vector<uint8_t> BuildDatabaseImage(const GAME_DATA& gd);
 // The table section alone (histories, main events, characters .. shops); with `fields`, the offset
 // where each stored field starts.

@@ -84,11 +84,8 @@ void InitGameData(GAME_DATA* gd) {
   gd->shops = CheckedCallocT<SHOP_DATA>(kShopCount, "shops");
   stage("商店(30種道具)");
   gd->scenes = CheckedCallocT<SCENE_DATA>(kSceneCount, "scenes");
-  for (int s = 0; s < kSceneCount; ++s) {
-    SCENE_DATA& scene = gd->scenes[s];
-    AllocSceneStorage(scene);
-    scene.talkCount = 0;
-  }
+  AllocSceneStorage(gd->scenes);
+  for (int s = 0; s < kSceneCount; ++s) gd->scenes[s].talkCount = 0;
   stage("場景結構(300個場景)+事件結構(每個場景200事件)+對話結構(1000句對話字串)");
 
   // 5. Game runtime arrays.

@@ -4,6 +4,7 @@
 // what the editor tools and the tests need.
 #pragma once
 #include <cstdint>
+#include <vector>
 #include "data/records.h"
 
 // The saved state of one party actor.
@@ -52,6 +53,9 @@ class GameFileHost {
   virtual void HandleJoystickCancel() {}
   // The cursor point (screen coordinates), for the overwrite question.
   virtual void CursorPoint(int32_t* x, int32_t* y) { *x = *y = 0; }
+  // The picture a save made now keeps beside it (a DDS file's bytes): the one this program took
+  // when its menu opened. False when it has none.
+  virtual bool SavePicture(std::vector<uint8_t>* out) { return false; }
   // The local time of day.
   virtual TIME_OF_DAY LocalTimeOfDay();
 };

@@ -33,14 +33,29 @@ GAME_DATA* AllocGameData() {
   return new (mem) GAME_DATA();
 }
 
-void AllocSceneStorage(SCENE_DATA& scene) {
-  // Large zeroed blocks: pages that are never written take no memory.
-  scene.talks = CheckedCallocT<TALK_DATA>(kTalksPerScene, "scene talks");
-  scene.boxes = CheckedCallocT<EVENT_BOX>(kBoxesPerScene, "scene BOXes");
-  scene.commandStorage =
-      CheckedCallocT<EVENT_CMD>(kBoxesPerScene * kCommandsPerBox, "BOX commands");
-  for (int i = 0; i < kBoxesPerScene; ++i) {
-    scene.boxes[i].commands = scene.commandStorage + i * kCommandsPerBox;
+namespace {
+
+constexpr size_t kAllTalks = size_t(kSceneCount) * kTalksPerScene;
+constexpr size_t kAllBoxes = size_t(kSceneCount) * kBoxesPerScene;
+constexpr size_t kAllCommands = kAllBoxes * kCommandsPerBox;
+
+}  // namespace
+
+void AllocSceneStorage(SCENE_DATA* scenes) {
+  // Three large zeroed tables, each scene's part one after the other: pages that are never written
+  // take no memory, and nothing is cleared when they are had or given back. The BOXes point to
+  // their points and the commands to their parameter blocks.
+  TALK_DATA* talks = CheckedZeroPagesT<TALK_DATA>(kAllTalks, "scene talks", false);
+  EVENT_BOX* boxes = CheckedZeroPagesT<EVENT_BOX>(kAllBoxes, "scene BOXes", true);
+  EVENT_CMD* commands = CheckedZeroPagesT<EVENT_CMD>(kAllCommands, "BOX commands", true);
+  for (int s = 0; s < kSceneCount; ++s) {
+    SCENE_DATA& scene = scenes[s];
+    scene.talks = talks + size_t(s) * kTalksPerScene;
+    scene.boxes = boxes + size_t(s) * kBoxesPerScene;
+    scene.commandStorage = commands + size_t(s) * kBoxesPerScene * kCommandsPerBox;
+    for (int i = 0; i < kBoxesPerScene; ++i) {
+      scene.boxes[i].commands = scene.commandStorage + i * kCommandsPerBox;
+    }
   }
 }
 
@@ -131,14 +146,17 @@ static void FreeBoxContents(SCENE_DATA& scene) {
   }
 }
 
-void FreeSceneStorage(SCENE_DATA& scene) {
-  FreeBoxContents(scene);
-  std::free(scene.commandStorage);
-  std::free(scene.boxes);
-  std::free(scene.talks);
-  scene.commandStorage = nullptr;
-  scene.boxes = nullptr;
-  scene.talks = nullptr;
+void FreeSceneStorage(SCENE_DATA* scenes) {
+  for (int s = 0; s < kSceneCount; ++s) FreeBoxContents(scenes[s]);
+  // Scene 0's parts begin the three tables.
+  FreeZeroPages(scenes[0].commandStorage, kAllCommands, sizeof(EVENT_CMD), true);
+  FreeZeroPages(scenes[0].boxes, kAllBoxes, sizeof(EVENT_BOX), true);
+  FreeZeroPages(scenes[0].talks, kAllTalks, sizeof(TALK_DATA), false);
+  for (int s = 0; s < kSceneCount; ++s) {
+    scenes[s].commandStorage = nullptr;
+    scenes[s].boxes = nullptr;
+    scenes[s].talks = nullptr;
+  }
 }
 
 void RebuildSceneBoxes(SCENE_DATA& scene) {
@@ -170,9 +188,7 @@ void RebuildSceneBoxes(SCENE_DATA& scene) {
 
 void FreeGameData(GAME_DATA* gd) {
   if (!gd) return;
-  if (gd->scenes) {
-    for (int i = 0; i < kSceneCount; ++i) FreeSceneStorage(gd->scenes[i]);
-  }
+  if (gd->scenes) FreeSceneStorage(gd->scenes);
   std::free(gd->characters);
   std::free(gd->magics);
   std::free(gd->levelUps);

@@ -351,9 +351,10 @@ void FreeGameData(GAME_DATA* gd);
 // The caller sets the engine's lighting switch (m_Lighting = 1) itself.
 void InitGameData(GAME_DATA* gd);
 
-// Per-scene storage: the dialogue strings, the BOX table, and the BOXes' command arrays.
-void AllocSceneStorage(SCENE_DATA& scene);
-void FreeSceneStorage(SCENE_DATA& scene);
+// The scenes' storage, for all kSceneCount scenes of the table at once: the dialogue strings, the
+// BOX tables, and the BOXes' command arrays.
+void AllocSceneStorage(SCENE_DATA* scenes);
+void FreeSceneStorage(SCENE_DATA* scenes);
 // Rebuilds a scene's BOXes as the database reader starts them: every block and point array freed,
 // the BOX table and the command arrays zeroed, then each BOX sized (10, 10, 10) with one point.
 void RebuildSceneBoxes(SCENE_DATA& scene);

@@ -300,7 +300,29 @@ std::string SaveThumbnailPath(const GAME_DATA& gd, int slot) {
   return DataPrefix(gd) + "Save\\VT" + std::to_string(slot) + ".dds";
 }
 
-std::string SaveCapturePath(const GAME_DATA& gd) { return DataPrefix(gd) + "Save\\temp.dds"; }
+std::vector<uint8_t> BlankSavePicture() {
+  // A DDS file: its mark, the 124-byte description (size, flags, height, width, pitch, the pixel
+  // format at 72: size, RGB flag, bits and masks of X8R8G8B8; caps at 104: texture), black pixels.
+  constexpr uint32_t kSide = 128;
+  std::vector<uint8_t> dds(4 + 124 + kSide * kSide * 4, 0);
+  auto put = [&dds](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) dds[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(0, 0x20534444u);  // "DDS "
+  put(4, 124);
+  put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);  // caps, height, width, pitch, pixel format
+  put(12, kSide);
+  put(16, kSide);
+  put(20, kSide * 4);
+  put(76, 32);
+  put(80, 0x40);
+  put(88, 32);
+  put(92, 0x00FF0000u);
+  put(96, 0x0000FF00u);
+  put(100, 0x000000FFu);
+  put(108, 0x1000);
+  return dds;
+}
 
 SAVE_HEADER ReadSaveHeader(const GAME_DATA& gd, int slot) {
   SAVE_HEADER h{};
@@ -503,14 +525,15 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
   gd.saveCount = gd.saveCount >= kMaxSaveCount ? kMaxSaveCount : gd.saveCount + 1;
 
   const std::vector<uint8_t> image = BuildSaveImage(gd, h);
-  // The picture of this visit goes with the save: the two land together (a kill in between
-  // leaves neither a new save with the old picture nor the other way round).
+  // The picture this program took when its menu opened goes with the save (a plain one when it
+  // has none, so no earlier save's picture stays beside it): the two land together, and a kill
+  // in between, or another copy of the game saving into the slot at the same moment, leaves
+  // neither a save with another save's picture nor the other way round.
   std::vector<uint8_t> thumb;
-  const bool picture = qv::ReadWholeFile(SaveCapturePath(gd), &thumb);
+  if (!h.SavePicture(&thumb) || thumb.empty()) thumb = BlankSavePicture();
   errno = 0;
-  const bool written = picture ? WriteDataFilePair(path, image.data(), image.size(), SaveThumbnailPath(gd, slot),
-                                                   thumb.data(), thumb.size())
-                               : WriteDataFile(path, image.data(), image.size());
+  const bool written =
+      WriteDataFilePair(path, image.data(), image.size(), SaveThumbnailPath(gd, slot), thumb.data(), thumb.size());
   if (!written) {
     const int error = errno;
     if (writeError) *writeError = error;
@@ -522,6 +545,11 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
     return SAVE_FAILED;
   }
   return SAVE_WRITTEN;
+}
+
+void TidyDataFolder(const GAME_DATA& gd) {
+  qv::RemoveStaleTemporaries(DataPrefix(gd));
+  TidySaveFolder(gd);
 }
 
 void TidySaveFolder(const GAME_DATA& gd) {

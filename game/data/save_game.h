@@ -2,7 +2,8 @@
 //
 // A save is read whole and checked (exact size, scene, selections, party and item indexes) before
 // the database is read again or anything else changes. A save and its thumbnail are written to
-// temporary files and put in place together (WriteDataFilePair).
+// temporary files and put in place together (WriteDataFilePair); the picture is the one the
+// game took when its menu opened (GameFileHost::SavePicture), private to each running copy.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,13 +37,14 @@ struct SAVE_HEADER {
 
 std::string SavePath(const GAME_DATA& gd, int slot);
 std::string SaveThumbnailPath(const GAME_DATA& gd, int slot);
-std::string SaveCapturePath(const GAME_DATA& gd);  // "%sSave\temp.dds"
+// The picture a save keeps when the game gives none: 128 x 128 black, as a DDS file.
+std::vector<uint8_t> BlankSavePicture();
 
 // The header of a slot; all zero when the file is missing, unreadable or shorter than a header.
 SAVE_HEADER ReadSaveHeader(const GAME_DATA& gd, int slot);
 
 enum SAVE_RESULT {
-  SAVE_WRITTEN,   // the slot was written (and the thumbnail copied when there is a capture)
+  SAVE_WRITTEN,   // the save and its picture both stand in the slot, as written together
   SAVE_ASKED,     // the slot is used: the overwrite question was opened (choice kind 4)
   SAVE_DECLINED,  // the question was answered with anything but 1: nothing written
   SAVE_FAILED,    // the file could not be written: the old save and thumbnail are as they were
@@ -65,10 +67,13 @@ bool LoadGame(GAME_DATA& gd, int slot, GameFileHost* host = nullptr, LOAD_FAULT*
 enum SAVE_SLOT_STATE { SLOT_EMPTY, SLOT_SAVED, SLOT_DAMAGED };
 SAVE_SLOT_STATE ReadSaveSlot(const GAME_DATA& gd, int slot, SAVE_HEADER* header);
 
-// Start-up: what saves killed half-way left in the Save folder is tidied: temporary files of
-// processes that have ended go, and a picture that waited for its save is put in place when that
-// save landed (removed when it did not).
+// Start-up: what saves killed half-way left in the Save folder is tidied: temporary files whose
+// writer has ended (their lock is free) go, and a picture that waited for its save is put in place
+// when that save landed (removed when it did not). Other files stay.
 void TidySaveFolder(const GAME_DATA& gd);
+// Start-up: the same for the data folder (the database's and the options' temporary files), then
+// the Save folder.
+void TidyDataFolder(const GAME_DATA& gd);
 constexpr int kSaveSlotCount = 99;
 
 // The image layer (tests, fuzz targets).

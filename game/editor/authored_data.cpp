@@ -7,6 +7,7 @@
 #include "data/command_blocks.h"
 #include "data/db_files.h"
 #include "data/db_images.h"
+#include "editor/item_pages.h"
 #include "win32/le_io.h"
 
 using qv::LeReader;
@@ -79,7 +80,9 @@ void CopyChangedFields(std::vector<uint8_t>& dst, const std::vector<uint8_t>& be
   }
 }
 
-bool TalkUsed(const TALK_DATA& t) {
+// A string with any byte set: what the tables hold beyond the count, taken in when a recount
+// reaches it.
+bool TalkHasBytes(const TALK_DATA& t) {
   static const TALK_DATA kEmpty{};
   return std::memcmp(&t, &kEmpty, sizeof t) != 0;
 }
@@ -185,8 +188,21 @@ bool AuthoredDatabase::Adopt(const uint8_t* data, size_t size) {
 }
 
 void AuthoredDatabase::AdoptLive(const GAME_DATA& gd) {
-  const std::vector<uint8_t> image = BuildDatabaseImage(gd);
-  Adopt(image.data(), image.size());
+  if (!gd.scenes) return;
+  // The tables as the editor shows them, counted as the writer counts them (LiveScene).
+  std::vector<Scene> scenes(kSceneCount);
+  for (int i = 0; i < kSceneCount; ++i) {
+    const SCENE_DATA& s = gd.scenes[i];
+    Scene& scene = scenes[size_t(i)];
+    scene = LiveScene(s);
+    scene.boxes.resize(std::min(scene.boxes.size(), size_t(CountedBoxes(s))));
+    scene.talks.resize(std::min(scene.talks.size(), size_t(CountedTalks(s))));
+  }
+  tables_ = BuildTableImage(gd);
+  scenes_.swap(scenes);
+  baseline_ = Image();
+  depth_ = 0;
+  ++revision_;
 }
 
 void AuthoredDatabase::AdoptTableSlice(const GAME_DATA& gd, size_t offset, size_t size) {
@@ -210,7 +226,10 @@ void AuthoredDatabase::AdoptScene(const GAME_DATA& gd, int index) {
 
 AuthoredDatabase::Box AuthoredDatabase::LiveBox(const EVENT_BOX& b) {
   Box box;
-  box.head = BoxHead(b);
+  // The count the writer would store: a command written past it is counted at once.
+  EVENT_BOX counted = b;
+  counted.commandCount = static_cast<uint8_t>(CountedCommands(b));
+  box.head = BoxHead(counted);
   LeWriter p;
   WriteBoxPoints(p, b);
   box.points = std::move(p.Data());
@@ -228,7 +247,13 @@ AuthoredDatabase::Box AuthoredDatabase::LiveBox(const EVENT_BOX& b) {
 
 AuthoredDatabase::Scene AuthoredDatabase::LiveScene(const SCENE_DATA& s) {
   Scene scene;
-  scene.head = SceneHead(s);
+  // The tables' counts follow the pages (a BOX is counted when a page shows one); an edit is
+  // compared with the counts the writer would store, so a BOX, a command or a dialogue string made
+  // or removed changes the stored count at once, whatever the author chose last.
+  SCENE_DATA counted = s;
+  counted.boxCount = static_cast<uint16_t>(CountedBoxes(s));
+  counted.talkCount = static_cast<uint16_t>(CountedTalks(s));
+  scene.head = SceneHead(counted);
   if (s.boxes) {
     scene.boxes.reserve(kBoxesPerScene);
     for (int b = 0; b < kBoxesPerScene; ++b) scene.boxes.push_back(LiveBox(s.boxes[b]));
@@ -236,7 +261,7 @@ AuthoredDatabase::Scene AuthoredDatabase::LiveScene(const SCENE_DATA& s) {
   if (s.talks) {
     int n = std::min<int>(s.talkCount, kTalksPerScene);
     for (int t = n; t < kTalksPerScene; ++t)
-      if (TalkUsed(s.talks[t])) n = t + 1;
+      if (TalkHasBytes(s.talks[t])) n = t + 1;
     for (int t = 0; t < n; ++t) scene.talks.push_back(TalkImage(s.talks[t]));
   }
   return scene;

@@ -8,7 +8,10 @@
 // message an editor window handles, an edit request the view carries out for it) runs between
 // Begin and End: the stored fields that changed in between, and only those, are copied into the
 // author's copy, field by field, so a value the game changed meanwhile in another field of the same
-// record stays out. Saving writes the author's copy; ending play puts it back into the tables.
+// record stays out. The counts the file stores beside its records (a scene's BOXes and dialogue
+// strings, a BOX's commands) are compared as the database writer counts them, not as the tables
+// last held them: a BOX, command or string made or removed changes its count in the same edit.
+// Saving writes the author's copy; ending play puts it back into the tables.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +32,8 @@ class AuthoredDatabase {
   // Takes a whole database image (a file's bytes, already validated by the reader) as the author's
   // work, and as what was last read or written. False, with nothing changed, when it does not parse.
   bool Adopt(const uint8_t* data, size_t size);
-  // The same from the tables as they stand (no recount): what a test or a new database holds.
+  // The same from the tables as they stand, with the counts the writer would store: what a new
+  // database holds (or a test made).
   void AdoptLive(const GAME_DATA& gd);
   // After a set file or an import: the given slice of the table section, or the given scene, is
   // taken from the tables whole.

@@ -207,6 +207,10 @@ bool BoxPage::OnInitDialog() {
   row("大小");
   edit(ID_SIZE, x1, full / 2 - 2);
   combo(ID_AXIS, x1 + full / 2, full - full / 2);
+  // The three sizes the BOX stores: the field above shows one axis (x for XYZ軸), and a number
+  // typed with XYZ軸 sets all three, the height included.
+  row("各軸");
+  m_Sizes.Create(this, 0, RECT{x1, y + 3, right, y + kRow - 2}, "");
   row("方向");
   edit(ID_FACING, x1, full / 2 - 2);
   button(ID_COLOUR, "顏色", x1 + full / 2, full - full / 2);
@@ -238,15 +242,19 @@ bool BoxPage::OnInitDialog() {
   combo(ID_ITEM3, x1, full);
   const int checks[4] = {ID_OPTION1, ID_OPTION2, ID_OPTION3, ID_OPTION4};
   const int values[4] = {ID_VALUE1, ID_VALUE2, ID_VALUE3, ID_VALUE4};
-  const char* checkText[4] = {"選項1", "選項2", "選項3", "選項4"};
+  // What each option stores, as the game reads it: 1 a character or chest is picked with the
+  // mouse (or approached with the pad), 2 walking into an exit switches the scene, 5 opening a
+  // chest starts its event (and hides its marker), 6 a talking character neither turns to the hero
+  // nor gestures. The game reads neither 3 nor 4, nor the four numbers beside 1 to 4.
+  const char* checkText[4] = {"滑鼠點選", "走入換場景", "選項3(未用)", "選項4(未用)"};
   for (int i = 0; i < 4; ++i) {
     y += kRow;
     button(checks[i], checkText[i], x0, kLabelWidth + full / 2 - 2);
     edit(values[i], x1 + full / 2, full - full / 2);
   }
   y += kRow;
-  button(ID_OPTION5, "選項5", x0, (right - x0) / 2 - 2);
-  button(ID_OPTION6, "選項6", x0 + (right - x0) / 2, (right - x0) / 2);
+  button(ID_OPTION5, "開箱執行事件", x0, (right - x0) / 2 - 2);
+  button(ID_OPTION6, "說話不轉身", x0 + (right - x0) / 2, (right - x0) / 2);
   y += kRow;
   button(ID_ARRIVAL_CAMERA, "到達鏡頭", x0, right - x0);
   row("顯示條件1");
@@ -467,6 +475,16 @@ void BoxPage::RefreshPosition() {
   m_Edits[ID_CENTRE_Z]->SetTextQuiet(Format("%.3f", box->centre.z));
   m_Edits[ID_SIZE]->SetTextQuiet(Format("%.3f", SizeOnAxis(*box)));
   m_Edits[ID_FACING]->SetTextQuiet(Format("%.3f", box->facing));
+  ShowSizes();
+}
+
+void BoxPage::ShowSizes() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!box || !IsWindow()) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "X %.2f  Y %.2f  Z %.2f", double(box->size.x), double(box->size.y),
+                double(box->size.z));
+  m_Sizes.SetWindowText(text);
 }
 
 void BoxPage::ClearCombos() {
@@ -526,6 +544,9 @@ void BoxPage::ChangeType() {
     std::memcpy(box->colour, rgb, 3);
     PaintSwatch(ID_COLOUR, BoxColour(*box));
   }
+  // A BOX made or emptied counts at once: the game in the view and the test panel's camera list
+  // go over the scene's counted BOXes.
+  RecountEventBoxes();
 }
 
 void BoxPage::ChangeTarget() {
@@ -643,6 +664,7 @@ void BoxPage::EditChanged(int id) {
         case 3: box->size.z = v; break;
         default: break;
       }
+      ShowSizes();
       break;
     }
     case ID_FACING: box->facing = EditFloat(text); break;

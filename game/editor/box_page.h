@@ -67,6 +67,8 @@ class BoxPage : public RecordPage {
   CComboBox* Combo(int id) const;
   CButton* Button(int id) const;
   CStatic* Caption() { return &m_Caption; }
+  // The line that shows the three sizes the BOX stores.
+  const CStatic& Sizes() const { return m_Sizes; }
 
  protected:
   bool OnInitDialog() override;
@@ -88,12 +90,14 @@ class BoxPage : public RecordPage {
   void FillSceneBoxes(CComboBox& combo, int scene);
   void ShowCommandEditor();
   void PaintCurrentColour();
+  void ShowSizes();
 
   std::map<int, std::unique_ptr<CEdit>> m_Edits;
   std::map<int, std::unique_ptr<CComboBox>> m_Combos;
   std::map<int, std::unique_ptr<CButton>> m_Buttons;
   std::vector<std::unique_ptr<CStatic>> m_Labels;
   CStatic m_Caption;
+  CStatic m_Sizes;
   ColourSwatch m_Swatch;
   PropertyList m_Commands;
   std::vector<std::unique_ptr<ListEntry>> m_CommandRows;

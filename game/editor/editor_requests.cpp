@@ -160,6 +160,9 @@ void GameView::ShowEditorFileState() {
   AuthoredDatabase& a = m_Editor->authored;
   if (a.Revision() == m_EditorStateRevision && !m_EditorTitle.empty()) return;
   m_EditorStateRevision = a.Revision();
+  // The author's records may have changed: the test panel lists the scene's camera BOXes as they
+  // now stand.
+  m_Editor->m_GameView.m_TestPanel.FollowCameraBoxes();
   const bool dirty = a.Dirty();
   std::string title = "VTRPG";
   if (!m_EditorFile.empty()) {

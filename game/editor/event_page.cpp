@@ -32,6 +32,8 @@ struct CONTROL_DEF {
   int id;
   CONTROL_KIND kind;
   const char* caption;  // buttons and check boxes
+  // A field's label, left of it in its row (a group's only field is named by the group's caption).
+  const char* label = nullptr;
 };
 struct GROUP_DEF {
   int code;
@@ -42,56 +44,68 @@ const std::vector<GROUP_DEF>& Groups() {
   static const std::vector<GROUP_DEF> groups = {
       {CMD_END, {{kEndButton, CTL_BUTTON, "結束"}}},
       {CMD_BLANK, {{kBlankKind, CTL_COMBO, nullptr}}},
-      {CMD_SET_MAIN_EVENT, {{kMainEvent, CTL_EDIT, nullptr}, {kMainState, CTL_COMBO, nullptr}, {kMainSub, CTL_COMBO, nullptr}}},
-      {CMD_REMOVE_COMMANDS, {{kRemoveFirst, CTL_EDIT, nullptr}, {kRemoveCount, CTL_EDIT, nullptr}}},
+      {CMD_SET_MAIN_EVENT,
+       {{kMainEvent, CTL_EDIT, nullptr, "主事件"}, {kMainState, CTL_COMBO, nullptr, "狀態"},
+        {kMainSub, CTL_COMBO, nullptr, "子狀態"}}},
+      {CMD_REMOVE_COMMANDS, {{kRemoveFirst, CTL_EDIT, nullptr, "起始"}, {kRemoveCount, CTL_EDIT, nullptr, "數量"}}},
       {CMD_TALK, {{kTalk, CTL_COMBO, nullptr}}},
       {CMD_SWITCH_TALK,
-       {{kSwitchBox, CTL_COMBO, nullptr}, {kSwitchCamera, CTL_COMBO, nullptr}, {kSwitchTalk, CTL_COMBO, nullptr},
-        {kSwitchPose, CTL_COMBO, nullptr}}},
+       {{kSwitchBox, CTL_COMBO, nullptr, "角色"}, {kSwitchCamera, CTL_COMBO, nullptr, "鏡頭"},
+        {kSwitchTalk, CTL_COMBO, nullptr, "對話"}, {kSwitchPose, CTL_COMBO, nullptr, "動作"}}},
       {CMD_PLAY_MEDIA,
-       {{kMediaButton, CTL_BUTTON, "選擇檔案..."}, {kMediaName, CTL_EDIT, nullptr}, {kMediaRepeat, CTL_COMBO, nullptr},
-        {kMediaDelay, CTL_EDIT, nullptr}}},
-      {CMD_WAIT_TIME, {{kWaitMs, CTL_EDIT, nullptr}}},
-      {CMD_CHANGE_SCENE, {{kSceneCombo, CTL_COMBO, nullptr}, {kSceneBox, CTL_COMBO, nullptr}}},
-      {CMD_ITEM, {{kItemAdd, CTL_COMBO, nullptr}, {kItemRemove, CTL_COMBO, nullptr}}},
+       {{kMediaButton, CTL_BUTTON, "選擇檔案..."}, {kMediaName, CTL_EDIT, nullptr, "檔名"},
+        {kMediaRepeat, CTL_COMBO, nullptr, "播放"}, {kMediaDelay, CTL_EDIT, nullptr, "間隔"}}},
+      {CMD_WAIT_TIME, {{kWaitMs, CTL_EDIT, nullptr, "毫秒"}}},
+      {CMD_CHANGE_SCENE, {{kSceneCombo, CTL_COMBO, nullptr, "場景"}, {kSceneBox, CTL_COMBO, nullptr, "入口"}}},
+      {CMD_ITEM, {{kItemAdd, CTL_COMBO, nullptr, "增加"}, {kItemRemove, CTL_COMBO, nullptr, "減少"}}},
       {CMD_MONEY, {{kMoney, CTL_EDIT, nullptr}}},
-      {CMD_SCREEN_EFFECT, {{kEffectKind, CTL_COMBO, nullptr}, {kColourButton, CTL_BUTTON, "顏色..."}}},
-      {CMD_PARTY, {{kPartyAdd, CTL_COMBO, nullptr}, {kPartyRemove, CTL_COMBO, nullptr}}},
+      {CMD_SCREEN_EFFECT, {{kEffectKind, CTL_COMBO, nullptr, "效果"}, {kColourButton, CTL_BUTTON, "顏色..."}}},
+      {CMD_PARTY, {{kPartyAdd, CTL_COMBO, nullptr, "加入"}, {kPartyRemove, CTL_COMBO, nullptr, "離開"}}},
       {CMD_ATTRIBUTE,
-       {{kAttribChar, CTL_COMBO, nullptr}, {kAttribValue, CTL_COMBO, nullptr}, {kAttribAmount, CTL_EDIT, nullptr}}},
+       {{kAttribChar, CTL_COMBO, nullptr, "角色"}, {kAttribValue, CTL_COMBO, nullptr, "屬性"},
+        {kAttribAmount, CTL_EDIT, nullptr, "增減"}}},
       {CMD_MUSIC, {{kMusic, CTL_COMBO, nullptr}}},
       {CMD_SHOP, {{kShop, CTL_COMBO, nullptr}}},
-      {CMD_BATTLE, {{kBattleScene, CTL_COMBO, nullptr}, {kBattleTeam, CTL_COMBO, nullptr}}},
+      {CMD_BATTLE, {{kBattleScene, CTL_COMBO, nullptr, "戰場"}, {kBattleTeam, CTL_COMBO, nullptr, "隊伍"}}},
       {CMD_PASSAGE, {{kPassage, CTL_COMBO, nullptr}}},
       {CMD_CINEMATIC, {{kCinematic, CTL_CHECK, "全畫面劇情"}}},
       {CMD_MOVE,
-       {{kMoveBox, CTL_COMBO, nullptr}, {kMoveWait, CTL_COMBO, nullptr}, {kMovePoint, CTL_COMBO, nullptr},
-        {kMovePause, CTL_BUTTON, "暫停點選"}}},
+       {{kMoveBox, CTL_COMBO, nullptr, "角色"}, {kMoveWait, CTL_COMBO, nullptr, "等待"},
+        {kMovePoint, CTL_COMBO, nullptr, "座標"}, {kMovePause, CTL_BUTTON, "暫停點選"}}},
       {CMD_HIDE_HERO, {{kHideHero, CTL_COMBO, nullptr}}},
       {CMD_FULLSCREEN_TEXT, {{kFullText, CTL_EDIT, nullptr}}},
       {CMD_CHOICE,
-       {{kChoiceTalk, CTL_COMBO, nullptr}, {kChoiceText1, CTL_EDIT, nullptr}, {kChoiceBox1, CTL_COMBO, nullptr},
-        {kChoiceText2, CTL_EDIT, nullptr}, {kChoiceBox2, CTL_COMBO, nullptr}, {kChoiceText3, CTL_EDIT, nullptr},
-        {kChoiceBox3, CTL_COMBO, nullptr}, {kChoiceText4, CTL_EDIT, nullptr}, {kChoiceBox4, CTL_COMBO, nullptr}}},
-      {CMD_STAGED_TALK, {{kStaged1, CTL_COMBO, nullptr}, {kStaged2, CTL_COMBO, nullptr}, {kStaged3, CTL_COMBO, nullptr}}},
-      {CMD_BATTLE_BRANCH, {{kBranch1, CTL_COMBO, nullptr}, {kBranch2, CTL_COMBO, nullptr}}},
+       {{kChoiceTalk, CTL_COMBO, nullptr, "對話"}, {kChoiceText1, CTL_EDIT, nullptr, "選擇1"},
+        {kChoiceBox1, CTL_COMBO, nullptr, "執行1"}, {kChoiceText2, CTL_EDIT, nullptr, "選擇2"},
+        {kChoiceBox2, CTL_COMBO, nullptr, "執行2"}, {kChoiceText3, CTL_EDIT, nullptr, "選擇3"},
+        {kChoiceBox3, CTL_COMBO, nullptr, "執行3"}, {kChoiceText4, CTL_EDIT, nullptr, "選擇4"},
+        {kChoiceBox4, CTL_COMBO, nullptr, "執行4"}}},
+      {CMD_STAGED_TALK,
+       {{kStaged1, CTL_COMBO, nullptr, "觸發前"}, {kStaged2, CTL_COMBO, nullptr, "觸發中"},
+        {kStaged3, CTL_COMBO, nullptr, "觸發後"}}},
+      {CMD_BATTLE_BRANCH, {{kBranch1, CTL_COMBO, nullptr, "勝利"}, {kBranch2, CTL_COMBO, nullptr, "否則"}}},
       {CMD_CHAIN_EVENT, {{kChainBox, CTL_COMBO, nullptr}}},
       {CMD_ACTOR_ACTION,
-       {{kActorBox, CTL_COMBO, nullptr}, {kActorPose, CTL_COMBO, nullptr}, {kActorAngle, CTL_EDIT, nullptr}}},
-      {CMD_CAMERA_PATH, {{kCameraBox, CTL_COMBO, nullptr}, {kCameraWait, CTL_COMBO, nullptr}}},
+       {{kActorBox, CTL_COMBO, nullptr, "角色"}, {kActorPose, CTL_COMBO, nullptr, "動作"},
+        {kActorAngle, CTL_EDIT, nullptr, "角度"}}},
+      {CMD_CAMERA_PATH, {{kCameraBox, CTL_COMBO, nullptr, "鏡頭"}, {kCameraWait, CTL_COMBO, nullptr, "等待"}}},
       {CMD_ACTOR_VANISH, {{kVanishBox, CTL_COMBO, nullptr}}},
       {CMD_HERO_ANIMATION,
-       {{kAnimMember, CTL_COMBO, nullptr}, {kAnimPose, CTL_COMBO, nullptr}, {kAnimName, CTL_EDIT, nullptr},
-        {kAnimButton, CTL_BUTTON, "選擇檔案..."}}},
+       {{kAnimMember, CTL_COMBO, nullptr, "主角"}, {kAnimPose, CTL_COMBO, nullptr, "動作"},
+        {kAnimName, CTL_EDIT, nullptr, "檔名"}, {kAnimButton, CTL_BUTTON, "選擇檔案..."}}},
       {CMD_SHOW_HERO, {{kShowHero, CTL_COMBO, nullptr}}},
       {CMD_STAGED_EVENT,
-       {{kStagedEvent1, CTL_COMBO, nullptr}, {kStagedEvent2, CTL_COMBO, nullptr}, {kStagedEvent3, CTL_COMBO, nullptr}}},
-      {CMD_ACTOR_TURN, {{kTurnBox, CTL_COMBO, nullptr}, {kTurnMode, CTL_COMBO, nullptr}, {kTurnAngle, CTL_EDIT, nullptr}}},
+       {{kStagedEvent1, CTL_COMBO, nullptr, "觸發前"}, {kStagedEvent2, CTL_COMBO, nullptr, "觸發中"},
+        {kStagedEvent3, CTL_COMBO, nullptr, "觸發後"}}},
+      {CMD_ACTOR_TURN,
+       {{kTurnBox, CTL_COMBO, nullptr, "角色"}, {kTurnMode, CTL_COMBO, nullptr, "方式"},
+        {kTurnAngle, CTL_EDIT, nullptr, "角度"}}},
       {CMD_PICTURE,
-       {{kPictureButton, CTL_BUTTON, "選擇檔案..."}, {kPictureName, CTL_EDIT, nullptr}, {kPictureWait, CTL_COMBO, nullptr}}},
-      {CMD_STORY_HINT, {{kStoryHint, CTL_EDIT, nullptr}, {kStoryState, CTL_COMBO, nullptr}}},
-      {CMD_HISTORY_HINT, {{kHistoryHint, CTL_EDIT, nullptr}, {kHistoryState, CTL_COMBO, nullptr}}},
-      {CMD_INN, {{kInnCost, CTL_EDIT, nullptr}}},
+       {{kPictureButton, CTL_BUTTON, "選擇檔案..."}, {kPictureName, CTL_EDIT, nullptr, "檔名"},
+        {kPictureWait, CTL_COMBO, nullptr, "停留"}}},
+      {CMD_STORY_HINT, {{kStoryHint, CTL_EDIT, nullptr, "主事件"}, {kStoryState, CTL_COMBO, nullptr, "狀態"}}},
+      {CMD_HISTORY_HINT, {{kHistoryHint, CTL_EDIT, nullptr, "歷史"}, {kHistoryState, CTL_COMBO, nullptr, "狀態"}}},
+      {CMD_INN, {{kInnCost, CTL_EDIT, nullptr, "價錢"}}},
       {CMD_HERO_FORM, {{kHeroForm, CTL_COMBO, nullptr}}},
       {CMD_CONTROL, {{kControlHero, CTL_COMBO, nullptr}}},
       {CMD_CAMERA_SHAKE, {{kShake, CTL_COMBO, nullptr}}},
@@ -113,6 +127,8 @@ int CodeOfControl(int id) {
 // Template 152: 566 x 507 dialog units (1.5 pixels a unit with the page font).
 constexpr int kPageWidth = EventPage::kWidth, kPageHeight = EventPage::kHeight;
 constexpr int kColumns = 4, kRowHeight = 20, kGroupHead = 18, kGroupGap = 6, kMargin = 6;
+// A field's label: three characters of the page's font and a gap.
+constexpr int kFieldLabel = 46;
 
 // Fixed choice lists (UTF-8, as the window shows them).
 const std::vector<std::string> kBlankKinds = {"空格", "等待按鍵", "HP/MP全補滿", "離開遊戲"};
@@ -244,6 +260,7 @@ bool EventPage::OnInitDialog() {
 void EventPage::CreateControls() {
   m_Controls.clear();
   m_Frames.clear();
+  m_Labels.clear();
   const int columnWidth = (kPageWidth - kMargin * (kColumns + 1)) / kColumns;
   const int bottom = kPageHeight - 40;
   int column = 0, y = kMargin;
@@ -267,7 +284,14 @@ void EventPage::CreateControls() {
         case CTL_CHECK: w = std::make_unique<CButton>(CTL_CHECK); break;
         default: w = std::make_unique<CButton>(CTL_BUTTON); break;
       }
-      w->Create(this, c.id, RECT{x + 6, cy, x + columnWidth - 6, cy + kRowHeight - 2}, c.caption ? c.caption : "");
+      int left = x + 6;
+      if (c.label) {
+        auto label = std::make_unique<CStatic>();
+        label->Create(this, 0, RECT{left, cy + 2, left + kFieldLabel - 2, cy + kRowHeight - 2}, c.label);
+        m_Labels.push_back(std::move(label));
+        left += kFieldLabel;
+      }
+      w->Create(this, c.id, RECT{left, cy, x + columnWidth - 6, cy + kRowHeight - 2}, c.caption ? c.caption : "");
       m_Controls[c.id] = std::move(w);
       cy += kRowHeight;
     }

@@ -161,4 +161,5 @@ class EventPage : public CDialog {
   COLORREF m_Swatch = 0;
   std::map<int, std::unique_ptr<CWnd>> m_Controls;
   std::vector<std::unique_ptr<CWnd>> m_Frames;  // group boxes
+  std::vector<std::unique_ptr<CWnd>> m_Labels;  // the fields' labels
 };

@@ -167,6 +167,9 @@ class TalkPage : public RecordPage {
 
 // A dialogue string is in use when it has a speaker name other than "無" or any text.
 bool TalkUsed(const TALK_DATA& t);
+// The dialogue strings a scene stores: up to the last one in use, so that a string in use after a
+// free one is kept too.
+int CountedTalks(const SCENE_DATA& scene);
 
 class ItemList : public RecordList {
  public:

@@ -49,6 +49,14 @@ bool TalkUsed(const TALK_DATA& t) {
   return t.text[0] != 0 || t.note[0] != 0;
 }
 
+int CountedTalks(const SCENE_DATA& scene) {
+  if (!scene.talks) return 0;
+  int count = 0;
+  for (int k = 0; k < kTalksPerScene; ++k)
+    if (TalkUsed(scene.talks[k])) count = k + 1;
+  return count;
+}
+
 // ---- dialogue page -------------------------------------------------------------------------
 
 bool TalkPage::OnInitDialog() {
@@ -181,12 +189,8 @@ void TalkList::RecountTalks() {
   if (!m_Data) return;
   SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
   if (!s || !s->talks) return;
-  // The database keeps a scene's first talkCount strings: the count reaches the last string in use,
-  // so a used string after a free one is saved too.
-  int count = 0;
-  for (int k = 0; k < kTalksPerScene; ++k)
-    if (TalkUsed(s->talks[k])) count = k + 1;
-  s->talkCount = uint16_t(count);
+  // The database keeps a scene's first talkCount strings.
+  s->talkCount = uint16_t(CountedTalks(*s));
 }
 
 void TalkList::InsertTalk() {

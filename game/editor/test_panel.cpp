@@ -217,6 +217,26 @@ void TestPanel::FillCameraCombo() {
   camera.SetCurSel(0);
 }
 
+void TestPanel::FollowCameraBoxes() {
+  if (!m_Data || !IsWindow()) return;
+  CComboBox& camera = m_Combos[1];
+  const std::vector<std::string> entries = ::FillCameraCombo(*m_Data);
+  bool same = int(entries.size()) == camera.GetCount();
+  for (int i = 0; same && i < camera.GetCount(); ++i)
+    same = qv::Big5ToUtf8(entries[size_t(i)]) == camera.GetLBText(i);
+  if (same) return;
+  const int chosen = camera.GetCurSel();
+  FillCombo(camera, entries);
+  if (chosen > 0 && chosen < camera.GetCount()) {
+    camera.SetCurSel(chosen);
+    return;
+  }
+  camera.SetCurSel(0);
+  GAME_DATA& g = *m_Data;
+  // The rail ridden is gone: the ride ends as "無" ends it.
+  if (chosen > 0 && g.inputMode == MODE_EDIT && g.inputCode == 150 && g.inputArg == 2) ChooseCameraEntry(g, 0);
+}
+
 void TestPanel::DescribeEventCommand() {
   if (!m_Data || !IsWindow()) return;
   COMMAND_DESCRIPTION d;

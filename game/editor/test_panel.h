@@ -40,6 +40,10 @@ class TestPanel : public CDialog {
   void FillMainEventCombos();
   // The camera combo: the title cameras, the battle cameras or the scene's camera BOXes.
   void FillCameraCombo();
+  // After the author's work changed: the camera combo is refilled when its entries are no longer
+  // those it shows (a camera BOX made, renamed or deleted), keeping the entry chosen while the
+  // list still has it; a ride on a camera that is gone ends.
+  void FollowCameraBoxes();
   // The three lines describing the current event command.
   void DescribeEventCommand();
   void DestroyWindow() override;

@@ -35,7 +35,15 @@ std::vector<std::string> FillCameraCombo(const GAME_DATA& gd) {
     for (const char* name : kBattleCameras) items.push_back(qv::Utf8ToBig5(name));
   } else if (const SCENE_DATA* scene = CurrentScene(gd)) {
     for (int b = 0; b < UsedBoxLimit(*scene); ++b) {
-      if (scene->boxes[b].boxType == BOX_CAMERA) items.emplace_back(RecordText(scene->boxes[b].name));
+      if (scene->boxes[b].boxType != BOX_CAMERA) continue;
+      // A camera BOX without a name is listed by its number, as the BOX list labels its row.
+      std::string name(RecordText(scene->boxes[b].name));
+      if (name.empty()) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", b);
+        name = number;
+      }
+      items.push_back(name);
     }
   }
   return items;

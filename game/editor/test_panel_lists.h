@@ -8,7 +8,7 @@
 
 // Entries of the camera combo: "無" first, then the fifteen title cameras on the title menu, the
 // 21 battle cameras while a battle runs, else the names of the current scene's camera BOXes in
-// index order (entry n is the n-th camera BOX). BIG5.
+// index order (entry n is the n-th camera BOX; one without a name by its number, "013"). BIG5.
 std::vector<std::string> FillCameraCombo(const GAME_DATA& gd);
 
 // The main-event filter: fills boxFilterList and boxFilterCount with the distinct main events of

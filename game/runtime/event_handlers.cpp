@@ -716,9 +716,10 @@ void Picture(Ctx& c) {
     e.Flip();
     v.EventBusyWait(30);
   };
-  for (int alpha = 0; alpha < 255; alpha += 25) draw(alpha);
+  // A program asked to end shows no more of the picture.
+  for (int alpha = 0; alpha < 255 && !qv::QuitRequested(); alpha += 25) draw(alpha);
   v.EventBusyWait(ms);
-  for (int alpha = 255; alpha > 0; alpha -= 25) draw(alpha);
+  for (int alpha = 255; alpha > 0 && !qv::QuitRequested(); alpha -= 25) draw(alpha);
   if (slot >= 0) e.CloseTextureMenu(slot);
   Done(c);
 }

@@ -1,6 +1,5 @@
 #include "runtime/game_app.h"
 
-#include <csignal>
 #include <memory>
 
 #include "d3d8/backend.h"
@@ -23,9 +22,9 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (g_main && !IsIconic(window)) g_main->OnPaint();
       return 0;
     case WM_CLOSE:
-      // The window's close asks, in the editor, before unsaved work goes ("離開" has asked).
-      if (g_main && g_main->m_GameData && g_main->m_GameData->running == 1 && !g_main->View().EditorMayLeave()) return 0;
-      RequestQuit();
+      // The close box, the window manager's close, Alt+F4.
+      if (g_main) g_main->OnClose();
+      else RequestQuit();
       return 0;
     case WM_COMMAND:
       if (g_main) g_main->OnCommand(static_cast<int>(wParam & 0xFFFF));
@@ -36,6 +35,8 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
+DWORD MainWindowStyle() { return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE; }
+
 GameApp::SettingsDialogFn GameApp::s_SettingsDialog = nullptr;
 GameApp::StartedFn GameApp::s_Started = nullptr;
 
@@ -43,19 +44,8 @@ void RequestQuit() { qv::RequestQuit(); }
 bool QuitRequested() { return qv::QuitRequested(); }
 void ClearQuitRequest() { qv::ClearQuitRequest(); }
 void InstallQuitSignals() { qv::InstallQuitSignals(); }
-
-namespace {
-volatile std::sig_atomic_t g_stateRequest = 0;
-void OnStateSignal(int) { g_stateRequest = 1; }
-}  // namespace
-
-void InstallStateSignal() { qv::InstallSignalHandler(SIGUSR1, OnStateSignal); }
-
-bool TakeStateRequest() {
-  if (!g_stateRequest) return false;
-  g_stateRequest = 0;
-  return true;
-}
+void InstallStateSignal() { qv::InstallStateSignal(); }
+bool TakeStateRequest() { return qv::TakeStateRequest(); }
 
 bool GameApp::SettingsComplete() {
   HKEY key = nullptr;
@@ -77,10 +67,19 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   // copy's debug log alone.
   if (!m_Lock.Held() && !m_Lock.Acquire("Ardentia-Veltrane")) return APP_SECOND_INSTANCE;
   ResetDebugLog();
+  // The debug log is this copy's: a state request is answered from here on. Until the game's loop
+  // runs, the answer says which step of start-up the program is at.
+  GameView::s_StartupStep = "settings";
+  qv::SetStateAnswer([] { DebugLogf("state startup=%s", GameView::s_StartupStep); });
+  struct AnswerGone {
+    ~AnswerGone() { qv::SetStateAnswer(nullptr); }
+  } answerGone;
+  qv::AnswerStateRequest();
 
   if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
   // Asked to end while the settings were shown: nothing more is started.
   if (QuitRequested()) return APP_DONE;
+  GameView::s_StartupStep = "window";
 
   // The device presents into the program's own window.
   qv::SetDeviceWindowResolver(&qv::SdlWindowOf);
@@ -89,10 +88,21 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   wc.lpszClassName = kWindowClass;
   RegisterClassA(&wc);
   // The window is sized by the display mode once the game view has read it; it starts at the
-  // smallest mode and the device scales to whatever it becomes.
-  HWND window = CreateWindowExA(0, kWindowClass, "VTRPG", WS_POPUP | WS_VISIBLE, 0, 0,
-                                DisplayModeOf(0).width, DisplayModeOf(0).height, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  // smallest mode and the device scales to whatever it becomes. In a window it is the desktop's
+  // captioned, minimisable window (moved, minimised and closed through the window manager's frame);
+  // full screen it is a pop-up over the whole screen.
+  // Making the window loads the graphics library, which on a loaded machine takes seconds and
+  // cannot look for a request to end; nothing of the program needs an orderly end yet, so such a
+  // request ends it at once.
+  const bool inWindow = options.windowed || options.editor;
+  const DWORD style = inWindow ? MainWindowStyle() : WS_POPUP | WS_SYSMENU | WS_VISIBLE;
+  HWND window = nullptr;
+  {
+    qv::EndAtOnceScope endAtOnce;
+    window = CreateWindowExA(0, kWindowClass, "VTRPG", style, inWindow ? CW_USEDEFAULT : 0,
+                             inWindow ? CW_USEDEFAULT : 0, DisplayModeOf(0).width, DisplayModeOf(0).height,
+                             nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
   // The main window is large (the engine object lives inside it): it goes on the heap.
   auto main = std::make_unique<MainDialog>();
   g_main = main.get();
@@ -102,11 +112,12 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   if (window) qv::BeginWindowInit(window);
   const bool started = main->OnInitDialog(window, options);
   if (window) qv::EndWindowInit(window);
+  // Asked to end during start-up, the loop is not entered: the teardown takes what start-up made.
   if (!started) {
     result = APP_START_FAILED;
-  } else {
+  } else if (!QuitRequested()) {
     if (s_Started) s_Started(*main);
-    else if (!QuitRequested()) main->OnPaint();
+    else main->OnPaint();
   }
   main->DestroyWindow();
   g_main = nullptr;

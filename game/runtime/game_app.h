@@ -33,6 +33,10 @@ class GameApp {
   qv::InstanceLock m_Lock;
 };
 
+// The style of the main window in a window (the game with --windowed, the editor): captioned and
+// minimisable, with the window menu's close; not resizable (the device keeps its mode's size).
+DWORD MainWindowStyle();
+
 // Set by SIGINT and SIGTERM (and by closing the window): the loop ends at its next pass.
 void RequestQuit();
 bool QuitRequested();

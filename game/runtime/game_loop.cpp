@@ -61,6 +61,8 @@ void MainDialog::BeginGameLoop() {
   }
   for (int i = 0; i < 5; ++i) gd.tickFlags[i] = 0;
   std::memset(e.m_TimeFlag, 0, sizeof e.m_TimeFlag);
+  // From now on a state request is answered with the game's state, wherever the program waits.
+  qv::SetStateAnswer([this] { LogState(); });
 }
 
 void MainDialog::RunGameLoop() {
@@ -79,7 +81,7 @@ bool MainDialog::LoopPass() {
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
   if (QuitRequested()) gd.running = 0;
-  if (TakeStateRequest()) LogState();
+  if (qv::TakeStateRequest()) LogState();
   if (FrameLimit() != 0 && m_FrameCount >= FrameLimit()) gd.running = 0;
   if (gd.running != 1) return false;
 
@@ -165,6 +167,7 @@ bool MainDialog::LoopPass() {
 
 bool MainDialog::PumpWaiting() {
   GameView& view = *m_GameView;
+  qv::AnswerStateRequest();
   MSG msg{};
   // A tap of Esc that came and went between two polls of the wait still ends it.
   bool escapePressed = false;
@@ -540,6 +543,9 @@ bool MainDialog::RenderFrame() {
   e.m_FaceCount = 0;
   e.m_TextureBytes = 0;
   e.m_TextureCount = 0;
+
+  view.TakeLeaveRequest();
+  if (gd.running == 0) return false;
 
   if (gd.sessionFlag == 1 && gd.screen == 1) {
     e.NextAniKey();

@@ -1,5 +1,6 @@
 #include "runtime/game_view.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "win32/clock.h"
 #include "win32/display.h"
 #include "win32/settings.h"
+#include "win32/sysparams.h"
 
 namespace {
 
@@ -76,6 +78,44 @@ DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight) {
   return m;
 }
 
+DWORD FittingWindowedMode(DWORD mode, const RECT& workArea, const RECT& frame) {
+  return FittingDisplayMode(mode, (workArea.right - workArea.left) - (frame.left + frame.right),
+                            (workArea.bottom - workArea.top) - (frame.top + frame.bottom));
+}
+
+POINT WindowPlace(const RECT& workArea, const RECT& frame, int width, int height) {
+  const int outerW = width + frame.left + frame.right, outerH = height + frame.top + frame.bottom;
+  const int x = workArea.left + std::max(0, static_cast<int>(workArea.right - workArea.left - outerW) / 2);
+  const int y = workArea.top + std::max(0, static_cast<int>(workArea.bottom - workArea.top - outerH) / 2);
+  return POINT{x + frame.left, y + frame.top};
+}
+
+namespace {
+
+// The desktop's work area and the frame the window manager put round `window` (none for no window).
+bool WindowRoom(HWND window, RECT* workArea, RECT* frame) {
+  *frame = RECT{0, 0, 0, 0};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, workArea, 0)) return false;
+  if (window) qv::WindowFrameExtents(window, frame);
+  return true;
+}
+
+}  // namespace
+
+const char* GameView::s_StartupStep = "start";
+void (*GameView::s_OnStartupStep)(const char* step) = nullptr;
+
+bool GameView::StartupCut(const char* step) {
+  s_StartupStep = step;
+  if (s_OnStartupStep) s_OnStartupStep(step);
+  if (m_Window && m_PumpWaiting) m_PumpWaiting();
+  qv::AnswerStateRequest();
+  if (!qv::QuitRequested()) return false;
+  if (!m_StartupCutTold) DebugLogf("-- 啟動中止: 收到結束的要求 (%s) --", step);
+  m_StartupCutTold = true;
+  return true;
+}
+
 GameView::GameView() {
   for (int32_t& s : m_UiTexture) s = -1;
   for (int i = 0; i < 19; ++i) m_UiTextureIndex[i] = 3 + i;
@@ -128,12 +168,16 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // window manager the player could not even close it): the game in a window takes the largest
   // mode the screen holds. The stored mode stays as the player chose it. (Full screen scales the
   // picture to the screen whatever its size.)
-  int screenWidth = 0, screenHeight = 0;
-  if (options.windowed && !options.editor && ScreenSize(&screenWidth, &screenHeight)) {
-    const DWORD fitting = FittingDisplayMode(mode, screenWidth, screenHeight);
+  // The window's frame counts: its caption must stay on the screen too.
+  RECT workArea{}, frame{};
+  const bool room = (options.windowed || options.editor) && WindowRoom(window, &workArea, &frame);
+  if (room && !options.editor) {
+    const DWORD fitting = FittingWindowedMode(mode, workArea, frame);
     if (fitting != (mode == 1 || mode == 2 ? mode : 0)) {
-      DebugLogf("顯示模式 %u 大於螢幕 (%d x %d): 改用模式 %u", static_cast<unsigned>(mode), screenWidth, screenHeight,
-                static_cast<unsigned>(fitting));
+      DebugLogf("顯示模式 %u 大於螢幕 (可用 %d x %d, 邊框 %d,%d,%d,%d): 改用模式 %u", static_cast<unsigned>(mode),
+                static_cast<int>(workArea.right - workArea.left), static_cast<int>(workArea.bottom - workArea.top),
+                static_cast<int>(frame.left), static_cast<int>(frame.top), static_cast<int>(frame.right),
+                static_cast<int>(frame.bottom), static_cast<unsigned>(fitting));
     }
     mode = fitting;
   }
@@ -151,10 +195,18 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Windowed = options.windowed && m_SetGame.fullScreen == 1;
   // The window takes its size before the device is made on it: the editor's, or the display
   // mode's when the game is played in a window (full screen takes the whole screen).
+  // A framed window stands centred on the desktop, its frame included; one nobody frames (no
+  // window manager, so nobody can move it either) keeps the work area's corner.
   if (window) {
     const SIZE editor = EditorWindowSize();
-    if (editor.cx > 0) SetWindowPos(window, HWND_TOP, 0, 0, editor.cx, editor.cy, SWP_NOMOVE | SWP_NOZORDER);
-    else if (m_Windowed) SetWindowPos(window, HWND_TOP, 0, 0, m_SetGame.width, m_SetGame.height, SWP_NOMOVE | SWP_NOZORDER);
+    SIZE size{0, 0};
+    if (editor.cx > 0) size = editor;
+    else if (m_Windowed) size = SIZE{m_SetGame.width, m_SetGame.height};
+    if (size.cx > 0) {
+      const bool framed = frame.left || frame.top || frame.right || frame.bottom;
+      const POINT at = framed ? WindowPlace(workArea, frame, size.cx, size.cy) : POINT{workArea.left, workArea.top};
+      SetWindowPos(window, HWND_TOP, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | (room ? 0 : SWP_NOMOVE));
+    }
   }
   if (m_SetGame.fullScreen == 1) {
     SetCursor(nullptr);
@@ -177,8 +229,8 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
 
   DebugLogf("初始 DirectX 8 [ Time: %d ]", since());
   std::error_code ec;
-  std::string folder = std::filesystem::current_path(ec).string();
-  if (ec) folder = ".";
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::string folder = ec ? std::string(".") : cwd.string();
   if (folder.empty() || folder.back() != '/') folder += '/';
   m_DataFolder = folder;
   if (folder.size() >= sizeof m_Engine.m_GamePath) {
@@ -190,6 +242,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // The game is the full-screen configuration whether it takes the screen or is shown in a window;
   // the editor always runs in one.
   qv::SetWindowedPresentation(m_Windowed);
+  if (StartupCut("engine")) return true;
   m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, m_SetGame,
                                   CRect(m_ViewRect), m_InitOption);
   if (!m_EngineStarted) return false;
@@ -199,6 +252,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   DebugLogf("初始 DirectX 8 - ok [ Time: %d ]", since());
   DebugLogf("顯示模式: %d x %d", m_SetGame.width, m_SetGame.height);
 
+  if (StartupCut("input")) return true;
   DebugLogf("初始 DirectX Input [ Time: %d ]", since());
   m_Engine.DirectX_Input_Create(m_Window);
   DebugLogf("初始 DirectX Input - ok [ Time: %d ]", since());
@@ -211,7 +265,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Engine.m_AviRecording = 0;
 
   AllocateRecords();
-  LoadStartupAssets();
+  if (!LoadStartupAssets()) return true;
   PlaceTitle();
   DebugLog(" ");
 
@@ -223,11 +277,16 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     if (m_FocusWindow) GetWindowRect(m_FocusWindow, &r);
     RECT clip{r.left + 6, r.top + 6, r.right - 10, r.bottom - 10};
     if (!m_Windowed) ClipCursor(&clip);
+    // The movie's own loop ends when the program is asked to end.
+    if (StartupCut("movie")) return true;
     qv::BusyWait(20);
     std::string movie = folder + "start.avi";
     if (std::filesystem::exists(movie, ec)) {
+      DebugLogf("開頭動畫 [ Time: %d ]", since());
       m_Engine.RenderAVI(movie.data(), m_FocusWindow, RECT{0, 0, 640, 480}, true);
+      DebugLogf("開頭動畫 ok [ Time: %d ]", since());
     }
+    if (StartupCut("hook")) return true;
     DrawLoadingScreen(40);
     qv::BusyWait(100);
     m_Engine.InitHook(m_Window);
@@ -236,7 +295,7 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   return true;
 }
 
-void GameView::LoadStartupAssets() {
+bool GameView::LoadStartupAssets() {
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
   const char* folder = m_DataFolder.c_str();
   DebugLogf("初始模型 [ Time: %d ]", since());
@@ -248,6 +307,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
   m_Engine.SetTextureFormat(0);
 
+  if (StartupCut("hero")) return false;
   DebugLogf("讀空中主角檔 [ Time: %d ]", since());
   m_RenderMode = 2;
   m_Engine.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
@@ -256,6 +316,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.ReadAct(m_Party[0], "start.abs", "start_man.qva", folder);
   CheckModelRead(m_Party[0]->model, "start_man.qva", false, "start.abs");
   m_Engine.CreateMesh(m_Party[0]->model, 1);
+  if (StartupCut("auras")) return false;
   for (int i = 0; i < kAuraModels; ++i) {
     char name[64];
     std::snprintf(name, sizeof name, "magic\\Nesk-%d.qva", i + 1);  // the engine adds its data folder
@@ -263,6 +324,7 @@ void GameView::LoadStartupAssets() {
     CheckModelRead(m_Aura[i]->model, name, false);
     m_Engine.CreateMesh(m_Aura[i]->model, 5);
   }
+  if (StartupCut("chests")) return false;
   m_Engine.SetTextureFormat(4);
   m_Engine.Read(m_Chest[0], "tools.abs", "tools_close.qve", folder);
   m_Engine.Read(m_Chest[1], "tools.abs", "tools_open.qve", folder);
@@ -271,6 +333,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.CreateMesh(m_Chest[0], 5);
   m_Engine.CreateMesh(m_Chest[1], 5);
 
+  if (StartupCut("scene")) return false;
   DebugLogf("Read 開頭場景.qve [ Time: %d ]", since());
   m_SkyChild = m_Engine.Read(m_Scene, "start.abs", "start_scene.qve", folder);
   CheckModelRead(m_Scene, "start_scene.qve", false, "start.abs");
@@ -283,6 +346,7 @@ void GameView::LoadStartupAssets() {
   m_Engine.ScaleMesh(m_TitlePath, 0.005f, 0.005f, 0.005f);
   m_Engine.SetTextureFormat(0);
 
+  if (StartupCut("interface")) return false;
   DebugLogf("Load 介面圖 [ Time: %d ]", since());
   m_IconCache[0] = m_IconCache[1] = -1;
   for (int32_t& s : m_UiTexture) s = -1;
@@ -299,11 +363,13 @@ void GameView::LoadStartupAssets() {
   }
   m_ShadowTexture = m_Engine.CreateTextureMenu(ABS_CHANNEL_TEXTURE, "texture.abs", "shadow.dds", folder);
 
+  if (StartupCut("shapes")) return false;
   m_Engine.CreateSphere(1.0f, 24, 12);
   m_Engine.CreateBox(1.0f, 1.0f, 1.0f);
   m_Engine.CreateSkyCube(256, 256);
   m_Engine.SetEnv(false);
   m_Engine.CreateMinMap(512, 512);
+  return !StartupCut("title");
 }
 
 void GameView::PlaceTitle() {
@@ -552,4 +618,15 @@ void GameView::CursorPoint(int32_t* x, int32_t* y) {
   const POINT p = GetCursorPoint();
   *x = p.x;
   *y = p.y;
+}
+
+bool GameView::SavePicture(std::vector<uint8_t>* out) {
+  if (m_SavePicture.empty()) return false;
+  *out = m_SavePicture;
+  return true;
+}
+
+void GameView::TakeSavePicture() {
+  std::vector<uint8_t> picture;
+  if (m_Engine.SaveDDS(&picture, 128, 128)) m_SavePicture = std::move(picture);
 }

@@ -35,6 +35,12 @@ bool ScreenSize(int* width, int* height);
 // The mode a window of mode `mode` takes on a screen of the given size: the mode itself when it
 // fits, else the largest smaller mode that does (mode 0 when none does).
 DWORD FittingDisplayMode(DWORD mode, int screenWidth, int screenHeight);
+// The mode a window of mode `mode` takes when its frame (thicknesses left, top, right, bottom) must
+// fit in the desktop's work area with it.
+DWORD FittingWindowedMode(DWORD mode, const RECT& workArea, const RECT& frame);
+// Where the client area of a framed window of the given size goes so that the window, frame and
+// all, stands centred in the work area; a window larger than the area keeps its caption on it.
+POINT WindowPlace(const RECT& workArea, const RECT& frame, int width, int height);
 
 // The actor's game words hold floats: progress, walk scale and the value after the walk scale.
 float ActorProgress(const QUORVEXANI_V20& a);
@@ -77,8 +83,19 @@ class GameView : public GameFileHost {
   GameView& operator=(const GameView&) = delete;
 
   // Start-up: settings, the engine on `window`, input, worker, the model records and the start-up
-  // assets. False when the engine could not be initialised (the caller reports it and ends).
+  // assets. False when the engine could not be initialised (the caller reports it and ends). Asked
+  // to end on the way, it stops at its next step and answers true: the teardown takes what was
+  // made.
   bool OnInitDialog(HWND window, const VIEW_OPTIONS& options);
+  // One step of start-up, named for the state line: the window's events are taken (a close is
+  // seen, and the window answers the window manager), a state request is answered; true when the
+  // program was asked to end, and start-up goes no further.
+  bool StartupCut(const char* step);
+  bool StartupWasCut() const { return m_StartupCutTold; }
+  // The step start-up is at ("state startup=<step>" answers a state request meanwhile).
+  static const char* s_StartupStep;
+  // Tests: called with each step's name as start-up reaches it.
+  static void (*s_OnStartupStep)(const char* step);
   // Hands over GAME_DATA: the data folder, the capture state, the layouts scaled to the display.
   // False when the data folder does not fit the record (nothing is cut).
   bool SetGameData(GAME_DATA* gd);
@@ -124,6 +141,11 @@ class GameView : public GameFileHost {
   void DrawMenuScreen();
   void DrawDialogue();
   void RunChoicePanel();
+  // The window's close in the game, taken by the next frame before it draws: on the title it ends
+  // the program as the title's 離開遊戲 does; in play it asks 離開遊戲? as 系統 → 離開 does (the
+  // question panel over the screen; over a battle or a cinematic, which draw no panel, the
+  // program's message box asks it).
+  void TakeLeaveRequest();
   void HandleScreenClick();
   void HandleScreenKeys();
   // The menu screens' buttons that act again while the left button is held (list arrows), and the
@@ -608,11 +630,16 @@ class GameView : public GameFileHost {
   void HandleJoystickCancel() override;
   void PlaceNpcSlot(int scene, int slot, const EVENT_BOX& box) override;
   void CursorPoint(int32_t* x, int32_t* y) override;
+  bool SavePicture(std::vector<uint8_t>* out) override;
+  // The menu opens: the frame as it stands, 128 x 128, is the picture a save from this visit
+  // keeps. Kept by this copy of the game alone; a failed capture keeps the one before.
+  void TakeSavePicture();
 
   // True while the game plays (the full-screen flag or a test play of the editor).
   bool GamePlays() const;
 
   // --- Members -------------------------------------------------------------------------------
+  std::vector<uint8_t> m_SavePicture;  // TakeSavePicture's last picture; empty before the first
   HWND m_Window = nullptr;
   HWND m_FocusWindow = nullptr;
   QUORVEX m_Engine;
@@ -682,6 +709,8 @@ class GameView : public GameFileHost {
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).
   bool m_CursorHidden = false;
+  // The window was asked to close while the game plays (TakeLeaveRequest answers it).
+  bool m_LeaveAsked = false;
   // The game is played in a window (--windowed): the same game, shown in the window instead of
   // taking the screen; the cursor is not held inside it.
   bool m_Windowed = false;
@@ -689,7 +718,8 @@ class GameView : public GameFileHost {
  private:
   void AllocateRecords();
   void FreeRecords();
-  void LoadStartupAssets();
+  // False when start-up was asked to end on the way.
+  bool LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;
   void OpenMenuByPad();
   void DrawTalkLine();
@@ -699,5 +729,6 @@ class GameView : public GameFileHost {
   void PlaceTitle();
   bool m_EngineStarted = false;
   bool m_TornDown = false;
+  bool m_StartupCutTold = false;  // the debug log says where start-up stopped
   uint32_t m_StartTick = 0;
 };

@@ -9,10 +9,10 @@
 #include "data/save_game.h"
 #include "editor/editor_hosts.h"
 #include "runtime/file_faults.h"
+#include "runtime/game_app.h"
 #include "media/modal.h"
 #include "win32/clock.h"
 #include "win32/msgbox.h"
-#include "win32/paths.h"
 
 MainDialog::MainDialog() : m_GameView(std::make_unique<GameView>()) {}
 
@@ -21,6 +21,12 @@ MainDialog::~MainDialog() { DestroyWindow(); }
 bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_Window = window;
   m_ShutDown = false;
+  GameView& view = *m_GameView;
+  // The waits of start-up, events, movies and sounds keep the input flowing through the main
+  // window. Start-up goes no further once the program is asked to end: each step looks, and the
+  // teardown takes what was made.
+  view.m_PumpWaiting = [this] { return PumpWaiting(); };
+  qv::media::SetModalHooks({[this] { return PumpWaiting(); }, {}});
   LogLines(options.dataFolderLog);
   DebugLog("[ 初始 - 3 - 1 ]");
   DebugLog("[ 初始 - 3 - 2 ]");
@@ -32,7 +38,11 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
   }
-  Sleep(500);
+  for (const DWORD shown = GetTickCount(); GetTickCount() - shown < 500;) {
+    if (view.StartupCut("cover")) return true;
+    Sleep(10);
+  }
+  if (view.StartupCut("data")) return true;
 
   DebugLog("[ 初始 - 6 ]");
   m_GameData = AllocGameData();
@@ -40,22 +50,20 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   DebugLog("-- 初始遊戲資料結構 --");
   InitGameData(m_GameData);
   DebugLog("-- 初始遊戲資料結構 ok --");
-  GameView& view = *m_GameView;
   view.m_Engine.m_Lighting = 1;
-
-  // The waits of events, movies and sounds keep the input flowing through the main window.
-  view.m_PumpWaiting = [this] { return PumpWaiting(); };
-  qv::media::SetModalHooks({[this] { return PumpWaiting(); }, {}});
 
   m_GameData->savedCursor = LoadCursorA(nullptr, IDC_ARROW);
   m_GameData->gameCursor = nullptr;  // the program has no cursor resource of its own
 
+  if (view.StartupCut("view")) return true;
   if (!view.OnInitDialog(window, options)) {
     MessageBoxA(window,
                 "The graphics device could not be started (see \"Quorvex Engine.txt\" in the data folder).",
                 "VTRPG", MB_OK | MB_ICONERROR);
     return false;
   }
+  // The view's start-up stopped at one of its own steps (and said so), or this one stops it.
+  if (view.StartupWasCut() || view.StartupCut("editor")) return true;
   DebugLog("-- 建立各選頁 ok --");
   SetStatusText(0, 0, nullptr);
   SetStatusText(1, 1, " Veltrane編輯器 v1.0");
@@ -68,17 +76,20 @@ bool MainDialog::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   // The editor's windows, wired to the main window's commands.
   view.StartEditorWindows();
   if (EditorMainDialog* ed = view.Editor()) ed->onCommand = [this](int id) { OnCommand(id); };
+  if (view.StartupCut("database")) return true;
   const std::string db = DatabasePath(*m_GameData);
   FILE_FAULT fault;
   const bool read = ReadDatabase(*m_GameData, db.c_str(), &view, &fault);
   if (!ReportStartupFaults(fault)) return false;
+  if (view.StartupCut("saves")) return true;
   // What writes killed half-way left behind (temporary files, a save's picture that waited for
-  // its save) is tidied before anything is read from the Save folder.
-  qv::RemoveStaleTemporaries(std::string(m_GameData->dataPath, strnlen(m_GameData->dataPath, sizeof m_GameData->dataPath)));
-  TidySaveFolder(*m_GameData);
+  // its save) is tidied before anything is read from the Save folder; nothing else is touched.
+  TidyDataFolder(*m_GameData);
+  if (view.StartupCut("world")) return true;
   if (view.m_SetGame.fullScreen == 1) view.DrawLoadingScreen(70);
   view.EditorDatabaseRead(db, read);
   view.EnterEditorWorld();
+  if (view.StartupCut("loop")) return true;
   DebugLog("-- 初始化 ok --");
   m_GameData->framesPaused = 0;
   m_Active = 1;
@@ -153,6 +164,25 @@ void MainDialog::OnCommand(int id) {
   }
 }
 
+void MainDialog::OnClose() {
+  GAME_DATA* gd = m_GameData;
+  // Start-up (and the way out after the loop): nothing to ask about yet.
+  if (!gd || gd->running != 1) {
+    RequestQuit();
+    return;
+  }
+  if (m_GameView->Editor()) {
+    // A second close while the question is up adds nothing.
+    if (m_AskingToClose) return;
+    m_AskingToClose = true;
+    const bool leave = m_GameView->EditorMayLeave();
+    m_AskingToClose = false;
+    if (leave) RequestQuit();
+    return;
+  }
+  m_GameView->m_LeaveAsked = true;
+}
+
 void MainDialog::SetStatusText(int kind, int part, const char* text) {
   // The editor's status bar; in the game (full-screen flag set) every text is dropped.
   if (EditorMainDialog* ed = m_GameView->Editor()) ed->SetStatusText(kind, part, text ? text : "");
@@ -176,6 +206,8 @@ void MainDialog::DestroyWindow() {
   if (m_GameData) m_GameData->running = 0;
   if (m_ShutDown) return;
   m_ShutDown = true;
+  // The state is going: a request now waits (and goes unanswered).
+  qv::SetStateAnswer(nullptr);
   qv::media::SetModalHooks({});
   m_GameView->m_PumpWaiting = nullptr;
   m_GameView->StopAviCapture();

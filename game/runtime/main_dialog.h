@@ -65,6 +65,10 @@ class MainDialog {
 
   // Menu commands, Enter and Esc.
   void OnCommand(int id);
+  // The window's close (its close box, the window manager's close, Alt+F4). Before the loop runs
+  // it ends the program as SIGTERM does; the editor asks before unsaved work goes, as "離開" does;
+  // the game asks 離開遊戲? as 系統 → 離開 does (the next frame shows the question).
+  void OnClose();
   // Shutdown; safe to run twice.
   void DestroyWindow();
   void FreeGameData();
@@ -111,4 +115,5 @@ class MainDialog {
   void QuitPath();
   void DecayWalkSpeeds();
   bool m_ShutDown = false;
+  bool m_AskingToClose = false;
 };

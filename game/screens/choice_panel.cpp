@@ -7,6 +7,7 @@
 #include "runtime/game_view.h"
 #include "screens/screens.h"
 #include "win32/clock.h"
+#include "win32/msgbox.h"
 
 namespace {
 
@@ -18,6 +19,32 @@ constexpr uint32_t kToolQuit = 9;
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 }  // namespace
+
+void GameView::TakeLeaveRequest() {
+  if (!m_LeaveAsked || !m_GameData) return;
+  m_LeaveAsked = false;
+  GAME_DATA& gd = *m_GameData;
+  auto leave = [&] {
+    StopAllMusic();
+    ResetInteraction();
+    m_Engine.m_Run = 0;
+    gd.running = 0;
+  };
+  if (gd.sessionFlag == 1 && gd.screen == SCREEN_TITLE) {
+    leave();
+    return;
+  }
+  if (gd.battle.battleState != 0 || gd.cinematicCounter != 0) {
+    if (ShowMessage("離開遊戲?", MB_YESNO | MB_ICONQUESTION, "VTRPG") == IDYES) leave();
+    return;
+  }
+  // Another question open is dropped, as a right click drops it; the player is asked this one.
+  gd.choiceKind = kChoiceQuit;
+  gd.choiceAnswer = 0;
+  gd.choiceSelection = 0;
+  gd.choicePos[0] = (m_SetGame.width - 110) / 2;
+  gd.choicePos[1] = (m_SetGame.height - 63) / 2;
+}
 
 int ChoicePresentCount(const GAME_DATA& gd, int* onlySlot) {
   int n = 0;

@@ -265,9 +265,7 @@ std::vector<int> GameView::PadOrder(int screen) const {
 void GameView::OpenMenuByPad() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_Engine;
-  char path[700];
-  std::snprintf(path, sizeof path, "%sSave\\temp.dds", gd.dataPath);
-  (void)e.SaveDDS(path, 128, 128);
+  TakeSavePicture();
   gd.padSelection = 0;
   gd.screen = SCREEN_STATUS;
   gd.inputFlags = 0;

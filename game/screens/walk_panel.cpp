@@ -57,11 +57,8 @@ void GameView::ClickWalkPanel() {
   const bool acts = TakeLeftClick(false);
   switch (acts ? spot : -1) {
     case 0: {
-      // The menu: the picture a save from this visit keeps, then the status screen, fresh. The
-      // save folder may not exist yet (a fresh data folder): the picture needs it now.
-      const std::string thumbnail = SaveCapturePath(gd);
-      (void)qv::MakeDirectories(thumbnail.substr(0, thumbnail.find_last_of('\\')));
-      (void)e.SaveDDS(thumbnail.c_str(), 128, 128);
+      // The menu: the picture a save from this visit keeps, then the status screen, fresh.
+      TakeSavePicture();
       gd.screen = SCREEN_STATUS;
       gd.inputFlags = 0;
       ClearMenuLayouts();

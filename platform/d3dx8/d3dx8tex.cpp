@@ -346,13 +346,13 @@ HRESULT D3DXLoadSurfaceFromSurface(LPDIRECT3DSURFACE8 dstSurface, const PALETTEE
   return WriteSurface(dstSurface, dst);
 }
 
-HRESULT D3DXSaveSurfaceToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, LPDIRECT3DSURFACE8 srcSurface,
-                              const PALETTEENTRY* srcPalette, const RECT* srcRect) {
-  if (!destFile || !srcSurface) return D3DERR_INVALIDCALL;
+namespace {
+
+// The image of a surface (or a rectangle of it) as the savers write it.
+HRESULT SurfaceImage(LPDIRECT3DSURFACE8 srcSurface, const RECT* srcRect, img::Image* image) {
   img::Surface s;
   HRESULT hr = ReadSurface(srcSurface, &s);
   if (FAILED(hr)) return hr;
-  img::Image image;
   if (srcRect) {
     const img::Rect r{srcRect->left, srcRect->top, srcRect->right, srcRect->bottom};
     img::Surface part;
@@ -364,11 +364,35 @@ HRESULT D3DXSaveSurfaceToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, 
     }
     s = std::move(part);
   }
-  image.info.width = s.width;
-  image.info.height = s.height;
-  image.info.format = s.format;
-  image.surfaces.push_back(std::move(s));
+  image->info.width = s.width;
+  image->info.height = s.height;
+  image->info.format = s.format;
+  image->surfaces.push_back(std::move(s));
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DXSaveSurfaceToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, LPDIRECT3DSURFACE8 srcSurface,
+                              const PALETTEENTRY* srcPalette, const RECT* srcRect) {
+  if (!destFile || !srcSurface) return D3DERR_INVALIDCALL;
+  img::Image image;
+  const HRESULT hr = SurfaceImage(srcSurface, srcRect, &image);
+  if (FAILED(hr)) return hr;
   return WriteFile(destFile, destFormat, image);
+}
+
+HRESULT D3DXSaveSurfaceToFileInMemory(std::vector<uint8_t>* destBytes, D3DXIMAGE_FILEFORMAT destFormat,
+                                      LPDIRECT3DSURFACE8 srcSurface, const PALETTEENTRY* srcPalette,
+                                      const RECT* srcRect) {
+  if (!destBytes || !srcSurface) return D3DERR_INVALIDCALL;
+  img::Image image;
+  const HRESULT hr = SurfaceImage(srcSurface, srcRect, &image);
+  if (FAILED(hr)) return hr;
+  std::vector<uint8_t> bytes;
+  if (!img::WriteImage(destFormat, image, &bytes)) return D3DERR_INVALIDCALL;
+  *destBytes = std::move(bytes);
+  return D3D_OK;
 }
 
 HRESULT D3DXSaveTextureToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, LPDIRECT3DBASETEXTURE8 srcTexture,

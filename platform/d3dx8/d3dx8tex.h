@@ -3,6 +3,9 @@
 // Files are BMP, TGA, JPEG and DDS (d3dx8/image.h); PNG and other formats fail with
 // D3DXERR_INVALIDDATA. Paths are Windows-style names found through the path resolver.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "d3d8/d3d8.h"
 
 #define D3DX_DEFAULT ((UINT)-1)
@@ -100,6 +103,11 @@ HRESULT D3DXSaveSurfaceToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, 
                               const PALETTEENTRY* srcPalette, const RECT* srcRect);
 HRESULT D3DXSaveTextureToFile(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, LPDIRECT3DBASETEXTURE8 srcTexture,
                               const PALETTEENTRY* srcPalette);
+// The bytes the file of D3DXSaveSurfaceToFile would hold, into *destBytes (left as it was on
+// failure).
+HRESULT D3DXSaveSurfaceToFileInMemory(std::vector<uint8_t>* destBytes, D3DXIMAGE_FILEFORMAT destFormat,
+                                      LPDIRECT3DSURFACE8 srcSurface, const PALETTEENTRY* srcPalette,
+                                      const RECT* srcRect);
 
 // Fills texture with the normal map of the heights in one channel of srcTexture's level 0
 // (scaled to the texture's size), then its lower levels by box filtering.

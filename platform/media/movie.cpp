@@ -8,6 +8,7 @@
 #include "media/convert.h"
 #include "media/ff_input.h"
 #include "win32/clock.h"
+#include "win32/quit.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -359,7 +360,8 @@ Movie::Result Movie::Next(const FrameTarget& target, bool wait) {
   if (wait && impl_->running) {
     const int64_t due = s.DueMs(f, index);
     Clock& clock = CurrentClock();
-    for (int64_t left = due - impl_->Elapsed(); left > 0; left = due - impl_->Elapsed())
+    // A program asked to end does not wait for the frame.
+    for (int64_t left = due - impl_->Elapsed(); left > 0 && !QuitRequested(); left = due - impl_->Elapsed())
       clock.SleepMilliseconds(static_cast<uint32_t>(std::min<int64_t>(left, 20)));
   }
   impl_->frameIndex = index;

@@ -1053,6 +1053,8 @@ class ImGuiModalService : public ModalService {
         if (qv::IsInputTransition(m.message)) break;
       }
       if (result != 0) break;
+      // A request for the program's state is answered while the dialog waits.
+      qv::AnswerStateRequest();
       DrawEditorFrameNow();
       SDL_Delay(10);
     }

@@ -22,6 +22,11 @@ void SetDisplayModesForTest(const std::vector<DisplayMode>& modes) {
   g_testModes = modes;
 }
 
+bool DisplayModesForTest() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  return !g_testModes.empty();
+}
+
 std::vector<DisplayMode> DisplayModes() {
   {
     std::lock_guard<std::mutex> guard(g_lock);

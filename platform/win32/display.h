@@ -49,4 +49,6 @@ struct DisplayMode {
 std::vector<DisplayMode> DisplayModes();
 // Tests: replaces the display's modes (empty list restores the real display).
 void SetDisplayModesForTest(const std::vector<DisplayMode>& modes);
+// True while a test's list is installed.
+bool DisplayModesForTest();
 }  // namespace qv

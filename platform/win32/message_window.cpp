@@ -12,6 +12,7 @@
 
 #include "win32/gdi.h"
 #include "win32/quit.h"
+#include "win32/x11_state.h"
 
 namespace qv {
 namespace {
@@ -22,6 +23,7 @@ constexpr int kMaxTextWidth = 500;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonGap = 10;
 constexpr int kFontPixels = 16;
+constexpr int kCaptionHeight = 30;
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBar = 0xFFF0F0F0u;
@@ -32,6 +34,7 @@ constexpr uint32_t kFaceHover = 0xFFE5F1FBu;
 constexpr uint32_t kFacePressed = 0xFFCCE4F7u;
 constexpr uint32_t kEdge = 0xFFADADADu;
 constexpr uint32_t kFocus = 0xFF0078D7u;
+constexpr uint32_t kCaption = 0xFF2D5A8Cu;
 
 // The family fontconfig gives for Traditional Chinese text ("" when it knows none).
 std::string ChineseFamily() {
@@ -132,8 +135,9 @@ struct Layout {
   MessageWindowLayout window;
 };
 
-Layout LayOut(const MessageForm& form, const TextRaster& raster) {
+Layout LayOut(const MessageForm& form, const TextRaster& raster, int captionHeight) {
   Layout l;
+  l.window.captionHeight = captionHeight;
   l.lines = WrapText(raster, form.text, kMaxTextWidth);
   l.lineHeight = raster.Height() + 4;
   const bool icon = form.icon != MessageForm::kNone;
@@ -141,7 +145,7 @@ Layout LayOut(const MessageForm& form, const TextRaster& raster) {
   int textWidth = 0;
   for (const std::string& s : l.lines) textWidth = std::max(textWidth, raster.Measure(s.c_str(), static_cast<int>(s.size())));
   const int textHeight = static_cast<int>(l.lines.size()) * l.lineHeight;
-  l.textY = kPad + (icon && textHeight < kIcon ? (kIcon - textHeight) / 2 : 0);
+  l.textY = captionHeight + kPad + (icon && textHeight < kIcon ? (kIcon - textHeight) / 2 : 0);
   std::vector<int> widths;
   int row = 0;
   for (const MessageForm::Button& b : form.buttons) {
@@ -152,7 +156,7 @@ Layout LayOut(const MessageForm& form, const TextRaster& raster) {
   if (!widths.empty()) row += kButtonGap * (static_cast<int>(widths.size()) - 1);
   const int width = std::max({l.textX + textWidth + kPad, row + 2 * kPad, 300});
   const int body = std::max(textHeight, icon ? kIcon : 0);
-  const int barTop = kPad + body + kPad;
+  const int barTop = captionHeight + kPad + body + kPad;
   const int height = barTop + 12 + kButtonHeight + 12;
   l.window.width = width;
   l.window.height = height;
@@ -190,15 +194,22 @@ struct ViewState {
 void Draw(Canvas& c, const MessageForm& form, const Layout& l, const ViewState& s, const TextRaster& raster,
           const TextRaster& bold) {
   const int barTop = l.window.buttons.empty() ? l.window.height : l.window.buttons[0].y - 12;
+  const int top = l.window.captionHeight;
   c.Fill(0, 0, c.Width(), barTop, kWhite);
   c.Fill(0, barTop, c.Width(), c.Height() - barTop, kBar);
   c.Fill(0, barTop, c.Width(), 1, kBarLine);
+  if (top > 0) {
+    // The window's own caption bar (no window manager frames it), and an edge round the window.
+    c.Fill(0, 0, c.Width(), top, kCaption);
+    c.Text(raster, form.title, 10, (top - raster.Height()) / 2, kWhite);
+    c.Frame(0, 0, c.Width(), c.Height(), 1, kCaption);
+  }
   if (form.icon != MessageForm::kNone) {
     const int r = kIcon / 2;
-    c.Disc(kPad + r, kPad + r, r, IconColour(form.icon));
+    c.Disc(kPad + r, top + kPad + r, r, IconColour(form.icon));
     const char* mark = IconMark(form.icon);
     const int mw = bold.Measure(mark, -1);
-    c.Text(bold, mark, kPad + r - mw / 2, kPad + r - bold.Height() / 2, kWhite);
+    c.Text(bold, mark, kPad + r - mw / 2, top + kPad + r - bold.Height() / 2, kWhite);
   }
   for (size_t i = 0; i < l.lines.size(); ++i) {
     c.Text(raster, l.lines[i], l.textX, l.textY + static_cast<int>(i) * l.lineHeight + 2, kInk);
@@ -293,21 +304,51 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
     quitVideo();
     return -1;
   }
-  const Layout layout = LayOut(form, *raster);
+  // Its picture goes to the window through the video driver's own image calls: the accelerated way
+  // makes the window anew for OpenGL once its surface is asked for, after it was shown, and a
+  // framed window made anew leaves its first frame painted on the window below (which does not draw
+  // while the box holds the program): two caption bars. (SDL decides this at the first surface.)
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // One caption bar: the window manager's, or where none runs the window's own. The box is made
+  // where it stays: a framed window moved after the window manager framed it would leave its old
+  // frame behind as well.
   SDL_Window* owner = static_cast<SDL_Window*>(options.owner);
+  int captionBy = options.caption == MessageWindowOptions::kCaptionOwn      ? 1
+                : options.caption == MessageWindowOptions::kCaptionSystem ? 0
+                : owner                                                   ? (NeedsOwnCaption(owner) ? 1 : 0)
+                                                                          : -1;
+  Layout layout = LayOut(form, *raster, captionBy == 1 ? kCaptionHeight : 0);
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (owner) {
+    // Centred over the owner's client area; a framed box is placed by its frame's corner, taken to
+    // be as thick as the owner's.
     int ox = 0, oy = 0, ow = 0, oh = 0;
-    SDL_GetWindowPosition(owner, &ox, &oy);
+    if (!X11WindowOrigin(owner, &ox, &oy)) SDL_GetWindowPosition(owner, &ox, &oy);
     SDL_GetWindowSize(owner, &ow, &oh);
-    x = ox + std::max(0, (ow - layout.window.width) / 2);
-    y = oy + std::max(0, (oh - layout.window.height) / 2);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    if (captionBy != 1) X11FrameExtents(owner, 0, &left, &top, &right, &bottom);
+    x = ox + std::max(0, (ow - layout.window.width) / 2) - left;
+    y = oy + std::max(0, (oh - layout.window.height) / 2) - top;
+    // An owner larger than the screen does not take the box off it.
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(owner)), &area) == 0 && area.w > 0) {
+      x = std::max(area.x, std::min(x, area.x + area.w - layout.window.width - left - right));
+      y = std::max(area.y, std::min(y, area.y + area.h - layout.window.height - top - bottom));
+    }
   }
   SDL_Window* window = SDL_CreateWindow(form.title.c_str(), x, y, layout.window.width, layout.window.height,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP |
+                                            (captionBy == 1 ? SDL_WINDOW_BORDERLESS : 0));
   if (!window) {
     quitVideo();
     return -1;
+  }
+  if (captionBy == -1 && NeedsOwnCaption(window)) {
+    // Nobody frames it, so nothing is left behind when it takes its caption's room.
+    layout = LayOut(form, *raster, kCaptionHeight);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowSize(window, layout.window.width, layout.window.height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   const uint32_t id = SDL_GetWindowID(window);
   if (owner) SDL_SetWindowModalFor(window, owner);
@@ -424,9 +465,11 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
           handBack.push_back(e);
         }
       }
-      // The program was asked to end (SIGTERM, SIGINT): the box closes as Esc.
-      if (QuitRequested()) escape();
     }
+    // The program was asked to end (SIGTERM, SIGINT): the box closes as Esc. A request for the
+    // program's state is answered while the box waits.
+    if (QuitRequested()) escape();
+    AnswerStateRequest();
     if (decided) break;
     // Drawn again now and then as well: a picture sent before the window was mapped is lost.
     const uint32_t now = SDL_GetTicks();

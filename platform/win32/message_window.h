@@ -1,5 +1,6 @@
 // The program's own message box: a small modal window of its own (SDL, drawn in software) with
-// the text in a font that holds Traditional Chinese, and one to three buttons. A click on a
+// the text in a font that holds Traditional Chinese, and one to three buttons. Its title stands in
+// one caption bar: the window manager's frame where one runs, else one the window draws. A click on a
 // button, Enter (the focused button; the default one at first) or Esc (the escape answer)
 // closes it; Tab and the arrow keys move the focus. While it is up it takes the keyboard and the
 // clicks of the program's other windows, shows the pointer and lets go of a held pointer grab;
@@ -36,6 +37,9 @@ struct MessageWindowLayout {
   };
   std::vector<Rect> buttons;
   int width = 0, height = 0;
+  // The caption bar the window draws itself across its top (0 when the window manager's frame
+  // carries the caption).
+  int captionHeight = 0;
 };
 
 // The user's part played by a script (tests): the pointer, its button, and the keys of one frame
@@ -59,6 +63,10 @@ struct MessageWindowOptions {
   std::vector<uint8_t>* lastFrame = nullptr;
   // The window the box belongs to (an SDL_Window*): it is centred over it and kept above it.
   void* owner = nullptr;
+  // Who shows the title: one caption bar either way. Under a window manager its frame does;
+  // without one (an X server with no window manager) the window draws its own.
+  enum Caption { kCaptionAuto, kCaptionOwn, kCaptionSystem };
+  Caption caption = kCaptionAuto;
 };
 
 // Shows the box until it is answered; the id of the button chosen. -1 without showing anything

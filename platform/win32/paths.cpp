@@ -2,11 +2,14 @@
 #include "win32/paths.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -280,24 +283,85 @@ bool Digits(std::string_view s, unsigned long long* value) {
   return true;
 }
 
-// "<name>.tmp<pid>.<n>": the temporary file a write of <name> by process <pid> made.
-bool TemporaryOf(const std::string& entry, std::string* name, long* pid) {
-  const size_t at = entry.rfind(".tmp");
-  if (at == std::string::npos || at == 0) return false;
-  const std::string_view tail = std::string_view(entry).substr(at + 4);
-  const size_t dot = tail.find('.');
-  unsigned long long p = 0, n = 0;
-  if (dot == std::string_view::npos || !Digits(tail.substr(0, dot), &p) || !Digits(tail.substr(dot + 1), &n)) {
-    return false;
+// The names this program gives the files of a write under way. "<name>.vtrpg-tmp-<16 hex digits>"
+// is a temporary file; "<second>.vtrpg-for-<inode>" the second file of a pair waiting for the first
+// (whose inode it names). Each is held under an exclusive flock by its writer for as long as it
+// exists under that name, so one that can be locked is what a writer that has ended left behind.
+// Names of any other form, also those that earlier versions used ("<name>.tmp<pid>.<n>",
+// "<second>.for<inode>"), are never removed: a person's files may look like them.
+constexpr std::string_view kTempMark = ".vtrpg-tmp-";
+constexpr std::string_view kCompanionMark = ".vtrpg-for-";
+constexpr size_t kTokenDigits = 16;
+
+// "<name>.vtrpg-tmp-<16 hex>": our temporary file of <name>.
+bool TemporaryOf(const std::string& entry, std::string* name) {
+  if (entry.size() <= kTempMark.size() + kTokenDigits) return false;
+  const size_t at = entry.size() - kTokenDigits - kTempMark.size();
+  if (at == 0 || std::string_view(entry).substr(at, kTempMark.size()) != kTempMark) return false;
+  for (size_t i = at + kTempMark.size(); i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   *name = entry.substr(0, at);
-  *pid = static_cast<long>(p);
   return true;
 }
 
-bool ProcessGone(long pid) {
-  if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+// "<base><mark><digits>": the inode a waiting second file names.
+bool CompanionOf(const std::string& entry, const std::string& base, std::string_view mark, unsigned long long* inode) {
+  if (entry.size() <= base.size() + mark.size() || entry.compare(0, base.size(), base) != 0 ||
+      std::string_view(entry).substr(base.size(), mark.size()) != mark) {
+    return false;
+  }
+  return Digits(std::string_view(entry).substr(base.size() + mark.size()), inode);
+}
+
+// 16 hex digits no other write (of this process or another, in any PID namespace) will draw.
+std::string RandomToken() {
+  uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof v)) {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    v = (static_cast<uint64_t>(ts.tv_sec) << 30) ^ static_cast<uint64_t>(ts.tv_nsec) ^
+        (static_cast<uint64_t>(::getpid()) << 40) ^ (static_cast<uint64_t>(g_tempCounter.fetch_add(1)) << 20) ^
+        reinterpret_cast<uintptr_t>(&v);
+    // A 64-bit mix so that near inputs give far tokens.
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdULL;
+    v ^= v >> 33;
+  }
+  char text[kTokenDigits + 1];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The name still names the file open as `fd`.
+bool NamesFile(const std::string& path, int fd) {
+  struct stat byName, byFd;
+  return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && SameFile(byName, byFd);
+}
+
+// flock, again when a signal interrupts it.
+int Flock(int fd, int op) {
+  int r;
+  while ((r = ::flock(fd, op)) != 0 && errno == EINTR) {
+  }
+  return r;
+}
+
+// Opens and locks, without waiting, a file a writer left under one of our names: the lock is
+// free only when that writer has ended. -1 when it is held, cannot be opened or locked (nothing
+// can be told then), is not a plain file, or the name no longer names the file locked.
+int TakeAbandoned(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || Flock(fd, LOCK_EX | LOCK_NB) != 0 || !NamesFile(path, fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // Entry names of a folder (none when it cannot be read).
@@ -310,51 +374,142 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
   return out;
 }
 
+// A temporary file of a write under way: written whole and flushed, held under the writer's lock
+// while `fd` is open. Closing it unlinks the name it still has unless the file was put in place.
+struct Temporary {
+  std::string path;  // empty once the file has taken its place
+  int fd = -1;
+  struct stat st {};
+  Temporary() = default;
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+  ~Temporary() { Drop(); }
+  // Unlinks the name first, so the lock is held until the name is gone.
+  void Drop() {
+    if (!path.empty()) ::unlink(path.c_str());
+    path.clear();
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  // The file now stands under `to`; nothing to unlink any more.
+  bool RenameTo(const std::string& to) {
+    if (::rename(path.c_str(), to.c_str()) != 0) return false;
+    path = to;
+    return true;
+  }
+  void Landed() { path.clear(); }
+};
+
 // The temporary file beside `linuxPath`, written whole and flushed; errno says why not.
-bool WriteTemporary(const std::string& linuxPath, const void* data, size_t size, std::string* temp,
-                    unsigned long long* inode) {
+bool WriteTemporary(const std::string& linuxPath, const void* data, size_t size, Temporary* t) {
   if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
   // The temporary file sits beside the target so the rename stays on one file system. It is
-  // created exclusively so that nothing already there (a link planted by someone else) is used.
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", static_cast<long>(::getpid()),
-                  g_tempCounter.fetch_add(1));
-    *temp = linuxPath + suffix;
-    fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+  // created exclusively so that nothing already there (a link planted by someone else) is used,
+  // and locked before anything is written: a tidy-up that took the name in the moment between
+  // (the lock was still free) has removed it, and another name is drawn.
+  for (int attempt = 0; attempt < 16 && t->fd < 0; ++attempt) {
+    const std::string name = linuxPath + std::string(kTempMark) + RandomToken();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // A file system without flock leaves the file unlocked; a tidy-up there cannot lock it either.
+    (void)Flock(fd, LOCK_EX);
+    if (!NamesFile(name, fd)) {
+      ::close(fd);
+      continue;
+    }
+    t->path = name;
+    t->fd = fd;
   }
-  if (fd < 0) return false;
+  if (t->fd < 0) {
+    errno = EEXIST;
+    return false;
+  }
   // Keep the permissions of the file being replaced.
   struct stat old;
-  if (::stat(linuxPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
-  int error = ok ? 0 : errno;
-  struct stat st;
-  if (ok && inode) {
-    if (::fstat(fd, &st) == 0) {
-      *inode = static_cast<unsigned long long>(st.st_ino);
-    } else {
-      ok = false;
-      error = errno;
-    }
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp->c_str());
+  if (::stat(linuxPath.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(t->fd, old.st_mode & 07777);
+  if (!WriteAll(t->fd, data, size) || ::fsync(t->fd) != 0 || ::fstat(t->fd, &t->st) != 0) {
+    const int error = errno;
+    t->Drop();
     errno = error;
+    return false;
   }
-  return ok;
+  return true;
 }
 
-// "<second>.for<inode>": the companion of a pair write, put in place once the first file (whose
-// inode it names) has landed.
+// "<second>.vtrpg-for-<inode>": the second file of a pair write, put in place once the first
+// (whose inode it names) has landed.
 std::string PendingCompanion(const std::string& second, unsigned long long inode) {
-  return second + ".for" + std::to_string(inode);
+  return second + std::string(kCompanionMark) + std::to_string(inode);
+}
+
+// An exclusive flock on each of the folders a pair write touches (in one order, so two writers
+// never wait for each other), held while the files change places: two writers of one pair never
+// interleave their renames. Folders whose file system has no flock are written unlocked.
+class FolderLocks {
+ public:
+  FolderLocks() = default;
+  FolderLocks(const FolderLocks&) = delete;
+  FolderLocks& operator=(const FolderLocks&) = delete;
+  ~FolderLocks() {
+    for (int fd : fds_) ::close(fd);
+  }
+  // False, with errno EWOULDBLOCK, when another writer holds one beyond `waitMs` milliseconds.
+  bool Take(std::vector<std::string> folders, int waitMs) {
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    struct timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (const std::string& folder : folders) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;  // the renames into it fail and say why
+      fds_.push_back(fd);
+      for (;;) {
+        if (Flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) break;
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= waitMs) {
+          errno = EWOULDBLOCK;
+          return false;
+        }
+        const struct timespec pause {0, 2000000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// With the folder locks held: a waiting second file of `second` whose writer has ended is put in
+// place when the first file it names has landed, and removed when it never did. One of a writer
+// that still runs is left to it. Of the names earlier versions used, one that names the first
+// file as it stands now is put in place (the write it finishes is certain); any other is left.
+void FinishPairWriteLocked(const std::string& first, const std::string& second) {
+  const std::string folder = ParentOf(second);
+  const std::string base = BaseOf(second);
+  struct stat st;
+  const bool firstThere = ::stat(first.c_str(), &st) == 0;
+  for (const std::string& entry : EntriesOf(folder)) {
+    unsigned long long inode = 0;
+    const std::string pending = folder + "/" + entry;
+    if (CompanionOf(entry, base, kCompanionMark, &inode)) {
+      const int fd = TakeAbandoned(pending);
+      if (fd < 0) continue;
+      const bool landed = firstThere && static_cast<unsigned long long>(st.st_ino) == inode;
+      if (!landed || ::rename(pending.c_str(), second.c_str()) != 0) ::unlink(pending.c_str());
+      ::close(fd);
+    } else if (CompanionOf(entry, base, ".for", &inode) && firstThere &&
+               static_cast<unsigned long long>(st.st_ino) == inode) {
+      struct stat p;
+      if (::lstat(pending.c_str(), &p) == 0 && S_ISREG(p.st_mode)) (void)::rename(pending.c_str(), second.c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -362,9 +517,12 @@ std::string PendingCompanion(const std::string& second, unsigned long long inode
 void RemoveStaleTemporariesNative(const std::string& linuxFolder, const std::string& name) {
   for (const std::string& entry : EntriesOf(linuxFolder)) {
     std::string of;
-    long pid = 0;
-    if (!TemporaryOf(entry, &of, &pid) || (!name.empty() && of != name) || !ProcessGone(pid)) continue;
-    ::unlink((linuxFolder + "/" + entry).c_str());
+    if (!TemporaryOf(entry, &of) || (!name.empty() && of != name)) continue;
+    const std::string path = linuxFolder + "/" + entry;
+    const int fd = TakeAbandoned(path);
+    if (fd < 0) continue;
+    ::unlink(path.c_str());
+    ::close(fd);
   }
 }
 
@@ -373,23 +531,10 @@ void RemoveStaleTemporaries(std::string_view windowsFolder) {
 }
 
 void FinishPairWriteNative(const std::string& first, const std::string& second) {
-  const std::string folder = ParentOf(second);
-  const std::string prefix = BaseOf(second) + ".for";
-  struct stat st;
-  const bool firstThere = ::stat(first.c_str(), &st) == 0;
-  for (const std::string& entry : EntriesOf(folder)) {
-    unsigned long long inode = 0;
-    if (entry.compare(0, prefix.size(), prefix) != 0 || !Digits(std::string_view(entry).substr(prefix.size()), &inode)) {
-      continue;
-    }
-    const std::string pending = folder + "/" + entry;
-    // The first file it was written with has landed: it takes its place; else it belongs to a
-    // write that never landed.
-    if (firstThere && static_cast<unsigned long long>(st.st_ino) == inode && ::rename(pending.c_str(), second.c_str()) == 0) {
-      continue;
-    }
-    ::unlink(pending.c_str());
-  }
+  // Only while no pair write of ours is placing its files; a busy folder is tidied another time.
+  FolderLocks locks;
+  if (!locks.Take({ParentOf(first), ParentOf(second)}, 0)) return;
+  FinishPairWriteLocked(first, second);
 }
 
 void FinishPairWrite(std::string_view first, std::string_view second) {
@@ -400,17 +545,18 @@ bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_
   if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
   // What an earlier write of this file left when its process was killed goes now.
   RemoveStaleTemporariesNative(ParentOf(linuxPath), BaseOf(linuxPath));
-  std::string temp;
-  if (!WriteTemporary(linuxPath, data, size, &temp, nullptr)) return false;
-  if (::rename(temp.c_str(), linuxPath.c_str()) == 0) {
-    SyncDirectory(ParentOf(linuxPath));
-    return true;
+  Temporary temp;
+  if (!WriteTemporary(linuxPath, data, size, &temp)) return false;
+  if (!temp.RenameTo(linuxPath)) {
+    // The caller can tell why (a read-only folder, a full disk) from errno.
+    const int error = errno;
+    temp.Drop();
+    errno = error;
+    return false;
   }
-  const int error = errno;
-  ::unlink(temp.c_str());
-  // The caller can tell why (a read-only folder, a full disk) from errno.
-  errno = error;
-  return false;
+  temp.Landed();
+  SyncDirectory(ParentOf(linuxPath));
+  return true;
 }
 
 bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
@@ -418,37 +564,49 @@ bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, 
   if (second.empty() || second.back() == '/') return false;
   RemoveStaleTemporariesNative(ParentOf(first), BaseOf(first));
   RemoveStaleTemporariesNative(ParentOf(second), BaseOf(second));
-  FinishPairWriteNative(first, second);
   // Both files are written whole and flushed before either takes its place.
-  std::string firstTemp, secondTemp;
-  unsigned long long inode = 0;
-  if (!WriteTemporary(first, firstData, firstSize, &firstTemp, &inode)) return false;
-  if (!WriteTemporary(second, secondData, secondSize, &secondTemp, nullptr)) {
-    const int error = errno;
-    ::unlink(firstTemp.c_str());
+  Temporary a, b;
+  // What a failure leaves goes first, then errno says why.
+  auto fail = [&a, &b](int error) {
+    a.Drop();
+    b.Drop();
     errno = error;
     return false;
-  }
-  // The companion waits under a name that says which first file it belongs to; a process killed
+  };
+  if (!WriteTemporary(first, firstData, firstSize, &a)) return false;
+  if (!WriteTemporary(second, secondData, secondSize, &b)) return fail(errno);
+  // The places change with the folders locked: another writer of the pair (another copy of the
+  // program) waits, so the two never leave one's first file with the other's second.
+  FolderLocks locks;
+  if (!locks.Take({ParentOf(first), ParentOf(second)}, 5000)) return fail(errno);
+  FinishPairWriteLocked(first, second);
+  // A folder standing where either file goes would take one file and refuse the other.
+  struct stat there;
+  if (::lstat(first.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) return fail(EISDIR);
+  if (::lstat(second.c_str(), &there) == 0 && S_ISDIR(there.st_mode)) return fail(EISDIR);
+  const bool firstWasThere = ::lstat(first.c_str(), &there) == 0;
+  // The second waits under a name that says which first file it belongs to; a process killed
   // between the renames leaves it there for FinishPairWrite to put in place (the first landed)
   // or remove (it did not).
-  const std::string pending = PendingCompanion(second, inode);
-  if (::rename(secondTemp.c_str(), pending.c_str()) != 0) {
+  if (!b.RenameTo(PendingCompanion(second, static_cast<unsigned long long>(a.st.st_ino)))) return fail(errno);
+  if (!a.RenameTo(first)) return fail(errno);
+  if (!b.RenameTo(second)) {
     const int error = errno;
-    ::unlink(secondTemp.c_str());
-    ::unlink(firstTemp.c_str());
-    errno = error;
-    return false;
+    a.Landed();
+    // A slot that was empty is empty again. Over an old first file the new one stays, and its
+    // second waits for the next tidy-up to put it beside it.
+    if (!firstWasThere) ::unlink(first.c_str());
+    else b.Landed();
+    return fail(error);
   }
-  if (::rename(firstTemp.c_str(), first.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(pending.c_str());
-    ::unlink(firstTemp.c_str());
-    errno = error;
-    return false;
+  a.Landed();
+  b.Landed();
+  // Landed together, and still there as written.
+  struct stat nowFirst, nowSecond;
+  if (::stat(first.c_str(), &nowFirst) != 0 || !SameFile(nowFirst, a.st) || ::stat(second.c_str(), &nowSecond) != 0 ||
+      !SameFile(nowSecond, b.st)) {
+    return fail(EBUSY);
   }
-  const bool placed = ::rename(pending.c_str(), second.c_str()) == 0;
-  if (!placed) ::unlink(pending.c_str());
   SyncDirectory(ParentOf(first));
   if (ParentOf(second) != ParentOf(first)) SyncDirectory(ParentOf(second));
   return true;

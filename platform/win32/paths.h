@@ -39,20 +39,28 @@ bool MakeDirectories(std::string_view windowsPath);
 bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // Writes a temporary file beside the target, flushes it and renames it over the target, so a
 // failure leaves the old file as it was; errno then says why (EROFS, ENOSPC, ENOTDIR, ...).
-// The temporary file is "<name>.tmp<pid>.<n>"; what a killed process left of an earlier write of
-// the same file is removed first.
+// The temporary file is "<name>.vtrpg-tmp-<16 hex digits>", a name only this program makes, and
+// its writer holds an exclusive flock on it while it exists under that name. What a killed
+// process left of an earlier write of the same file is removed first.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
 // Replaces two files that belong together (a save and its picture): both are written whole and
-// flushed before either takes its place, and the second waits as "<second>.for<inode of the
-// first>" until the first has landed. A process killed between the renames leaves that name;
-// FinishPairWrite (run by the next pair write and at start-up) then puts it in place when the
-// first file it names is there, and removes it otherwise. False with both files as they were
-// when either cannot be written (errno says why).
+// flushed before either takes its place, and the second waits as "<second>.vtrpg-for-<inode of
+// the first>" (locked like a temporary) until the first has landed. The files change places under
+// an exclusive flock on their folder, so two writers of the pair (two copies of the program) never
+// leave one's first with the other's second. True only when both stand in place as written;
+// false, with both files as they were, when either cannot be written or placed (errno says why;
+// EWOULDBLOCK: another writer held the folder for seconds; EISDIR: a folder stands in the way).
+// Only a second that fails to take its place after its first replaced an old one (a disk error
+// between two renames) is left waiting, as after a kill. A process killed between the renames
+// leaves the waiting name; FinishPairWrite (run by the next pair write and at start-up) then puts
+// it in place when the first file it names is there and removes it otherwise, once its writer has
+// ended.
 bool WriteFilePairAtomic(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
                          const void* secondData, size_t secondSize);
 void FinishPairWrite(std::string_view first, std::string_view second);
-// Removes the temporary files of atomic writes in a folder whose process has ended (a write
-// killed half-way).
+// Removes the temporary files of this program's writes in a folder whose writer has ended (a
+// write killed half-way): only files of its own names, and only those whose lock is free. Files
+// of any other name, those of earlier versions included, stay.
 void RemoveStaleTemporaries(std::string_view windowsFolder);
 
 // The same helpers on Linux paths as they stand (no case matching, no drive mapping): for the

@@ -1,6 +1,9 @@
 #include "win32/quit.h"
 
+#include <unistd.h>
+
 #include <csignal>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -8,6 +11,18 @@ namespace {
 volatile std::sig_atomic_t g_quit = 0;
 // Counts the requests, so that each makes its own WM_QUIT even when one was cleared unseen.
 volatile std::sig_atomic_t g_requests = 0;
+volatile std::sig_atomic_t g_stateRequest = 0;
+volatile std::sig_atomic_t g_endAtOnce = 0;
+
+void OnQuitSignal(int) {
+  RequestQuit();
+  if (g_endAtOnce) _exit(0);
+}
+
+std::function<void()>& StateAnswer() {
+  static std::function<void()> answer;
+  return answer;
+}
 
 }  // namespace
 
@@ -29,8 +44,35 @@ void InstallSignalHandler(int signal, void (*handler)(int)) {
 }
 
 void InstallQuitSignals() {
-  InstallSignalHandler(SIGINT, [](int) { RequestQuit(); });
-  InstallSignalHandler(SIGTERM, [](int) { RequestQuit(); });
+  InstallSignalHandler(SIGINT, OnQuitSignal);
+  InstallSignalHandler(SIGTERM, OnQuitSignal);
+}
+
+EndAtOnceScope::EndAtOnceScope() { g_endAtOnce = g_endAtOnce + 1; }
+EndAtOnceScope::~EndAtOnceScope() { g_endAtOnce = g_endAtOnce - 1; }
+
+void RequestState() { g_stateRequest = 1; }
+
+void InstallStateSignal() {
+  InstallSignalHandler(SIGUSR1, [](int) { RequestState(); });
+}
+
+bool TakeStateRequest() {
+  if (!g_stateRequest) return false;
+  g_stateRequest = 0;
+  return true;
+}
+
+bool StateRequested() { return g_stateRequest != 0; }
+
+void SetStateAnswer(std::function<void()> answer) { StateAnswer() = std::move(answer); }
+
+void AnswerStateRequest() {
+  if (!g_stateRequest || !StateAnswer()) return;
+  g_stateRequest = 0;
+  // A copy: the answer may set another while it runs.
+  std::function<void()> answer = StateAnswer();
+  answer();
 }
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include "win32/settings_window.h"
 #include "win32/gdi.h"
 #include "win32/quit.h"
+#include "win32/x11_state.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -17,6 +19,7 @@ namespace {
 
 constexpr int kWidth = 396;   // the dialog's 198 x 139 units
 constexpr int kHeight = 278;
+constexpr int kCaptionHeight = 30;  // the caption bar drawn where no window manager frames the window
 constexpr float kFontSize = 16.0f;
 constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
 constexpr int kOpenTries = 12;          // the window is tried for about three seconds
@@ -151,8 +154,18 @@ void GroupFrame(const std::string& caption, float x, float y, float w, float h) 
 
 // One frame of the form; what the user decided.
 Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  const float top = static_cast<float>(layout->captionHeight);
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  if (top > 0) {
+    // The window's own caption bar (no window manager frames it), and an edge round the window.
+    ImDrawList* back = ImGui::GetForegroundDrawList();
+    const ImU32 caption = IM_COL32(0x2D, 0x5A, 0x8C, 255);
+    back->AddRectFilled(ImVec2(0, 0), ImVec2(display.x, top), caption);
+    back->AddText(ImVec2(10.0f, (top - ImGui::GetFontSize()) * 0.5f), IM_COL32(255, 255, 255, 255), form.title.c_str());
+    back->AddRect(ImVec2(0, 0), display, caption);
+  }
+  ImGui::SetNextWindowPos(ImVec2(0, top));
+  ImGui::SetNextWindowSize(ImVec2(display.x, display.y - top));
   ImGui::Begin("##settings", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   Outcome outcome = Outcome::kOpen;
@@ -198,6 +211,9 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
 }  // namespace
 
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options) {
+  // Until the form's window and its graphics are made (seconds on a loaded machine, with no look
+  // for a request to end), nothing needs an orderly end: such a request ends the program at once.
+  std::optional<EndAtOnceScope> endAtOnce(std::in_place);
   const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   // A press that comes with the window's taking the focus (a window manager focuses on click)
   // is a click like any other: SDL's X11 layer drops a press handled within 10 ms of a focus
@@ -214,6 +230,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   // rather than closing at once as if cancelled, when the game a moment later opens its window.
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
+  SettingsWindowLayout layout;
   for (int attempt = 1; !context; ++attempt) {
     std::string fault;
     if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -229,8 +246,21 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
       SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
       SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-      window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                SDL_WINDOW_OPENGL);
+      // One caption bar: the window manager's, or where none runs the window's own (a window that
+      // is told made at its size, one that must ask the X server made first, nobody framing it yet).
+      layout = SettingsWindowLayout{};
+      const bool own = options.caption == SettingsWindowOptions::kCaptionOwn;
+      if (own) layout.captionHeight = kCaptionHeight;
+      window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                kHeight + layout.captionHeight,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (own ? SDL_WINDOW_BORDERLESS : 0));
+      if (window && options.caption == SettingsWindowOptions::kCaptionAuto && NeedsOwnCaption(window)) {
+        layout.captionHeight = kCaptionHeight;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowSize(window, kWidth, kHeight + kCaptionHeight);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+      if (window) SDL_ShowWindow(window);
       context = window ? SDL_GL_CreateContext(window) : nullptr;
       if (context) break;
       fault = std::string("cannot open a window: ") + SDL_GetError();
@@ -248,6 +278,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
     if (options.retrying) options.retrying(attempt, options.user);
     SDL_Delay(kOpenPause);
   }
+  endAtOnce.reset();
   SDL_GL_MakeCurrent(window, context);
   SDL_GL_SetSwapInterval(1);
 
@@ -264,7 +295,6 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   LoadFont(form, &ranges);
   const GLuint fontTexture = UploadFontAtlas();
 
-  SettingsWindowLayout layout;
   Outcome outcome = Outcome::kOpen;
   uint32_t last = SDL_GetTicks();
   for (int frame = 0; outcome == Outcome::kOpen; ++frame) {
@@ -303,11 +333,13 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
           default: break;
         }
       }
-      // The program was asked to end (SIGTERM, SIGINT): the form closes as Cancel.
-      if (QuitRequested()) outcome = Outcome::kCancel;
     }
+    // The program was asked to end (SIGTERM, SIGINT): the form closes as Cancel. A request for the
+    // program's state is answered while the form waits.
+    if (QuitRequested()) outcome = Outcome::kCancel;
+    AnswerStateRequest();
     if (outcome != Outcome::kOpen) break;
-    int w = kWidth, h = kHeight;
+    int w = kWidth, h = kHeight + layout.captionHeight;
     SDL_GL_GetDrawableSize(window, &w, &h);
     io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
     const uint32_t now = SDL_GetTicks();

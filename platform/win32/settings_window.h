@@ -1,6 +1,7 @@
 // A small modal settings window shown before the program's main window: one group of choices
 // (radio buttons), one group of switches (check boxes), OK and Cancel. It has its own SDL window
-// and GL context and draws with Dear ImGui; the caller owns what the controls mean.
+// and GL context and draws with Dear ImGui; the caller owns what the controls mean. Its title
+// stands in one caption bar: the window manager's frame where one runs, else one it draws.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -30,6 +31,9 @@ struct SettingsWindowLayout {
   std::vector<Point> choices, switches;
   Point ok, cancel;
   int width = 0, height = 0;
+  // The caption bar the window draws itself across its top (0 when the window manager's frame
+  // carries the caption).
+  int captionHeight = 0;
 };
 
 // The user's part played by a script (tests): the pointer and its button, and the two keys.
@@ -52,6 +56,10 @@ struct SettingsWindowOptions {
   std::vector<uint8_t>* lastFrame = nullptr;
   // When set, called after a try to open the window failed and before the next (the tries made).
   void (*retrying)(int tries, void* user) = nullptr;
+  // Who shows the title: one caption bar either way. Under a window manager its frame does;
+  // without one (an X server with no window manager) the window draws its own.
+  enum Caption { kCaptionAuto, kCaptionOwn, kCaptionSystem };
+  Caption caption = kCaptionAuto;
 };
 
 // Shows the form until OK (true) or Cancel, Esc or closing the window (false). The form's choice and

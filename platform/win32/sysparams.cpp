@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <vector>
+
+#include "win32/display.h"
 
 namespace {
 std::atomic<bool> g_screenSaverAllowed{true};
@@ -29,6 +32,21 @@ BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, void* pvParam, UINT fWin
         } else {
           SDL_DisableScreenSaver();
         }
+      }
+      return TRUE;
+    }
+    case SPI_GETWORKAREA: {
+      // The screen less what the desktop keeps for itself (panels, docks): the window manager's
+      // work area. A display a test installed is all work area.
+      if (!pvParam) return FALSE;
+      RECT& area = *static_cast<RECT*>(pvParam);
+      const std::vector<qv::DisplayMode> modes = qv::DisplayModes();
+      if (modes.empty()) return FALSE;
+      area = RECT{0, 0, static_cast<LONG>(modes[0].width), static_cast<LONG>(modes[0].height)};
+      SDL_Rect usable;
+      if (!qv::DisplayModesForTest() && VideoUp() && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+          usable.h > 0) {
+        area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
       }
       return TRUE;
     }

@@ -300,6 +300,20 @@ void Translate(const SDL_Event& e) {
         }
         return;
       }
+      // Alt+F4 is the system's: the window's close (its window menu's), before any hook sees it,
+      // as a window manager's own shortcut would be where one runs.
+      if (!up && sc == SDL_SCANCODE_F4 && (e.key.keysym.mod & KMOD_ALT) && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_SHIFT))) {
+        bool closes = false;
+        {
+          std::lock_guard<std::recursive_mutex> lock(S().mu);
+          WindowRec* r = Find(h);
+          closes = r && r->sdl && (r->style & WS_SYSMENU);
+        }
+        if (closes) {
+          if (e.key.repeat == 0) Post(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+          return;
+        }
+      }
       const LPARAM l = KeyLParam(dik, up, e.key.repeat != 0);
       if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) {
         // A key kept from the window still counts as held for whoever reads the keyboard.
@@ -520,6 +534,44 @@ bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
 
 }  // namespace
 
+bool StyleHasCaption(DWORD style) {
+  // As on Windows, an overlapped window always has a caption; a pop-up only when asked for one.
+  return !(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION;
+}
+
+uint32_t SdlWindowFlagsOf(DWORD style, DWORD exStyle) {
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (!StyleHasCaption(style)) flags |= SDL_WINDOW_BORDERLESS;
+  if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  if (style & WS_MINIMIZE) flags |= SDL_WINDOW_MINIMIZED;
+  else if (style & WS_MAXIMIZE) flags |= SDL_WINDOW_MAXIMIZED;
+  if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  return flags;
+}
+
+BOOL WindowFrameExtents(HWND window, RECT* extents) {
+  if (!extents) return FALSE;
+  SDL_Window* sdl = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    WindowRec* r = Find(window);
+    if (!r || !r->sdl) return FALSE;
+    sdl = r->sdl;
+  }
+  *extents = RECT{0, 0, 0, 0};
+  if (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN)) return TRUE;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  // A window manager may frame a window a moment after it is shown: up to a second is waited for
+  // (a hidden window is not framed yet).
+  const int wait = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) ? 1000 : 0;
+  if (!X11FrameExtents(sdl, wait, &left, &top, &right, &bottom)) {
+    if (SDL_GetWindowBordersSize(sdl, &top, &left, &bottom, &right) != 0) left = top = right = bottom = 0;
+  }
+  *extents = RECT{left, top, right, bottom};
+  return TRUE;
+}
+
 bool EnsureVideo() {
   static std::once_flag glOnce;
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -558,7 +610,13 @@ uint32_t SdlWindowId(HWND window) {
   return r && r->sdl ? SDL_GetWindowID(r->sdl) : 0;
 }
 
-bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down) {
+uint32_t SdlWindowFlagsNow(HWND window) {
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  WindowRec* r = Find(window);
+  return r && r->sdl ? SDL_GetWindowFlags(r->sdl) : 0;
+}
+
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) || sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return false;
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -566,6 +624,7 @@ bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down) {
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
   e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  e.key.keysym.mod = static_cast<Uint16>(sdlModifiers);
   return SDL_PushEvent(&e) == 1;
 }
 
@@ -663,10 +722,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   SDL_Window* sdl = nullptr;
   if (!child) {
     if (!qv::EnsureVideo()) return nullptr;
-    Uint32 flags = SDL_WINDOW_OPENGL;
-    flags |= (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+    const Uint32 flags = qv::SdlWindowFlagsOf(style, exStyle);
     const int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
     const int py = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? SDL_WINDOWPOS_UNDEFINED : y;
     sdl = SDL_CreateWindow(qv::Big5ToUtf8(title ? title : "").c_str(), px, py, width, height, flags);
@@ -821,7 +877,17 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
     if (!(flags & SWP_NOMOVE)) {
       r->x = x;
       r->y = y;
-      if (r->sdl) SDL_SetWindowPosition(r->sdl, x, y);
+      if (r->sdl) {
+        SDL_SetWindowPosition(r->sdl, x, y);
+        // The place is the client area's. A window manager may have taken it for its frame's
+        // corner (SDL allows for a frame only once it has read its size): the client area is
+        // moved on by what it came short.
+        int realX = 0, realY = 0, left = 0, top = 0, right = 0, bottom = 0;
+        if (qv::X11WindowOrigin(r->sdl, &realX, &realY) && qv::X11FrameExtents(r->sdl, 0, &left, &top, &right, &bottom) &&
+            (left || top) && realX == x + left && realY == y + top) {
+          SDL_SetWindowPosition(r->sdl, x - left, y - top);
+        }
+      }
     }
     if (!(flags & SWP_NOSIZE) && cx > 0 && cy > 0 && (cx != r->width || cy != r->height)) {
       r->width = cx;
@@ -875,7 +941,7 @@ intptr_t SetWindowLongPtrA(HWND window, int index, intptr_t value) {
       r->style = static_cast<DWORD>(value);
       if (r->sdl) {
         SDL_SetWindowResizable(r->sdl, (r->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
-        SDL_SetWindowBordered(r->sdl, (r->style & WS_CAPTION) ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowBordered(r->sdl, qv::StyleHasCaption(r->style) ? SDL_TRUE : SDL_FALSE);
       }
       break;
     }
@@ -1072,6 +1138,8 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi) {
   MSG m{};
   for (;;) {
     if (PeekMessageA(&m, window, lo, hi, PM_REMOVE)) break;
+    // A request for the program's state is answered while the program waits for a message.
+    qv::AnswerStateRequest();
     std::unique_lock<std::recursive_mutex> lock(S().mu);
     S().queueCv.wait_for(lock, std::chrono::milliseconds(5));
   }

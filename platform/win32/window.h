@@ -217,7 +217,8 @@ BOOL UpdateWindow(HWND window);
 BOOL SetWindowTextA(HWND window, const char* text);
 BOOL GetClientRect(HWND window, RECT* rect);
 BOOL GetWindowRect(HWND window, RECT* rect);
-// Our windows have no frame: the window rectangle is the client rectangle.
+// The window rectangle is the client rectangle (a window manager's frame lies outside both; see
+// qv::WindowFrameExtents).
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags);
@@ -301,6 +302,17 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 HINSTANCE GetModuleHandleA(const char* name);
 
 namespace qv {
+// The SDL window flags a top-level window of this style is made with: a captioned window (an
+// overlapped one, or a pop-up with WS_CAPTION) gets the window manager's frame, a pop-up without
+// a caption none; WS_THICKFRAME makes it resizable, WS_VISIBLE shown, WS_EX_TOPMOST kept on top.
+uint32_t SdlWindowFlagsOf(DWORD style, DWORD exStyle);
+// True when a window of this style has a caption (and so a frame from the window manager).
+bool StyleHasCaption(DWORD style);
+// What the window manager's frame adds round a top-level window's client area, as a rectangle of
+// thicknesses (left, top, right, bottom); all 0 without a window manager or for a window without a
+// frame. A window just shown is given up to a second to be framed. FALSE for a stale handle or a
+// child window.
+BOOL WindowFrameExtents(HWND window, RECT* extents);
 // The SDL_Window* behind a live window (nullptr otherwise), for the device and input layers.
 void* SdlWindowOf(HWND window);
 // The window whose SDL window has this id, or nullptr.
@@ -317,11 +329,13 @@ void ReleaseCurrentGLContext();
 void EndThreadGraphics();
 // The SDL window id of a live top-level window (0 otherwise).
 uint32_t SdlWindowId(HWND window);
+// The SDL window flags a live top-level window has now (0 otherwise).
+uint32_t SdlWindowFlagsNow(HWND window);
 
 // Scripted events for tests and tools: pushed into SDL's event queue, so they take the same path
 // as real input (translation, hooks, key state). The key and mouse forms take an SDL window id,
 // which lets a test aim at a window that is not ours. False when SDL refuses the event.
-bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down);
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers = 0);  // KMOD_* held
 bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y);  // 1 left, 2 middle, 3 right
 bool SimulateWindowClose(HWND window);
 

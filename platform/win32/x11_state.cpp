@@ -3,7 +3,143 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
 namespace qv {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// While a query runs, an error the X server answers (a window that went away meanwhile: the window
+// manager's own, when it ends) is the query's failure, not the end of the program, as Xlib's
+// default handler would make it.
+bool g_xError = false;
+int NoteXError(Display*, XErrorEvent*) {
+  g_xError = true;
+  return 0;
+}
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    g_xError = false;
+    previous_ = XSetErrorHandler(NoteXError);
+  }
+  ~XErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  XErrorTrap(const XErrorTrap&) = delete;
+  XErrorTrap& operator=(const XErrorTrap&) = delete;
+
+ private:
+  Display* display_;
+  XErrorHandler previous_;
+};
+
+bool X11Of(SDL_Window* window, Display** display, ::Window* xwindow) {
+  if (!window) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display) return false;
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
+  return true;
+}
+
+// The first window-typed value of a property of `w` (0 when absent).
+::Window WindowProperty(Display* display, ::Window w, Atom property) {
+  XErrorTrap trap(display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window value = 0;
+  if (XGetWindowProperty(display, w, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32 && count == 1) value = *reinterpret_cast<unsigned long*>(data);
+    XFree(data);
+  }
+  return value;
+}
+
+bool WindowManagerRuns(Display* display) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  const ::Window named = WindowProperty(display, DefaultRootWindow(display), check);
+  // A window manager that ended leaves the root's property naming a window that is gone, or one
+  // that does not name itself.
+  return named != 0 && WindowProperty(display, named, check) == named;
+}
+
+}  // namespace
+#endif
+
+int X11WindowManagerPresent(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return -1;
+  return WindowManagerRuns(display) ? 1 : 0;
+#else
+  (void)window;
+  return -1;
+#endif
+}
+
+bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0, child = 0;
+  if (!X11Of(window, &display, &xwindow)) return false;
+  XErrorTrap trap(display);
+  return XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, x, y, &child) != 0 && !g_xError;
+#else
+  (void)window, (void)x, (void)y;
+  return false;
+#endif
+}
+
+bool X11FrameExtents(SDL_Window* window, int waitMs, int* left, int* top, int* right, int* bottom) {
+  *left = *top = *right = *bottom = 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  Display* display = nullptr;
+  ::Window xwindow = 0;
+  if (!X11Of(window, &display, &xwindow)) return false;
+  if (!WindowManagerRuns(display)) return true;
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    XErrorTrap trap(display);
+    if (XGetWindowProperty(display, xwindow, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (type == XA_CARDINAL && format == 32 && count == 4) {
+        const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+        *left = static_cast<int>(v[0]);
+        *right = static_cast<int>(v[1]);
+        *top = static_cast<int>(v[2]);
+        *bottom = static_cast<int>(v[3]);
+        found = true;
+      }
+      XFree(data);
+    }
+    if (found || static_cast<int>(SDL_GetTicks() - start) >= waitMs) return true;
+    SDL_Delay(10);
+  }
+#else
+  (void)window, (void)waitMs;
+  return false;
+#endif
+}
 
 bool QueryX11State(SDL_Window* window, unsigned* bits, int* x, int* y) {
 #if defined(SDL_VIDEO_DRIVER_X11)

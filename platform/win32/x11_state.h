@@ -1,5 +1,6 @@
-// What the X server itself says of the pointer's buttons and the modifier keys: the truth when a
-// window manager's grab (Alt-drag to move a window) took the releases SDL would have reported.
+// What the X server itself says: of the pointer's buttons and the modifier keys (the truth when a
+// window manager's grab, Alt-drag to move a window, took the releases SDL would have reported), of
+// the window manager that runs and of the frame it put round a window.
 #pragma once
 
 struct SDL_Window;
@@ -18,5 +19,25 @@ enum X11StateBits : unsigned {
 // The state bits and the pointer's place in the window (window pixels). False when the window is
 // not an X11 window or the server does not answer: nothing is known then.
 bool QueryX11State(SDL_Window* window, unsigned* bits, int* x, int* y);
+
+}  // namespace qv
+
+namespace qv {
+
+// Whether a window manager runs on the X display of this window: the root window names a window
+// (_NET_SUPPORTING_WM_CHECK) that names itself in turn. -1 when the window is not an X11 window.
+int X11WindowManagerPresent(SDL_Window* window);
+// True for a window on an X server where no window manager runs: nobody frames it, so a caption it
+// should show it draws itself.
+inline bool NeedsOwnCaption(SDL_Window* window) { return X11WindowManagerPresent(window) == 0; }
+
+// Where the window's client area stands on the screen, as the X server says (SDL's own idea can
+// lag a window manager's reparenting by the frame's size). False when it is not an X11 window.
+bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+
+// The frame the window manager put round this window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom). A window manager that runs but has not framed the window yet is waited for, at most
+// `waitMs`. False when the window is not an X11 window; true with zeros without a window manager.
+bool X11FrameExtents(SDL_Window* window, int waitMs, int* left, int* top, int* right, int* bottom);
 
 }  // namespace qv

@@ -27,12 +27,14 @@ find_message() {
   MSG_H=$(awk '/Height:/ {print $NF}' <<<"$info")
 }
 no_message() { ! find_message; }
+# No window manager runs here: the message window draws its own caption bar (30 rows) at its top.
+MSG_CAPTION=30
 # message_shown NAME: the message window is up; its picture is NAME.png; its text is drawn (the
 # white band above its buttons, right of its sign, is inked: a face without Chinese would leave
 # it blank).
 message_ink() {
   shot "$1" >/dev/null
-  INK=$(convert "$PLAY_SHOTS/$1.png" -crop "$((MSG_W - 80))x$((MSG_H - 80))+$((MSG_X + 60))+$((MSG_Y + 14))" +repage \
+  INK=$(convert "$PLAY_SHOTS/$1.png" -crop "$((MSG_W - 80))x$((MSG_H - 80 - MSG_CAPTION))+$((MSG_X + 60))+$((MSG_Y + 14 + MSG_CAPTION))" +repage \
     -colorspace gray -threshold 50% -format "%[fx:int(1000 * (1 - mean))]" info:)
   # Glyphs on the white band: some pixels inked, most not.
   [ "$INK" -gt 20 ] && [ "$INK" -lt 500 ]

@@ -4,18 +4,26 @@
 # the system screen's 設定 (not left lit over the settings screen), a held click on a save slot
 # (one save), each click of a person's length or a quick one, each checked by the game's own state
 # right after. Then the window moved by Alt and a drag (the window manager takes the release): no
-# button or key stays held, and the next click on the panel acts.
+# button or key stays held, and the next click on the panel acts. Files of names like the
+# program's temporary files, put in the data folder by a person, stay through the start and the
+# save; the save leaves its file and its picture and nothing else. Last the window's close box
+# (the window manager's frame): it asks 離開遊戲?, 否 keeps the game, 是 ends it with status 0.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 
 play_xserver 1024x768
-openbox >"$PLAY_DIR/openbox.out" 2>&1 &
-PLAY_WM_PID=$!
-sleep 1
+play_wm
 play_settings 0
+mkdir -p "$PLAY_DATA/Save"
+echo "an author's notes" >"$PLAY_DATA/notes.tmp20261216.1"
+echo "a player's notes" >"$PLAY_DATA/Save/攻略.tmp424242.7"
+echo "a picture" >"$PLAY_DATA/Save/VT1.dds.for123"
 play_start --windowed
 wait_window '^VTRPG$' 60
 wait_title
+# The window manager frames the game's window (caption, close box).
+wait_for 10 frame_of "$PLAY_WID" || fail "the game's window has no frame from the window manager"
+play_note "the window's frame: $FRAME_L,$FRAME_R,$FRAME_T,$FRAME_B"
 click 320 313
 wait_log '切換場景' 60
 talk_on
@@ -63,6 +71,9 @@ press_to 39 26 9
 press_to 51 163 13
 hold_click 300 147 0.6;  after "a held click on an empty slot" saves_are 1
 [ -f "$PLAY_DATA/Save/VT0.sav" ] || fail "no save in the first slot"
+[ "$(cat "$PLAY_DATA/notes.tmp20261216.1")" = "an author's notes" ] || fail "the author's notes.tmp20261216.1 is gone"
+saved=$(cd "$PLAY_DATA/Save" && LC_ALL=C ls | tr '\n' ' ')
+[ "$saved" = "VT0.dds VT0.sav VT1.dds.for123 攻略.tmp424242.7 " ] || fail "the Save folder holds: $saved"
 press_to 53 25 9
 right_click 600 450
 on_screen 2
@@ -81,6 +92,18 @@ window_geometry
 play_note "the window moved from x $before_x to $WIN_X"
 wait_for 5 free || fail "a button or key stays held after the window was moved: $STATE"
 hold_click 581 130 0.15; after "the big map spot after the move" bigmap_is 1
+hold_click 581 130 0.15; after "the big map spot once more" bigmap_is 0
 
+# The window's close box in play asks 離開遊戲? as 系統 → 離開 does: the question stands in the
+# view's middle (110 x 63 at 265, 208), 是 and 否 at its foot; 否 keeps the game as it was, 是 ends it.
+state
+money=$S_money
+close_box;               after "the close box" choice_is 6
+shot close-question >/dev/null
+hold_click 333 256 0.15; after "the close question's 否" choice_is 0
+state
+[ "$S_screen" = 2 ] && [ "$S_money" = "$money" ] || fail "否 did not keep the game as it was: $STATE"
+close_box;               after "the close box again" choice_is 6
+hold_click 301 256 0.15
+wait_ended "the close question's 是"
 kill "$PLAY_WM_PID" 2>/dev/null
-play_stop 2

@@ -28,11 +28,11 @@ CENTRE_X=(104 336)    # the BOX page's centre x field
 CENTRE_Z=(240 336); SIZE=(120 358)
 NAME_FIELD=(170 270)  # the BOX page's name field
 TYPE_COMBO=(263 292); TYPE_STORY=(140 381)   # the type combo and its entry 劇情物件
-POINTS_BUTTON=(222 446)
+POINTS_BUTTON=(222 468)
 TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
 # The BOX page's scroll bar; scrolled to its end and two notches back it shows the command list
 # whole: its first row and one further down.
-PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 295); COMMAND_ROW3=(160 355)
+PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 317); COMMAND_ROW3=(160 377)
 LEFT_PANELS=300x720+0+60   # the lists and pages on the left
 # The command editor: the dialogue combo of 單句對話, its entry 8, OK.
 TALK_COMBO=(330 289); TALK_ENTRY8=(260 446); COMMAND_OK=(931 760)
@@ -289,6 +289,43 @@ changes=$(perl "$RECORDS" "$PLAY_DIR/first-save.dat" "$PLAY_DATA/Veltrane.dat") 
 cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/second-save.dat"
 play_note "after 讀檔 the typed value went into the record shown and was saved"
 click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
+
+# ---- a BOX made in an empty row and saved at once ------------------------------------------------
+# Scene 26's first empty row (14, after the first session's new BOX) becomes a camera BOX with a
+# pasted name and a typed centre, and the database is saved at once, no other row chosen: the title
+# marks the work unsaved until the save, and the file then holds the new BOX, counted in the
+# scene's head, and nothing else new.
+NEW_CAMERA=14
+TYPE_CAMERA=(140 429)   # the type combo's entry 鏡頭物件
+new_box_saved_at_once() {
+  local changes
+  cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/before-camera.dat"
+  click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1
+  scroll_list "$LIST_X" "$BOX_ROW0_Y" 4   # rows 12 on
+  click "$LIST_X" $((BOX_ROW0_Y + (NEW_CAMERA - 12) * ROW)); sleep 0.4
+  click "${TYPE_COMBO[@]}"; sleep 0.4
+  click "${TYPE_CAMERA[@]}"; sleep 0.4
+  paste_into "${NAME_FIELD[@]}" "東門鏡頭"
+  click "${CENTRE_X[@]}"; key ctrl+a; type_text "25"; key Tab; sleep 0.4
+  title_is "$TITLE *"
+  shot 18-camera-box >/dev/null
+  save_database 18
+  title_is "$TITLE"
+  changes=$(perl "$RECORDS" "$PLAY_DIR/before-camera.dat" "$PLAY_DATA/Veltrane.dat") || fail "the saved database does not read"
+  play_note "saved at once: $(echo "$changes" | tr '\n' ';')"
+  [ "$(echo "$changes" | cut -d' ' -f1 | LC_ALL=C sort | tr '\n' ' ')" = "+s26.box$NEW_CAMERA s26.head " ] ||
+    fail "a BOX made in row $NEW_CAMERA and saved at once is not in the file as the only change: $changes"
+  [ "$(show s26.head 115 2)" = "$(printf '%02x00' $((NEW_CAMERA + 1)))" ] || fail "the scene does not count the new BOX"
+  [ "$(show s26.box$NEW_CAMERA 32 1)" = 07 ] || fail "the BOX saved at once is not a camera BOX"
+  local want
+  want=$(big5 "東門鏡頭")
+  [ "$(show s26.box$NEW_CAMERA 0 $(( ${#want} / 2 + 1 )))" = "${want}00" ] || fail "the BOX saved at once has not the pasted name"
+  [ "$(show s26.box$NEW_CAMERA 37 4)" = 0000c841 ] || fail "the BOX saved at once does not stand at x 25"
+  # What is saved now is what the rest of the session compares with.
+  cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/second-save.dat"
+  play_note "a BOX made in an empty row and saved at once is in the file"
+}
+new_box_saved_at_once
 
 # Unsaved work is asked about: "離開" with an edit, answered 取消 (stays) and then 不存檔.
 click "${NAME_FIELD[@]}"; sleep 0.2

@@ -11,9 +11,10 @@ play_start --windowed
 wait_window '^Veltrane-' 60
 # A person clicks once the dialog is drawn (its check boxes and buttons on the light panel).
 wait_drawn dialog "${WIN_W}x$WIN_H+$WIN_X+$WIN_Y" 20
-click 76 193      # 音樂開啟
+# (No window manager runs here: the dialog draws its own caption bar, 30 rows, above its controls.)
+click 76 $((193 + 30))      # 音樂開啟
 sleep 0.5
-click 305 36      # 確定
+click 305 $((36 + 30))      # 確定
 wait_for 20 grep -q 'mode=' "$PLAY_SETTINGS" 2>/dev/null || fail "the settings dialog's OK did not take a quick click"
 grep -q 'music=1' "$PLAY_SETTINGS" || fail "the music check box did not take a quick click: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"

@@ -27,7 +27,7 @@ PLAY_STATUS=
 mkdir -p "$PLAY_HOME"/config "$PLAY_HOME"/state "$PLAY_HOME"/data "$PLAY_SHOTS"
 mkdir -m 700 "$PLAY_HOME"/runtime
 
-for tool in Xvfb xdotool import convert xwininfo; do
+for tool in Xvfb xdotool import convert xwininfo xprop xdpyinfo perl; do
   command -v "$tool" >/dev/null || { echo "$PLAY_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 [ -x "$PLAY_BUILD/bin/VTRPG" ] || { echo "$PLAY_NAME: no $PLAY_BUILD/bin/VTRPG"; exit 1; }
@@ -141,6 +141,30 @@ window_geometry() {
   WIN_H=$(awk '/Height:/ {print $NF}' <<<"$info")
 }
 
+# play_wm: a window manager (openbox) on the X server, awaited until it has taken the screen.
+play_wm() {
+  openbox >"$PLAY_DIR/openbox.out" 2>&1 &
+  PLAY_WM_PID=$!
+  wait_for 30 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
+}
+# frame_of WID: the window manager's frame round a window (_NET_FRAME_EXTENTS) in FRAME_L FRAME_R
+# FRAME_T FRAME_B; false while it has none.
+frame_of() {
+  local v
+  v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$v" ] || return 1
+  IFS=, read -r FRAME_L FRAME_R FRAME_T FRAME_B <<<"$v"
+  [ "$((FRAME_L + FRAME_R + FRAME_T + FRAME_B))" -gt 0 ]
+}
+# close_box: a person's click on the close box at the right end of the window's caption (the
+# window manager's frame, as frame_of read it).
+close_box() {
+  window_geometry
+  xdotool mousemove $((WIN_X + WIN_W + FRAME_R - FRAME_T / 2 - 3)) $((WIN_Y - FRAME_T / 2))
+  sleep 0.2
+  xdotool mousedown 1 sleep 0.15 mouseup 1
+}
+
 # Input, in the window's own pixels (x y from its top-left corner): the pointer moves there through
 # the X server, then the button is clicked at once (a quick click: press and release together),
 # or held for a person's ~150 ms (hold_click), or only pressed or released.
@@ -189,9 +213,11 @@ differing() {
 # talk, battle, money, the hero's position and target, the cursor in the view's pixels, the buttons
 # held, the hovered screen, the choice panel, the big map, the minimap's range, the saves); sets STATE
 # (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x, S_hero_y,
-# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...).
+# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...). During start-up the line names only the step
+# start-up is at (S_startup; empty once the game's loop answers).
 state() {
   local before after line i
+  S_startup=
   before=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
   kill -USR1 "$PLAY_PID" 2>/dev/null || fail "the program is not running"
   for i in $(seq 100); do
@@ -279,6 +305,17 @@ title_drawn() {
 wait_title() {
   wait_log '-- 初始化 ok --' "${1:-120}"
   wait_for "${1:-120}" title_drawn || fail "the title was not drawn (see shots/title.png): ${STATE:-}"
+}
+
+# wait_ended WHAT: the program ends by itself within 10 s with status 0 (WHAT ended it).
+wait_ended() {
+  local i status
+  for i in $(seq 100); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$PLAY_PID" 2>/dev/null && fail "$1 did not end the program"
+  wait "$PLAY_PID"; status=$?
+  PLAY_PID=
+  [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
+  play_note "$1 ended the program (status 0)"
 }
 
 # play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default) with status 0.

@@ -45,9 +45,20 @@ out=$(QV_GEN=4 qv_refresh_sample "$sample" "$gen" stamp4)
 old=$(kept)
 [ -n "$old" ] || fail "the edited sample was not kept: $out"
 grep -qF "$old" <<<"$out" || fail "the kept folder was not named: $out"
+grep -qx '  changed: Veltrane.dat' <<<"$out" && grep -qx '  added:   scene/scene099.qve' <<<"$out" ||
+  fail "the message does not say what was changed: $out"
+! grep -q 'Veltrane.sys\|Save/' <<<"$out" || fail "the message names options or saves as changes: $out"
 [ "$(cat "$old/Veltrane.dat")" = edited ] && [ -f "$old/scene/scene099.qve" ] || fail "the kept folder lost the edits"
 [ "$(cat "$sample/Veltrane.dat")" = db-4 ] && [ "$(cat "$sample/Save/VT0.sav")" = save ] ||
   fail "the new sample was not made with the saves"
+
+# A file the generator made that is gone counts too; the message is kept for the run command to
+# say again when the program ends.
+rm -rf "$old" && rm "$sample/scene/scene026.qve"
+QV_GEN=4 qv_refresh_sample "$sample" "$gen" stamp4b >/dev/null
+grep -qx '  removed: scene/scene026.qve' <<<"$QV_SAMPLE_NOTICE" && grep -qF "$(kept)" <<<"$QV_SAMPLE_NOTICE" ||
+  fail "the kept message was not kept: $QV_SAMPLE_NOTICE"
+old=$(kept)
 
 # A folder made before the list of made files existed cannot tell: it is kept.
 rm -rf "$old" && rm "$sample/.made"

@@ -183,6 +183,27 @@ TEST_F(SampleDatabaseTest, TheStartSceneAndItsNeighboursAreJoinedByExitsBothWays
   EXPECT_GE(links.size(), 6u);
 }
 
+// The glowing marker of an exit (drawn at the BOX's centre, its largest ring 20 units each way)
+// stands inside the exit: a hero who walks onto any part of it, and stops up to 4 units short of
+// where he was sent, stands in the BOX and goes on to the next scene.
+TEST_F(SampleDatabaseTest, AnExitsMarkerStandsInsideItsExit) {
+  constexpr float kMarkerReach = 20.0f, kStopShort = 4.0f;
+  int exits = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd_->scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_EXIT) continue;
+      ++exits;
+      SCOPED_TRACE("scene " + std::to_string(s) + " exit " + std::to_string(b));
+      EXPECT_GE(box.size.x / 2, kMarkerReach + kStopShort);
+      EXPECT_GE(box.size.z / 2, kMarkerReach + kStopShort);
+      EXPECT_GE(box.size.y / 2, 1.0f);  // the hero's feet at the marker's height are inside
+    }
+  }
+  EXPECT_GE(exits, 6);
+}
+
 TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
   GAME_DATA& gd = *gd_;
   std::set<int> codes;
@@ -292,7 +313,9 @@ TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {
         char name[32];
         std::snprintf(name, sizeof name, "man/man%03d.qva", box.target);
         EXPECT_TRUE(fs::exists(Data(name))) << name;
-        EXPECT_EQ(box.clickable, 1);
+        // A person can be clicked; a member of the party standing in for him in a letterbox
+        // (the party is not drawn there) cannot.
+        EXPECT_EQ(box.clickable, box.target < 14 ? 0 : 1);
         if (box.pointCount >= 2) {
           EXPECT_GT(box.pathSpeed, 0);
           loop |= box.pathMode == 0;
@@ -460,8 +483,11 @@ TEST_F(SampleDatabaseTest, EveryPartySpellHasItsCastAndImpactModels) {
       EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
     }
   EXPECT_GE(spells, 5);
-  // The hero's spell is the fire whose impact carries the lash and the after-image.
+  // The hero's spell is the fire, named for what it shows; the lightning's models are the lightning
+  // strike's.
   EXPECT_EQ(gd.characters[1].magicList[0] + 1, sample::kFireSkill);
+  EXPECT_EQ(Utf8(gd.magics[sample::kFireSkill - 1].name), "火焰");
+  EXPECT_EQ(Utf8(gd.magics[sample::kLightningSkill - 1].name), "雷擊");
 }
 
 // The elder of the village (a person the player meets in the first scene) wears the one figure
@@ -752,6 +778,62 @@ TEST_F(SampleDatabaseTest, TheCollisionGroundLeavesOutWallsCratesAndTrees) {
   }
 }
 
+// The steps of every scene carry a walker up to the platform and down again, and never into the
+// stone: the path finder, stepping as the hero steps, keeps him on the top of the block under him
+// wherever he stands over the steps, from the foot to the platform, back down, and from the ground
+// beside the platform.
+TEST_F(SampleDataTest, TheStepsCarryAWalkerUpAndDownAndNeverIntoTheStone) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  for (int s : sample::kSampleScenes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    SCOPED_TRACE(name);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0);
+    std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> blocks;
+    int layer = -1;
+    for (int i = 0; i < model.childCount; ++i) {
+      if (model.children[i].name[0] == '%') layer = i;
+      if (std::strcmp(model.children[i].name, "steps") == 0) AddBlockBounds(model.children[i], &blocks);
+    }
+    ASSERT_GE(layer, 0);
+    ASSERT_EQ(blocks.size(), 4u);
+    engine_.m_CollisionChild = layer;
+    D3DXVECTOR3 lo = blocks[0].first, hi = blocks[0].second;
+    for (const auto& [a, b] : blocks) {
+      lo = {std::min(lo.x, a.x), 0.0f, std::min(lo.z, a.z)};
+      hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+    }
+    // Walks as the hero does (a step of the remaining way each frame) until he arrives or stops;
+    // at every step he stands on top of every block under him.
+    auto walk = [&](D3DXVECTOR3 from, D3DXVECTOR3 to, const char* way) {
+      SCOPED_TRACE(way);
+      D3DXVECTOR3 p = from;
+      int inside = 0;
+      for (int i = 0; i < 3000 && std::hypot(p.x - to.x, p.z - to.z) >= 2.0f; ++i) {
+        const FINDWALK r = engine_.FindWalk(&model, nullptr, p, to, 0.009f);
+        if (!r.moved) break;
+        p = D3DXVECTOR3(r.pos[0], r.pos[1], r.pos[2]);
+        for (const auto& [a, b] : blocks)
+          if (p.x > a.x && p.x < b.x && p.z > a.z && p.z < b.z && p.y < b.y - 0.01f && ++inside == 1)
+            ADD_FAILURE() << "inside the stone at (" << p.x << ", " << p.y << ", " << p.z << "), its top at " << b.y;
+      }
+      return p;
+    };
+    const float mx = (lo.x + hi.x) / 2;
+    const D3DXVECTOR3 foot(mx, 0, lo.z - 15), top(mx, hi.y, hi.z - 10);
+    const D3DXVECTOR3 up = walk(foot, top, "up the steps");
+    EXPECT_NEAR(up.y, hi.y, 0.01f);
+    EXPECT_LT(std::hypot(up.x - top.x, up.z - top.z), 2.0f);
+    const D3DXVECTOR3 down = walk(top, foot, "down the steps");
+    EXPECT_NEAR(down.y, 0.0f, 0.01f);
+    walk(D3DXVECTOR3(hi.x + 15, 0, hi.z - 20), top, "from beside the platform");
+    engine_.m_CollisionChild = -1;
+    engine_.Close(&model);
+  }
+}
+
 // The sun of an outdoor scene (the map frame draws it 2200 units across) stands far enough to look
 // like a disc in the sky, not a glare over all of it, and inside the sky's box.
 TEST_F(SampleDataTest, TheSunStandsFarInsideTheSky) {
@@ -936,8 +1018,9 @@ TEST_F(SampleDataTest, EffectModelsShowEveryChildOverAllTheirKeys) {
     delete[] ani.actionKeys;
     delete[] ani.actionRates;
   }
-  // The hero's fire brings an after-image child and a bolt between two anchors.
-  EXPECT_EQ(afterImages, 1);
+  // The hero's fire brings its flying ball with an after-image in its cast and in its impact; the
+  // lightning strike, and only it, a bolt between two anchors.
+  EXPECT_EQ(afterImages, 2);
   EXPECT_EQ(bolts, 1);
 }
 
@@ -1178,7 +1261,9 @@ TEST_F(SampleDataTest, TheTitleNameStandsClearOfTheMenu) {
 }
 
 // The settings background shows a ring at every value of every option (the screen puts its dot
-// into the ring of the value in force) and none at the places that belong to no option.
+// into the ring of the value in force) and none at the places that belong to no option. A ring is
+// 14 pixels across: the rings of values 18 rows apart (the model detail's) stand clear of each
+// other.
 TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   const auto menu = Archive("menu.abs");
   const Argb left = Picture(menu, "UI-N.dds"), right = Picture(menu, "UI-E02.dds");
@@ -1194,14 +1279,16 @@ TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   for (int b = 1; b < settings.buttonCount; ++b) {
     const RECT r = settings.buttons[b].screenRect;
     const float cx = r.left + 10.5f, cy = r.top + 10.0f;
-    int bright = 0;
+    int bright = 0, beyond = 0;
     for (int k = 0; k < 16; ++k) {
       const float a = 6.2831853f * k / 16;
-      bright += light(cx + 7.5f * std::cos(a), cy + 7.5f * std::sin(a)) > 150;
+      bright += light(cx + 6.3f * std::cos(a), cy + 6.3f * std::sin(a)) > 150;
+      beyond += light(cx + 8.5f * std::cos(a), cy + 8.5f * std::sin(a)) > 150;
     }
     const bool option = b != 12 && b != 13 && (b < 17 || b > 19);
     if (option) {
       EXPECT_GE(bright, 12) << "no ring at button " << b;
+      EXPECT_LE(beyond, 2) << "the ring at button " << b << " reaches 8.5 pixels out";
       EXPECT_LT(light(cx, cy), 100) << "button " << b;
     } else {
       EXPECT_LE(bright, 2) << "a ring at button " << b << ", which sets nothing";
@@ -1210,6 +1297,77 @@ TEST_F(SampleDataTest, TheSettingsScreenShowsAPlaceForEveryValue) {
   // The dot lights the middle of the ring.
   EXPECT_GT(left.Light(10, 491), 150);
   FreeLayouts(layouts);
+}
+
+// The rows of a piece in which some texel is ink (light print on a dark piece).
+int InkRows(const Argb& a, const RECT& r) {
+  int rows = 0;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    bool ink = false;
+    for (LONG x = r.left; x < r.right; ++x) ink |= a.Alpha(x, y) > 128 && a.Light(x, y) > 170;
+    rows += ink;
+  }
+  return rows;
+}
+
+// What the screens write on or beside their pieces reads cleanly, as a player sees it: the small
+// print of the enemies' kind tags and of the questions fills its piece; no frame's edge runs under
+// an enemy's name; the name tab leaves the speaker's name a margin; no neighbouring piece bleeds
+// into the level-up panel's right part (drawn without blending, with filtering, which takes half a
+// texel from beside it); the settings screen has no footer's line through its last row and no dark
+// line over the dot of a value in force.
+TEST_F(SampleDataTest, ThePiecesLeaveWhatTheScreensWriteReadable) {
+  const auto menu = Archive("menu.abs");
+  UI_LAYOUT layouts[kLayoutCount] = {};
+  BuildLayouts(layouts);
+  const UI_LAYOUT& battle = layouts[kBattleLayout];
+
+  // The wolves' kind tag (the plate of enemy id 20, button 73): its word at least 12 of its 14
+  // rows tall.
+  const Argb att = Picture(menu, "UI-ATT.dds");
+  ASSERT_GT(battle.buttonCount, 73);
+  EXPECT_GE(InkRows(att, battle.buttons[73].normalCell), 12) << "the wolves' kind tag";
+  EXPECT_GE(InkRows(att, battle.buttons[71].normalCell), 12) << "the guardian's kind tag";
+  // The leave and overwrite questions: at least 14 of their 17 rows tall.
+  const Argb f = Picture(menu, "UI-F.dds");
+  EXPECT_GE(InkRows(f, RECT{432, 357, 512, 374}), 14) << "the leave question";
+  EXPECT_GE(InkRows(f, RECT{427, 413, 507, 430}), 14) << "the overwrite question";
+
+  // The enemies' frames (both looks): clear where the battle writes a name (59 to 107 units in,
+  // from the frame's top).
+  const Argb ui9 = Picture(menu, "UI-9.dds");
+  for (int look = 0; look < 2; ++look) {
+    const RECT cell = look == 0 ? battle.buttons[31].normalCell : battle.buttons[31].hoverCell;
+    int edge = 0;
+    for (LONG y = cell.top; y < cell.top + 2; ++y)
+      for (LONG x = cell.left + 58; x < cell.left + 108; ++x) edge += ui9.Alpha(x, y) > 8;
+    EXPECT_EQ(edge, 0) << "the frame's edge runs under the name, look " << look;
+  }
+  FreeLayouts(layouts);
+
+  // The name tab ("talk.dds", from texel (0, 103)): the talk writes the name 5 texels in; the
+  // three texels before it are the tab's dark inside, not its rim.
+  const Argb talk = Picture(menu, "talk.dds");
+  for (int x = 2; x < 5; ++x) {
+    EXPECT_GT(talk.Alpha(x, 118), 200) << x;
+    EXPECT_LT(talk.Light(x, 118), 100) << "the tab's rim at texel " << x << ", beside the name";
+  }
+
+  // The level-up panel's right part (texels 384 to 512 of "UI-9-1.dds"): the column left of it
+  // has its colours.
+  const Argb ui91 = Picture(menu, "UI-9-1.dds");
+  int bleeding = 0;
+  for (int y = 0; y < 480; ++y) bleeding += (ui91.At(383, y) & 0xFFFFFF) != (ui91.At(384, y) & 0xFFFFFF);
+  EXPECT_EQ(bleeding, 0) << "rows beside the level-up panel's right part in other colours";
+
+  // The settings screen ("UI-N.dds"): the last panel's inside is one shade from its row of
+  // options down to its bottom edge (no footer's line at 454); the row above the dot is clear.
+  const Argb n = Picture(menu, "UI-N.dds");
+  for (int y = 446; y < 466; ++y)
+    EXPECT_LE(std::abs(n.Light(40, y) - n.Light(40, 446)), 6) << "a line through the settings' last row at " << y;
+  int above = 0;
+  for (int x = 0; x < 21; ++x) above += n.Alpha(x, 480) > 0;
+  EXPECT_EQ(above, 0) << "texels in the row above the dot";
 }
 
 TEST_F(SampleDataTest, TexturesAndIconsDecode) {

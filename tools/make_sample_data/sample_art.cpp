@@ -135,6 +135,42 @@ Picture Levin(int size) {
   return p;
 }
 
+// The colours of fire by heat (0 the cool red edge, 1 the white-yellow core).
+uint32_t FireColour(float heat, float alpha) {
+  heat = std::clamp(heat, 0.0f, 1.0f);
+  return Rgb(int(210 + 45 * std::min(1.0f, heat * 2)), int(50 + 200 * heat), int(20 + 170 * heat * heat * heat),
+             int(255 * std::clamp(alpha, 0.0f, 1.0f)));
+}
+
+// A ball of fire for blending over the scene: its colours (not darkened toward the edge, the
+// picture's alpha makes the edge soft) run from a white-yellow core to a red rim.
+Picture FireBall(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float dx = (x + 0.5f) / size * 2 - 1, dy = (y + 0.5f) / size * 2 - 1;
+      const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+      p.At(x, y) = FireColour(1.0f - d * 1.2f, std::pow(1.0f - d, 0.8f));
+    }
+  return p;
+}
+
+// A tongue of flame standing on the bottom edge: wide and yellow at its root, narrowing to a red tip
+// at the top, its edges soft (its alpha; the colours are not darkened toward them).
+Picture Flame(int size) {
+  Picture p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float up = 1.0f - (y + 0.5f) / size;  // 0 at the root, 1 at the tip
+      const float half = 0.46f * std::sqrt(std::max(0.0f, 1.0f - up)) * (0.55f + 0.45f * std::min(1.0f, up * 4));
+      const float dx = std::fabs((x + 0.5f) / size - 0.5f);
+      const float edge = half > 0 ? 1.0f - dx / half : 0.0f;
+      const float v = std::clamp(edge * 1.6f, 0.0f, 1.0f) * std::clamp((1.0f - up) * 1.4f, 0.0f, 1.0f);
+      p.At(x, y) = FireColour(edge * (1.1f - up), v);
+    }
+  return p;
+}
+
 bool ModelTextures(Output& out) {
   ArchiveEntries entries;
   auto add = [&](const std::string& name, const Picture& p, bool dds, bool alpha) {
@@ -165,7 +201,8 @@ bool ModelTextures(Output& out) {
             add("shadow.dds", Glow(64, Rgb(0, 0, 0), 1.0f), true, true) &&
             add("sun.dds", Glow(64, Rgb(255, 250, 220), 0.6f), true, true) &&
             add("aura.dds", Glow(32, Rgb(120, 200, 255), 0.8f), true, true) &&
-            add("fire.dds", Glow(32, Rgb(255, 150, 40), 0.7f), true, true) && add("levin.dds", Levin(32), true, true);
+            add("fire.dds", FireBall(32), true, true) && add("levin.dds", Levin(32), true, true) &&
+            add("flame.dds", Flame(32), true, true);
   // The figures' clothes and skins.
   for (uint32_t colour : kFigureColours) {
     if (!ok) break;

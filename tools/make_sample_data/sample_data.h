@@ -64,9 +64,13 @@ constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve
 // their cast and impact models (party skills, the enemies' cast skill and the item effects).
 constexpr int kRunInSkills[] = {5, 8};
 constexpr int kCastSkills[] = {1, 2, 3, 4, 6, 7, 10, 52, 64, 75};
-// The hero's fire (magic 6): its impact drops a ball of fire with an after-image and a lash of
-// flame between two lightning anchors.
+// The hero's fire (magic 6, 火焰): a ball of flame that gathers over the caster and flies off
+// toward the target (its cast model), then comes in on the target and bursts there (its impact
+// model); the ball leaves fading copies of itself behind it (an after-image child).
 constexpr int kFireSkill = 7;
+// The lightning strike (magic 3, 雷擊): its impact draws a bolt from high above down to the target
+// between two lightning anchors.
+constexpr int kLightningSkill = 4;
 constexpr int kPartyModels[] = {1, 5, 6, 9, 11, 13};
 constexpr int kNpcModels[] = {40, 41, 42, 43};
 constexpr int kEnemyModels[] = {70, 71};

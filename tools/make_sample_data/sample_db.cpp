@@ -123,7 +123,10 @@ class SceneWriter {
     b.targetArg = 11;  // walking
   }
 
-  // An exit that switches to `scene` at its BOX `entry` when walked into.
+  // An exit that switches to `scene` at its BOX `entry` when walked into. Its glowing marker,
+  // drawn at its centre, reaches 20 units each way: the exits are at least 48 across, so that a
+  // hero who stops on any part of the marker (a few units short of where he was sent) stands in
+  // the exit.
   EVENT_BOX& Exit(int index, const char* name, VEC3 at, VEC3 size, int scene, int entry) {
     EVENT_BOX& b = Box(index, BOX_EXIT, name, at, size);
     b.target = static_cast<uint16_t>(scene);
@@ -274,18 +277,27 @@ void Village(GAME_DATA& gd) {
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
   const int tChild = w.Talk("小孩", "大哥哥，來追我呀！", 0, 12);
-
-  // Rail 0: the opening look over the square.
-  EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
-  SetBoxPointStorage(rail, 4);
-  *BoxPoint(rail, 0) = {-140, 110, -170};
-  *BoxPoint(rail, 1) = {0, 10, 0};
-  *BoxPoint(rail, 2) = {80, 60, -140};
-  *BoxPoint(rail, 3) = {0, 10, 30};
-  rail.pointCount = 2;
+  const int tBack = w.Talk("村長", "塔維爾，你平安回來了！石像守衛真的倒下了？", 0, 5);
+  const int tBackHero = w.Talk("塔維爾", "是的。荒野的野獸也少了，村子可以放心了。", 1, 1);
+  const int tThanks = w.Talk("村長", "你救了整個村子！今晚大家要好好謝謝你。", 0, 1);
+  const int tAfter = w.Talk("村長", "多虧了你，村子又恢復了平靜。", 0, 1);
 
   // BOX 1: where a new game starts; the opening plays once (main event 1 at state 0).
-  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", {0, 0, -100}, {40, 30, 40});
+  const VEC3 home{0, 0, -100};
+  // Rail 0: the opening's look at the hero and Mibo where they stand (the camera comes slowly
+  // round in front of them, on the side away from Mibo at his shoulder, and stays there), near
+  // enough for the letterbox's picture to hold them.
+  EVENT_BOX& rail = w.Box(0, BOX_CAMERA, "開場鏡頭", {0, 0, 0}, {10, 10, 10});
+  SetBoxPointStorage(rail, 4);
+  *BoxPoint(rail, 0) = {home.x + 52, 32, home.z + 30};
+  *BoxPoint(rail, 1) = {home.x, 16, home.z};
+  *BoxPoint(rail, 2) = {home.x + 22, 26, home.z + 50};
+  *BoxPoint(rail, 3) = {home.x - 2, 16, home.z};
+  rail.pointCount = 2;
+  rail.pathMode = 2;  // once
+  rail.pathSpeed = 1;
+
+  EVENT_BOX& start = w.Box(1, BOX_STORY, "開場", home, {40, 30, 40});
   start.facing = 0.0f;
   start.mainEvent = 1;
   start.requiredState = 0;
@@ -300,11 +312,43 @@ void Village(GAME_DATA& gd) {
   w.StoryHint(start, 1, 1);
   // The letterbox stays to the end: an event that ends in a cinematic puts the camera back behind
   // the hero as the scene's entry camera stands.
+  // While the letterbox runs the party is not drawn: the hero and Mibo show in it as characters
+  // of the opening, standing where the party stands (Mibo at the hero's shoulder, as she follows
+  // him), gone with the opening's end. The arrival stands the hero 1 unit over the ground (the
+  // camera's look-at, 16 over it, less 15), and the event's start puts him at his character: so
+  // it stands there too. (On the ground itself, the camera would look at his feet on it until he
+  // walks, and the view would take the ground between them for a wall to see through.)
+  const VEC3 heroAt{home.x, 1, home.z};
+  EVENT_BOX& hero = w.Person(13, "塔維爾", kPartyModels[0], heroAt, start.facing);
+  EVENT_BOX& mibo = w.Person(14, "米波", kPartyModels[4], {heroAt.x - 4, heroAt.y + 14, heroAt.z + 2}, start.facing);
+  for (EVENT_BOX* b : {&hero, &mibo}) {
+    b->mainEvent = start.mainEvent;
+    b->requiredState = start.requiredState;
+    b->clickable = 0;
+  }
 
-  EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], {60, 0, 40}, kPi);
-  elder.mainEvent = 0;
+  // The elder: his request until the guardian of the wilds is beaten (main event 5 at state 0),
+  // then the story's end when the hero comes back to report (state 1, which the guardian's won
+  // branch sets), then his thanks (state 2).
+  const VEC3 elderAt{60, 0, 40};
+  EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], elderAt, kPi);
+  elder.mainEvent = 5;
+  elder.requiredState = 0;
   w.TalkCmd(elder, tElder);
   w.Choice(elder, tAsk, {{"我願意", 9}, {"再想想", 10}});
+  EVENT_BOX& report = w.Person(15, "村長", kNpcModels[0], elderAt, kPi);
+  report.mainEvent = 5;
+  report.requiredState = 1;
+  w.TalkCmd(report, tBack);
+  w.TalkCmd(report, tBackHero);
+  w.TalkCmd(report, tThanks);
+  // Reported (state 2): the report's hint is done and the elder's story is told.
+  w.MainEvent(report, 5, 2);
+  w.StoryHint(report, 4, 2);
+  EVENT_BOX& thanks = w.Person(16, "村長", kNpcModels[0], elderAt, kPi);
+  thanks.mainEvent = 5;
+  thanks.requiredState = 2;
+  w.TalkCmd(thanks, tAfter);
 
   EVENT_BOX& walker = w.Person(3, "村民", kNpcModels[1], {-80, 0, 60}, 0);
   w.Path(walker, {{-80, 0, 60}, {-80, 0, 140}, {-160, 0, 140}, {-160, 0, 60}}, 0, 2);
@@ -325,9 +369,9 @@ void Village(GAME_DATA& gd) {
   purse.clickable = 1;
   w.Money(purse, 120);
 
-  w.Exit(7, "往林間小徑", {0, 0, 130}, {120, 40, 30}, 27, 1);
+  w.Exit(7, "往林間小徑", {0, 0, 150}, {120, 40, 70}, 27, 1);
   // The store's door stands west of the square, in view ahead and left of a new game's hero.
-  w.Exit(8, "雜貨舖", {-90, 0, -15}, {40, 40, 40}, 28, 1);
+  w.Exit(8, "雜貨舖", {-90, 0, -15}, {50, 40, 50}, 28, 1);
 
   // Yes: the elder's letter for the guardian of the wilds, and a potion for the way.
   EVENT_BOX& yes = w.Hidden(9, "答應");
@@ -354,8 +398,8 @@ void Forest(GAME_DATA& gd) {
   const int tHunter = w.Talk("獵人", "我在這打獵二十年了。");
 
   w.Arrival(1, {0, 0, -100}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -150}, {120, 40, 30}, 26, 11);
-  w.Exit(3, "往北方荒野", {0, 0, 120}, {120, 40, 30}, 29, 1);
+  w.Exit(2, "往晨風村", {0, 0, -155}, {120, 40, 70}, 26, 11);
+  w.Exit(3, "往北方荒野", {0, 0, 145}, {120, 40, 80}, 29, 1);
   EVENT_BOX& hunter = w.Person(4, "獵人", kNpcModels[3], {60, 0, 0}, -kPi / 2);
   w.Path(hunter, {{60, 0, 0}, {60, 0, 100}, {-60, 0, 100}, {-60, 0, 0}}, 0, 1);
   w.TalkCmd(hunter, tHunter);
@@ -388,7 +432,7 @@ void Store(GAME_DATA& gd) {
   const int tRest = w.Talk("老闆娘", "好好休息吧。", SaidBy(4));
   const int tBye = w.Talk("老闆娘", "歡迎再來。", SaidBy(4));
   w.Arrival(1, {0, 0, -75}, 0);
-  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 20}, 26, 12);
+  w.Exit(2, "往晨風村", {0, 0, -125}, {60, 40, 50}, 26, 12);
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
@@ -411,7 +455,7 @@ void Wilds(GAME_DATA& gd) {
   const int tLost = w.Talk("塔維爾", "好強……先撤退吧。", 1, 10);
   const int tStatue = w.Talk("塔維爾", "好大的石像……它好像在看著我。", 1);
   w.Arrival(1, {0, 0, -120}, 0);
-  w.Exit(2, "往林間小徑", {0, 0, -170}, {120, 40, 30}, 27, 7);
+  w.Exit(2, "往林間小徑", {0, 0, -162}, {120, 40, 56}, 27, 7);
   EVENT_BOX& field = w.Box(3, BOX_BATTLE, "野獸出沒", {-110, 0, 20}, {100, 40, 100});
   field.target = kBattleScene;
   field.targetArg = 0;
@@ -433,6 +477,8 @@ void Wilds(GAME_DATA& gd) {
   w.StoryHint(won, 2, 2);
   w.StoryHint(won, 3, 2);
   w.StoryHint(won, 4, 1);
+  // The elder hears the report when the hero comes back to him.
+  w.MainEvent(won, 5, 1);
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
   // The guardian himself, a stone figure behind the ground of his event while it is to come.
@@ -541,6 +587,10 @@ void Tables(GAME_DATA& gd) {
   gd.magics[2].effects[0] = 0;
   gd.magics[2].effects[15] = 10;  // the speed gain
   gd.magics[5].cast = 1;          // cast from the spot
+  // The fire and the lightning strike play their impact where the target stands, and the battle's
+  // camera watches them there (the fire's ball comes in on the target and bursts on it).
+  gd.magics[kFireSkill - 1].delivery = 1;
+  gd.magics[kLightningSkill - 1].delivery = 1;
 
   struct ItemSpec {
     int index;
@@ -634,6 +684,7 @@ void Tables(GAME_DATA& gd) {
       {2, "村長的請託", "村長拜託去北方荒野看看。穿過村子北邊的林間小徑就到了。"},
       {3, "林中的獵人", "獵人說荒野裡野獸很多，出發前先到雜貨舖買些藥水吧。"},
       {4, "荒野的守衛", "打倒了石像守衛。回村子向村長報告吧。"},
+      {5, "向村長報告", ""},
   };
   for (const EventSpec& s : events) {
     if (*s.hint) CheckFits(s.hint, kListRowBytes, "does not fit a row of the hint list");

@@ -123,7 +123,10 @@ class ModelBuilder {
     m_.keysPerSecond = 30;
     m_.curKey = 0;
   }
-  int Material(const char* name, const char* file, int32_t alphaType = ALPHA_NONE, float alpha = 1.0f) {
+  // With `strength` (one value per key), the material shows that strongly at each key (its alpha
+  // when blended, its light when added).
+  int Material(const char* name, const char* file, int32_t alphaType = ALPHA_NONE, float alpha = 1.0f,
+               const std::vector<float>& strength = {}) {
     TEXTURE_V20 t{};
     std::snprintf(t.name, sizeof t.name, "%s", name);
     t.alphaType = alphaType;
@@ -143,9 +146,14 @@ class ModelBuilder {
       t.specular[i] = 0.2f;
     }
     t.power = 8.0f;
-    const int n = alphaType > 0 ? std::max(m_.keyCount, 1) : 1;
+    const int n = alphaType > 0 || !strength.empty() ? std::max(m_.keyCount, 1) : 1;
     t.alphaTrack = new float[n];
     for (int k = 0; k < n; ++k) t.alphaTrack[k] = alpha;
+    if (!strength.empty()) {
+      // A fading material takes its value at each key from its track: one less the track's entry.
+      t.fade = 1;
+      for (int k = 0; k < n; ++k) t.alphaTrack[k] = 1.0f - strength[std::min<size_t>(k, strength.size() - 1)];
+    }
     materials_.push_back(t);
     return static_cast<int>(materials_.size()) - 1;
   }
@@ -384,15 +392,23 @@ void AddSceneParts(ModelBuilder& b, const SceneLook& look, float half, float sca
     b.Child("walls", walls, {mWall}, {Identity()});
   }
 
-  // Steps up to a platform in one corner.
+  // Steps up to a platform in one corner: blocks of stone, each reaching to the back of the
+  // platform and one step higher than the one before it. The walkable ground of the steps is the
+  // tread each block shows, no more: the tops of the lower blocks under the higher ones are not
+  // ground (the ground queries take the first face within a step's reach of the walker's height,
+  // so a hidden top there would carry him on into the stone), and the plain ground leaves the
+  // steps' footprint out for the same reason.
   Mesh steps;
   const float sx = half * 0.55f, sz = half * 0.55f, step = 6 * scale, depth = 14 * scale;
   for (int i = 0; i < 4; ++i) {
     const V3 lo{sx - 40 * scale, 0, sz - 4 * depth + i * depth};
     const V3 hi{sx + 40 * scale, (i + 1) * step, sz + 40 * scale};
     steps.Box(lo, hi, 0xFFFFFFFF, 1.0f / (20 * scale));
-    collision.Box(lo, hi, 0xFFFFFFFF, 0);
+    const float back = i < 3 ? lo.z + depth : hi.z;
+    collision.Quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, back}, {lo.x, hi.y, back}, {0, 1, 0},
+                   0xFFFFFFFF, 0, 0);
   }
+  stands({sx - 40 * scale, 0, sz - 4 * depth}, {sx + 40 * scale, 4 * step, sz + 40 * scale});
   b.Child("steps", steps, {mStone}, {Identity()});
 
   Mesh crates;
@@ -661,17 +677,12 @@ const Pose kBattlePose[kActions] = {kStand, kHit, kStand, kRun, kDefend, kStand,
 const Pose kCastPose[kActions] = {kCast, kHit, kStand, kRun, kDefend, kStand, kFall,
                                   kAttack, kWin, kAttack, kCast, kWalk, kRun};
 
-// What an effect carries besides its ring.
-enum class EffectExtra { kNone, kFireFall };
+// What an effect shows: a glowing ring that grows, or one of the spells' own looks.
+enum class EffectLook { kRing, kFireCast, kFireBurst, kLightning };
 
-// The fire's fall: a ball of fire that drops from above onto the point over the first third of the
-// keys and rests there, leaving fading copies of itself at the keys before (an after-image child),
-// and a lash of flame from high above down to the point (the bolt between the lightning anchors
-// "<A1" and "<A2", which the battle draws with the effect).
-void AddFireFall(ModelBuilder& b, int keys, float size) {
-  const int fire = b.Material("fire", "fire.dds", ALPHA_SCREEN, 1.0f);
-  const float r = 0.5f * size;
-  // Three crossed squares, each facing both ways, so that it shows from every side.
+// A ball of three crossed squares of radius r, each facing both ways, so that it shows from every
+// side.
+Mesh CrossedBall(float r) {
   Mesh ball;
   const V3 squares[3][4] = {{{-r, -r, 0}, {r, -r, 0}, {r, r, 0}, {-r, r, 0}},
                             {{0, -r, -r}, {0, -r, r}, {0, r, r}, {0, r, -r}},
@@ -680,53 +691,187 @@ void AddFireFall(ModelBuilder& b, int keys, float size) {
     ball.Quad(q[0], q[1], q[2], q[3], {0, 0, -1}, 0xFFFFFFFF, 1, 1);
     ball.Quad(q[0], q[3], q[2], q[1], {0, 0, 1}, 0xFFFFFFFF, 1, 1);
   }
-  const float top = 4 * size, rest = r;
-  const int land = std::max(keys / 3, 1);
-  std::vector<D3DXMATRIX> fall;
-  for (int k = 0; k < keys; ++k) {
-    const float f = std::min(1.0f, static_cast<float>(k) / land);
-    fall.push_back(Translation(0.4f * size * (1 - f), top + (rest - top) * f * f, 0));
-  }
-  b.Child("fireball", ball, {fire}, fall);
-  b.Last().afterImage = 1;
-
-  const int levin = b.Material("levin", "levin.dds", ALPHA_SCREEN, 1.0f);
-  Mesh spark;
-  const float s = 0.3f;
-  spark.Quad({-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}, {0, 0, -1}, 0xFFFFFFFF, 1, 1);
-  b.Child("<A1", spark, {levin}, {Translation(0, 5 * size, 0)});
-  b.Child("<A2", spark, {levin}, {Translation(0, 0.3f * size, 0)});
+  return ball;
 }
 
-// An effect: a ring of glowing quads that grows over `keys` keys, one action; with a camera
-// circling it (the effect's own camera) when `camera` is set, and what `extra` adds.
-bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, float size, bool camera,
-                EffectExtra extra = EffectExtra::kNone) {
-  ModelBuilder b("effect", keys);
-  const int glow = b.Material("glow", "aura.dds", ALPHA_SCREEN, 1.0f);
+// A flat ring of `n` quads on the ground between radii r0 and r1, facing up and down.
+Mesh GroundRing(float r0, float r1, int n, float y) {
   Mesh ring;
-  for (int i = 0; i < 8; ++i) {
-    const float a0 = 2 * kPi * i / 8, a1 = 2 * kPi * (i + 1) / 8;
-    ring.Quad({size * std::cos(a0), 0, size * std::sin(a0)}, {size * std::cos(a1), 0, size * std::sin(a1)},
-              {size * std::cos(a1), size, size * std::sin(a1)}, {size * std::cos(a0), size, size * std::sin(a0)},
-              {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+  for (int i = 0; i < n; ++i) {
+    const float a0 = 2 * kPi * i / n, a1 = 2 * kPi * (i + 1) / n;
+    const V3 p[4] = {{r1 * std::cos(a0), y, r1 * std::sin(a0)}, {r1 * std::cos(a1), y, r1 * std::sin(a1)},
+                     {r0 * std::cos(a1), y, r0 * std::sin(a1)}, {r0 * std::cos(a0), y, r0 * std::sin(a0)}};
+    ring.Quad(p[0], p[1], p[2], p[3], {0, 1, 0}, 0xFFFFFFFF, 1, 1);
+    ring.Quad(p[3], p[2], p[1], p[0], {0, -1, 0}, 0xFFFFFFFF, 1, 1);
   }
-  std::vector<D3DXMATRIX> grow, look, eye;
+  return ring;
+}
+
+// A scale by s, then the translation (row vectors).
+D3DXMATRIX ScaledAt(float s, float x, float y, float z) {
+  D3DXMATRIX m = Translation(x, y, z);
+  m._11 = m._22 = m._33 = s;
+  return m;
+}
+
+float Smooth(float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// A material's strength over the keys: full until `from`, down to `least` from `to` on.
+std::vector<float> FadeOut(int keys, int from, int to, float least = 0.0f) {
+  std::vector<float> v(keys);
+  for (int k = 0; k < keys; ++k)
+    v[k] = 1.0f - (1.0f - least) * Smooth(float(k - from) / float(std::max(to - from, 1)));
+  return v;
+}
+
+// The fire's pieces are blended over the scene (not added to it), so that they show the colours of
+// fire over the bright sky and sand of the battle grounds.
+//
+// The hero's fire as he casts it. The battle lays this model along the way from the caster to the
+// target (its -Z axis toward the target) and shows it at the caster's key while the cast lasts
+// (until 9 keys before the end of his 24-key cast clip): a ring of embers about his feet, a ball
+// of flame that gathers above his raised hands and, from key `kFireLaunch` on, flies off toward the
+// target, fading copies of itself behind it (its after-image). Its camera (in the battle's own
+// axes, the party to the south of the enemies) looks past the caster toward the enemies.
+constexpr int kFireLaunch = 10;
+constexpr float kFireBallRadius = 6.5f;
+void AddFireCast(ModelBuilder& b, int keys) {
+  const int embers = b.Material("embers", "fire.dds", ALPHA_BLEND, 1.0f);
+  const int fire = b.Material("fireball", "fire.dds", ALPHA_BLEND, 1.0f);
+  std::vector<D3DXMATRIX> grow, ball;
   for (int k = 0; k < keys; ++k) {
-    const float f = 0.3f + 0.7f * k / std::max(keys - 1, 1);
-    D3DXMATRIX m = Identity();
-    m._11 = m._22 = m._33 = f;
-    grow.push_back(m);
-    look.push_back(Translation(0, size * 0.5f, 0));
-    const float a = kPi * k / std::max(keys - 1, 1);
-    eye.push_back(Translation(80 * std::cos(a), 40, -80 * std::sin(a) - 40));
+    grow.push_back(ScaledAt(0.4f + 0.6f * Smooth(k / 12.0f), 0, 0, 0));
+    if (k < kFireLaunch) {
+      // Gathering, flickering a little as it grows.
+      const float s = (0.25f + 0.75f * Smooth(k / float(kFireLaunch - 1))) * (1.0f + 0.08f * ((k % 3) - 1));
+      ball.push_back(ScaledAt(s, 0, 30, -4));
+    } else {
+      // Off toward the target, faster as it goes: 66 units in the 5 keys the cast still shows.
+      const float t = (k - kFireLaunch) / 5.0f;
+      const float height = 30 - 8 * std::min(t, 1.0f) - 2 * std::max(t - 1, 0.0f);
+      ball.push_back(ScaledAt(1.0f, 0, height, -4 - 66 * t * (0.6f + 0.4f * t)));
+    }
   }
-  b.Child("core", ring, {glow}, grow);
-  if (extra == EffectExtra::kFireFall) AddFireFall(b, keys, size);
-  if (camera) {
-    Mesh none;
-    b.Child("look", none, {}, look);
-    b.Camera("Camera01", "look", eye);
+  b.Child("core", GroundRing(6, 10, 12, 0.5f), {embers}, grow);
+  b.Child("fireball", CrossedBall(kFireBallRadius), {fire}, ball);
+  b.Last().afterImage = 1;
+  std::vector<D3DXMATRIX> look, eye;
+  for (int k = 0; k < keys; ++k) {
+    const float t = k / float(std::max(keys - 1, 1));
+    look.push_back(Translation(0, 20, 30 + 20 * t));
+    eye.push_back(Translation(46 - 10 * t, 42, -74 + 8 * t));
+  }
+  Mesh none;
+  b.Child("look", none, {}, look);
+  b.Camera("Camera01", "look", eye);
+}
+
+// The hero's fire where it strikes. The battle shows this model at the target's spot in the
+// battle's own axes (the party to the south): the ball of flame flies in from the caster's side
+// with its fading copies and strikes the target at key `kFireHit`, where it bursts: a flash of fire
+// that swells and fades, a ring of embers running out over the ground (still glowing a little at
+// the end), and tongues of flame that rise about the target and die down. Its camera looks from the
+// side at the way the ball comes and at the target.
+constexpr int kFireHit = 8;
+void AddFireBurst(ModelBuilder& b, int keys) {
+  const int fire = b.Material("fireball", "fire.dds", ALPHA_BLEND, 1.0f);
+  const int flash = b.Material("flash", "fire.dds", ALPHA_BLEND, 1.0f, FadeOut(keys, kFireHit + 4, kFireHit + 14));
+  const int embers = b.Material("embers", "fire.dds", ALPHA_BLEND, 1.0f, FadeOut(keys, kFireHit + 8, keys - 4, 0.25f));
+  const int flames = b.Material("flames", "flame.dds", ALPHA_BLEND, 1.0f, FadeOut(keys, kFireHit + 10, keys - 2));
+  std::vector<D3DXMATRIX> ball, swell, ring, rise;
+  for (int k = 0; k < keys; ++k) {
+    const float t = std::min(k / float(kFireHit), 1.0f);
+    ball.push_back(k <= kFireHit ? ScaledAt(1.0f, 0, 24 - 13 * t, -85 * (1 - t)) : ScaledAt(0.0f, 0, 11, 0));
+    const float after = float(k - kFireHit);
+    swell.push_back(after < 0 ? ScaledAt(0.0f, 0, 11, 0) : ScaledAt(1.2f + 4.8f * Smooth(after / 10.0f), 0, 12, 0));
+    ring.push_back(after < 0 ? ScaledAt(0.0f, 0, 0, 0) : ScaledAt(0.5f + 3.0f * Smooth(after / 14.0f), 0, 0, 0));
+    D3DXMATRIX m = Identity();
+    const float h = after < 0 ? 0.0f : 0.4f + 1.4f * Smooth(after / 7.0f);
+    m._22 = h;
+    m._11 = m._33 = after < 0 ? 0.0f : 1.0f + 0.8f * Smooth(after / 14.0f);
+    rise.push_back(m);
+  }
+  b.Child("fireball", CrossedBall(kFireBallRadius), {fire}, ball);
+  b.Last().afterImage = 1;
+  b.Child("burst", CrossedBall(5.0f), {flash}, swell);
+  b.Child("embers", GroundRing(3, 8, 12, 0.5f), {embers}, ring);
+  // Eight tongues of flame in a circle about the target, each a square standing on the ground
+  // and facing out, both ways.
+  Mesh tongues;
+  for (int i = 0; i < 8; ++i) {
+    const float a = 2 * kPi * i / 8 + 0.3f, r = 8.0f + 3.0f * (i % 2), w = 5.0f, hgt = 20.0f - 5.0f * (i % 2);
+    const float cx = r * std::cos(a), cz = r * std::sin(a), tx = -std::sin(a) * w, tz = std::cos(a) * w;
+    const V3 p[4] = {{cx - tx, 0, cz - tz}, {cx + tx, 0, cz + tz}, {cx + tx, hgt, cz + tz}, {cx - tx, hgt, cz - tz}};
+    tongues.Quad(p[0], p[1], p[2], p[3], {std::cos(a), 0, std::sin(a)}, 0xFFFFFFFF, 1, 1);
+    tongues.Quad(p[1], p[0], p[3], p[2], {-std::cos(a), 0, -std::sin(a)}, 0xFFFFFFFF, 1, 1);
+  }
+  b.Child("flames", tongues, {flames}, rise);
+  std::vector<D3DXMATRIX> look, eye;
+  for (int k = 0; k < keys; ++k) {
+    const float t = k / float(std::max(keys - 1, 1));
+    look.push_back(Translation(0, 12, -32 + 26 * Smooth(t * 2)));
+    eye.push_back(Translation(95 - 20 * t, 45 - 8 * t, -105 + 30 * t));
+  }
+  Mesh none;
+  b.Child("look", none, {}, look);
+  b.Camera("Camera01", "look", eye);
+}
+
+// The lightning strike where it falls: a bolt from high above down to the point (drawn between
+// the lightning anchors "<A1" and "<A2", which the battle draws with the effect) and a flash where
+// it strikes, over the growing ring.
+void AddLightning(ModelBuilder& b, int keys, float size) {
+  const int spark = b.Material("spark", "aura.dds", ALPHA_SCREEN, 1.0f);
+  std::vector<D3DXMATRIX> flash;
+  for (int k = 0; k < keys; ++k) flash.push_back(ScaledAt(0.6f + 0.5f * ((k * 7) % 5) / 4.0f, 0, 0.2f * size, 0));
+  b.Child("flash", CrossedBall(0.3f * size), {spark}, flash);
+  const int levin = b.Material("levin", "levin.dds", ALPHA_SCREEN, 1.0f);
+  Mesh dot;
+  const float s = 0.3f;
+  dot.Quad({-s, -s, 0}, {s, -s, 0}, {s, s, 0}, {-s, s, 0}, {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+  b.Child("<A1", dot, {levin}, {Translation(0, 5 * size, 0)});
+  b.Child("<A2", dot, {levin}, {Translation(0, 0.3f * size, 0)});
+}
+
+// An effect of `keys` keys, one action: a ring of glowing quads that grows, with a camera circling
+// it (the effect's own camera) when `camera` is set; or one of the spells' own looks, each with its
+// own camera.
+bool SaveEffect(Output& out, QUORVEX& engine, const std::string& rel, int keys, float size, bool camera,
+                EffectLook look = EffectLook::kRing) {
+  ModelBuilder b("effect", keys);
+  if (look == EffectLook::kFireCast) {
+    AddFireCast(b, keys);
+  } else if (look == EffectLook::kFireBurst) {
+    AddFireBurst(b, keys);
+  } else {
+    const int glow = b.Material("glow", "aura.dds", ALPHA_SCREEN, 1.0f);
+    Mesh ring;
+    for (int i = 0; i < 8; ++i) {
+      const float a0 = 2 * kPi * i / 8, a1 = 2 * kPi * (i + 1) / 8;
+      ring.Quad({size * std::cos(a0), 0, size * std::sin(a0)}, {size * std::cos(a1), 0, size * std::sin(a1)},
+                {size * std::cos(a1), size, size * std::sin(a1)}, {size * std::cos(a0), size, size * std::sin(a0)},
+                {0, 0, -1}, 0xFFFFFFFF, 1, 1);
+    }
+    std::vector<D3DXMATRIX> grow, lookAt, eye;
+    for (int k = 0; k < keys; ++k) {
+      const float f = 0.3f + 0.7f * k / std::max(keys - 1, 1);
+      D3DXMATRIX m = Identity();
+      m._11 = m._22 = m._33 = f;
+      grow.push_back(m);
+      lookAt.push_back(Translation(0, size * 0.5f, 0));
+      const float a = kPi * k / std::max(keys - 1, 1);
+      eye.push_back(Translation(80 * std::cos(a), 40, -80 * std::sin(a) - 40));
+    }
+    b.Child("core", ring, {glow}, grow);
+    if (look == EffectLook::kLightning) AddLightning(b, keys, size);
+    if (camera) {
+      Mesh none;
+      b.Child("look", none, {}, lookAt);
+      b.Camera("Camera01", "look", eye);
+    }
   }
   QUORVEXANI_V20 ani{};
   WORD keyCount = static_cast<WORD>(keys);
@@ -849,8 +994,11 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
   for (int skill : kCastSkills) {
     const std::string base = Numbered("magic", "magic", skill, "qva");
     const std::string stem = base.substr(0, base.size() - 4);
-    const EffectExtra impact = skill == kFireSkill ? EffectExtra::kFireFall : EffectExtra::kNone;
-    if (!SaveEffect(out, engine, stem + "-1.qva", 30, 6, true) ||
+    const EffectLook cast = skill == kFireSkill ? EffectLook::kFireCast : EffectLook::kRing;
+    const EffectLook impact = skill == kFireSkill        ? EffectLook::kFireBurst
+                              : skill == kLightningSkill ? EffectLook::kLightning
+                                                         : EffectLook::kRing;
+    if (!SaveEffect(out, engine, stem + "-1.qva", 30, 6, true, cast) ||
         !SaveEffect(out, engine, stem + "-3.qva", 30, 12, true, impact))
       return false;
   }

@@ -155,6 +155,8 @@ class Art {
     }
     return face_.Draw(p_, x, y, utf8, px, c);
   }
+  // Text drawn once, without outline or shadow.
+  int TextPlain(int x, int y, const char* utf8, int px, uint32_t c) { return face_.Draw(p_, x, y, utf8, px, c); }
   int Measure(const char* utf8, int px) { return face_.Measure(utf8, px); }
   // The largest size up to `px` (not below `least`) at which the text fits `width`.
   int FitSize(const char* utf8, int px, int width, int least = 9) {
@@ -339,14 +341,20 @@ void HeaderFooter(Art& a, uint32_t band, uint32_t rule) {
   a.Fill(Rect(0, 454, 640, 455), rule);
 }
 
-// A screen's backdrop with its header and footer bands.
+// A screen's backdrop with its header and footer bands (or its header alone, for a screen whose
+// panel reaches down over the footer's place).
 struct Palette {
   uint32_t top, bottom, line, band, rule;
 };
-Picture Screen(Typeface& face, const Palette& c) {
+Picture Screen(Typeface& face, const Palette& c, bool footer = true) {
   Picture s = Backdrop(c.top, c.bottom, c.line);
   Art a(s, face);
-  HeaderFooter(a, c.band, c.rule);
+  if (footer) {
+    HeaderFooter(a, c.band, c.rule);
+  } else {
+    a.Gradient(Rect(0, 0, 640, 52), Mix(c.band, Rgb(255, 255, 255), 0.12f), c.band);
+    a.Fill(Rect(0, 52, 640, 54), c.rule);
+  }
   return s;
 }
 
@@ -424,14 +432,19 @@ std::vector<Option> SettingsOptions() {
   };
 }
 
-// The ring of a radio place (a 21 x 20 cell with its top left corner at x, y).
+// The ring of a radio place (a 21 x 20 cell with its top left corner at x, y): 14 pixels across,
+// so that the rings of values 18 rows apart (the model detail's three) stand clear of each other.
+constexpr float kRadioOuter = 7.0f, kRadioInner = 5.6f;
 void RadioRing(Art& a, int x, int y) {
-  a.Disc(x + 10.5f, y + 10.0f, 8.0f, Rgb(10, 14, 30, 230));
-  a.Ring(x + 10.5f, y + 10.0f, 6.5f, 8.5f, kPale);
+  a.Disc(x + 10.5f, y + 10.0f, kRadioOuter - 0.5f, Rgb(10, 14, 30, 230));
+  a.Ring(x + 10.5f, y + 10.0f, kRadioInner, kRadioOuter, kPale);
 }
 
+// The settings' last panel reaches down to the screen's bottom (its last row, the exit names,
+// stands where other screens have their footer): the screen has no footer band.
 Picture SettingsScreen(Typeface& face) {
-  Picture s = Screen(face, {Rgb(40, 52, 96), Rgb(14, 20, 44), Rgb(70, 90, 150), Rgb(30, 40, 80), Rgb(170, 140, 70)});
+  Picture s = Screen(face, {Rgb(40, 52, 96), Rgb(14, 20, 44), Rgb(70, 90, 150), Rgb(30, 40, 80), Rgb(170, 140, 70)},
+                     false);
   Art a(s, face);
   a.Text(100, 12, "遊戲設定", 26, kGold);
   Panel(a, Rect(8, 70, 632, 190), kPanelFill, false);
@@ -645,8 +658,11 @@ void WalkPanel(Art& a) {
 void TalkArt(Art& a) {
   a.RoundRect(Rect(1, 1, 255, 98), 14.0f, Rgb(200, 210, 240, 240));
   a.RoundRect(Rect(3, 3, 253, 96), 12.0f, Rgb(16, 26, 58, 230));
-  a.RoundRect(Rect(1, 104, 96, 132), 8.0f, Rgb(255, 220, 140, 245));
-  a.RoundRect(Rect(3, 106, 94, 130), 6.0f, Rgb(70, 44, 18, 240));
+  // The name tab: the talk writes the name 5 texels in from the piece's left edge (and 6 below its
+  // top), so the tab starts at that edge with a thin rim, leaving the name a margin on the left as
+  // above and below; it ends a little after the longest name of four characters.
+  a.RoundRect(Rect(0, 104, 90, 132), 6.0f, Rgb(255, 220, 140, 245));
+  a.RoundRect(Rect(1, 105, 89, 131), 5.0f, Rgb(70, 44, 18, 240));
   a.Triangle(9, 201, 25, 201, 17, 216, Rgb(255, 220, 120));
   a.Triangle(41, 201, 57, 201, 49, 216, Rgb(150, 130, 90, 200));
   auto arrow = [&](int x, int y, uint32_t fill, int shift) {
@@ -820,10 +836,13 @@ void ChoiceArt(std::vector<Art>& art, const UI_LAYOUT& choice) {
   Panel(f, back, Rgb(20, 30, 64, 235));
   f.TextCentred(Rect(back.left + 28, back.top + 40, back.left + 44, back.top + 57), "是", 14, kWhite);
   f.TextCentred(Rect(back.left + 60, back.top + 40, back.left + 76, back.top + 57), "否", 14, kWhite);
+  // A question's strip is 80 x 17: its five characters fill it, 16 pixels tall, drawn plainly
+  // (an outline or a shadow would smudge them and leave room for smaller print only).
   auto strip = [&](Art& a, const RECT& r, const char* text) {
     a.Clear(r);
     a.RoundRect(r, 3.0f, Rgb(70, 50, 20, 240));
-    a.TextCentred(r, text, 13, kGold);
+    const int px = a.FitSize(text, Height(r) - 1, Width(r));
+    a.TextPlain(r.left + (Width(r) - a.Measure(text, px)) / 2, r.top + (Height(r) - px) / 2, text, px, kGold);
   };
   strip(f, Rect(427, 413, 507, 430), "要覆蓋嗎？");
   strip(f, Rect(432, 357, 512, 374), "離開遊戲？");
@@ -947,6 +966,17 @@ void UiL(Art& a, const Picture& pictures) {
   a.Copy(pictures, Rect(512, 298, 640, 480), 128, 0);
 }
 
+// An enemy's frame in the battle: its edges and a dark line inside them, the top edge broken from
+// 56 to 114 units in (where the battle writes names of up to four characters). The break is not
+// left clear, which the padding of the cell above would fill with its edge, but all but
+// transparent.
+void EnemyFrame(Art& a, const RECT& r, uint32_t edge) {
+  a.Clear(r);
+  a.Frame(r, edge);
+  a.Frame(r, Rgb(20, 28, 60, 220), 1);
+  a.Fill(Rect(r.left + 56, r.top, r.left + 114, r.top + 2), Rgb(20, 28, 60, 1));
+}
+
 // "UI-9.dds": the battle's command panel, the party and enemy frames (edges and the names of the
 // values only: the bars show through), the list's arrows and thumb, the bars and the portraits.
 void Ui9(Art& a, const UI_LAYOUT& battle) {
@@ -959,7 +989,11 @@ void Ui9(Art& a, const UI_LAYOUT& battle) {
     a.Text(r.left + 63, r.top + 21, "ＭＰ", 12, kLabel);
     a.Text(r.left + 63, r.top + 39, "ＳＰ", 12, kLabel);
   }
-  for (int look = 0; look < 2; ++look) HollowFrame(a, Rect(240, 26 * look, 409, 26 + 26 * look), look ? kGold : kPanelEdge);
+  // The enemies' frames (169 x 26, the normal and the chosen look): the battle writes the enemy's
+  // name 59 units in and 1 below the frame's top, beside its kind tag (7 to 55 in, 5 to 19 below)
+  // and over its bar (57 in, 16 below). The top edge leaves a gap for the name, as a label breaks
+  // a frame's line, so that no name runs over it.
+  for (int look = 0; look < 2; ++look) EnemyFrame(a, Rect(240, 26 * look, 409, 26 + 26 * look), look ? kGold : kPanelEdge);
   Arrow(a, Rect(290, 112, 300, 121), true, false);
   Arrow(a, Rect(302, 112, 312, 121), true, true);
   Arrow(a, Rect(290, 123, 300, 132), false, false);
@@ -996,17 +1030,27 @@ void Ui91(Art& a, const Picture& levelUp) {
   a.RoundRect(plate, 10.0f, Rgb(90, 50, 10, 235));
   a.Frame(plate, kGold);
   a.TextCentred(plate, "升級！", 28, kGold);
+  // The defeat panel lies against the level-up panel's right part (from texel column 384 on),
+  // which the screen draws without blending: the screens' filtering takes half a texel from beside
+  // a piece, so the panel's last column is left to the right part's colours, clear, and the panel
+  // ends a column before (no red line down the level-up panel's left edge).
   const RECT defeat{0, 240, 384, 281};
+  const RECT painted{defeat.left, defeat.top, defeat.right - 1, defeat.bottom};
   a.Clear(defeat);
-  a.RoundRect(defeat, 8.0f, Rgb(40, 4, 4, 230));
-  a.Frame(defeat, Rgb(220, 80, 60));
-  a.TextCentred(defeat, "全軍覆沒……", 24, Rgb(255, 170, 150));
+  a.RoundRect(painted, 8.0f, Rgb(40, 4, 4, 230));
+  a.Frame(painted, Rgb(220, 80, 60));
+  a.TextCentred(painted, "全軍覆沒……", 24, Rgb(255, 170, 150));
+  for (int y = defeat.top; y < defeat.bottom; ++y)
+    a.P().At(defeat.right - 1, y) = WithAlpha(a.P().At(defeat.right, y), 0);
 }
 
 // "UI-N.dds": the settings background and the dot that marks a value in force.
 void UiN(Art& a, const Picture& settings) {
   a.Copy(settings, Rect(0, 0, 512, 480), 0, 0);
   const RECT dot{0, 481, 21, 501};
+  // The row above the dot's cell stays clear: the screen draws the cell with filtering, which
+  // would bring the background's last row (repeated there) in as a dark line over the ring.
+  a.Clear(Rect(0, 480, dot.right + 2, 481));
   a.Clear(dot);
   RadioRing(a, 0, 481);
   a.Disc(10.5f, 491.0f, 4.5f, kGold);
@@ -1018,10 +1062,14 @@ void UiAtt(Art& a, const UI_LAYOUT& battle) {
   for (int b = 34; b < battle.buttonCount && b <= 78; ++b) {
     const RECT r = battle.buttons[b].normalCell;
     if (Width(r) <= 0) continue;
+    // The plate is 14 units tall: the kind's name fills it, in one clean stroke (no outline or
+    // shadow, which smudge such small print), on a plate without a rim.
     a.Clear(r);
-    a.RoundRect(r, 3.0f, Rgb(90, 20, 20, 235));
-    a.Frame(r, Rgb(230, 160, 120));
-    a.TextCentred(r, b == 73 ? "狼" : b == 71 ? "守衛" : "敵", 11, kWhite);
+    a.RoundRect(r, 3.0f, Rgb(120, 24, 20, 240));
+    a.Fill(Rect(r.left + 2, r.top, r.right - 2, r.top + 1), Rgb(200, 90, 70, 240));
+    const char* kind = b == 73 ? "狼" : b == 71 ? "守衛" : "敵";
+    const int px = a.FitSize(kind, Height(r), Width(r) - 4);
+    a.TextPlain(r.left + (Width(r) - a.Measure(kind, px)) / 2, r.top + (Height(r) - px) / 2, kind, px, kWhite);
   }
 }
 

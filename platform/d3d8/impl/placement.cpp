@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "d3d8/backend.h"
+#include "win32/quit.h"
 
 namespace qv::d3d {
 namespace {
@@ -70,7 +71,9 @@ void PacePresent() {
     const auto next = last + frame;
     // A frame that came late is not made up for: the next one is timed from now.
     if (now < next) {
-      std::this_thread::sleep_until(next);
+      // A program asked to end does not wait for its next picture.
+      for (Clock::time_point t = now; t < next && !QuitRequested(); t = Clock::now())
+        std::this_thread::sleep_for(std::min<Clock::duration>(next - t, std::chrono::milliseconds(10)));
       last = next;
       return;
     }

@@ -11,6 +11,7 @@
 #include "media/convert.h"
 #include "media/modal.h"
 #include "media/movie.h"
+#include "win32/quit.h"
 
 namespace enginetest {
 namespace {
@@ -279,6 +280,27 @@ TEST_F(MediaTest, EscHeldShowsOneFrameThenEnds) {
   EXPECT_EQ(pumps, 1);
   EXPECT_EQ(engine_->m_MovieStream, nullptr);
   EXPECT_EQ(engine_->m_MovieSurface, nullptr);
+}
+
+// A program asked to end (SIGTERM) shows no more of a movie, not even its first frame (Esc shows
+// that one), in the modal and the texture form alike, and the player is closed.
+TEST_F(MediaTest, AProgramAskedToEndShowsNoFrameOfAMovie) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
+  qvtest::AviContent content;
+  content.width = 16;
+  content.height = 16;
+  content.rate = 15;
+  for (int f = 0; f < 5; ++f) content.frames.push_back(qvtest::PatternFrame(16, 16, f));
+  qvtest::WriteBytes(dir_.Sub("m.avi"), qvtest::BuildAvi(content));
+  qv::RequestQuit();
+  qv::rec::ClearCalls(engine_->m_Device);
+  engine_->RenderAVI(const_cast<char*>("m.avi"), nullptr, RECT{0, 0, 16, 16}, true);
+  EXPECT_TRUE(qv::rec::CallsNamed(engine_->m_Device, "Present").empty());
+  EXPECT_EQ(engine_->m_MovieStream, nullptr);
+  EXPECT_EQ(engine_->m_MovieSurface, nullptr);
+  EXPECT_TRUE(engine_->RenderAVI(const_cast<char*>("m.avi"), 0, 0, 16, 16));
+  EXPECT_TRUE(qv::rec::CallsNamed(engine_->m_Device, "Present").empty());
+  qv::ClearQuitRequest();
 }
 
 TEST_F(MediaTest, WindowedMovieIsPresentedIntoTheWindowRectangle) {

@@ -115,6 +115,21 @@ TEST_F(TextureFiles, ThumbnailLoadsBackAsATexture) {
   t->UnlockRect(0);
 }
 
+// The picture a save keeps is taken into memory: the same bytes as the file would hold.
+TEST_F(TextureFiles, ThumbnailInMemoryIsTheFilesBytes) {
+  FillBackBuffer(0xFF336699);
+  ASSERT_TRUE(engine_->SaveDDS("thumb.dds", 128, 128));
+  std::vector<BYTE> bytes = {1, 2, 3};
+  ASSERT_TRUE(engine_->SaveDDS(&bytes, 128, 128));
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(qv::ReadWholeFile("thumb.dds", &file));
+  EXPECT_EQ(bytes, file);
+  // A size the device cannot give leaves the bytes as they were.
+  std::vector<BYTE> kept = {1, 2, 3};
+  EXPECT_FALSE(engine_->SaveDDS(&kept, 0, 128));
+  EXPECT_EQ(kept, (std::vector<BYTE>{1, 2, 3}));
+}
+
 TEST_F(TextureFiles, ScreenshotIsAJpegOfTheFrame) {
   FillBackBuffer(0xFF2050C0);
   engine_->SaveJPEG("shot.jpg", 100);

@@ -50,6 +50,12 @@ struct FakeHost : GameFileHost {
   void RebuildCompanion(bool second) override { companion = second ? 2 : 1; }
   void CursorPoint(int32_t* x, int32_t* y) override { *x = 33, *y = 44; }
   TIME_OF_DAY LocalTimeOfDay() override { return TIME_OF_DAY{13, 14, 15}; }
+  bool SavePicture(std::vector<uint8_t>* out) override {
+    if (picture.empty()) return false;
+    *out = std::vector<uint8_t>(picture.begin(), picture.end());
+    return true;
+  }
+  std::string picture;  // the picture the game took when its menu opened; none when empty
   bool cameraSet = false;
   VEC3 camEye{};
   std::vector<std::pair<int, ACTOR_STATE>> actorsSet;
@@ -313,11 +319,11 @@ TEST_F(SaveGames, BadSaveFilesChangeNothing) {
 TEST_F(SaveGames, OverwriteAsksFirstAndDeclineKeepsTheOldFiles) {
   Play(*gd_);
   qv::MakeDirectories(dir_.File("Save"));
-  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "first");
+  host_.picture = "first";
   ASSERT_EQ(SaveGame(*gd_, 1, &host_), SAVE_WRITTEN);
   EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT1.dds")), "first");
   const std::vector<uint8_t> old = SaveBytes(1);
-  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "second");
+  host_.picture = "second";
   gd_->money = 1;
 
   EXPECT_EQ(SaveGame(*gd_, 1, &host_), SAVE_ASKED);
@@ -343,11 +349,11 @@ bool FailingWriter(std::string_view, const void*, size_t) { return false; }
 TEST_F(SaveGames, FailedWriteKeepsOldSaveAndThumbnail) {
   Play(*gd_);
   qv::MakeDirectories(dir_.File("Save"));
-  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "old thumb");
+  host_.picture = "old thumb";
   ASSERT_EQ(SaveGame(*gd_, 3, &host_), SAVE_WRITTEN);
   const std::vector<uint8_t> old = SaveBytes(3);
   const int32_t count = gd_->saveCount;
-  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "new thumb");
+  host_.picture = "new thumb";
   gd_->money = 5;
   g_real = SetDataFileWriterForTest(FailingWriter);
   gd_->choiceKind = 4;
@@ -535,34 +541,134 @@ namespace {
 using qvtest::EndedProcess;
 std::vector<std::string> SaveFolder(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
-// What a save killed half-way left: its temporary files go at the next save of the slot, or at
-// the next start (TidySaveFolder) for a slot not saved again; a picture that waited for a save
-// that landed is put in place.
-TEST_F(SaveGames, LeftoversOfASaveKilledHalfWayAreTidied) {
+// What saves killed half-way left: their temporary files go at the next save of the slot, or at
+// the next start for a slot not saved again; a picture that waited for a save that landed is put
+// in place. Files of like names that a person put in the data folder or the Save folder stay, and
+// so do those of a writer that still runs (another copy of the game, in whatever PID namespace).
+TEST_F(SaveGames, TheStartUpTidiesOnlyWhatKilledSavesLeft) {
   Play(*gd_);
   qv::MakeDirectories(dir_.File("Save"));
-  fixture::WriteText(qv::ResolvePath(SaveCapturePath(*gd_)), "picture");
+  host_.picture = "picture";
   ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
   ASSERT_EQ(SaveGame(*gd_, 5, &host_), SAVE_WRITTEN);
   const std::string dead = std::to_string(EndedProcess());
-  for (const char* name : {"VT0.sav", "VT0.dds", "VT5.sav", "VT5.dds"}) {
-    fixture::WriteText(dir_.File(std::string("Save/") + name + ".tmp" + dead + ".1"), "half");
+  const std::vector<std::string> foreign = {
+      "notes.tmp20261216.1",      "Save/攻略.tmp424242.7",   "Save/VT1.dds.for123",
+      "Save/VT0.sav.tmp" + dead + ".1",  // the names earlier versions gave their temporary files
+      "Veltrane.sys.tmp" + dead + ".2",  "Save/temp.dds",         "Save/VT5.dds.for1",
+  };
+  for (const std::string& name : foreign) fixture::WriteText(dir_.File(name), "a person's");
+  // A copy of the game that still runs, saving into slot 1.
+  qvtest::LockHolder live(dir_.File("Save/VT1.sav.vtrpg-tmp-1111111111111111"));
+  qvtest::LockHolder livePicture(dir_.File("Save/VT1.dds.vtrpg-for-4242"));
+  ASSERT_TRUE(live.Holding() && livePicture.Holding());
+  // Copies that were killed: half-written files, and a picture whose save landed.
+  for (const char* name : {"Save/VT0.sav", "Save/VT0.dds", "Save/VT5.sav", "Save/VT5.dds", "Veltrane.dat"}) {
+    fixture::WriteText(dir_.File(std::string(name) + ".vtrpg-tmp-0123456789abcdef"), "half");
   }
   struct stat st;
   ASSERT_EQ(::stat(dir_.File("Save/VT5.sav").c_str(), &st), 0);
-  fixture::WriteText(dir_.File("Save/VT5.dds.for" + std::to_string(st.st_ino)), "the new save's picture");
+  fixture::WriteText(dir_.File("Save/VT5.dds.vtrpg-for-" + std::to_string(st.st_ino)), "the new save's picture");
+  fixture::WriteText(dir_.File("Save/VT0.dds.vtrpg-for-1"), "a picture of a save that never landed");
+
+  std::vector<std::string> kept;
+  for (const std::string& name : foreign) kept.push_back(name);
+  kept.insert(kept.end(), {"Save/VT1.sav.vtrpg-tmp-1111111111111111", "Save/VT1.dds.vtrpg-for-4242"});
+  auto left = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+      if (e.is_regular_file()) all.push_back(std::filesystem::relative(e.path(), dir_.Path()).string());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = left();
 
   gd_->choiceKind = 4;
   gd_->choiceAnswer = 1;
   ASSERT_EQ(SaveGame(*gd_, 0, &host_), SAVE_WRITTEN);
-  EXPECT_EQ(SaveFolder(dir_.File("Save")),
-            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.dds.for" + std::to_string(st.st_ino),
-                                      "VT5.dds.tmp" + dead + ".1", "VT5.sav", "VT5.sav.tmp" + dead + ".1",
-                                      "temp.dds"}));
-  TidySaveFolder(*gd_);
-  EXPECT_EQ(SaveFolder(dir_.File("Save")),
-            (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT5.dds", "VT5.sav", "temp.dds"}));
+  std::vector<std::string> expected = before;
+  for (const char* gone : {"Save/VT0.sav.vtrpg-tmp-0123456789abcdef", "Save/VT0.dds.vtrpg-tmp-0123456789abcdef",
+                           "Save/VT0.dds.vtrpg-for-1"}) {
+    expected.erase(std::find(expected.begin(), expected.end(), gone));
+  }
+  EXPECT_EQ(left(), expected);
+
+  TidyDataFolder(*gd_);
+  for (const char* gone : {"Save/VT5.sav.vtrpg-tmp-0123456789abcdef", "Save/VT5.dds.vtrpg-tmp-0123456789abcdef",
+                           "Veltrane.dat.vtrpg-tmp-0123456789abcdef"}) {
+    expected.erase(std::find(expected.begin(), expected.end(), gone));
+  }
+  expected.erase(std::find(expected.begin(), expected.end(), "Save/VT5.dds.vtrpg-for-" + std::to_string(st.st_ino)));
+  EXPECT_EQ(left(), expected);
   EXPECT_EQ(fixture::ReadText(dir_.File("Save/VT5.dds")), "the new save's picture");
+  for (const std::string& name : foreign) EXPECT_EQ(fixture::ReadText(dir_.File(name)), "a person's") << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_.File(name))) << name;
+
+  // The other copy was killed: what it left goes at the next start.
+  live.Kill();
+  livePicture.Kill();
+  TidyDataFolder(*gd_);
+  for (const char* gone : {"Save/VT1.sav.vtrpg-tmp-1111111111111111", "Save/VT1.dds.vtrpg-for-4242"}) {
+    expected.erase(std::find(expected.begin(), expected.end(), gone));
+  }
+  EXPECT_EQ(left(), expected);
+}
+
+// A save always lands with a picture of its own: without one from the game (a capture that
+// failed), a plain picture, never the picture an earlier save left in the slot.
+TEST_F(SaveGames, ASaveWithoutAPictureKeepsNoOtherSavesPicture) {
+  Play(*gd_);
+  host_.picture = "the first save's picture";
+  ASSERT_EQ(SaveGame(*gd_, 2, &host_), SAVE_WRITTEN);
+  host_.picture.clear();
+  gd_->choiceKind = 4;
+  gd_->choiceAnswer = 1;
+  ASSERT_EQ(SaveGame(*gd_, 2, &host_), SAVE_WRITTEN);
+  std::vector<uint8_t> picture;
+  ASSERT_TRUE(qv::ReadWholeFile(SaveThumbnailPath(*gd_, 2), &picture));
+  EXPECT_EQ(picture, BlankSavePicture());
+  // A 128 x 128 picture that the texture reader takes.
+  ASSERT_GE(picture.size(), 128u);
+  EXPECT_EQ(std::string(picture.begin(), picture.begin() + 4), "DDS ");
+  EXPECT_EQ(GetU32(picture, 12), 128u);
+  EXPECT_EQ(GetU32(picture, 16), 128u);
+  EXPECT_EQ(picture.size(), 128u + 128u * 128u * 4u);
+}
+
+// Two copies of the game (two processes) save into one slot 20 times, each time within 50 ms of
+// each other, each with the picture it took: each time both saves are reported written, the slot
+// holds one copy's save with that copy's picture, and nothing else is left.
+TEST_F(SaveGames, TwoCopiesSavingOneSlotNeverPairASaveWithTheOthersPicture) {
+  Play(*gd_);
+  qv::MakeDirectories(dir_.File("Save"));
+  fixture::WriteText(dir_.File("Save/攻略.tmp424242.7"), "a person's");
+  const bool ran = qvtest::RunTwoProcessesInRounds(
+      20,
+      [&](int copy, int round) -> char {
+        // The menu opens: this copy's picture, marked with the money it saves.
+        gd_->money = 1000 * (copy + 1) + round;
+        host_.picture = "money " + std::to_string(gd_->money) + std::string(30000, 'p');
+        // Within 50 ms of the other copy.
+        ::usleep(static_cast<useconds_t>((7919 * (round + 1) * (copy + 3)) % 50000));
+        gd_->choiceKind = 4;
+        gd_->choiceAnswer = 1;
+        return static_cast<char>(SaveGame(*gd_, 1, &host_));
+      },
+      [&](int round, const char results[2]) {
+        EXPECT_EQ(results[0], SAVE_WRITTEN) << "round " << round;
+        EXPECT_EQ(results[1], SAVE_WRITTEN) << "round " << round;
+        const std::vector<uint8_t> save = SaveBytes(1);
+        ASSERT_GE(save.size(), 48u) << "round " << round;
+        const uint32_t money = GetU32(save, 28);
+        EXPECT_TRUE(money == 1000u + round || money == 2000u + round) << "round " << round << ": money " << money;
+        const std::string picture = fixture::ReadText(dir_.File("Save/VT1.dds"));
+        EXPECT_EQ(picture.substr(0, picture.find('p')), "money " + std::to_string(money))
+            << "round " << round << ": the slot's picture is not its save's";
+        EXPECT_EQ(SaveFolder(dir_.File("Save")), (std::vector<std::string>{"VT1.dds", "VT1.sav", "攻略.tmp424242.7"}))
+            << "round " << round;
+      });
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

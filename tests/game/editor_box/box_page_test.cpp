@@ -236,22 +236,58 @@ TEST(BoxPage, ACharacterTargetAsksForAnNpcSlotOnlyWhenItHasNone) {
   EXPECT_EQ(e.scene().npcSlotOfModel[21], 2);
 }
 
+// The size edit writes the axis chosen (all three with XYZ軸), and the line under it shows the
+// three sizes stored, so that what a number typed with XYZ軸 did to the height is seen.
 TEST(BoxPage, TheSizeEditFollowsTheEditAxis) {
   struct Case {
     int axis;
     VEC3 size;
-  } cases[] = {{0, {7, 7, 7}}, {1, {7, 2, 3}}, {2, {1, 7, 3}}, {3, {1, 2, 7}}};
+    const char* shown;
+  } cases[] = {{0, {7, 7, 7}, "X 7.00  Y 7.00  Z 7.00"},
+               {1, {7, 2, 3}, "X 7.00  Y 2.00  Z 3.00"},
+               {2, {1, 7, 3}, "X 1.00  Y 7.00  Z 3.00"},
+               {3, {1, 2, 7}, "X 1.00  Y 2.00  Z 7.00"}};
   Editor e;
   e.OpenBoxTab();
   for (const Case& c : cases) {
     e.box(0).boxType = BOX_STORY;
     e.box(0).size = VEC3{1, 2, 3};
     e.ChooseBox(0);
+    EXPECT_EQ(e.page().Sizes().GetWindowText(), "X 1.00  Y 2.00  Z 3.00");
     e.Choose(1052, c.axis);
     e.Type(1022, "7");
     EXPECT_EQ(e.box(0).size.x, c.size.x) << c.axis;
     EXPECT_EQ(e.box(0).size.y, c.size.y) << c.axis;
     EXPECT_EQ(e.box(0).size.z, c.size.z) << c.axis;
+    EXPECT_EQ(e.page().Sizes().GetWindowText(), c.shown) << c.axis;
+  }
+  // A resize in the view shows too.
+  e.box(0).size = VEC3{16, 26, 16};
+  e.page().RefreshPosition();
+  EXPECT_EQ(e.page().Sizes().GetWindowText(), "X 16.00  Y 26.00  Z 16.00");
+}
+
+// Each option's check box says what it stores, as the game reads it, and writes that field.
+TEST(BoxPage, EachOptionSaysWhatItStores) {
+  struct Case {
+    int id;
+    const char* caption;
+    uint8_t EVENT_BOX::*field;
+  } cases[] = {
+      {1008, "滑鼠點選", &EVENT_BOX::clickable},       {1009, "走入換場景", &EVENT_BOX::walkTrigger},
+      {1010, "選項3(未用)", &EVENT_BOX::boxSwitchC},   {1011, "選項4(未用)", &EVENT_BOX::boxSwitchD},
+      {1012, "開箱執行事件", &EVENT_BOX::chestEvent},  {1015, "說話不轉身", &EVENT_BOX::idleOff},
+  };
+  Editor e;
+  e.box(8).boxType = BOX_CHARACTER;
+  e.OpenBoxTab();
+  e.ChooseBox(8);
+  for (const Case& c : cases) {
+    EXPECT_EQ(e.page().Button(c.id)->GetWindowText(), c.caption) << c.id;
+    e.Click(c.id);
+    EXPECT_EQ(e.box(8).*c.field, 1) << c.caption;
+    e.Click(c.id);
+    EXPECT_EQ(e.box(8).*c.field, 0) << c.caption;
   }
 }
 

@@ -48,6 +48,32 @@ TEST_F(EventPageLists, EveryControlLiesInsideThePageWithoutOverlapping) {
   }
 }
 
+// A group's fields are labelled: each label stands in its field's row, left of it.
+TEST_F(EventPageLists, TheFieldsOfAGroupCarryTheirLabels) {
+  const struct {
+    int id;
+    const char* label;
+  } cases[] = {{kMainEvent, "主事件"}, {kMainState, "狀態"},  {kMainSub, "子狀態"},   {kRemoveFirst, "起始"},
+               {kRemoveCount, "數量"}, {kSwitchBox, "角色"}, {kSwitchPose, "動作"},  {kWaitMs, "毫秒"},
+               {kChoiceText1, "選擇1"}, {kChoiceBox4, "執行4"}, {kStaged3, "觸發後"}, {kBranch2, "否則"},
+               {kTurnAngle, "角度"},   {kStoryHint, "主事件"}, {kInnCost, "價錢"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const CWnd* field = page_.GetDlgItem(c.id);
+    ASSERT_NE(field, nullptr);
+    const RECT f = field->GetWindowRect();
+    const CWnd* label = nullptr;
+    for (const CWnd* w : page_.Children()) {
+      const RECT r = w->GetWindowRect();
+      if (w->Kind() == CTL_STATIC && r.top >= f.top && r.bottom <= f.bottom + 2 && r.right <= f.left &&
+          r.right > f.left - 10)
+        label = w;
+    }
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetWindowText(), c.label);
+  }
+}
+
 TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   GAME_DATA& g = gd();
   SetRecordText(g.scenes[3].boxes[7].name, "gate");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "data/command_blocks.h"
 #include "data/db_files.h"
 #include "data/db_images.h"
 #include "editor/authored_data.h"
@@ -162,6 +163,79 @@ TEST_F(Authored, AnEditChangesOnlyTheBytesOfItsField) {
   EXPECT_FALSE(view().Editor()->authored.Dirty());
   // The status bar says where it went.
   EXPECT_NE(ed().StatusBar().GetText(kSelectionPart).find("edited.dat"), std::string::npos);
+}
+
+// A BOX made in an empty row and saved at once, no other row chosen: it is in the file, and the
+// title marked it unsaved until then. The same for a command written past the count and then
+// closed with 取消, which recounts nothing.
+TEST_F(Authored, ABoxMadeAndSavedAtOnceIsInTheFile) {
+  host().LayerTab().UserSelect(2);
+  ChooseBox(4);  // the first empty row
+  page().Combo(1051)->UserSelect(BOX_CAMERA);
+  page().Edit(1017)->UserType("new-camera");
+  page().Edit(1018)->UserType("25");
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat *");
+  std::string saved = Save("Veltrane.dat");
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat");
+  fixture::ScopedGameData back;
+  std::string error;
+  ASSERT_TRUE(ApplyDatabaseImage(*back, reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), nullptr, &error))
+      << error;
+  ASSERT_EQ(back->scenes[0].boxCount, 5);
+  const EVENT_BOX& made = back->scenes[0].boxes[4];
+  EXPECT_EQ(made.boxType, BOX_CAMERA);
+  EXPECT_EQ(FieldText(made.name), "new-camera");
+  EXPECT_EQ(made.centre.x, 25.0f);
+
+  // A talk command on the chest's empty first row, left with 取消.
+  ChooseBox(kChest);
+  PropertyList& commands = page().Commands();
+  commands.SetTopIndex(0);
+  commands.OnLButtonDblClk(POINT{60, 5});
+  ASSERT_TRUE(page().Events().IsWindowVisible());
+  page().Events().Combo(1067)->UserSelect(1);
+  page().Events().Button(IDCANCEL)->UserClick();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat *");
+  saved = Save("Veltrane.dat");
+  ASSERT_TRUE(ApplyDatabaseImage(*back, reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), nullptr, &error))
+      << error;
+  ASSERT_EQ(back->scenes[0].boxes[kChest].commandCount, 1);
+  EXPECT_EQ(back->scenes[0].boxes[kChest].commands[0].code, CMD_TALK);
+  EXPECT_EQ(CmdU16(back->scenes[0].boxes[kChest].commands[0], 0), 1);
+}
+
+// The test panel's camera list follows the camera BOXes the author makes, names and deletes, at
+// once; one without a name is listed by its number; a ride on a camera deleted ends.
+TEST_F(Authored, TheCameraListFollowsTheCameraBoxesMade) {
+  CComboBox& cameras = *host().m_TestPanel.Combo(IDC_TP_CAMERA);
+  auto entries = [&] {
+    std::vector<std::string> v;
+    for (int i = 0; i < cameras.GetCount(); ++i) v.push_back(cameras.GetLBText(i));
+    return v;
+  };
+  using List = std::vector<std::string>;
+  host().LayerTab().UserSelect(2);
+  host().m_TestPanel.FillCameraCombo();
+  ASSERT_EQ(entries(), (List{"無", "camera-box"}));
+  ChooseBox(6);  // past the last BOX
+  page().Combo(1051)->UserSelect(BOX_CAMERA);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "006"}));
+  page().Edit(1017)->UserType("gate");
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "gate"}));
+  ChooseBox(4);
+  page().Combo(1051)->UserSelect(BOX_CAMERA);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "004", "gate"}));
+  // Riding the last camera; it is deleted: dropped from the list, and the ride ends.
+  cameras.UserSelect(3);
+  view().UpdateFrame();
+  ASSERT_EQ(gd().inputCode, 150u);
+  ChooseBox(6);
+  page().Combo(1051)->UserSelect(BOX_DELETED);
+  EXPECT_EQ(entries(), (List{"無", "camera-box", "004"}));
+  EXPECT_EQ(cameras.GetCurSel(), 0);
+  view().UpdateFrame();
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(gd().eventControl, 0);
 }
 
 TEST_F(Authored, EndingPlayPutsTheAuthorsTablesBack) {
@@ -326,6 +400,90 @@ TEST(AuthoredDatabase, TakesOnlyTheFieldsAnEditChanged) {
   // the stored run-time fields do not reach the author's copy either).
   const size_t walkerAt = BoxOffset(std::string(bytes.begin(), bytes.end()), "walker-box");
   EXPECT_TRUE(std::equal(bytes.begin() + long(walkerAt), bytes.begin() + long(walkerAt) + 41, image.begin() + long(walkerAt)));
+}
+
+// The tables' counts are recounted only when a page shows a record; what the author made,
+// changed or removed since is in the file all the same, with the counts the writer gives it.
+TEST(AuthoredDatabase, CountsWhatAnEditMakesOrRemovesWithoutARecount) {
+  struct Case {
+    const char* what;
+    void (*edit)(SCENE_DATA& s);
+    int boxes, talks;           // the scene's stored counts afterwards
+    int box, commands;          // and the command count of this BOX
+  };
+  static auto talkCmd = [](EVENT_CMD& c) {
+    const uint8_t block[2] = {1, 0};
+    SetCommandWithBlock(c, CMD_TALK, block);
+  };
+  const Case cases[] = {
+      {"a BOX made in the first empty row", [](SCENE_DATA& s) { s.boxes[4].boxType = BOX_CAMERA; }, 5, 2, 4, 0},
+      {"a BOX made past an empty row", [](SCENE_DATA& s) { s.boxes[6].boxType = BOX_SOUND; }, 7, 2, 5, 0},
+      {"the last BOX emptied", [](SCENE_DATA& s) { s.boxes[kStory].boxType = BOX_EMPTY; }, 3, 2, kStory, 0},
+      {"the last BOX marked deleted stays", [](SCENE_DATA& s) { s.boxes[kStory].boxType = BOX_DELETED; }, 4, 2, kStory, 1},
+      {"a first command", [](SCENE_DATA& s) { talkCmd(s.boxes[kChest].commands[0]); }, 4, 2, kChest, 1},
+      {"a command after an empty slot", [](SCENE_DATA& s) { talkCmd(s.boxes[kStory].commands[2]); }, 4, 2, kStory, 3},
+      {"the only command removed", [](SCENE_DATA& s) { ClearCommand(s.boxes[kStory].commands[0]); }, 4, 2, kStory, 0},
+      {"a dialogue string made", [](SCENE_DATA& s) { SetRecordText(s.talks[2].text, "new line"); }, 4, 3, kStory, 1},
+      {"the last dialogue string emptied", [](SCENE_DATA& s) { s.talks[1] = TALK_DATA{}; }, 4, 1, kStory, 1},
+  };
+  const std::vector<uint8_t> bytes = TestDatabase();
+  fixture::ScopedGameData gd, back;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(ApplyDatabaseImage(*gd, bytes.data(), bytes.size(), nullptr, nullptr));
+    // The reader leaves the strings past the count as they were: the last case's are cleared.
+    for (int t = 2; t < kTalksPerScene; ++t) gd->scenes[0].talks[t] = TALK_DATA{};
+    gd->curScene() = 0;
+    AuthoredDatabase a;
+    ASSERT_TRUE(a.Adopt(bytes.data(), bytes.size()));
+    SCENE_DATA& s = gd->scenes[0];
+    const uint16_t boxCount = s.boxCount, talkCount = s.talkCount;
+    a.Begin(*gd);
+    c.edit(s);
+    a.End(*gd);
+    // Nothing recounted the tables.
+    ASSERT_EQ(s.boxCount, boxCount);
+    ASSERT_EQ(s.talkCount, talkCount);
+    EXPECT_TRUE(a.Dirty());
+    const std::vector<uint8_t> image = a.Image();
+    ASSERT_TRUE(ApplyDatabaseImage(*back, image.data(), image.size(), nullptr, nullptr));
+    const SCENE_DATA& b = back->scenes[0];
+    EXPECT_EQ(b.boxCount, c.boxes);
+    EXPECT_EQ(b.talkCount, c.talks);
+    EXPECT_EQ(b.boxes[c.box].commandCount, c.commands);
+    for (int i = 0; i < c.boxes; ++i) EXPECT_EQ(b.boxes[i].boxType, s.boxes[i].boxType) << "BOX " << i;
+    for (int i = 0; i < c.commands; ++i)
+      EXPECT_EQ(b.boxes[c.box].commands[i].code, s.boxes[c.box].commands[i].code) << "command " << i;
+    for (int i = 0; i < c.talks; ++i) EXPECT_STREQ(b.talks[i].text, s.talks[i].text) << "string " << i;
+  }
+}
+
+// A file whose counts run past its last record in use keeps them until the author changes the
+// last one: looking and editing elsewhere leave the counts as the file has them.
+TEST(AuthoredDatabase, KeepsAFilesOwnCountsUntilTheirRecordsChange) {
+  SceneSpec s;
+  s.name = "padded";
+  BoxSpec used, empty;
+  used.name = "used";
+  used.type = BOX_STORY;
+  used.commands = {CommandSpec{"talk", 0, CMD_TALK, {0, 0}}, CommandSpec{"", 0, 0, {}}};
+  s.boxes = {used, empty};
+  s.talks = {{"t0", "line", "", 0, 0}, {"", "", "", 0, 0}};
+  const std::vector<uint8_t> bytes = fixture::DatabaseBytes({s});
+  fixture::ScopedGameData gd;
+  ASSERT_TRUE(ApplyDatabaseImage(*gd, bytes.data(), bytes.size(), nullptr, nullptr));
+  gd->curScene() = 0;
+  AuthoredDatabase a;
+  ASSERT_TRUE(a.Adopt(bytes.data(), bytes.size()));
+  a.Begin(*gd);
+  gd->scenes[0].boxes[0].centre.x = 3.0f;
+  a.End(*gd);
+  const std::vector<uint8_t> image = a.Image();
+  ASSERT_EQ(image.size(), bytes.size());
+  const size_t head = kTableSection;
+  EXPECT_EQ(fixture::GetU16(image, head + 113), 2);  // dialogue strings
+  EXPECT_EQ(fixture::GetU16(image, head + 115), 2);  // BOXes
+  EXPECT_EQ(image[head + kSceneImage + 142], 2);     // the first BOX's commands
 }
 
 TEST(AuthoredDatabase, NestedEditsCountOnceAndARebaseDropsWhatCameBefore) {

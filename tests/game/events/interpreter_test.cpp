@@ -378,6 +378,24 @@ TEST_F(Interpreter, BadIndexesEndTheirCommandAndTheEventGoesOn) {
   }
 }
 
+// The picture command holds the loop while it fades its picture in and out; a program asked to end
+// (SIGTERM) shows no more of it, and the frame ends for the loop to see the request.
+TEST_F(Interpreter, APictureShownWhenTheProgramIsAskedToEndStopsAtOnce) {
+  // The presents of the frames that run the event.
+  auto presentsOfAPicture = [this](bool askedToEnd) {
+    MakeBox(1, BOX_STORY, D3DXVECTOR3(500, 0, 500), D3DXVECTOR3(10, 10, 10), {Cmd{CMD_PICTURE, {{32, U8(0)}}}});
+    if (askedToEnd) RequestQuit();
+    qv::rec::ClearCalls(device());
+    Run(1);
+    Frames(4);
+    ClearQuitRequest();
+    EXPECT_FALSE(EventRuns());
+    return qv::rec::CallsNamed(device(), "Present").size();
+  };
+  EXPECT_GT(presentsOfAPicture(false), 20u) << "the fade in and out, a picture each step";
+  EXPECT_LE(presentsOfAPicture(true), 4u) << "the frames' own only";
+}
+
 TEST_F(Interpreter, AnExitBoxWithCommandsEndsInsteadOfHolding) {
   MakeBox(1, BOX_EXIT, D3DXVECTOR3(500, 0, 500), D3DXVECTOR3(10, 10, 10), {Money(3)});
   gd().money = 0;

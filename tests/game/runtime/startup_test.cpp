@@ -109,6 +109,63 @@ TEST_F(AppTest, ClosingTheEditorWindowAsksAboutUnsavedWork) {
   EXPECT_EQ(g_quitAfterClose, (std::vector<bool>{false, true}));
 }
 
+// In a window (the game with --windowed, the editor) the main window is the desktop's captioned,
+// minimisable window with the window menu's close, which the window manager frames; full screen it
+// is a pop-up without a frame (and with the window menu's Alt+F4).
+DWORD g_style = 0;
+void NoteStyle(MainDialog& main) {
+  ++g_started;
+  g_style = static_cast<DWORD>(GetWindowLongA(main.m_Window, GWL_STYLE));
+}
+
+TEST_F(AppTest, InAWindowTheMainWindowIsCaptionedAndMinimisableFullScreenAPopUp) {
+  WriteOptions(0, 1, 1);
+  GameApp::s_Started = NoteStyle;
+  const struct {
+    bool windowed, editor;
+    DWORD wanted, unwanted;
+  } cases[] = {
+      {true, false, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_POPUP | WS_THICKFRAME},
+      {false, true, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_POPUP | WS_THICKFRAME},
+      {true, true, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_POPUP | WS_THICKFRAME},
+      {false, false, WS_POPUP | WS_SYSMENU, WS_CAPTION},
+  };
+  for (const auto& c : cases) {
+    g_style = 0;
+    GameApp app;
+    VIEW_OPTIONS options;
+    options.windowed = c.windowed;
+    options.editor = c.editor;
+    ASSERT_EQ(app.InitInstance(options), APP_DONE);
+    EXPECT_EQ(g_style & c.wanted, c.wanted) << std::hex << g_style << " windowed " << c.windowed << " editor " << c.editor;
+    EXPECT_EQ(g_style & c.unwanted, 0u) << std::hex << g_style << " windowed " << c.windowed << " editor " << c.editor;
+    EXPECT_EQ(qv::StyleHasCaption(g_style), c.windowed || c.editor);
+  }
+}
+
+// The game's close while it plays goes to the question, not to the end of the program.
+void CloseWhilePlaying(MainDialog& main) {
+  ++g_started;
+  main.m_GameData->running = 1;  // as in the loop
+  SendMessageA(main.m_Window, WM_CLOSE, 0, 0);
+  g_quitAfterClose.push_back(QuitRequested());
+  g_quitAfterClose.push_back(main.View().m_LeaveAsked);
+  // Before the loop runs, as during start-up, the close ends the program as SIGTERM does.
+  main.m_GameData->running = 0;
+  main.View().m_LeaveAsked = false;
+  SendMessageA(main.m_Window, WM_CLOSE, 0, 0);
+  g_quitAfterClose.push_back(QuitRequested());
+}
+
+TEST_F(AppTest, TheGamesWindowCloseAsksWhilePlayingAndEndsTheStartUp) {
+  WriteOptions(0, 1, 1);
+  GameApp::s_Started = CloseWhilePlaying;
+  g_quitAfterClose.clear();
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_EQ(g_quitAfterClose, (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(AppTest, CancellingTheSettingsDialogStillStartsTheGame) {
   GameApp::s_SettingsDialog = CancelSettings;
   EXPECT_EQ(Run(), APP_DONE);
@@ -135,6 +192,94 @@ TEST_F(AppTest, AnEngineThatCannotStartIsReportedAndTheRunFails) {
   EXPECT_EQ(s_messageBoxes, 1);
   EXPECT_EQ(g_started, 0);
   EXPECT_EQ(CursorCount(), cursorCountBefore_);
+}
+
+// Start-up's steps as a run reaches them (each once, in order); the run is asked to end at the step
+// named `g_endAt`, and a state request comes at the step named `g_stateAt`.
+std::vector<std::string> g_steps;
+std::string g_endAt, g_stateAt;
+void RecordStep(const char* step) {
+  if (g_steps.empty() || g_steps.back() != step) g_steps.push_back(step);
+  if (g_endAt == step) RequestQuit();
+  if (g_stateAt == step) qv::RequestState();
+}
+
+class StartupStepTest : public AppTest {
+ protected:
+  StartupStepTest() {
+    WriteOptions(0, 1, 1);
+    GameView::s_OnStartupStep = RecordStep;
+  }
+  ~StartupStepTest() override {
+    GameView::s_OnStartupStep = nullptr;
+    g_endAt.clear();
+    g_stateAt.clear();
+  }
+  APP_RESULT RunFromScratch() {
+    g_steps.clear();
+    g_started = 0;
+    ClearQuitRequest();
+    return Run();
+  }
+};
+
+// SIGTERM at any step of start-up: start-up goes no further than that step, the game's loop is not
+// entered, everything start-up made is taken down in order (no device or resource left; leaks
+// would show at the end of the program), the run ends as a run that was asked to end.
+TEST_F(StartupStepTest, AskedToEndAtAnyStepStartUpStopsThereAndTakesDownWhatItMade) {
+  ASSERT_EQ(RunFromScratch(), APP_DONE);
+  const std::vector<std::string> all = g_steps;
+  ASSERT_GE(all.size(), 15u) << "start-up looks at each of its steps";
+  EXPECT_EQ(all.front(), "cover");
+  EXPECT_EQ(all.back(), "loop");
+  for (const std::string& step : all) {
+    g_endAt = step;
+    EXPECT_EQ(RunFromScratch(), APP_DONE) << step;
+    ASSERT_FALSE(g_steps.empty()) << step;
+    EXPECT_EQ(g_steps.back(), step) << "start-up went on past the step where it was asked to end";
+    EXPECT_EQ(g_started, 0) << step << ": the loop was entered";
+    EXPECT_EQ(qv::rec::LiveDeviceCount(), 0u) << step;
+    EXPECT_EQ(qv::rec::LiveResourceCount(), 0u) << step;
+    EXPECT_EQ(CursorCount(), cursorCountBefore_) << step;
+    const std::string log = fixture::ReadText(dataEnv_.LogPath());
+    EXPECT_EQ(log.find("-- 初始化 ok --"), std::string::npos) << step;
+    EXPECT_NE(log.find("-- 啟動中止: 收到結束的要求 (" + step + ") --"), std::string::npos) << step;
+  }
+}
+
+// The window closed while start-up runs (the window manager's close) is the same request to end:
+// each step takes the window's events, so start-up stops at the next step.
+void CloseTheWindowAtEngine(const char* step) {
+  RecordStep(step);
+  if (std::string(step) == "engine") EXPECT_TRUE(qv::SimulateWindowClose(GetActiveWindow()));
+}
+
+TEST_F(StartupStepTest, TheWindowClosedDuringStartUpEndsItAsSigtermDoes) {
+  GameView::s_OnStartupStep = CloseTheWindowAtEngine;
+  EXPECT_EQ(RunFromScratch(), APP_DONE);
+  ASSERT_FALSE(g_steps.empty());
+  EXPECT_EQ(g_steps.back(), "engine");
+  EXPECT_EQ(g_started, 0);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.find("-- 初始化 ok --"), std::string::npos);
+}
+
+// SIGUSR1 during start-up: answered at the next step with the step start-up is at, and the run goes
+// on to its end. A request made before the program had its own debug log is answered once it has.
+TEST_F(StartupStepTest, AStateRequestDuringStartUpIsAnsweredWithTheStepAndStartUpGoesOn) {
+  for (const char* step : {"data", "engine", "interface", "database"}) {
+    g_stateAt = step;
+    EXPECT_EQ(RunFromScratch(), APP_DONE);
+    EXPECT_EQ(g_started, 1) << step;
+    const std::string log = fixture::ReadText(dataEnv_.LogPath());
+    EXPECT_NE(log.find(std::string("\nstate startup=") + step + "\n"), std::string::npos) << step;
+    EXPECT_NE(log.find("-- 初始化 ok --"), std::string::npos) << step;
+  }
+  g_stateAt.clear();
+  qv::RequestState();
+  EXPECT_EQ(RunFromScratch(), APP_DONE);
+  const std::string log = fixture::ReadText(dataEnv_.LogPath());
+  EXPECT_EQ(log.rfind("state startup=settings\n", 0), 0u) << "the first line of the emptied log";
 }
 
 class ViewTest : public RuntimeTest {};
@@ -176,6 +321,51 @@ TEST_F(ViewTest, AWindowLargerThanTheScreenTakesTheLargestModeThatFits) {
     main_.reset();
   }
   qv::SetDisplayModesForTest({});
+}
+
+// The same rule with the window manager's frame counted (thicknesses left, top, right, bottom) and
+// a work area smaller than the screen (a panel): the window, frame and all, must fit in the area.
+TEST_F(ViewTest, AFramedWindowTakesTheLargestModeThatFitsTheWorkAreaWithItsFrame) {
+  struct Case {
+    RECT area, frame;
+    DWORD mode, fitting;
+  } cases[] = {
+      {{0, 0, 800, 600}, {0, 0, 0, 0}, 1, 1},            // no window manager: 800 x 600 fits
+      {{0, 0, 800, 600}, {1, 22, 1, 1}, 1, 0},           // its frame does not
+      {{0, 0, 800, 600}, {1, 22, 1, 1}, 2, 0},
+      {{0, 0, 1024, 768}, {1, 22, 1, 1}, 2, 1},          // 1024 x 768 with a caption: 800 x 600
+      {{0, 0, 1280, 1024}, {4, 30, 4, 4}, 2, 2},
+      {{0, 0, 1024, 791}, {0, 23, 0, 0}, 2, 2},          // exactly fits
+      {{0, 0, 1024, 790}, {0, 23, 0, 0}, 2, 1},          // one row short
+      {{0, 24, 1024, 800}, {1, 22, 1, 1}, 2, 1},         // a panel of 24 rows at the top
+      {{0, 0, 1920, 1080}, {1, 22, 1, 1}, 0, 0},
+      {{0, 0, 600, 400}, {1, 22, 1, 1}, 2, 0},           // nothing fits: the smallest mode
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FittingWindowedMode(c.mode, c.area, c.frame), c.fitting)
+        << "area " << c.area.right - c.area.left << "x" << c.area.bottom - c.area.top << " frame " << c.frame.top
+        << " mode " << c.mode;
+  }
+}
+
+// The window stands centred in the work area, frame and all; one larger than the area keeps its
+// caption on it (the client area placed below the frame's top).
+TEST_F(ViewTest, AFramedWindowIsPlacedCentredInTheWorkArea) {
+  struct Case {
+    RECT area, frame;
+    int w, h;
+    POINT client;
+  } cases[] = {
+      {{0, 0, 800, 600}, {0, 0, 0, 0}, 800, 600, {0, 0}},
+      {{0, 0, 1024, 768}, {1, 22, 1, 1}, 640, 480, {1 + 191, 22 + 132}},
+      {{0, 24, 1024, 768}, {1, 22, 1, 1}, 800, 600, {1 + 111, 24 + 22 + 60}},
+      {{0, 0, 800, 600}, {1, 22, 1, 1}, 1280, 800, {1, 22}},
+  };
+  for (const Case& c : cases) {
+    const POINT p = WindowPlace(c.area, c.frame, c.w, c.h);
+    EXPECT_EQ(p.x, c.client.x) << c.w << "x" << c.h;
+    EXPECT_EQ(p.y, c.client.y) << c.w << "x" << c.h;
+  }
 }
 
 TEST_F(ViewTest, PlayedInAWindowTheGameIsTheFullScreenGame) {

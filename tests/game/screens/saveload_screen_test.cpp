@@ -177,7 +177,7 @@ TEST_F(SaveLoadTest, SavingIntoAUsedSlotAsksFirst) {
   EXPECT_EQ(LastSound(), "ok.mp3");
   // An empty slot is written at once, with the menu's picture beside it.
   gd().choiceKind = 0;
-  WriteBytes(dir_.File("Save/temp.dds"), SmallDds(0xFF0000FF));
+  view().m_SavePicture = SmallDds(0xFF0000FF);
   Click(12);
   EXPECT_EQ(gd().choiceKind, 0);
   EXPECT_TRUE(std::filesystem::exists(SlotFile(2, ".sav")));

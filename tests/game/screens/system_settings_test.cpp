@@ -26,6 +26,13 @@ class SystemScreenTest : public MenuTest {
     view().HandleScreenClick();
   }
   UI_LAYOUT& L() { return gd().layouts[8]; }
+  // A click on button `b` of the question panel (1 是, 2 否).
+  void Answer(int b) {
+    const RECT r = gd().layouts[13].buttons[b].screenRect;
+    input_.cursor = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    LeftClick();
+    view().RunChoicePanel();
+  }
 };
 
 TEST_F(SystemScreenTest, HintsAndHistoryEntriesThatAreListed) {
@@ -138,13 +145,7 @@ TEST_F(SystemScreenTest, LeaveAsksBeforeTheProgramEnds) {
   }
   EXPECT_TRUE(prompt) << "the leave question's strip";
 
-  auto answer = [&](int b) {
-    const RECT r = panel.buttons[b].screenRect;
-    input_.cursor = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    LeftClick();
-    view().RunChoicePanel();
-  };
-  answer(2);
+  Answer(2);
   EXPECT_EQ(gd().choiceKind, 0);
   EXPECT_EQ(gd().screen, SCREEN_SYSTEM);
   EXPECT_NE(gd().inputMode, uint32_t(MODE_TOOL));
@@ -153,10 +154,95 @@ TEST_F(SystemScreenTest, LeaveAsksBeforeTheProgramEnds) {
   ASSERT_EQ(gd().choiceKind, kChoiceQuit);
   view().DrawMenuScreen();
   view().RunChoicePanel();
-  answer(1);
+  Answer(1);
   EXPECT_EQ(gd().choiceKind, 0);
   EXPECT_EQ(gd().inputMode, uint32_t(MODE_TOOL));
   EXPECT_EQ(gd().inputCode, 9u) << "the loop is told to end";
+}
+
+// The window's close box (the window manager's close, Alt+F4) while the game plays asks 離開遊戲?
+// as 系統 → 離開 does, wherever the player is: the question panel over the screen, or, over a
+// battle or a cinematic (which draw no panel), the program's message box. On the title it ends
+// the program as the title's 離開遊戲 does; before the loop runs it ends it as SIGTERM does.
+std::vector<std::string> g_asked;
+int g_answer = IDNO;
+int AnswerBox(const char* text, const char*, UINT) {
+  g_asked.push_back(text);
+  return g_answer;
+}
+
+TEST_F(SystemScreenTest, TheWindowsCloseAsksToLeaveAsTheSystemScreensLeaveDoes) {
+  const qv::MessageBoxHook before = qv::SetMessageBoxHook(AnswerBox);
+  struct Case {
+    const char* where;
+    int screen;      // the screen shown
+    int battle;      // a battle runs
+    int cinematic;   // a cinematic runs
+    int answer;      // the message box's answer, where it asks
+    bool panel;      // the question panel asks
+    bool box;        // the message box asks
+    bool ends;       // the loop is told to end (or ended) at once
+  } cases[] = {
+      {"the title", SCREEN_TITLE, 0, 0, IDYES, false, false, true},
+      {"the system screen", SCREEN_SYSTEM, 0, 0, IDYES, true, false, false},
+      {"the map", SCREEN_WALK, 0, 0, IDYES, true, false, false},
+      {"a battle, 否", SCREEN_WALK, 1, 0, IDNO, false, true, false},
+      {"a battle, 是", SCREEN_WALK, 1, 0, IDYES, false, true, true},
+      {"a cinematic, 是", SCREEN_WALK, 0, 1, IDYES, false, true, true},
+  };
+  for (const Case& c : cases) {
+    StartSystem();
+    gd().screen = c.screen;
+    gd().sessionFlag = c.screen == SCREEN_TITLE ? 1 : 0;
+    gd().battle.battleState = c.battle;
+    gd().cinematicCounter = static_cast<uint16_t>(c.cinematic);
+    g_asked.clear();
+    g_answer = c.answer;
+    main_->OnClose();
+    EXPECT_FALSE(QuitRequested()) << c.where << ": the close ended the game at once";
+    EXPECT_EQ(gd().running, 1) << c.where;
+    view().TakeLeaveRequest();
+    EXPECT_EQ(gd().choiceKind, c.panel ? kChoiceQuit : 0) << c.where;
+    EXPECT_EQ(g_asked, c.box ? std::vector<std::string>{"離開遊戲?"} : std::vector<std::string>{}) << c.where;
+    EXPECT_EQ(gd().running, c.ends ? 0 : 1) << c.where;
+    // Asked once: the next frame asks nothing more.
+    gd().choiceKind = 0;
+    view().TakeLeaveRequest();
+    EXPECT_EQ(gd().choiceKind, 0) << c.where;
+    gd().battle.battleState = 0;
+    gd().cinematicCounter = 0;
+    main_.reset();
+  }
+
+  // The panel: centred in the view, clear of the pointer (on the window's frame); 否 keeps the
+  // game as it was, 是 tells the loop to end.
+  StartSystem();
+  main_->OnClose();
+  view().TakeLeaveRequest();
+  ASSERT_EQ(gd().choiceKind, kChoiceQuit);
+  const UI_LAYOUT& panel = gd().layouts[13];
+  view().DrawMenuScreen();
+  view().RunChoicePanel();
+  const RECT q = panel.buttons[0].screenRect;
+  EXPECT_LT(std::abs((q.left + q.right) / 2 - 320), 40) << q;
+  Answer(2);
+  EXPECT_EQ(gd().choiceKind, 0);
+  EXPECT_EQ(gd().screen, SCREEN_SYSTEM);
+  EXPECT_NE(gd().inputMode, uint32_t(MODE_TOOL));
+  main_->OnClose();
+  view().TakeLeaveRequest();
+  view().DrawMenuScreen();
+  view().RunChoicePanel();
+  Answer(1);
+  EXPECT_EQ(gd().inputMode, uint32_t(MODE_TOOL));
+  EXPECT_EQ(gd().inputCode, 9u) << "the loop is told to end";
+  EXPECT_FALSE(QuitRequested());
+
+  // Before the loop runs (start-up): the close is the request to end, as SIGTERM's.
+  gd().running = 0;
+  main_->OnClose();
+  EXPECT_TRUE(QuitRequested());
+  qv::SetMessageBoxHook(before);
 }
 
 class SettingsScreenTest : public MenuTest {

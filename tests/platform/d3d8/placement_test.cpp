@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "d3d8/backend.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -77,6 +80,20 @@ TEST(Placement, AWindowOfOtherPixelsThanItsDrawableIsScaledFirst) {
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 50);
   qv::d3d::ForgetPlacement(&key);
+}
+
+// Paced pictures (QV_FRAME_RATE) wait for their frame's time; a program asked to end (SIGTERM) does
+// not wait: at one frame a second, the next picture would otherwise wait a whole second.
+TEST(PresentPacing, AProgramAskedToEndDoesNotWaitForItsNextPicture) {
+  qv::SetPresentPacing(1);
+  qv::d3d::PacePresent();  // the first picture sets the pace
+  qv::RequestQuit();
+  const auto start = std::chrono::steady_clock::now();
+  qv::d3d::PacePresent();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  qv::ClearQuitRequest();
+  qv::SetPresentPacing(0);
+  EXPECT_LT(waited, std::chrono::milliseconds(500));
 }
 
 }  // namespace

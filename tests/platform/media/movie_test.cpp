@@ -12,6 +12,7 @@
 #include "media/audio.h"
 #include "media/convert.h"
 #include "win32/clock.h"
+#include "win32/quit.h"
 
 using namespace qv::media;
 using qvtest::Bgr;
@@ -84,6 +85,23 @@ TEST_F(MovieTest, FramesFallDueByTheirTimestampsOnTheClock) {
   ASSERT_EQ(movie.NextFrame(target.t), Movie::Result::kFrame);
   EXPECT_EQ(clock.Milliseconds(), resumed + 100);
   EXPECT_EQ(target.At(3, 3), qvtest::PixelOf(1, 3, 3));
+}
+
+// A program asked to end (SIGTERM) does not wait for a movie's next frame to fall due: the frame
+// comes at once and the player's loop sees the request.
+TEST_F(MovieTest, AProgramAskedToEndDoesNotWaitForTheNextFrame) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock use(&clock);
+  Movie movie;
+  ASSERT_TRUE(movie.OpenMemory(qvtest::BuildAvi(Pattern(8, 6, 3, 1)))) << movie.Error();
+  ASSERT_TRUE(movie.Rewind());
+  movie.Run();
+  Target target(8, 6, 32);
+  ASSERT_EQ(movie.NextFrame(target.t), Movie::Result::kFrame);
+  qv::RequestQuit();
+  ASSERT_EQ(movie.NextFrame(target.t), Movie::Result::kFrame);
+  EXPECT_EQ(clock.Milliseconds(), 1000u) << "waited for the frame due a second later";
+  qv::ClearQuitRequest();
 }
 
 TEST_F(MovieTest, LargerFramesAreClippedToTheTarget) {

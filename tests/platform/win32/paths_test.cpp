@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -206,33 +207,61 @@ namespace {
 using qvtest::EndedProcess;
 std::vector<std::string> Entries(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
-// A write killed half-way leaves its temporary file; the next write of that file removes it when
-// the process that made it has ended (never one of a running process, nor another file's).
-TEST(WriteFileAtomic, LeftoversOfAnEndedProcessGoAtTheNextWriteOfTheFile) {
+// The tidy-up removes only the temporary files this program names, and of those only the ones
+// whose writer has ended (their lock is free): a person's files of like names, the names earlier
+// versions used (not told apart from a person's) and a writer's that still runs (in any process,
+// whatever PID namespace it lives in) stay.
+TEST(RemoveStaleTemporaries, OnlyItsOwnTemporariesOfEndedWritersGo) {
   ScratchDir dir;
   const std::string dead = std::to_string(EndedProcess());
-  const std::string self = std::to_string(::getpid());
-  const std::vector<std::string> kept = {"Veltrane.sys.tmp1.2",           // process 1 runs
-                                         "Veltrane.sys.tmp" + self + ".7",  // this process
-                                         "Veltrane.sys.tmpx.1",            // not a temporary name
-                                         "Veltrane.sys.tmp" + dead,        // no counter
-                                         "VT0.sav.tmp" + dead + ".4"};     // another file
-  for (const std::string& name : kept) dir.Write(name, "x");
-  dir.Write("Veltrane.sys.tmp" + dead + ".3", "half");
-  dir.Write("Veltrane.sys.tmp" + dead + ".9", "half");
+  std::vector<std::string> kept = {
+      "notes.tmp20261216.1",                         // an author's notes
+      "攻略.tmp424242.7",                            // a player's
+      "Veltrane.sys.tmp" + dead + ".3",              // the name earlier versions used
+      "Veltrane.sys.vtrpg-tmp-0123456789ABCDEF",     // not one of ours: capitals,
+      "Veltrane.sys.vtrpg-tmp-0123456789abcde",      // too few digits,
+      "Veltrane.sys.vtrpg-tmp-0123456789abcdef0",    // too many,
+      "Veltrane.sys.vtrpg-tmp-0123456789abcdeg",     // not a hex digit,
+      ".vtrpg-tmp-0123456789abcdef",                 // the temporary of no file
+      "Veltrane.sys.vtrpg-tmp-aaaaaaaaaaaaaaaa",     // a folder (its file inside)
+  };
+  for (const std::string& name : kept) {
+    if (name.find("aaaa") != std::string::npos) dir.Write(name + "/inside", "x");
+    else dir.Write(name, "x");
+  }
+  // A writer that still runs holds its temporary file locked.
+  const std::string live = "Veltrane.sys.vtrpg-tmp-5555555555555555";
+  qvtest::LockHolder writer(dir.Sub(live));
+  ASSERT_TRUE(writer.Holding());
+  kept.push_back(live);
+  // What writers that ended left.
+  dir.Write("Veltrane.sys.vtrpg-tmp-0123456789abcdef", "half");
+  dir.Write("Veltrane.sys.vtrpg-tmp-fedcba9876543210", "half");
+  dir.Write("VT0.sav.vtrpg-tmp-0000000000000000", "half");
+
+  // The next write of a file takes its own leftovers.
   ASSERT_TRUE(qv::WriteFileAtomic(dir.Sub("Veltrane.sys"), "0123456789", 10));
   std::vector<std::string> expected = kept;
   expected.push_back("Veltrane.sys");
+  expected.push_back("VT0.sav.vtrpg-tmp-0000000000000000");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(dir.Path()), expected);
-  // The start-up sweep of a folder takes every file's leftovers of ended processes.
+  // The start-up sweep of a folder takes every file's.
   qv::RemoveStaleTemporaries(dir.Path());
-  expected.erase(std::find(expected.begin(), expected.end(), "VT0.sav.tmp" + dead + ".4"));
+  expected.erase(std::find(expected.begin(), expected.end(), "VT0.sav.vtrpg-tmp-0000000000000000"));
   EXPECT_EQ(Entries(dir.Path()), expected);
+  // Killed, the writer leaves its temporary to the next sweep.
+  writer.Kill();
+  qv::RemoveStaleTemporaries(dir.Path());
+  expected.erase(std::find(expected.begin(), expected.end(), live));
+  EXPECT_EQ(Entries(dir.Path()), expected);
+  EXPECT_EQ(dir.Read("Veltrane.sys"), "0123456789");
 }
 
-// A save and its picture land together: a picture that waited for its save is put in place when
-// that save landed, and removed when it did not.
+// A save and its picture land together: a picture that waited for its save, once its writer has
+// ended, is put in place when that save landed and removed when it did not; one whose writer still
+// runs is left to it. Of the names earlier versions used only the one naming the save as it
+// stands is put in place; any other stays.
 TEST(WriteFilePairAtomic, BothLandTogetherAndAWaitingSecondIsFinished) {
   ScratchDir dir;
   const std::string sav = dir.Sub("VT0.sav"), dds = dir.Sub("VT0.dds");
@@ -242,17 +271,98 @@ TEST(WriteFilePairAtomic, BothLandTogetherAndAWaitingSecondIsFinished) {
   EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
   struct stat st;
   ASSERT_EQ(::stat(sav.c_str(), &st), 0);
+  const auto waiting = [&](const char* mark, unsigned long long inode) { return "VT0.dds" + std::string(mark) + std::to_string(inode); };
   // Killed after the save landed: the picture waits under the save's inode and is put in place.
-  dir.Write("VT0.dds.for" + std::to_string(st.st_ino), "pict2");
+  dir.Write(waiting(".vtrpg-for-", st.st_ino), "pict2");
   // Killed before: it names a save that never landed, and goes.
-  dir.Write("VT0.dds.for" + std::to_string(st.st_ino + 1), "pict3");
+  dir.Write(waiting(".vtrpg-for-", st.st_ino + 1), "pict3");
+  // Its writer still runs: it stays, whatever it names.
+  qvtest::LockHolder writer(dir.Sub(waiting(".vtrpg-for-", st.st_ino + 2)));
+  ASSERT_TRUE(writer.Holding());
+  // Names of earlier versions: a person's file may look like one.
+  dir.Write(waiting(".for", 123), "a person's");
+  dir.Write(waiting(".for", st.st_ino + 1), "theirs");
   qv::FinishPairWrite(sav, dds);
   EXPECT_EQ(dir.Read("VT0.dds"), "pict2");
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
+  const std::vector<std::string> others = {waiting(".for", 123), waiting(".for", st.st_ino + 1),
+                                           waiting(".vtrpg-for-", st.st_ino + 2)};
+  std::vector<std::string> expected = others;
+  expected.insert(expected.end(), {"VT0.dds", "VT0.sav"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.Path()), expected);
+  // An earlier version killed after its save landed: its picture is put in place.
+  dir.Write(waiting(".for", st.st_ino), "pict4");
+  qv::FinishPairWrite(sav, dds);
+  EXPECT_EQ(dir.Read("VT0.dds"), "pict4");
+  EXPECT_EQ(Entries(dir.Path()), expected);
+  // Once the writer has ended, its picture goes (it names no save that landed).
+  writer.Kill();
+  qv::FinishPairWrite(sav, dds);
+  expected.erase(std::find(expected.begin(), expected.end(), waiting(".vtrpg-for-", st.st_ino + 2)));
+  EXPECT_EQ(Entries(dir.Path()), expected);
   // A failed write of either leaves both as they were.
   EXPECT_FALSE(qv::WriteFilePairAtomic(sav, "save4", 5, dir.Sub("none/VT0.dds"), "pict4", 5));
   EXPECT_EQ(dir.Read("VT0.sav"), "save1");
-  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav"}));
+  EXPECT_EQ(Entries(dir.Path()), expected);
+}
+
+// A picture that cannot take its place (a folder stands there) makes no save: the write says so
+// and the save stays as it was, or the slot stays empty.
+TEST(WriteFilePairAtomic, ASecondThatCannotTakeItsPlaceIsNoWrite) {
+  ScratchDir dir;
+  const std::string sav = dir.Sub("VT0.sav"), dds = dir.Sub("VT0.dds");
+  ASSERT_TRUE(qv::WriteFilePairAtomic(sav, "save1", 5, dds, "pict1", 5));
+  std::filesystem::remove(dds);
+  dir.Write("VT0.dds/inside", "x");
+  errno = 0;
+  EXPECT_FALSE(qv::WriteFilePairAtomic(sav, "save2", 5, dds, "pict2", 5));
+  EXPECT_NE(errno, 0);
+  EXPECT_EQ(dir.Read("VT0.sav"), "save1");
+  dir.Write("VT1.dds/inside", "x");
+  EXPECT_FALSE(qv::WriteFilePairAtomic(dir.Sub("VT1.sav"), "save3", 5, dir.Sub("VT1.dds"), "pict3", 5));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"VT0.dds", "VT0.sav", "VT1.dds"}));
+  EXPECT_EQ(dir.Read("VT0.dds/inside"), "x");
+}
+
+// Two copies of the program write one pair 20 times, each time within 50 ms of each other: each
+// time both writes are reported, the pair that stands is one write's save with the same write's
+// picture, and nothing else is left; files of like names beside them stay.
+TEST(WriteFilePairAtomic, TwoWritersOfOnePairNeverMixTheirFiles) {
+  ScratchDir dir;
+  const std::string sav = dir.Sub("VT1.sav"), dds = dir.Sub("VT1.dds");
+  std::vector<std::string> foreign = {"攻略.tmp424242.7", "VT1.sav.tmp424242.7", "VT1.dds.for123",
+                                      "VT1.dds.vtrpg-tmp-0123456789abcdeg"};
+  for (const std::string& name : foreign) dir.Write(name, "a person's");
+  // Another writer's, still running, of a picture and of a save.
+  qvtest::LockHolder pictureWriter(dir.Sub("VT1.dds.vtrpg-for-999"));
+  qvtest::LockHolder saveWriter(dir.Sub("VT1.sav.vtrpg-tmp-7777777777777777"));
+  ASSERT_TRUE(pictureWriter.Holding() && saveWriter.Holding());
+  foreign.insert(foreign.end(), {"VT1.dds.vtrpg-for-999", "VT1.sav.vtrpg-tmp-7777777777777777"});
+  std::vector<std::string> expected = foreign;
+  expected.insert(expected.end(), {"VT1.dds", "VT1.sav"});
+  std::sort(expected.begin(), expected.end());
+
+  const bool ran = qvtest::RunTwoProcessesInRounds(
+      20,
+      [&](int copy, int round) -> char {
+        // Within 50 ms of the other copy.
+        ::usleep(static_cast<useconds_t>((7919 * (round + 1) * (copy + 3)) % 50000));
+        const std::string mark = "copy " + std::to_string(copy) + " round " + std::to_string(round);
+        const std::string picture = mark + std::string(60000 + 40000 * copy, 'p');
+        return qv::WriteFilePairAtomicNative(sav, mark.data(), mark.size(), dds, picture.data(), picture.size());
+      },
+      [&](int round, const char written[2]) {
+        EXPECT_TRUE(written[0] && written[1]) << "round " << round << ": a write failed";
+        const std::string s = dir.Read("VT1.sav"), p = dir.Read("VT1.dds");
+        EXPECT_EQ(s.rfind("copy ", 0), 0u) << "round " << round;
+        EXPECT_EQ(p.substr(0, s.size()), s) << "round " << round << ": the picture is not the save's";
+        EXPECT_TRUE(p.size() > s.size() && p[s.size()] == 'p') << "round " << round;
+        EXPECT_EQ(Entries(dir.Path()), expected) << "round " << round;
+      });
+  EXPECT_TRUE(ran);
+  for (const std::string& name : foreign) {
+    if (name.find("vtrpg") == std::string::npos) EXPECT_EQ(dir.Read(name), "a person's") << name;
+  }
 }
 
 // Killed at any moment of a run of pair writes, what the next start finds is a save and the

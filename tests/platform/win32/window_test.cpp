@@ -3,10 +3,16 @@
 
 #include "win32/clock.h"
 
+#include <SDL2/SDL_keycode.h>
+#include <SDL2/SDL_video.h>
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -226,6 +232,80 @@ TEST_F(WindowTest, WindowCloseBecomesWmCloseAndDefaultDestroys) {
   EXPECT_FALSE(IsWindow(window_));
 }
 
+// A window's style decides its SDL window: a captioned one (overlapped, or a pop-up with a
+// caption) is framed by the window manager, a pop-up without a caption is not.
+TEST_F(WindowTest, TheStyleDecidesTheFrameAndTheWindowFlags) {
+  const Uint32 framing = SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN |
+                         SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED;
+  const struct {
+    const char* name;
+    DWORD style, exStyle;
+    Uint32 flags;
+  } cases[] = {
+      {"captioned, minimisable", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE, 0,
+       SDL_WINDOW_SHOWN},
+      {"overlapped: a caption of its own", WS_OVERLAPPED | WS_SYSMENU | WS_VISIBLE, 0, SDL_WINDOW_SHOWN},
+      {"overlapped window, sizable", WS_OVERLAPPEDWINDOW, 0, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE},
+      {"pop-up", WS_POPUP | WS_VISIBLE, 0, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS},
+      {"pop-up with the window menu", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0, SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS},
+      {"pop-up with a border only", WS_POPUP | WS_BORDER, 0, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS},
+      {"captioned pop-up (a dialog)", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, SDL_WINDOW_HIDDEN},
+      {"topmost", WS_POPUP | WS_CAPTION, WS_EX_TOPMOST, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP},
+      {"minimised", WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZE | WS_VISIBLE, 0, SDL_WINDOW_SHOWN | SDL_WINDOW_MINIMIZED},
+  };
+  for (const auto& c : cases) {
+    const Uint32 flags = qv::SdlWindowFlagsOf(c.style, c.exStyle);
+    EXPECT_EQ(flags & framing, c.flags) << c.name;
+    EXPECT_TRUE(flags & SDL_WINDOW_OPENGL) << c.name;
+    EXPECT_EQ(qv::StyleHasCaption(c.style), !(c.flags & SDL_WINDOW_BORDERLESS)) << c.name;
+  }
+  // The window made follows the rule (a style set later does too, where the video driver can
+  // change a window's border: not the offscreen one).
+  HWND w = CreateWindowExA(0, "Test Window", "x", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 64,
+                           64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(qv::SdlWindowFlagsNow(w), 0u);
+  EXPECT_FALSE(qv::SdlWindowFlagsNow(w) & SDL_WINDOW_BORDERLESS);
+  HWND popup = CreateWindowExA(0, "Test Window", "p", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(qv::SdlWindowFlagsNow(popup) & SDL_WINDOW_BORDERLESS);
+  DestroyWindow(popup);
+  // Without a window manager (the offscreen driver) nothing frames it.
+  RECT frame{-1, -1, -1, -1};
+  EXPECT_TRUE(qv::WindowFrameExtents(w, &frame));
+  EXPECT_EQ(frame.left + frame.top + frame.right + frame.bottom, 0);
+  DestroyWindow(w);
+  EXPECT_FALSE(qv::WindowFrameExtents(w, &frame));
+}
+
+// Alt+F4 is the window menu's close: it reaches a window with the window menu even while a hook
+// keeps every key from it (the game's full-screen hook), and no other window.
+TEST_F(WindowTest, AltF4ClosesAWindowWithTheWindowMenu) {
+  g_hookCalls = 0;
+  HHOOK hook = SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  auto altF4 = [&](uint32_t id) {
+    ASSERT_TRUE(qv::SimulateKey(id, SDL_SCANCODE_F4, true, KMOD_LALT));
+    ASSERT_TRUE(qv::SimulateKey(id, SDL_SCANCODE_F4, false, KMOD_LALT));
+    Drain();
+  };
+  altF4(SdlId());  // the fixture's window has no window menu
+  EXPECT_EQ(Count(WM_CLOSE), 0);
+  EXPECT_TRUE(IsWindow(window_));
+  HWND menuWindow = CreateWindowExA(0, "Test Window", "m", WS_POPUP | WS_SYSMENU | WS_VISIBLE, 0, 0, 64, 64, nullptr,
+                                    nullptr, nullptr, nullptr);
+  ASSERT_NE(menuWindow, nullptr);
+  g_seen.clear();
+  altF4(qv::SdlWindowId(menuWindow));
+  EXPECT_EQ(Count(WM_CLOSE), 1);
+  EXPECT_FALSE(IsWindow(menuWindow)) << "the default close destroys it";
+  // F4 alone is a key like any other (here kept by the hook).
+  PushKey(true, SDL_SCANCODE_F4, SdlId());
+  Drain();
+  EXPECT_EQ(Count(WM_CLOSE), 1);
+  UnhookWindowsHookEx(hook);
+}
+
 TEST_F(WindowTest, ChildWindowsShareTheirParentsSurfaceAndDieWithIt) {
   HWND child = CreateWindowA("Test Window", "", WS_CHILD | WS_VISIBLE, 10, 20, 100, 50, window_,
                              nullptr, nullptr, nullptr);
@@ -273,6 +353,55 @@ TEST_F(WindowTest, AQuitRequestEndsEveryWait) {
   EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, UINT(WM_QUIT));
   qv::ClearQuitRequest();
+}
+
+// SIGUSR1 asks for the program's state: it never ends the program. A request made before the
+// program has an answer waits for one; once set, the answer comes wherever the program waits for a
+// message, once for each request.
+TEST_F(WindowTest, AStateRequestWaitsForItsAnswerAndNeverEndsTheProgram) {
+  qv::InstallStateSignal();
+  int answers = 0;
+  ASSERT_EQ(raise(SIGUSR1), 0);
+  EXPECT_TRUE(qv::StateRequested());
+  qv::AnswerStateRequest();  // nothing to answer with yet: it waits
+  EXPECT_TRUE(qv::StateRequested());
+  qv::SetStateAnswer([&answers] { ++answers; });
+  // The program waits for a message (its loop, minimised): the answer comes during the wait.
+  std::thread later([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PostMessageA(window_, WM_USER + 2, 0, 0);
+  });
+  MSG m;
+  EXPECT_TRUE(GetMessageA(&m, nullptr, WM_USER + 2, WM_USER + 2));
+  later.join();
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(qv::StateRequested());
+  qv::AnswerStateRequest();
+  EXPECT_EQ(answers, 1) << "one answer a request";
+  qv::SetStateAnswer(nullptr);
+  Drain();
+}
+
+// While the program is inside a call that cannot look for the request to end and has nothing to
+// end in order (the main window being made), SIGTERM ends it at once with status 0; elsewhere it
+// only asks, and the program goes on to end in its own order.
+TEST(EndAtOnceDeathTest, SigtermInsideTheScopeEndsAtOnceWithStatusZero) {
+  EXPECT_EXIT(
+      {
+        qv::InstallQuitSignals();
+        qv::EndAtOnceScope scope;
+        raise(SIGTERM);
+        std::_Exit(3);  // not reached
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        qv::InstallQuitSignals();
+        { qv::EndAtOnceScope scope; }
+        raise(SIGTERM);
+        std::_Exit(qv::QuitRequested() ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(WindowTest, AKeyTappedBetweenTwoReadsIsDownUntilItsReleaseIsTaken) {

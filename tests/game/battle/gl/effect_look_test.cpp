@@ -1,7 +1,8 @@
 // The sample game's effect models on the OpenGL device (QV_SAMPLE_DIR), drawn by the magic renderer
-// as the battle draws them: each shows at every stage of its clip, and the hero's fire brings its
-// falling ball with the fading copies of its after-image and its lash of flame between two lightning
-// anchors. Set QV_SCENE_DUMP to a folder to keep the frames as PPM pictures to look at.
+// as the battle draws them: each shows at every stage of its clip; the hero's fire is a ball of
+// flame that flies from the caster to the target, with the fading copies of its after-image, and
+// bursts there in flames; the lightning strike draws its bolt between two lightning anchors. Set
+// QV_SCENE_DUMP to a folder to keep the frames as PPM pictures to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +18,11 @@ namespace {
 class EffectLookTest : public rttest::SampleGlTest {
  protected:
   // A camera 130 units south of the effect's point, looking at 25 units above it.
-  void LookAtTheEffect() {
+  void LookAtTheEffect() { LookFrom(D3DXVECTOR3(0, 30, -130), D3DXVECTOR3(0, 25, 0)); }
+  void LookFrom(D3DXVECTOR3 eye, D3DXVECTOR3 at) {
     QUORVEX& e = main_->View().m_Engine;
     IDirect3DDevice8* d = e.m_Device;
-    D3DXVECTOR3 eye(0, 30, -130), at(0, 25, 0), up(0, 1, 0);
+    D3DXVECTOR3 up(0, 1, 0);
     e.m_CameraEye = eye;
     e.m_CameraAt = at;
     e.m_CameraUp = up;
@@ -62,13 +64,65 @@ class EffectLookTest : public rttest::SampleGlTest {
   }
   // Draws the effect at key k at the origin and reads the frame back.
   Frame DrawAt(int k, const std::string& name) {
+    const D3DXVECTOR3 p(0, 0, 0);
+    return DrawAt(k, p, p, name);
+  }
+  // Draws the effect at key k at `at`, laid along the way from `from` to it, as the battle draws it.
+  Frame DrawAt(int k, D3DXVECTOR3 at, D3DXVECTOR3 from, const std::string& name) {
     QUORVEX& e = main_->View().m_Engine;
     e.Clear(7, 0);
     body_.curKey = k;
-    const D3DXVECTOR3 p(0, 0, 0);
-    EXPECT_TRUE(e.RenderMagic(&ani_, p, p, true));
+    EXPECT_TRUE(e.RenderMagic(&ani_, at, from, true));
     return ReadBack(name.c_str());
   }
+  // Only the named child of the model is drawn, once (the others and its after-image are left
+  // out until Restore).
+  void Only(const char* child) {
+    faces_.clear();
+    afterImages_.clear();
+    for (int i = 0; i < body_.childCount; ++i) {
+      faces_.push_back(body_.children[i].faceCount);
+      afterImages_.push_back(body_.children[i].afterImage);
+      body_.children[i].afterImage = 0;
+      if (std::strcmp(body_.children[i].name, child) != 0) body_.children[i].faceCount = 0;
+    }
+  }
+  void Restore() {
+    for (size_t i = 0; i < faces_.size(); ++i) {
+      body_.children[i].faceCount = faces_[i];
+      body_.children[i].afterImage = afterImages_[i];
+    }
+    faces_.clear();
+  }
+  // The lit pixels of a frame: how many, where their middle is (weighted by their light), how much
+  // light they give, and how red they are against blue.
+  struct Light {
+    int width = 0, n = 0;
+    float x = 0, y = 0;
+    double sum = 0, red = 0, blue = 0;
+  };
+  static Light LightOf(const Frame& f) {
+    Light l;
+    l.width = f.width;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        const DWORD c = f.At(x, y);
+        if ((c & 0xF0F0F0) == 0) continue;
+        const double v = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
+        ++l.n;
+        l.x += static_cast<float>(x * v);
+        l.y += static_cast<float>(y * v);
+        l.sum += v;
+        l.red += (c >> 16) & 0xFF;
+        l.blue += c & 0xFF;
+      }
+    if (l.sum > 0) {
+      l.x = static_cast<float>(l.x / l.sum);
+      l.y = static_cast<float>(l.y / l.sum);
+    }
+    return l;
+  }
+  std::vector<int32_t> faces_, afterImages_;
 
   QUORVEXOBJ_V20 body_{};
   QUORVEXANI_V20 ani_{};
@@ -86,7 +140,7 @@ TEST_F(EffectLookTest, EveryEffectShowsOverItsWholeClip) {
     std::snprintf(name, sizeof name, "magic\\magic%03d.qva", skill);
     files.push_back(name);
   }
-  for (int skill : {1, 2, 6, sample::kFireSkill})
+  for (int skill : {1, 2, 6, sample::kFireSkill, sample::kLightningSkill})
     for (const char* part : {"-1", "-3"}) {
       std::snprintf(name, sizeof name, "magic\\magic%03d%s.qva", skill, part);
       files.push_back(name);
@@ -105,32 +159,77 @@ TEST_F(EffectLookTest, EveryEffectShowsOverItsWholeClip) {
   }
 }
 
-// The hero's fire: while its ball falls, the after-image child leaves fading copies above it (more
-// of the view lit than the ball drawn once), and the bolt between its anchors "<A1" (high above)
-// and "<A2" (at the ground) is drawn from top to bottom.
-TEST_F(EffectLookTest, TheFireFallsWithItsTrailAndItsLashOfFlame) {
+// The hero's fire as the battle draws it, seen from the side: the cast model laid along the way
+// from the caster (west) to the target (east) shows a ball of flame over the caster that flies off
+// toward the target; the impact model at the target shows the ball coming in from the caster's side
+// (the party stands south of the enemies) and bursting on the target in flames that die down. It is
+// the colour of fire, and no lightning comes with it.
+TEST_F(EffectLookTest, TheFireFliesFromTheCasterToTheTargetAndBurstsThere) {
   LookAtTheEffect();
   char file[64];
+  std::snprintf(file, sizeof file, "magic\\magic%03d-1.qva", sample::kFireSkill);
+  ASSERT_TRUE(Load(file));
+  const D3DXVECTOR3 caster(-60, 2, 0), target(60, 2, 0);
+  Only("fireball");
+  // The cast lasts until 9 keys before the end of the caster's 24-key clip: keys 0 to 14 show.
+  const Light gathering = LightOf(DrawAt(4, caster, target, "fire-cast-gathering"));
+  const Light flying = LightOf(DrawAt(14, caster, target, "fire-cast-flying"));
+  Restore();
+  QUORVEX& e = main_->View().m_Engine;
+  const float width = static_cast<float>(flying.width);
+  ASSERT_GT(gathering.n, 20);
+  ASSERT_GT(flying.n, 20);
+  EXPECT_LT(gathering.x, width * 0.3f) << "the ball does not gather over the caster";
+  EXPECT_GT(flying.x, gathering.x + width * 0.15f) << "the ball does not fly toward the target";
+  EXPECT_FALSE(e.MarkLevin(&ani_, caster, target, true)) << "the fire's cast draws lightning";
+
+  // The impact, seen from the east side of the way the ball comes (from the south).
   std::snprintf(file, sizeof file, "magic\\magic%03d-3.qva", sample::kFireSkill);
   ASSERT_TRUE(Load(file));
-  int ball = -1;
-  for (int i = 0; i < body_.childCount; ++i)
-    if (body_.children[i].afterImage > 0) ball = i;
-  ASSERT_GE(ball, 0);
-  const int falling = body_.keyCount / 5;
-  ASSERT_GE(falling, 6);
-  const int withCopies = Lit(DrawAt(falling, "fire-trail"));
-  body_.children[ball].afterImage = 0;
-  const int once = Lit(DrawAt(falling, "fire-once"));
-  body_.children[ball].afterImage = 1;
-  EXPECT_GT(withCopies, once + 100) << once;
+  LookFrom(D3DXVECTOR3(150, 30, -40), D3DXVECTOR3(0, 12, -40));
+  const D3DXVECTOR3 at(0, 0, 0);
+  Only("fireball");
+  const Light coming = LightOf(DrawAt(2, at, at, "fire-impact-coming"));
+  const Light arriving = LightOf(DrawAt(7, at, at, "fire-impact-arriving"));
+  Restore();
+  // The south lies to the left of this view: the ball comes from there to the target.
+  ASSERT_GT(coming.n, 20);
+  ASSERT_GT(arriving.n, 20);
+  EXPECT_GT(arriving.x, coming.x + width * 0.1f) << "the ball does not come in on the target";
+  const Light ball = LightOf(DrawAt(4, at, at, "fire-impact-ball"));
+  const Light burst = LightOf(DrawAt(14, at, at, "fire-impact-burst"));
+  const Light after = LightOf(DrawAt(body_.keyCount - 1, at, at, "fire-impact-after"));
+  EXPECT_GT(burst.sum, 3 * ball.sum) << "no burst where the ball strikes";
+  EXPECT_LT(after.sum, burst.sum / 4) << "the flames do not die down";
+  EXPECT_GT(burst.red, 1.5 * burst.blue) << "the burst is not the colour of fire";
+  EXPECT_FALSE(e.MarkLevin(&ani_, at, at, true)) << "the fire's impact draws lightning";
 
+  // The ball leaves fading copies of itself behind it: more of the view lit than the ball drawn
+  // once.
+  int ballChild = -1;
+  for (int i = 0; i < body_.childCount; ++i)
+    if (body_.children[i].afterImage > 0) ballChild = i;
+  ASSERT_GE(ballChild, 0);
+  const int withCopies = LightOf(DrawAt(6, at, at, "fire-trail")).n;
+  body_.children[ballChild].afterImage = 0;
+  const int once = LightOf(DrawAt(6, at, at, "fire-once")).n;
+  body_.children[ballChild].afterImage = 1;
+  EXPECT_GT(withCopies, once + 100) << once;
+}
+
+// The lightning strike: its bolt between the anchors "<A1" (high above) and "<A2" (at the ground)
+// is drawn from top to bottom.
+TEST_F(EffectLookTest, TheLightningStrikeDrawsItsBoltFromHighAbove) {
+  LookAtTheEffect();
+  char file[64];
+  std::snprintf(file, sizeof file, "magic\\magic%03d-3.qva", sample::kLightningSkill);
+  ASSERT_TRUE(Load(file));
   QUORVEX& e = main_->View().m_Engine;
   e.Clear(7, 0);
   body_.curKey = body_.keyCount / 2;
   const D3DXVECTOR3 p(0, 0, 0);
   ASSERT_TRUE(e.MarkLevin(&ani_, p, p, true));
-  const Frame bolt = ReadBack("fire-bolt");
+  const Frame bolt = ReadBack("lightning-bolt");
   int top = bolt.height, bottom = -1, lit = 0;
   for (int y = 0; y < bolt.height; ++y)
     for (int x = 0; x < bolt.width; ++x)

@@ -97,7 +97,7 @@ TEST_F(SaveLoadGl, EachFigureOfASlotStaysInsideItsBox) {
     g.playTime[0] = 1, g.playTime[1] = 2, g.playTime[2] = 3;
     g.playTick = GetTickCount();
     ASSERT_TRUE(qv::MakeDirectories(dir_.File("Save")));
-    ASSERT_TRUE(engine().SaveDDS(qv::ResolvePath(SaveCapturePath(g)).c_str(), 128, 128));
+    view().TakeSavePicture();
     ASSERT_EQ(SaveGame(g, 0, &view()), SAVE_WRITTEN);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(qv::ReadWholeFile(SavePath(g, 0), &bytes));

@@ -119,4 +119,81 @@ TEST_F(SettingsWindowRetry, AnUnreachableDisplayIsToldAndTriedAgain) {
   }
 }
 
+// Where nothing frames the window (an X server without a window manager) the dialog draws its
+// caption itself: a bar across its top with the title, the controls below it, answered as before.
+qv::SettingsWindowLayout g_layout;
+bool ClickOk(int frame, const qv::SettingsWindowLayout& layout, qv::SettingsWindowInput* in, void*) {
+  if (frame > 30) return false;
+  g_layout = layout;
+  if (frame < 3) return true;
+  in->x = layout.ok.x;
+  in->y = layout.ok.y;
+  in->down = frame == 4;
+  return true;
+}
+
+TEST_F(SettingsWindowGl, WithoutAWindowManagerItDrawsItsOwnCaption) {
+  const struct {
+    qv::SettingsWindowOptions::Caption caption;
+    int height;
+  } cases[] = {{qv::SettingsWindowOptions::kCaptionSystem, 0}, {qv::SettingsWindowOptions::kCaptionOwn, 30}};
+  float okY[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    qv::SettingsForm form = SettingsFormOf(SETTINGS_CHOICE{});
+    std::vector<uint8_t> frame;
+    qv::SettingsWindowOptions options;
+    options.script = ClickOk;
+    options.lastFrame = &frame;
+    options.caption = cases[i].caption;
+    EXPECT_TRUE(qv::RunSettingsWindow(form, options)) << i;
+    EXPECT_EQ(g_layout.captionHeight, cases[i].height);
+    okY[i] = g_layout.ok.y;
+    ASSERT_EQ(frame.size(), static_cast<size_t>(g_layout.width) * g_layout.height * 3);
+    // The caption's dark blue across the top rows, with the title's light ink in it.
+    int bar = 0, ink = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < g_layout.width; ++x) {
+        const uint8_t* p = &frame[(static_cast<size_t>(y) * g_layout.width + x) * 3];
+        bar += p[0] + p[1] + p[2] < 400 && p[2] > p[0] + 40;
+        ink += y < cases[i].height && p[0] + p[1] + p[2] > 600;
+      }
+    if (cases[i].height == 0) {
+      EXPECT_LT(bar, g_layout.width) << "a caption drawn under the window manager's";
+    } else {
+      EXPECT_GT(bar, g_layout.width * 20) << "no caption bar";
+      EXPECT_GT(ink, 30) << "no title in the caption";
+      const char* dir = std::getenv("QV_FRAME_DIR");
+      EXPECT_TRUE(qvtest::WritePng(std::string(dir ? dir : dir_.Path().c_str()) + "/settings_window_caption.png",
+                                   g_layout.width, g_layout.height, frame));
+    }
+  }
+  EXPECT_FLOAT_EQ(okY[1], okY[0] + 30) << "the controls stand below the caption";
+}
+
+// The first-start dialog up when the program is asked to end (SIGTERM) closes as Cancel at once,
+// storing nothing; a state request (SIGUSR1) meanwhile is answered while it waits.
+TEST_F(SettingsWindowGl, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
+  rttest::WriteOptions(0, 0, -1);
+  int answers = 0;
+  qv::SetStateAnswer([&answers] { ++answers; });
+  static int frames = 0;
+  auto show = [](qv::SettingsForm& form) {
+    qv::SettingsWindowOptions options;
+    // Nobody answers the form: the requests come at frames 2 and 5.
+    options.script = [](int frame, const qv::SettingsWindowLayout&, qv::SettingsWindowInput*, void*) {
+      frames = frame;
+      if (frame == 2) qv::RequestState();
+      if (frame == 5) qv::RequestQuit();
+      return frame < 200;
+    };
+    return qv::RunSettingsWindow(form, options);
+  };
+  EXPECT_FALSE(RunGameSettingsDialog(show));
+  EXPECT_LE(frames, 6) << "the dialog stayed after the request to end";
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(qv::UserSettings().GetDword("Software\\Ardentia\\Veltrane", "sound").has_value());
+  qv::ClearQuitRequest();
+  qv::SetStateAnswer(nullptr);
+}
+
 }  // namespace

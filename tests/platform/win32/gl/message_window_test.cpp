@@ -12,6 +12,7 @@
 #include "fixtures/png_file.h"
 #include "fixtures/scratch_dir.h"
 #include "win32/msgbox.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -132,6 +133,86 @@ TEST(MessageWindow, DrawsChineseTextAndItsButtons) {
       label += p[0] + p[1] + p[2] < 300;
     }
   EXPECT_GT(label, 10) << "no 是 on the first button";
+}
+
+// One caption bar: where the window manager's frame carries the title the box draws none; where
+// nothing frames it (an X server without a window manager) it draws its own across its top, the
+// title in it, and is still answered by a click on its buttons or by Enter.
+TEST(MessageWindow, ItsOwnCaptionBarOnlyWhereNothingFramesIt) {
+  qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  auto run = [](qv::MessageWindowOptions::Caption caption, Step step, std::vector<uint8_t>* frame,
+                qv::MessageWindowLayout* layout) {
+    Play play{{step}, {}};
+    qv::MessageWindowOptions options;
+    options.script = Scripted;
+    options.user = &play;
+    options.lastFrame = frame;
+    options.caption = caption;
+    const int answer = qv::RunMessageWindow(YesNoForm("要取代它嗎?"), options);
+    *layout = play.layout;
+    return answer;
+  };
+  std::vector<uint8_t> framed, own;
+  qv::MessageWindowLayout framedLayout, ownLayout;
+  EXPECT_EQ(run(qv::MessageWindowOptions::kCaptionSystem, {3, Step::kClick, 1}, &framed, &framedLayout), IDNO);
+  EXPECT_EQ(run(qv::MessageWindowOptions::kCaptionOwn, {3, Step::kClick, 1}, &own, &ownLayout), IDNO);
+  EXPECT_EQ(framedLayout.captionHeight, 0);
+  ASSERT_GT(ownLayout.captionHeight, 16);
+  EXPECT_EQ(ownLayout.height, framedLayout.height + ownLayout.captionHeight);
+  EXPECT_EQ(ownLayout.buttons[1].y, framedLayout.buttons[1].y + ownLayout.captionHeight);
+  // The rows of a caption: a dark bar with the title's light ink in it, in the box's own picture
+  // only.
+  auto captionRows = [](const std::vector<uint8_t>& rgb, const qv::MessageWindowLayout& l, int* ink) {
+    int rows = 0;
+    *ink = 0;
+    for (int y = 0; y < l.height; ++y) {
+      int dark = 0;
+      for (int x = 0; x < l.width; ++x) {
+        const uint8_t* p = &rgb[(static_cast<size_t>(y) * l.width + x) * 3];
+        const int sum = p[0] + p[1] + p[2];
+        dark += sum < 400 && p[2] > p[0] + 40;  // the bar's blue
+        if (y < l.captionHeight && sum > 600) ++*ink;
+      }
+      rows += dark > l.width * 3 / 4;
+    }
+    return rows;
+  };
+  int framedInk = 0, ownInk = 0;
+  EXPECT_EQ(captionRows(framed, framedLayout, &framedInk), 0) << "a second caption under the window manager's";
+  EXPECT_GE(captionRows(own, ownLayout, &ownInk), ownLayout.captionHeight - 2);
+  EXPECT_GT(ownInk, 30) << "no title in the caption";
+  qvtest::ScratchDir dir;
+  const char* frames = std::getenv("QV_FRAME_DIR");
+  EXPECT_TRUE(qvtest::WritePng(std::string(frames ? frames : dir.Path().c_str()) + "/message_window_caption.png",
+                               ownLayout.width, ownLayout.height, own));
+  // Enter answers it as well.
+  EXPECT_EQ(run(qv::MessageWindowOptions::kCaptionOwn, {3, Step::kEnter, 0}, &own, &ownLayout), IDYES);
+  // Under the offscreen driver nothing says there is no window manager: the frame is left to it.
+  EXPECT_EQ(run(qv::MessageWindowOptions::kCaptionAuto, {3, Step::kEnter, 0}, &own, &ownLayout), IDYES);
+  EXPECT_EQ(ownLayout.captionHeight, 0);
+}
+
+// A message up when the program is asked to end (SIGTERM) closes as Esc at once; a state request
+// (SIGUSR1) meanwhile is answered while the box waits.
+TEST(MessageWindow, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
+  qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  int answers = 0;
+  qv::SetStateAnswer([&answers] { ++answers; });
+  int frames = 0;
+  qv::MessageWindowOptions options;
+  options.user = &frames;
+  // Nobody answers the box: the requests come at frames 2 and 5.
+  options.script = [](int frame, const qv::MessageWindowLayout&, qv::MessageWindowInput*, void* user) {
+    *static_cast<int*>(user) = frame;
+    if (frame == 2) qv::RequestState();
+    if (frame == 5) qv::RequestQuit();
+    return frame < 200;
+  };
+  EXPECT_EQ(qv::RunMessageWindow(YesNoForm("要取代它嗎?"), options), IDNO);
+  EXPECT_LE(frames, 6) << "the box stayed after the request to end";
+  EXPECT_EQ(answers, 1);
+  qv::ClearQuitRequest();
+  qv::SetStateAnswer(nullptr);
 }
 
 TEST(MessageWindow, WithoutADisplayAndWithoutAScriptNothingIsShown) {
