@@ -446,11 +446,20 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   // What the import tool took is said where the editor says what it saved.
   m_GameView.m_Database.onReport = [this](const std::string& text) { SetStatusText(1, kSelectionPart, text); };
   // A field that refuses what was typed says why in the status bar.
-  SetRefusalHook(
-      [](void* self, CWnd*, const std::string& why) {
-        static_cast<EditorMainDialog*>(self)->SetStatusText(1, kSelectionPart, " " + why);
-      },
-      this);
+  SetRefusalHook([](void* self, CWnd*, const std::string& why) { static_cast<EditorMainDialog*>(self)->ShowRefusal(why); },
+                 this);
+}
+
+void EditorMainDialog::ShowRefusal(const std::string& why) {
+  if (!why.empty()) {
+    m_Refusal = " " + why;
+    m_RefusalNew = true;
+    SetStatusText(1, kSelectionPart, m_Refusal);
+    return;
+  }
+  // The field took a text again: its refusal goes, unless the status bar has said something since.
+  if (!m_Refusal.empty() && m_StatusBar.GetText(kSelectionPart) == m_Refusal) SetStatusText(1, kSelectionPart, std::string());
+  m_Refusal.clear();
 }
 
 void EditorMainDialog::SetStatusText(int kind, int part, const std::string& utf8) {
@@ -505,11 +514,23 @@ void EditorMainDialog::ShowSelectionStatus(int kind, int index) {
 }
 
 void EditorMainDialog::ShowKeptSelections() {
+  const std::string before = m_StatusBar.GetText(kSelectionPart);
+  bool shown = false;
   for (KEPT_SELECTION* k : {&m_GameView.Kept(), &m_AttribDb.kept}) {
     if (k->message == 0) continue;
     ShowSelectionStatus(k->kind, k->index);
     *k = KEPT_SELECTION{};
+    shown = true;
   }
+  if (!shown) return;
+  // The first record chosen after a number was left not taken (choosing it left the field): what
+  // the status bar said of the number stays, after the record's text.
+  const std::string now = m_StatusBar.GetText(kSelectionPart);
+  if (m_RefusalNew && !m_Refusal.empty() && before == m_Refusal && now != before) {
+    m_Refusal = now + " " + m_Refusal;
+    SetStatusText(1, kSelectionPart, m_Refusal);
+  }
+  m_RefusalNew = false;
 }
 
 void EditorMainDialog::ShowAbout() { m_About.Open(this); }

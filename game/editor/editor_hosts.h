@@ -172,7 +172,11 @@ class EditorMainDialog : public CDialog {
 
  private:
   void TabChanged();
+  // What a number field said of a text it did not take (empty: it takes its text again).
+  void ShowRefusal(const std::string& why);
   GAME_DATA* m_Data = nullptr;
+  std::string m_Refusal;  // the refusal the status bar shows, while it shows it
+  bool m_RefusalNew = false;  // said since the kept selections were last shown
   CMenu m_Menu;
   CTabCtrl m_Tab;
   CStatusBar m_StatusBar;

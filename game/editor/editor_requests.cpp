@@ -118,6 +118,9 @@ bool GameView::SaveDatabaseAs(int) {
 
 bool GameView::SaveEditorDatabase(const std::string& path) {
   if (!m_GameData || !m_Editor) return false;
+  // A number being typed ends as leaving its field ends it: a text the field does not take gives
+  // way to the value its record kept, which is what is saved.
+  LeaveNumberEntry();
   AuthoredDatabase& a = m_Editor->authored;
   if (!a.Adopted()) a.AdoptLive(*m_GameData);
   const std::vector<uint8_t> image = a.Image();

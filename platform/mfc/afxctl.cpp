@@ -181,17 +181,50 @@ void CWnd::OnKeyDown(int key) { DefKeyDown(key); }
 
 // ---- edit ----------------------------------------------------------------------------------
 
+namespace {
+CEdit* g_entry = nullptr;  // the number field with an entry under way
+}  // namespace
+
+std::string PlainNumberText(const std::string& text) {
+  const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  size_t first = sign;
+  while (first + 1 < text.size() && text[first] == '0' && text[first + 1] >= '0' && text[first + 1] <= '9') ++first;
+  return text.substr(0, sign) + text.substr(first);
+}
+
+void LeaveNumberEntry() {
+  if (g_entry) g_entry->UserLeave();
+}
+
+CEdit::~CEdit() {
+  if (g_entry == this) g_entry = nullptr;
+}
+
 void CEdit::SetWindowText(const std::string& text) {
-  m_Text = text;
+  ReplaceText(text);
   NotifyParent(EN_CHANGE);
+}
+
+void CEdit::SetTextQuiet(const std::string& text) { ReplaceText(text); }
+
+void CEdit::ReplaceText(const std::string& text) {
+  // The record was shown anew under the author's typing: what was typed gives way.
+  if (m_Entered && text != m_Text) UserLeave();
+  m_Text = text;
+}
+
+void CEdit::DestroyWindow() {
+  if (m_Entered) {
+    EndEntry();
+    ++m_Breaks;
+  }
+  CWnd::DestroyWindow();
 }
 
 void CEdit::UserType(const std::string& text) {
   if (!IsWindow() || m_ReadOnly) return;
-  // A number field refuses what does not fit it rather than cutting it to another number.
-  std::string why;
-  if (m_Number && !Accepts(text, &why)) {
-    ReportRefusal(this, why);
+  if (m_Number) {
+    TypeNumber(text);
     return;
   }
   std::string t = text;
@@ -201,12 +234,61 @@ void CEdit::UserType(const std::string& text) {
     while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
     t.resize(n);
   }
-  if (!Accepts(t, &why)) {
-    ReportRefusal(this, why);
-    return;
-  }
   m_Text = t;
   NotifyParent(EN_CHANGE);
+}
+
+namespace {
+// What a refused text leaves the field holding, for the author.
+std::string KeptNote(const std::string& kept) { return kept.empty() ? ", 仍為空白" : ", 仍為 " + kept; }
+}  // namespace
+
+void CEdit::TypeNumber(const std::string& text) {
+  if (!m_Entered) {
+    // One entry at a time: the one in another field ends first.
+    if (g_entry && g_entry != this) g_entry->UserLeave();
+    m_Entered = true;
+    m_Kept = m_Text;
+    g_entry = this;
+  }
+  m_Typed = text;
+  std::string why;
+  if (Accepts(text, &why)) {
+    // A text taken after one refused: what was said of that one no longer holds.
+    if (m_Refused) {
+      m_Refused = false;
+      ReportRefusal(this, std::string());
+    }
+    m_Text = PlainNumberText(text);
+    NotifyParent(EN_CHANGE);
+    return;
+  }
+  // Not taken, not cut to another number: the record keeps what it held when the entry began.
+  m_Refused = true;
+  ReportRefusal(this, why + KeptNote(m_Kept));
+  if (m_Text != m_Kept) {
+    m_Text = m_Kept;
+    NotifyParent(EN_CHANGE);
+  }
+}
+
+void CEdit::UserLeave() {
+  if (!m_Entered) return;
+  const bool refused = m_Refused;
+  std::string why;
+  if (refused) Accepts(m_Typed, &why);
+  EndEntry();
+  ++m_Breaks;
+  // The field shows the text it kept again (the window text is that text), and says so.
+  if (refused) ReportRefusal(this, why + KeptNote(m_Text));
+}
+
+void CEdit::EndEntry() {
+  m_Entered = false;
+  m_Refused = false;
+  m_Typed.clear();
+  m_Kept.clear();
+  if (g_entry == this) g_entry = nullptr;
 }
 
 void CEdit::SetNumberRange(double lo, double hi, bool fraction, size_t maxChars) {
@@ -217,16 +299,11 @@ void CEdit::SetNumberRange(double lo, double hi, bool fraction, size_t maxChars)
   m_MaxChars = maxChars > 0 ? maxChars : 1;
 }
 
-bool CEdit::TakesChar(unsigned c) const {
-  if (!m_Number) return true;
-  return (c >= '0' && c <= '9') || (c == '-' && m_Lo < 0.0) || (c == '.' && m_Fraction);
-}
-
 bool CEdit::Accepts(const std::string& text, std::string* why) const {
   if (!m_Number) return true;
-  bool ok = text.size() <= m_MaxChars;
+  bool ok = true;
   size_t i = 0;
-  if (ok && i < text.size() && text[i] == '-') {
+  if (i < text.size() && text[i] == '-') {
     ok = m_Lo < 0.0;
     ++i;
   }
@@ -237,6 +314,10 @@ bool CEdit::Accepts(const std::string& text, std::string* why) const {
     else if (c == '.' && m_Fraction && !point) point = true;
     else ok = false;
   }
+  // Its characters, leading zeros not counted, within the field's (and the window's byte limit).
+  const size_t most = m_Limit > 0 ? std::min(m_MaxChars, m_Limit) : m_MaxChars;
+  const bool tooLong = ok && PlainNumberText(text).size() > most;
+  ok = ok && !tooLong;
   // What stands is read as a number: it must lie in the range (an empty field or a lone sign or
   // point is the author on the way to a number).
   if (ok && digits) {
@@ -244,17 +325,20 @@ bool CEdit::Accepts(const std::string& text, std::string* why) const {
     ok = v >= m_Lo && v <= m_Hi;
   }
   if (!ok && why) {
-    char buf[160];
-    if (m_Fraction)
-      std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的數值 (最多 %zu 個字), 未存入", m_Lo, m_Hi, m_MaxChars);
-    else
-      std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的整數, 未存入", m_Lo, m_Hi);
+    char buf[200];
+    int n = std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的%s", m_Lo, m_Hi, m_Fraction ? "數值" : "整數");
+    if (tooLong && n > 0 && size_t(n) < sizeof buf)
+      n += std::snprintf(buf + n, sizeof buf - size_t(n), " (最多 %zu 個字)", most);
+    if (n > 0 && size_t(n) < sizeof buf) std::snprintf(buf + n, sizeof buf - size_t(n), ", 未存入");
     *why = buf;
   }
   return ok;
 }
 
-void CEdit::OnKillFocus() { NotifyParent(EN_KILLFOCUS); }
+void CEdit::OnKillFocus() {
+  UserLeave();
+  NotifyParent(EN_KILLFOCUS);
+}
 
 // ---- button --------------------------------------------------------------------------------
 

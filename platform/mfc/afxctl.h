@@ -227,43 +227,82 @@ class CStatic : public CWnd {
 class CEdit : public CWnd {
  public:
   CEdit() : CWnd(CTL_EDIT) {}
+  ~CEdit() override;
   // Setting the text by code notifies EN_CHANGE, as the control does.
   void SetWindowText(const std::string& text) override;
   // Sets the text without a notification (the editor's silent refresh of a shown record).
-  void SetTextQuiet(const std::string& text) { m_Text = text; }
-  // Byte limit of the text (0: none); typed text is cut on a character boundary.
+  void SetTextQuiet(const std::string& text);
+  // Byte limit of the text (0: none); typed text is cut on a character boundary. A number field
+  // takes no text longer than this instead (a cut would make another number).
   void SetLimitText(size_t n) { m_Limit = n; }
   size_t GetLimitText() const { return m_Limit; }
   // The user replaced the text (nothing happens in a read-only edit).
   void UserType(const std::string& text);
+  // The author left the field (Tab, Enter, a click elsewhere, the keyboard gone to another window).
+  void UserLeave();
   // A read-only edit shows its text (which can be selected and copied) and takes no typing.
   void SetReadOnly(bool on) { m_ReadOnly = on; }
   bool IsReadOnly() const { return m_ReadOnly; }
+  // Destroying the window ends an entry in it without a word (the record holds what it kept).
+  void DestroyWindow() override;
 
-  // A number field takes digits only (a minus sign where its range goes below 0, a decimal point
-  // where it takes fractions, at most `maxChars` characters), and no text whose value lies outside
-  // its range: such a text is refused, the field keeps the text it had and the refusal hook says
-  // what the field takes. An empty field or a lone sign stands while the author types (read as 0).
+  // A number field holds a number of its range: digits (a minus sign first where the range goes
+  // below 0, one decimal point where it takes fractions), at most `maxChars` characters not
+  // counting leading zeros (012 is 12, two characters).
+  //
+  // What the author types into it is an entry, from the first change to leaving the field. A text
+  // the field holds is stored as typed: the window text becomes that number (without its leading
+  // zeros) and the parent is told. A text it does not hold (a letter, a sign or point it takes
+  // none of, a value beyond its range or its characters; whole, however it came: typed or pasted)
+  // stands in the field as typed but is not taken: the window text, and through the parent the
+  // record, go back to the text the field held when the entry began, and the refusal hook says
+  // why and what the field still holds. Leaving the field with such a text shows the kept text
+  // again and says so once more. An empty field or a lone sign is the author on the way to a
+  // number (read as 0).
   void SetNumberRange(double lo, double hi, bool fraction = false, size_t maxChars = 9);
   bool IsNumberField() const { return m_Number; }
-  // Whether the character may be typed into this field (any character into a text field).
-  bool TakesChar(unsigned c) const;
-  // Whether `text` may stand in this field; when not, `why` (if given) says what the field takes.
+  // Whether `text` may stand in this field; when not, `why` (if given) says what the field takes
+  // and that the text was not stored.
   bool Accepts(const std::string& text, std::string* why = nullptr) const;
+  // What the field shows: during an entry the text as typed, else the window text.
+  const std::string& ShownText() const { return m_Entered ? m_Typed : m_Text; }
+  // The text shown is one the field does not hold (it is drawn marked as not taken).
+  bool IsTextRefused() const { return m_Refused; }
+  // Grows each time an entry ends. When one ends while the drawing layer still gives the field the
+  // keyboard (code ended it: a save, a record shown anew, the focus moved), its copy of what was
+  // being typed gives way to the field's text.
+  uint64_t EntryBreaks() const { return m_Breaks; }
 
  protected:
   void OnKillFocus() override;
 
  private:
+  // Code set the text: an entry under way ends when the text is another than the field holds.
+  void ReplaceText(const std::string& text);
+  void TypeNumber(const std::string& text);
+  void EndEntry();
   size_t m_Limit = 0;
   bool m_ReadOnly = false;
   bool m_Number = false;
   bool m_Fraction = false;
   double m_Lo = 0.0, m_Hi = 0.0;
   size_t m_MaxChars = 9;
+  // The entry under way.
+  bool m_Entered = false;
+  bool m_Refused = false;
+  std::string m_Typed;  // the text as typed
+  std::string m_Kept;   // the window text when the entry began
+  uint64_t m_Breaks = 0;
 };
 
-// Where a field's refusal of what was typed is told (the editor's status bar). Null: nowhere.
+// The number text as a field stores it: leading zeros before a digit dropped ("-007" is "-7",
+// "00.5" is "0.5"); anything else as it stands.
+std::string PlainNumberText(const std::string& text);
+// Ends the entry under way in whatever number field holds one, as leaving it does (a save).
+void LeaveNumberEntry();
+
+// Where a field's refusal of what was typed is told (the editor's status bar). Null: nowhere. An
+// empty `why` withdraws what the field said last (it takes its text again).
 typedef void (*RefusalFn)(void* context, CWnd* field, const std::string& why);
 void SetRefusalHook(RefusalFn hook, void* context);
 // Removes the hook when it was installed with `context`.

@@ -85,6 +85,8 @@ struct Drawing {
   CEdit* handTo = nullptr;         // the field the keyboard goes to in this frame
   CEdit* activeEdit = nullptr;     // the field that had the keyboard in the last frame
   CEdit* activeEditNow = nullptr;  // the same, found while this frame is drawn
+  CEdit* typedEdit = nullptr;      // the field the library last gave the keyboard to
+  uint64_t typedBreaks = 0;        // its EntryBreaks then
 };
 
 Drawing* g = nullptr;
@@ -313,32 +315,6 @@ class ListPainter : public CPainter {
 
 void DrawChildren(CWnd* w, ImVec2 origin);
 
-// A number field's check of what is typed into it, while it is typed.
-struct FieldCheck {
-  CEdit* edit;
-  std::string why;  // set when something typed was refused
-};
-
-int CheckField(ImGuiInputTextCallbackData* data) {
-  FieldCheck* check = static_cast<FieldCheck*>(data->UserData);
-  std::string why;
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
-    if (check->edit->TakesChar(data->EventChar)) return 0;
-    check->edit->Accepts("x", &why);
-    check->why = why;
-    return 1;
-  }
-  if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit &&
-      !check->edit->Accepts(std::string(data->Buf, size_t(data->BufTextLen)), &why)) {
-    // The field goes back to the text it had.
-    const std::string& old = check->edit->GetWindowText();
-    data->DeleteChars(0, data->BufTextLen);
-    data->InsertChars(0, old.c_str(), old.c_str() + old.size());
-    check->why = why;
-  }
-  return 0;
-}
-
 // A mouse off the window reads as -FLT_MAX, which no LONG holds: it stays a point far outside.
 LONG LocalCoord(float v) { return LONG(std::clamp(v, -1.0e6f, 1.0e6f)); }
 POINT Local(const ImVec2& abs, const ImVec2& mouse) {
@@ -477,43 +453,70 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
     case CTL_STATIC: dl->AddText(a, IM_COL32(0, 0, 0, 255), text.c_str()); break;
     case CTL_EDIT: {
       CEdit* e = static_cast<CEdit*>(w);
+      // During an author's entry the field shows what was typed, also a text it does not take.
+      const std::string shown = e->ShownText();
+      NeedGlyphs(shown);
       char buf[1024];
-      std::snprintf(buf, sizeof buf, "%s", text.c_str());
+      std::snprintf(buf, sizeof buf, "%s", shown.c_str());
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
-      // A read-only field shows its text greyed in a frame; it can be selected, not typed into.
+      // A read-only field shows its text greyed in a frame; it can be selected, not typed into. A
+      // text a number field does not take is drawn red in a red frame.
       const bool readOnly = e->IsReadOnly();
+      const bool refused = e->IsTextRefused();
+      int colours = 0;
       if (readOnly) {
         ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(244, 244, 240, 255));
         ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(150, 150, 150, 255));
-        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+        colours = 2;
+      } else if (refused) {
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(210, 0, 0, 255));
+        ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(255, 232, 232, 255));
+        ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(220, 0, 0, 255));
+        colours = 3;
       }
-      ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
-      // A number field takes no letters, and a value outside its range goes back to what it was.
-      FieldCheck check{e, std::string()};
-      if (e->IsNumberField()) flags |= ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit;
+      if (colours > 0) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, refused ? 2.0f : 1.0f);
+      // Every character goes in, typed or pasted: the field says of the whole text whether it
+      // holds it (no character is filtered out of a paste, which would make another number).
+      const ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
       // The field the program focused takes the keyboard now (the library's own way, a request
       // for the next frame, would lose what is typed in this one).
       ImGuiContext& ctx = *GImGui;
       const ImGuiID id = ImGui::GetID("##edit");
+      // The entry ended while the library still gives the field the keyboard (code ended it: a
+      // save, a record shown anew): the library's copy of what was typed gives way to the field's
+      // text (kept, it would be typed back in).
+      if (ctx.ActiveId == id && e == g->typedEdit && e->EntryBreaks() != g->typedBreaks) ImGui::ClearActiveID();
       const ImGuiID navInput = ctx.NavActivateInputId;
       if (e == g->handTo && !readOnly && ctx.ActiveId != id) ctx.NavActivateInputId = id;
-      const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags, &CheckField, &check);
+      const bool wasActive = ctx.ActiveId == id;
+      const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags);
       ctx.NavActivateInputId = navInput;
       if (e == g->handTo) g->handTo = nullptr;
-      if (changed && buf != text) {
+      std::vector<std::function<void()>> typing;
+      if (changed && shown != buf) {
         const std::string typed = buf;
-        Queue([e, typed] { e->UserType(typed); });
+        typing.push_back([e, typed] { e->UserType(typed); });
       }
-      if (!check.why.empty()) {
-        const std::string why = check.why;
-        Queue([e, why] { ReportRefusal(e, why); });
+      if (wasActive && ctx.ActiveId != id) {
+        // Left in this frame (Enter, Esc, a click elsewhere): what was typed and the leaving come
+        // before what the click elsewhere does, as the keys came before it.
+        typing.push_back([e] { e->UserLeave(); });
+        g->actions.insert(g->actions.begin(), typing.begin(), typing.end());
+      } else {
+        for (auto& f : typing) Queue(std::move(f));
       }
-      if (readOnly) {
+      if (colours > 0) {
         ImGui::PopStyleVar();
-        ImGui::PopStyleColor(2);
+        ImGui::PopStyleColor(colours);
       }
-      if (ImGui::IsItemActivated()) Queue([e] { e->SetFocus(); });
+      if (ImGui::IsItemActivated()) {
+        g->typedEdit = e;
+        g->typedBreaks = e->EntryBreaks();
+        Queue([e] { e->SetFocus(); });
+      }
+      // Left without this frame's seeing it (Tab, the field not drawn): the entry ends too.
+      if (ImGui::IsItemDeactivated()) Queue([e] { e->UserLeave(); });
       if (ImGui::IsItemActive()) {
         g->activeEditNow = e;
         // The input method puts its candidates by the field, and what it is composing shows

@@ -8,7 +8,8 @@
 # names the open database and marks unsaved work. The walk point dialog shows the point chosen and
 # picked, and Esc closes it. The editor is started again on it: looking changes nothing, the point
 # dialog's caption closes it, after 讀檔 the open item page shows the data read (what is typed lands
-# in the record shown), and unsaved work is asked about before it goes.
+# in the record shown), a number pasted that its field does not hold is not stored, and unsaved work
+# is asked about before it goes.
 # Last the game itself is played on the saved file: a new game's hero walks into the new BOX and
 # its line is shown.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -47,7 +48,7 @@ DIALOG_AREA=355x120+462+340; FIELDS_AREA=190x22+605+381
 TITLE="VTRPG - Veltrane.dat"
 ITEM1_HP=271980   # item 1's HP恢復 in the database's tables (i32)
 LINE="村口告示：小心野獸出沒！"
-NEW_BOX=13; NEW_TALK=8   # the first empty BOX row and dialogue row of scene 26
+NEW_BOX=17; NEW_TALK=12   # the first empty BOX row and dialogue row of scene 26
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 command -v perl >/dev/null || fail "perl is missing"
@@ -127,6 +128,40 @@ start_editor() {
   wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"
   [ "$S_screen" != 1 ] || fail "the editor opened on the title menu"
   sleep 1
+}
+
+# ---- a number pasted that its field does not hold ------------------------------------------------
+# "12.5" pasted into a whole-number field, 編號 of main event 1 (0 to 255), is not stored: the field
+# shows it red until Tab puts back the number the record kept, and the file saved then holds that
+# number as it was.
+MAIN_EVENTS_TAB_X=229
+MAIN_EVENT_ROW1_Y=72
+EVENT_NUMBER=(900 188)             # 編號 on the main event page
+EVENT_NUMBER_AREA=(716 22 549 177)  # the field: width, height, left, top in the window's pixels
+EVENT1_NUMBER=$((47000 + 158 + 36))  # main event 1's 編號 in the database's tables (one byte)
+# red_pixels NAME WxH+X+Y: how many pixels of the region are drawn in the red of a text not taken.
+red_pixels() {
+  convert "$PLAY_SHOTS/$1.png" -crop "$2" +repage -fuzz 15% -fill black +opaque 'rgb(215,0,0)' \
+    -fill white -opaque 'rgb(215,0,0)' -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+field_red_over() { shot "$1" >/dev/null; [ "$(red_pixels "$1" "$2")" -gt "$3" ]; }
+pasted_number_not_stored() {
+  local kept area
+  kept=$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" tables "$EVENT1_NUMBER" 1) || fail "the database does not read"
+  click "$MAIN_EVENTS_TAB_X" "$TABS_Y"; sleep 1
+  click "$LIST_X" "$MAIN_EVENT_ROW1_Y"; sleep 0.5
+  paste_into "${EVENT_NUMBER[@]}" "12.5"
+  window_geometry
+  area="${EVENT_NUMBER_AREA[0]}x${EVENT_NUMBER_AREA[1]}+$((WIN_X + EVENT_NUMBER_AREA[2]))+$((WIN_Y + EVENT_NUMBER_AREA[3]))"
+  wait_for 30 field_red_over number-pasted "$area" 500 || fail "the pasted 12.5 is not shown as not taken (see shots/number-pasted.png)"
+  title_is "$TITLE"
+  key Tab
+  wait_for 30 eval '! field_red_over number-left "'"$area"'" 50' || fail "Tab left the text not taken in the field (see shots/number-left.png)"
+  save_database number-saved
+  [ "$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" tables "$EVENT1_NUMBER" 1)" = "$kept" ] ||
+    fail "the pasted 12.5 changed main event 1's 編號 (it was $kept)"
+  play_note "12.5 pasted into a whole number: shown red, not stored, the number kept"
+  click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 }
 
 # ---- the first session -------------------------------------------------------------------------
@@ -251,6 +286,7 @@ play_stop 5
 cp "$PLAY_DATA/Veltrane.dat" "$PLAY_DIR/first-save.dat"
 start_editor
 play_note "started again on the saved database"
+pasted_number_not_stored
 click "$LAYER_EVENTS_X" "$LAYER_Y"; sleep 1
 for row in 3 6 1; do click "$LIST_X" $((BOX_ROW0_Y + row * ROW)); sleep 0.4; done
 save_database 12
@@ -295,7 +331,7 @@ click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 # pasted name and a typed centre, and the database is saved at once, no other row chosen: the title
 # marks the work unsaved until the save, and the file then holds the new BOX, counted in the
 # scene's head, and nothing else new.
-NEW_CAMERA=14
+NEW_CAMERA=18
 TYPE_CAMERA=(140 429)   # the type combo's entry 鏡頭物件
 new_box_saved_at_once() {
   local changes

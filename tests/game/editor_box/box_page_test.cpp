@@ -48,7 +48,11 @@ struct Editor {
     page().Commands().SetTopIndex(row);
     page().Commands().OnLButtonDown(POINT{60, 5});
   }
-  void Type(int id, const std::string& text) { page().Edit(id)->UserType(text); }
+  // The author types the text into the field and leaves it.
+  void Type(int id, const std::string& text) {
+    page().Edit(id)->UserType(text);
+    page().Edit(id)->UserLeave();
+  }
   void Choose(int id, int entry) { page().Combo(id)->UserSelect(entry); }
   void Click(int id) { page().Button(id)->UserClick(); }
 };

@@ -303,6 +303,7 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   EXPECT_EQ(power.GetWindowText(), "0");
   power.UserType("25");  // typing while off stores nothing
   EXPECT_EQ(m.effects[0], 0);
+  power.UserLeave();
   on.UserClick();
   EXPECT_EQ(m.effects[0], 25);
   on.UserClick();  // off: 0, the edit keeps its text
@@ -331,10 +332,12 @@ TEST(MagicPage, NumbersTakeOnlyWhatTheirFieldsHoldAndTextsTheirBlock) {
   e.magics().Refresh();
   const FormControls& c = e.magics().Controls();
   EditOf(c, 1018).UserType("65535");
+  EditOf(c, 1018).UserLeave();
   EditOf(c, 1018).UserType("70000");
   EXPECT_EQ(e.gd.magics[2].cost, 65535);
   EXPECT_EQ(EditOf(c, 1018).GetWindowText(), "65535");
   EditOf(c, 1028).UserType("255");
+  EditOf(c, 1028).UserLeave();
   EditOf(c, 1028).UserType("300");
   EXPECT_EQ(e.gd.magics[2].magicNumber, 255);
   EditOf(c, 1020).UserType(std::string(70, 'a'));
@@ -362,6 +365,7 @@ TEST(CharPage, LevelTakesTwoDigitsAndStatsSetCurrentAndMaximum) {
                {1040, "42", -1, 42}, {1040, "999", -1, 42}, {1040, "x", -1, 42}};
   for (const Case& k : cases) {
     EditOf(c, k.id).UserType(k.typed);
+    EditOf(c, k.id).UserLeave();
     if (k.level >= 0) {
       EXPECT_EQ(ch.level, k.level) << k.typed;
     }

@@ -79,10 +79,12 @@ class EventPageTest : public ::testing::Test {
     ASSERT_LT(entry, c->GetCount()) << id;
     c->UserSelect(entry);
   }
+  // The author types the text into the field and leaves it.
   void Type(int id, const std::string& text) {
     CEdit* e = page_.Edit(id);
     ASSERT_NE(e, nullptr) << id;
     e->UserType(text);
+    e->UserLeave();
   }
   void Click(int id) {
     CButton* b = page_.Button(id);

@@ -73,9 +73,11 @@ inline void ClickRow(PropertyList& list, int row) {
   list.OnLButtonUp(POINT{100, 5});
 }
 
+// The author types the text into the field and leaves it.
 inline void Type(CEdit* e, const std::string& text) {
   ASSERT_NE(e, nullptr);
   e->UserType(text);
+  e->UserLeave();
 }
 inline void Click(CButton* b) {
   ASSERT_NE(b, nullptr);

@@ -133,6 +133,7 @@ TEST_F(PanelTest, CaptureRequestsCarryNoStaleCodeAndNameTheirFiles) {
   EXPECT_TRUE(fixture::Exists(dir.File("Capture")));
   panel().CaptureLimit().UserType("100");
   EXPECT_EQ(gd.aviFrameLimit, 100);
+  panel().CaptureLimit().UserLeave();
   // A frame count takes digits only, nine at most: anything else is refused and the count stays.
   for (const char* refused : {"x", "12abc", "-5", "1234567890"}) {
     panel().CaptureLimit().UserType(refused);

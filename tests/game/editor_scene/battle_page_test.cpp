@@ -87,6 +87,7 @@ TEST(BattlePage, TeamNumberTakesOnlyWhatSixteenBitsHold) {
   for (const Case& c : cases) {
     e.edit(1030).UserType(c.typed);
     EXPECT_EQ(e.battle().teams[e.battle().curTeam].teamNumber, c.stored) << c.typed;
+    e.edit(1030).UserLeave();
   }
 }
 

@@ -190,6 +190,7 @@ TEST(ScenePage, MostCharactersIsCappedBeforeItsByteIsTaken) {
   for (const Case& c : cases) {
     e.edit(1029).UserType(c.typed);
     EXPECT_EQ(e.scene().maxCharacters, c.stored) << c.typed;
+    e.edit(1029).UserLeave();
   }
   e.scene().maxCharacters = 77;
   e.Show(4);
@@ -211,6 +212,7 @@ TEST(ScenePage, NameAndViewDistance) {
   EXPECT_EQ(e.gd.inputCode, 110u);
   EXPECT_EQ(e.gd.inputArg, 1u);
   e.edit(1018).UserType("12.345678");
+  e.edit(1018).UserLeave();
   e.edit(1018).UserType("12.3456789012");  // more than nine characters: refused
   EXPECT_EQ(e.scene().scenePoint[0], 12.345678f);
 }

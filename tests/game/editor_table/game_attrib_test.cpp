@@ -83,9 +83,10 @@ TEST_F(GameAttrib, FillShowsThePartyTheMoneyAndTheInventory) {
   EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "12345678");
   EXPECT_EQ(gd.money, 12345678);
   // The money is written as it is typed; a sum beyond the purse's range is refused and the purse
-  // keeps what it had.
+  // keeps what it had when the field was entered.
   dlg().Edit(IDC_MONEY)->UserType("5000");
   EXPECT_EQ(gd.money, 5000);
+  dlg().Edit(IDC_MONEY)->UserLeave();
   for (const char* refused : {"999999999", "10000000", "-5", "5k"}) {
     dlg().Edit(IDC_MONEY)->UserType(refused);
     EXPECT_EQ(gd.money, 5000) << refused;

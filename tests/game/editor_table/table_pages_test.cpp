@@ -188,6 +188,7 @@ TEST(TablePageFields, AControlWritesNoOtherByteOfItsRecord) {
 
 // A number takes only what its field holds as typed (the event number 8 bits, the history number 16):
 // a value beyond it, a sign or letters are refused, and the field and the record keep what they had.
+// Each text is typed into the field, which is then left.
 TEST(TablePageNumbers, NumbersTakeOnlyWhatTheirFieldsHold) {
   Editor e;
   e.gd.curMainEvent() = 1;
@@ -215,6 +216,7 @@ TEST(TablePageNumbers, NumbersTakeOnlyWhatTheirFieldsHold) {
       edit->UserType(k.text);
       EXPECT_EQ(f.value(), k.stored) << k.text;
       EXPECT_EQ(edit->GetWindowText(), std::to_string(k.stored)) << k.text;
+      edit->UserLeave();
     }
   }
 }

@@ -254,52 +254,139 @@ TEST(ControlText, TypedTextIsCutOnACharacterBoundary) {
   EXPECT_EQ(c.edit.GetWindowText(), "abcd");
 }
 
-// A number field keeps what it had when what is typed is no number or does not fit its range, says
-// why through the refusal hook, and reports no change; what fits goes in as typed.
-TEST(ControlText, ANumberFieldRefusesLettersAndValuesOutsideItsRange) {
-  struct Refusals {
-    int count = 0;
-    std::string why;
-  } refusals;
-  SetRefusalHook(
-      [](void* r, CWnd*, const std::string& why) {
-        static_cast<Refusals*>(r)->count++;
-        static_cast<Refusals*>(r)->why = why;
-      },
-      &refusals);
+// The refusals a field reports through the hook, for the time a test runs.
+struct Refusals {
+  int count = 0;
+  int withdrawn = 0;  // a field took a text again after a refusal
+  std::string why;
+  Refusals() {
+    SetRefusalHook(
+        [](void* r, CWnd*, const std::string& why) {
+          Refusals& self = *static_cast<Refusals*>(r);
+          if (why.empty()) {
+            ++self.withdrawn;
+            return;
+          }
+          self.count++;
+          self.why = why;
+        },
+        this);
+  }
+  ~Refusals() { ClearRefusalHook(this); }
+};
+
+// A number field stores a text it holds as typed (its leading zeros dropped, which do not count
+// toward its characters); a text it does not hold stands as typed, marked refused, while the window
+// text (what the parent reads) goes back to the text the entry began with and the hook says why and
+// what is kept. The field starts each case holding "20".
+TEST(ControlText, ANumberFieldTakesWhatItHoldsAndKeepsItsValueOtherwise) {
   struct Case {
     double lo, hi;
     bool fraction;
+    size_t chars;
     const char* typed;
-    bool taken;
+    const char* taken;  // the window text after the typing; null: refused, "20" kept
+    const char* why;    // a part of the message when refused
   } cases[] = {
-      {0, 65535, false, "12", true},       {0, 65535, false, "65535", true},  {0, 65535, false, "99999", false},
-      {0, 65535, false, "abc", false},     {0, 65535, false, "12abc", false}, {0, 65535, false, "-1", false},
-      {0, 65535, false, "-", false},       {0, 65535, false, "", true},       {0, 65535, false, "1.5", false},
-      {-99, 99, false, "-", true},         {-99, 99, false, "-99", true},     {-99, 99, false, "-100", false},
-      {0, 99, false, "120", false},        {-1e6, 1e6, true, "-12.5", true},  {-1e6, 1e6, true, "1.2.3", false},
-      {-1e6, 1e6, true, ".", true},        {-1e6, 1e6, true, "1e5", false},   {0, 999999999, false, "1234567890", false},
+      {0, 65535, false, 9, "12", "12", nullptr},
+      {0, 65535, false, 9, "65535", "65535", nullptr},
+      {0, 65535, false, 9, "99999", nullptr, "此欄只收 0 至 65535 的整數, 未存入, 仍為 20"},
+      {0, 65535, false, 9, "-5", nullptr, "0 至 65535"},
+      {0, 65535, false, 9, "-", nullptr, "未存入"},
+      {0, 65535, false, 9, "", "", nullptr},
+      {0, 65535, false, 9, "abc", nullptr, "0 至 65535"},
+      {0, 65535, false, 9, "12abc", nullptr, "0 至 65535"},
+      {0, 255, false, 9, "12.5", nullptr, "此欄只收 0 至 255 的整數, 未存入"},
+      {0, 255, false, 9, "007", "7", nullptr},
+      {0, 255, false, 9, "000", "0", nullptr},
+      {0, 99, false, 2, "012", "12", nullptr},
+      {0, 99, false, 2, "0099", "99", nullptr},
+      {0, 99, false, 2, "120", nullptr, "此欄只收 0 至 99 的整數 (最多 2 個字), 未存入, 仍為 20"},
+      {-9, 99, false, 2, "-9", "-9", nullptr},
+      {-9, 99, false, 2, "-09", "-9", nullptr},
+      {-9, 99, false, 2, "-10", nullptr, "(最多 2 個字)"},
+      {-99, 99, false, 9, "-", "-", nullptr},
+      {-99, 99, false, 9, "-100", nullptr, "-99 至 99"},
+      {-99, 99, false, 9, "1-2", nullptr, "-99 至 99"},
+      {0, 999999999, false, 9, "1234567890", nullptr, "(最多 9 個字)"},
+      {0, 999999999, false, 9, "0123456789", "123456789", nullptr},
+      {-99999999, 999999999, true, 9, "-12.5", "-12.5", nullptr},
+      {-99999999, 999999999, true, 9, "0012.5", "12.5", nullptr},
+      {-99999999, 999999999, true, 9, "0.5", "0.5", nullptr},
+      {-99999999, 999999999, true, 9, "00.5", "0.5", nullptr},
+      {-99999999, 999999999, true, 9, ".", ".", nullptr},
+      {-99999999, 999999999, true, 9, "1.2.3", nullptr, "的數值, 未存入"},
+      {-99999999, 999999999, true, 9, "1e5", nullptr, "的數值"},
+      {-99999999, 999999999, true, 9, "1.23456789", nullptr, "(最多 9 個字)"},
   };
   for (const Case& k : cases) {
-    Controls c;
-    c.edit.SetNumberRange(k.lo, k.hi, k.fraction);
-    c.edit.SetTextQuiet("7");
-    refusals = Refusals{};
-    c.edit.UserType(k.typed);
     SCOPED_TRACE(k.typed);
-    EXPECT_EQ(c.edit.GetWindowText(), k.taken ? k.typed : "7");
+    Controls c;
+    Refusals refusals;
+    c.edit.SetNumberRange(k.lo, k.hi, k.fraction, k.chars);
+    c.edit.SetTextQuiet("20");
+    c.edit.UserType(k.typed);
+    EXPECT_EQ(c.edit.ShownText(), k.typed) << "what was typed is not what the field shows";
+    EXPECT_EQ(c.edit.IsTextRefused(), k.taken == nullptr);
+    EXPECT_EQ(c.edit.GetWindowText(), k.taken ? k.taken : "20");
     EXPECT_EQ(c.dlg.log.size(), k.taken ? 1u : 0u) << "a refused text reported a change";
     EXPECT_EQ(refusals.count, k.taken ? 0 : 1);
-    if (!k.taken) EXPECT_NE(refusals.why.find(std::to_string(int64_t(k.hi))), std::string::npos) << refusals.why;
+    if (!k.taken) EXPECT_NE(refusals.why.find(k.why), std::string::npos) << refusals.why;
+    // Leaving the field: a refused text gives way to the kept one, and that is said again.
+    c.edit.UserLeave();
+    EXPECT_FALSE(c.edit.IsTextRefused());
+    EXPECT_EQ(c.edit.ShownText(), k.taken ? k.taken : "20");
+    EXPECT_EQ(refusals.count, k.taken ? 0 : 2);
+    if (!k.taken) EXPECT_NE(refusals.why.find("未存入, 仍為 20"), std::string::npos) << refusals.why;
   }
-  // Letters are not typed into a number field at all; a text field takes them.
+}
+
+// Within one entry the record keeps what it held when the entry began: 99999 typed key by key into
+// a price of 20 stores 9, 99, 999 and 9999 on the way, and goes back to 20 at the fifth 9, not to
+// 9999; a text taken again after a refusal is stored. A second entry begins from what the first
+// left.
+TEST(ControlText, ARefusedTextPutsBackTheValueTheEntryBeganWith) {
   Controls c;
-  EXPECT_TRUE(c.edit.TakesChar('a'));
-  c.edit.SetNumberRange(0, 255);
-  EXPECT_FALSE(c.edit.TakesChar('a'));
-  EXPECT_FALSE(c.edit.TakesChar('-'));
-  EXPECT_TRUE(c.edit.TakesChar('5'));
-  ClearRefusalHook(&refusals);
+  Refusals refusals;
+  c.edit.SetNumberRange(0, 65535);
+  c.edit.SetTextQuiet("20");
+  const std::string typed = "99999";
+  for (size_t n = 1; n <= typed.size(); ++n) c.edit.UserType(typed.substr(0, n));
+  EXPECT_EQ(c.edit.GetWindowText(), "20");
+  EXPECT_EQ(c.edit.ShownText(), "99999");
+  // Four stores of the prefixes, then the way back to 20.
+  EXPECT_EQ(c.dlg.log.size(), 5u);
+  EXPECT_EQ(refusals.why, std::string("此欄只收 0 至 65535 的整數, 未存入, 仍為 20"));
+  EXPECT_EQ(refusals.withdrawn, 0);
+  c.edit.UserType("9999");
+  EXPECT_EQ(c.edit.GetWindowText(), "9999");
+  EXPECT_FALSE(c.edit.IsTextRefused());
+  EXPECT_EQ(refusals.withdrawn, 1) << "the refusal was not withdrawn when a text was taken again";
+  c.edit.UserLeave();
+  c.edit.UserType("-5");
+  EXPECT_EQ(c.edit.GetWindowText(), "9999") << "the second entry began from what the first stored";
+  EXPECT_NE(refusals.why.find("仍為 9999"), std::string::npos) << refusals.why;
+  // Code showing another record ends the entry: the refusal is named, the new text stands.
+  const uint64_t breaks = c.edit.EntryBreaks();
+  c.edit.SetTextQuiet("31");
+  EXPECT_EQ(c.edit.ShownText(), "31");
+  EXPECT_FALSE(c.edit.IsTextRefused());
+  EXPECT_EQ(c.edit.EntryBreaks(), breaks + 1);
+  // The keyboard going to another window leaves the field; so does LeaveNumberEntry (a save).
+  c.edit.UserType("x");
+  c.edit.SetFocus();
+  c.list.SetFocus();
+  EXPECT_FALSE(c.edit.IsTextRefused());
+  EXPECT_EQ(c.edit.ShownText(), "31");
+  c.edit.UserType("1.5");
+  ASSERT_TRUE(c.edit.IsTextRefused());
+  LeaveNumberEntry();
+  EXPECT_FALSE(c.edit.IsTextRefused());
+  EXPECT_EQ(c.edit.ShownText(), "31");
+  // A text field takes any text.
+  Controls t;
+  t.edit.UserType("12.5abc");
+  EXPECT_EQ(t.edit.GetWindowText(), "12.5abc");
 }
 
 TEST(ModalFake, AnswersInOrderAndLogsWhatItWasGiven) {

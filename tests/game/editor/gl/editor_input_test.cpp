@@ -2,9 +2,11 @@
 // the topmost window under the pointer only (a dialog over the 3-D view keeps its clicks), and the
 // wheel scrolls the list under the pointer and zooms only over the view.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "game/editor/editor_gl_fixture.h"
+#include "data/db_files.h"
 #include "win32/text_input.h"
 
 namespace {
@@ -234,7 +236,8 @@ class EditorHand : public EditorGlTest {
   }
   void Type(const std::string& text) {
     for (char ch : text) {
-      const int vk = ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+      // The keys of '-' and '.' (not the codes of Insert and Delete their characters share).
+      const int vk = ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch == '-' ? 0xBD : ch == '.' ? 0xBE : ch;
       PostMessageA(window_, WM_KEYDOWN, WPARAM(vk), 1);
       PostMessageA(window_, WM_CHAR, WPARAM(static_cast<unsigned char>(ch)), 1);
       PostMessageA(window_, WM_KEYUP, WPARAM(vk), LPARAM(1) | (LPARAM(3) << 30));
@@ -297,7 +300,7 @@ TEST_F(EditorHand, TypingAfterAClickOnAGridRowGoesIntoItsBox) {
   EXPECT_EQ(table->expTable[5], 1234u) << "what was typed did not reach the table";
 }
 
-// A number field takes no letters and no value its field cannot hold: the price keeps its value
+// A number field stores no letters and no value its field cannot hold: the price keeps its value
 // and the status bar says what the field takes.
 TEST_F(EditorHand, APriceTakesNoLettersAndNoValueBeyondItsField) {
   Start();
@@ -317,17 +320,217 @@ TEST_F(EditorHand, APriceTakesNoLettersAndNoValueBeyondItsField) {
   EXPECT_EQ(item.price, 7);
   EXPECT_EQ(price->GetWindowText(), "7");
   EXPECT_NE(ed.StatusBar().GetText(kSelectionPart).find("65535"), std::string::npos) << ed.StatusBar().GetText(kSelectionPart);
-  ed.SetStatusText(1, kSelectionPart, std::string());
-  Key(VK_BACK);
+  // All of it chosen and typed over: taken, and what was said of the letters goes.
+  PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+  Key('A');
+  PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
   Type("9999");
   Settle();
   EXPECT_EQ(item.price, 9999);
   EXPECT_EQ(ed.StatusBar().GetText(kSelectionPart), "");
+  // One digit more: not stored as another number; the price keeps what it held when the field
+  // was entered.
   Type("9");
   Settle();
-  EXPECT_EQ(item.price, 9999) << "a value beyond the field was stored as another";
-  EXPECT_EQ(price->GetWindowText(), "9999");
+  EXPECT_EQ(item.price, 7) << "a value beyond the field was stored as another";
+  EXPECT_EQ(price->GetWindowText(), "7");
+  EXPECT_EQ(price->ShownText(), "99999");
   EXPECT_NE(ed.StatusBar().GetText(kSelectionPart).find("65535"), std::string::npos);
+}
+
+// A number entry is stored as typed, or not at all, whatever the hand: keys typed, a paste, leading
+// zeros, signs, points and limits, each on a field that starts at a known value and is then left
+// (Tab, Enter, a click elsewhere). While the text is not one the field holds it is shown as typed,
+// drawn red, and the record keeps its value; leaving puts that value back in the field and the
+// status bar names it.
+TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  enum Hand { kType, kPaste };
+  enum Leave { kTab, kEnter, kClickElsewhere };
+  struct Field {
+    std::function<CEdit*()> edit;
+    std::function<int64_t()> stored;
+    std::function<void(int64_t)> put;  // the record's value, then its page shown anew
+  };
+  AttribDbDialog& db = OpenTab(2);
+  ITEM_DATA& item = gd.items[gd.curItem()];
+  const Field price{[&] { return db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE); }, [&] { return int64_t(item.price); },
+                    [&](int64_t v) {
+                      item.price = uint16_t(v);
+                      db.m_ItemPage.Refresh();
+                    }};
+  // HP恢復: a value of 32 bits with its check box (ticked while the value is not 0).
+  const Field hp{[&] { return db.m_ItemPage.Controls().Edit(1061); }, [&] { return int64_t(item.values[0]); },
+                 [&](int64_t v) {
+                   item.values[0] = int32_t(v);
+                   db.m_ItemPage.Refresh();
+                 }};
+  struct Case {
+    const char* what;
+    const Field* field;
+    int64_t start;
+    Hand hand;
+    const char* input;
+    bool taken;
+    int64_t stored;      // while the text stands, and after leaving
+    const char* shown;   // the field's text after leaving
+    const char* status;  // the status bar's message (part of it); "" none
+    Leave leave;
+  } cases[] = {
+      {"five nines typed into a price", &price, 20, kType, "99999", false, 20, "20", "此欄只收 0 至 65535 的整數, 未存入, 仍為 20", kTab},
+      {"a negative price", &price, 20, kType, "-5", false, 20, "20", "未存入, 仍為 20", kEnter},
+      {"letters", &price, 20, kType, "abc", false, 20, "20", "未存入, 仍為 20", kClickElsewhere},
+      {"a point pasted into whole numbers", &price, 20, kPaste, "12.5", false, 20, "20", "未存入, 仍為 20", kTab},
+      {"a sign pasted", &price, 20, kPaste, "-7", false, 20, "20", "未存入, 仍為 20", kClickElsewhere},
+      {"a number pasted", &price, 20, kPaste, "300", true, 300, "300", "", kTab},
+      {"leading zeros typed", &price, 20, kType, "00065535", true, 65535, "65535", "", kEnter},
+      {"the largest price and one more digit pasted", &price, 20, kPaste, "655350", false, 20, "20", "65535", kTab},
+      {"a negative value where values go below 0", &hp, 20, kType, "-5", true, -5, "-5", "", kTab},
+      {"a lone sign stands for 0", &hp, 20, kType, "-", true, 0, "-", "", kTab},
+      {"nine digits and a sign", &hp, 20, kPaste, "-123456789", false, 20, "20", "(最多 9 個字)", kEnter},
+  };
+  auto ctrl = [this](int key) {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(key);
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  auto selectAll = [&] { ctrl('A'); };
+  auto paste = [&] { ctrl('V'); };
+  auto run = [&](const Case& k) {
+    SCOPED_TRACE(k.what);
+    k.field->put(k.start);
+    ed.SetStatusText(1, kSelectionPart, std::string());
+    Frames(2);
+    CEdit* e = k.field->edit();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->GetWindowText(), std::to_string(k.start));
+    Click(EndOf(*e));
+    Settle();
+    ASSERT_EQ(CWnd::GetFocus(), e);
+    if (k.hand == kPaste) ASSERT_TRUE(qv::SetClipboardText(k.input));
+    selectAll();
+    if (k.hand == kPaste) paste();
+    if (k.hand == kType) Type(k.input);
+    Settle();
+    EXPECT_EQ(e->ShownText(), k.input) << "the field does not show what was typed";
+    EXPECT_EQ(e->IsTextRefused(), !k.taken);
+    EXPECT_EQ(k.field->stored(), k.stored) << "while the text stands";
+    const std::string status = ed.StatusBar().GetText(kSelectionPart);
+    if (*k.status) EXPECT_NE(status.find(k.status), std::string::npos) << status;
+    else EXPECT_EQ(status.find("未存入"), std::string::npos) << status;
+    // The text not taken is drawn red.
+    if (!k.taken) {
+      const Image img = Grab();
+      const RECT r = InTopWindow(*e);
+      int red = 0;
+      for (int y = int(r.top); y < int(r.bottom); ++y)
+        for (int x = int(r.left); x < int(r.right); ++x) {
+          const uint32_t c = img.At(x, y);
+          red += ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60;
+        }
+      EXPECT_GT(red, 40) << "the refused text is not marked";
+    }
+    ed.SetStatusText(1, kSelectionPart, std::string());
+    switch (k.leave) {
+      case kTab: Key(VK_TAB); break;
+      case kEnter: Key(VK_RETURN); break;
+      case kClickElsewhere: {
+        const RECT page = InTopWindow(db.m_ItemPage);
+        Click(POINT{page.right - 20, page.bottom - 20});
+        break;
+      }
+    }
+    Settle();
+    EXPECT_FALSE(e->IsTextRefused());
+    EXPECT_EQ(e->ShownText(), k.shown);
+    EXPECT_EQ(k.field->stored(), k.stored) << "after leaving";
+    const std::string left = ed.StatusBar().GetText(kSelectionPart);
+    if (!k.taken) EXPECT_NE(left.find(k.status), std::string::npos) << left;
+    else EXPECT_EQ(left.find("未存入"), std::string::npos) << left;
+    Frames(2);
+  };
+  for (const Case& k : cases) run(k);
+  // Another record chosen with the text not taken: the record left keeps its value, and the status
+  // bar names it after the new record's text.
+  {
+    SCOPED_TRACE("another record");
+    const int first = gd.curItem(), other = first == 3 ? 4 : 3;
+    price.put(20);
+    Frames(2);
+    CEdit* e = price.edit();
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("99999");
+    Settle();
+    ASSERT_TRUE(e->IsTextRefused());
+    Click(RowPoint(db.m_ItemList.List(), other));
+    Settle();
+    EXPECT_EQ(gd.curItem(), other);
+    EXPECT_EQ(gd.items[first].price, 20);
+    EXPECT_FALSE(e->IsTextRefused());
+    EXPECT_EQ(e->ShownText(), std::to_string(gd.items[other].price));
+    // The loop shows the record chosen once it has dispatched the click.
+    const std::string chosen = "道具" + std::to_string(other);
+    FramesUntil([&] { return ed.StatusBar().GetText(kSelectionPart).find(chosen) != std::string::npos; }, 20);
+    const std::string status = ed.StatusBar().GetText(kSelectionPart);
+    EXPECT_NE(status.find(chosen), std::string::npos) << status;
+    EXPECT_NE(status.find("未存入, 仍為 20"), std::string::npos) << status;
+    Click(RowPoint(db.m_ItemList.List(), first));
+    Settle();
+    ASSERT_EQ(gd.curItem(), first);
+  }
+  // A save while the text not taken stands: the record's value is what is saved, the field shows it
+  // and the library's copy of what was typed is gone (nothing typed after lands in it).
+  {
+    SCOPED_TRACE("a save");
+    CEdit* e = price.edit();
+    // 21 typed (the author's, what a save writes), then the field entered again.
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("21");
+    Key(VK_TAB);
+    Settle();
+    ASSERT_EQ(item.price, 21);
+    Click(EndOf(*e));
+    Settle();
+    selectAll();
+    Type("99999");
+    Settle();
+    ASSERT_TRUE(e->IsTextRefused());
+    const std::string path = dir_.File("saved.dat");
+    ASSERT_TRUE(main_->View().SaveEditorDatabase(path));
+    Settle();
+    EXPECT_FALSE(e->IsTextRefused());
+    EXPECT_EQ(e->ShownText(), "21");
+    Type("5");
+    Settle();
+    EXPECT_EQ(e->ShownText(), "21") << "the keys went on into the text given up";
+    EXPECT_EQ(item.price, 21);
+    fixture::ScopedGameData saved;
+    SetRecordText(saved->dataPath, (dir_.Path() + "/").c_str());
+    ASSERT_TRUE(ReadDatabase(*saved, path.c_str()));
+    EXPECT_EQ(saved->items[gd.curItem()].price, 21);
+  }
+  // A character's level holds two characters: leading zeros do not count (012 is 12), and a third
+  // digit is refused with its reason.
+  db.Tab().UserSelect(0);
+  Frames(2);
+  CHAR_DATA& hero = gd.characters[gd.curCharacter()];
+  const Field level{[&] { return db.m_CharPage.Controls().Edit(1020); }, [&] { return int64_t(hero.level); },
+                    [&](int64_t v) {
+                      hero.level = uint8_t(v);
+                      db.m_CharPage.Refresh();
+                    }};
+  const Case levels[] = {
+      {"a leading zero", &level, 0, kType, "012", true, 12, "12", "", kTab},
+      {"three digits", &level, 0, kType, "120", false, 0, "0", "此欄只收 0 至 99 的整數 (最多 2 個字), 未存入, 仍為 0", kEnter},
+  };
+  for (const Case& k : levels) run(k);
 }
 
 // Each click acts on the next frame however the messages bunch up: a click on a row shows its
