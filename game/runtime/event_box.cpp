@@ -212,26 +212,32 @@ int GameView::CheckEventBoxEntry() {
   }
   SCENE_DATA* s = SceneAt(gd, gd.curScene());
   if (!s || !s->boxes) return 0;
+  // While an event runs (the hero walks toward a person who talks), nothing fires: a scene switch
+  // or a battle would cut the event off before its end, and a story cannot start over another.
+  // The hero stops where the BOX would have fired, and the test runs again when the event ends.
+  const bool eventRuns = gd.inputMode == MODE_EVENT;
+  auto wait = [&] {
+    StopHero();
+    m_EntryWaiting = true;
+    return 0;
+  };
   for (int k = 0; k < n; ++k) {
     if (list[k] < 0) continue;
     const EVENT_BOX& b = s->boxes[list[k]];
     switch (b.boxType) {
       case BOX_EXIT:
         if (GamePlays() && gd.triggerLock == 0 && b.walkTrigger == 1) {
+          if (eventRuns) return wait();
           SwitchScene(b.target, b.targetArg, 0, 0);
           return 1;
         }
         break;
       case BOX_STORY:
-        if (GamePlays() && gd.inputMode != MODE_EVENT) {
-          // The hero stops where the story stops him: a walk toward a point beyond would
-          // otherwise carry him on through the event, out by an exit, and cut the event off.
-          if (QUORVEXANI_V20* a = m_Party[0]) {
-            a->target = a->prevPos = a->pos;
-            a->speed = 0.01f;
-            SetActorProgress(*a, 0.0f);
-          }
-          gd.heroWalking = 0;
+        if (GamePlays() && eventRuns) {
+          if (list[k] != static_cast<int>(gd.inputCode)) return wait();
+        } else if (GamePlays()) {
+          // The hero stops where the story stops him (StartEvent): a walk toward a point beyond
+          // would otherwise carry him on through the event, out by an exit, and cut it off.
           StartEvent(list[k]);
           return 1;
         }
@@ -253,6 +259,7 @@ int GameView::CheckEventBoxEntry() {
           gd.triggerLock = 0;
           break;
         }
+        if (eventRuns) return wait();
         RequestBoxBattle(gd, b);
         return 1;
       }
@@ -331,6 +338,10 @@ void GameView::StartEvent(int box) {
     DebugLogf("start event: BOX %d of scene %d out of range", box, scene);
     return;
   }
+  // An event holds the hero where he stands: a walk toward a point clicked before would carry him
+  // on while the event runs (through a story's BOX that cannot start then, or out of the scene).
+  // The walk toward a person who begins to talk (WalkToEventBox) is begun after this.
+  StopHero();
   if (gd.eventControl != 2) {
     for (int i = 0; i < 4; ++i) {
       gd.doubleShown[i] = 0;
@@ -391,6 +402,15 @@ void GameView::StartEvent(int box) {
       gd.slotHidden[slot] = 1;
     }
   }
+}
+
+void GameView::StopHero() {
+  if (QUORVEXANI_V20* a = m_Party[0]) {
+    a->target = a->prevPos = a->pos;
+    a->speed = 0.01f;
+    SetActorProgress(*a, 0.0f);
+  }
+  if (m_GameData) m_GameData->heroWalking = 0;
 }
 
 bool GameView::CanWalkAt(D3DXVECTOR3 point) {

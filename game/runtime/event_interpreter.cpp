@@ -156,12 +156,18 @@ void GameView::EndEvent() {
   if (const SCENE_DATA* s = SceneAt(gd, gd.curScene())) PlayMusic(s->music, 1);
   EventBusyWait(50);
   CloseEvent(*this);
+  // A BOX the hero's walk reached while the event ran fires now, where he stopped for it.
+  if (m_EntryWaiting) {
+    m_EntryWaiting = false;
+    CheckEventBoxEntry();
+  }
 }
 
 void GameView::QuitToTitle() {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
   CloseEvent(*this);
+  m_EntryWaiting = false;
   gd.eventBattle = EVENT_BATTLE{};
   gd.eventControl = 0;
   gd.inputMode = MODE_IDLE;

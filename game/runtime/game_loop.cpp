@@ -260,8 +260,12 @@ void MainDialog::ApplyWheel(const MSG& msg) {
       ClampList(l.layoutState[3], 0, l.listLength - 6);
     }
   } else if (gd.screen == 2) {
-    gd.inputMode = MODE_REQUEST;
-    gd.inputCode = step > 0 ? 23 : 22;
+    // While an event runs the mailbox is the event's (the BOX it runs): a zoom posted over it would
+    // end the event unseen, its talk left on screen and the rest of its commands never run.
+    if (gd.inputMode != MODE_EVENT) {
+      gd.inputMode = MODE_REQUEST;
+      gd.inputCode = step > 0 ? 23 : 22;
+    }
   } else if (gd.screen == 6 || gd.screen == 7 || gd.screen == 9 || gd.screen == 11 || gd.screen == 13) {
     UI_LAYOUT& l = gd.layouts[gd.screen - 1];
     int32_t& pos = (gd.screen == 7 || gd.screen == 9) ? l.layoutState[1] : l.layoutState[0];

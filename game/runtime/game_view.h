@@ -191,6 +191,8 @@ class GameView : public GameFileHost {
   int ListEventBoxesAt(const int* filter, D3DXVECTOR3 point, int* list);
   int CheckEventBoxAtEntry(int* scene, int* box);
   void StartEvent(int box);
+  // The hero stands where he is: the walk he was on ends (ready for the next one).
+  void StopHero();
   bool CanWalkAt(D3DXVECTOR3 point);
   void RecountEventBoxes(int scene);
   bool PickCompanion(int x, int y);
@@ -700,6 +702,9 @@ class GameView : public GameFileHost {
   // The main window's pump for the messages that come while an event's wait holds the loop (true
   // when the wait should end); unset, the wait dispatches what comes.
   std::function<bool()> m_PumpWaiting;
+  // While an event ran, a walking step brought the hero into a BOX that would have fired (a story,
+  // an exit, a battle ground): he stopped there, and the entry test runs again when the event ends.
+  bool m_EntryWaiting = false;
   // The data folder the engine was given (the working folder at start-up, with a separator).
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace qv {
 namespace {
@@ -21,6 +22,8 @@ constexpr int kHeight = 278;
 constexpr int kCaptionHeight = 30;  // the caption bar drawn where no window manager frames the window
 constexpr float kFontSize = 16.0f;
 constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
+constexpr int kOpenTries = 12;          // the window is tried for about three seconds
+constexpr uint32_t kOpenPause = 250;    // ms between two tries
 
 // A scalable font file that covers Traditional Chinese, or "" when fontconfig knows none.
 std::string CjkFontFile(int* index) {
@@ -212,51 +215,68 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   // for a request to end), nothing needs an orderly end: such a request ends the program at once.
   std::optional<EndAtOnceScope> endAtOnce(std::in_place);
   const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "settings: no video: %s\n", SDL_GetError());
-    return false;
-  }
-  // Without a display nobody can answer: the window closes as Cancel at once.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!options.script && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
-  }
   // A press that comes with the window's taking the focus (a window manager focuses on click)
   // is a click like any other: SDL's X11 layer drops a press handled within 10 ms of a focus
   // event, which on a loaded machine, where both wait in one batch, is the very click that
   // focused the window (the box lit under the pointer, unticked).
   const char* clickThrough = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
   const std::string previousClickThrough = clickThrough ? clickThrough : "";
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // One caption bar: the window manager's, or where none runs the window's own (a window that is
-  // told made at its size, one that must ask the X server made first, nobody framing it yet).
-  SettingsWindowLayout layout;
-  const bool own = options.caption == SettingsWindowOptions::kCaptionOwn;
-  if (own) layout.captionHeight = kCaptionHeight;
-  SDL_Window* window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                        kHeight + layout.captionHeight,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (own ? SDL_WINDOW_BORDERLESS : 0));
-  if (window && options.caption == SettingsWindowOptions::kCaptionAuto && NeedsOwnCaption(window)) {
-    layout.captionHeight = kCaptionHeight;
-    SDL_SetWindowBordered(window, SDL_FALSE);
-    SDL_SetWindowSize(window, kWidth, kHeight + kCaptionHeight);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  }
-  if (window) SDL_ShowWindow(window);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
   auto restoreHint = [&] {
     if (previousClickThrough.empty()) SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
     else SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, previousClickThrough.c_str());
   };
-  if (!context) {
-    std::fprintf(stderr, "settings: cannot open a window: %s\n", SDL_GetError());
-    restoreHint();
-    if (window) SDL_DestroyWindow(window);
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+  // The display can refuse a client for a moment (an X server drops one that connects while it
+  // resets, as its last client leaves): the dialog says so and tries again for a few seconds
+  // rather than closing at once as if cancelled, when the game a moment later opens its window.
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  SettingsWindowLayout layout;
+  for (int attempt = 1; !context; ++attempt) {
+    std::string fault;
+    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      fault = std::string("no video: ") + SDL_GetError();
+    } else {
+      // Without a display nobody can answer: the window closes as Cancel at once.
+      const char* driver = SDL_GetCurrentVideoDriver();
+      if (!options.script && driver &&
+          (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+      }
+      SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      // One caption bar: the window manager's, or where none runs the window's own (a window that
+      // is told made at its size, one that must ask the X server made first, nobody framing it yet).
+      layout = SettingsWindowLayout{};
+      const bool own = options.caption == SettingsWindowOptions::kCaptionOwn;
+      if (own) layout.captionHeight = kCaptionHeight;
+      window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                kHeight + layout.captionHeight,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (own ? SDL_WINDOW_BORDERLESS : 0));
+      if (window && options.caption == SettingsWindowOptions::kCaptionAuto && NeedsOwnCaption(window)) {
+        layout.captionHeight = kCaptionHeight;
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowSize(window, kWidth, kHeight + kCaptionHeight);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      }
+      if (window) SDL_ShowWindow(window);
+      context = window ? SDL_GL_CreateContext(window) : nullptr;
+      if (context) break;
+      fault = std::string("cannot open a window: ") + SDL_GetError();
+      restoreHint();
+      if (window) SDL_DestroyWindow(window);
+      window = nullptr;
+      if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (attempt >= kOpenTries || QuitRequested()) {
+      std::fprintf(stderr, "settings: %s; gave up after %d tries: the game starts without asking (it asks at the next start)\n",
+                   fault.c_str(), attempt);
+      return false;
+    }
+    std::fprintf(stderr, "settings: %s; trying again\n", fault.c_str());
+    if (options.retrying) options.retrying(attempt, options.user);
+    SDL_Delay(kOpenPause);
   }
   endAtOnce.reset();
   SDL_GL_MakeCurrent(window, context);

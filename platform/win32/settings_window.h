@@ -54,6 +54,8 @@ struct SettingsWindowOptions {
   void* user = nullptr;
   // When set, receives the last frame drawn (RGB, top row first) and its size.
   std::vector<uint8_t>* lastFrame = nullptr;
+  // When set, called after a try to open the window failed and before the next (the tries made).
+  void (*retrying)(int tries, void* user) = nullptr;
   // Who shows the title: one caption bar either way. Under a window manager its frame does;
   // without one (an X server with no window manager) the window draws its own.
   enum Caption { kCaptionAuto, kCaptionOwn, kCaptionSystem };
@@ -61,8 +63,9 @@ struct SettingsWindowOptions {
 };
 
 // Shows the form until OK (true) or Cancel, Esc or closing the window (false). The form's choice and
-// switches hold what the user set (also after Cancel). False without changing anything when no
-// window can be opened, or at once without a script under a video driver that shows nothing
+// switches hold what the user set (also after Cancel). A window that cannot be opened is tried
+// again for about three seconds (each failure told on stderr); false without changing anything
+// when it still cannot, or at once without a script under a video driver that shows nothing
 // (offscreen, dummy).
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options = {});
 

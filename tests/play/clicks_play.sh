@@ -87,10 +87,13 @@ press_to 394 26 9
 press_to 51 191 13
 state
 hero_mark
+# Where he was going when the save was made (short of it where something stopped him): a load
+# keeps that, a click the world took would change it.
+target_before="$S_target_x,$S_target_z"
 switches=$(grep -c '^切換場景(.*) ok *$' "$PLAY_LOG")
 loaded() { state; [ "$S_screen" = 2 ] && [ "$(grep -c '^切換場景(.*) ok *$' "$PLAY_LOG")" -gt "$switches" ]; }
 hero_stands() {
-  [ "$(hero_moved)" = 0 ] && [ "$S_target_x,$S_target_z" = "$S_hero_x,$S_hero_z" ] ||
+  [ "$(hero_moved)" = 0 ] && [ "$S_target_x,$S_target_z" = "$target_before" ] ||
     fail "the hero walked after the load ($1), though no one clicked the ground: $STATE"
 }
 point 300 147

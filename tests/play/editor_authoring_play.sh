@@ -76,7 +76,15 @@ expect_differs() {
 # The mailbox idle: no pick armed, no key action.
 mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # The list under the pointer scrolled to its top, then down by n notches (three rows each).
-scroll_list() { local i; for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done; for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done; sleep 0.3; }
+# (The list is awaited at rest at its top before the notches down: notches taken in one frame add
+# up, and up and down together would leave it wherever their sum says.)
+scroll_list() {
+  local i
+  for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done
+  wait_still list-top "$LEFT_PANELS"
+  for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done
+  wait_still list-scrolled "$LEFT_PANELS"
+}
 # paste_into X Y TEXT: TEXT put on the clipboard and pasted into the field at X,Y. The clipboard
 # serves one request and is then given up: the paste is awaited until the program has read it,
 # however late it takes the keys, before the clipboard holds anything else.
@@ -266,11 +274,13 @@ wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" =
 wheel_at "${PAGE_SCROLLBAR[@]}" down 30 09-page-end
 wheel_at "${PAGE_SCROLLBAR[@]}" up 2 09-page-up
 wheel_at "${COMMAND_ROW3[@]}" up 20 09-list-top
-point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.8
-click "${TALK_COMBO[@]}"; sleep 0.5
-click "${TALK_ENTRY8[@]}"; sleep 0.5
+# Each click is taken (a few frames drawn after it) before the next: the combo's list must be open
+# before its entry is clicked, however slowly the machine draws.
+point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; sleep 0.3; settle
+click "${TALK_COMBO[@]}"; sleep 0.2; settle
+click "${TALK_ENTRY8[@]}"; sleep 0.2; settle
 shot 09-command >/dev/null
-click "${COMMAND_OK[@]}"; sleep 0.8
+click "${COMMAND_OK[@]}"; sleep 0.3; settle
 shot 10-event >/dev/null
 
 save_database 11

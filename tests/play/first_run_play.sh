@@ -73,7 +73,7 @@ for i in $(seq 12); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
   click 320 400
-  sleep 0.8
+  settle
 done
 [ "$S_talk" = 0 ] || fail "the opening talk did not end with clicks: $STATE"
 state

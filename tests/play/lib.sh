@@ -27,7 +27,7 @@ PLAY_STATUS=
 mkdir -p "$PLAY_HOME"/config "$PLAY_HOME"/state "$PLAY_HOME"/data "$PLAY_SHOTS"
 mkdir -m 700 "$PLAY_HOME"/runtime
 
-for tool in Xvfb xdotool import convert xwininfo xprop; do
+for tool in Xvfb xdotool import convert xwininfo xprop xdpyinfo perl; do
   command -v "$tool" >/dev/null || { echo "$PLAY_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 [ -x "$PLAY_BUILD/bin/VTRPG" ] || { echo "$PLAY_NAME: no $PLAY_BUILD/bin/VTRPG"; exit 1; }
@@ -63,15 +63,36 @@ fail() {
 }
 
 # play_xserver WxH: an X server of its own, at a free display number it picks itself.
+# Its own in two ways. It lets in only this scenario's clients: they hold its cookie (XAUTHORITY),
+# and a client of someone else who takes the number for a free one (another test run's /tmp does
+# not show this server's socket) is refused instead of drawing or clicking here. And it never
+# resets: an X server that resets when its last client leaves (a poll of xdotool that ends) drops
+# a client that connects meanwhile (the program's first window), which then finds no display.
 play_xserver() {
-  local size=${1:-1024x768}
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 &
-  PLAY_XVFB_PID=$!
-  local i
-  for i in $(seq 100); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
-  [ -s "$PLAY_DIR/display" ] || fail "the X server did not start"
-  export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
-  PLAY_SCREEN=$size
+  local size=${1:-1024x768} try
+  export XAUTHORITY=$PLAY_DIR/xauthority
+  PLAY_XCOOKIE=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  # One entry for any display number (the server picks it), read by the server and its clients.
+  perl -e 'my $c = pack("H*", $ARGV[0]); my $n = "MIT-MAGIC-COOKIE-1";
+    print pack("n n n n a* n a*", 0xFFFF, 0, 0, length $n, $n, length $c, $c)' "$PLAY_XCOOKIE" >"$XAUTHORITY"
+  for try in 1 2 3; do
+    : >"$PLAY_DIR/display"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" \
+      3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 &
+    PLAY_XVFB_PID=$!
+    local i
+    for i in $(seq 300); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
+    [ -s "$PLAY_DIR/display" ] || fail "the X server did not start: $(tail -n 3 "$PLAY_DIR/xvfb.out")"
+    export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
+    PLAY_SCREEN=$size
+    # A client with the cookie finds this server's screen at the number.
+    xdpyinfo 2>/dev/null | grep -q "dimensions: *$size pixels" && return 0
+    play_note "the X server at $DISPLAY did not answer as this scenario's (try $try)"
+    kill "$PLAY_XVFB_PID" 2>/dev/null
+    wait "$PLAY_XVFB_PID" 2>/dev/null
+    PLAY_XVFB_PID=
+  done
+  fail "no X server of this scenario's own: $(tail -n 3 "$PLAY_DIR/xvfb.out")"
 }
 
 # play_settings MODE: the three options as the settings dialog stores them (no dialog at start).
@@ -220,6 +241,14 @@ state() {
       printf -v "S_$k" '%s' "$v"
     fi
   done
+}
+# settle [FRAMES]: what a person waits for after a click before looking again: the program has
+# drawn FRAMES (3) more frames since, so what was sent before (a click, a key) has been taken,
+# however slowly the machine draws. (A state read at once can still show the time before it.)
+frames_past() { state; [ "${S_frames:-0}" -ge "$1" ]; }
+settle() {
+  state
+  wait_for 60 frames_past $((S_frames + ${1:-3})) || fail "the program drew no frames: $STATE"
 }
 # The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }

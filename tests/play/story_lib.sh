@@ -51,6 +51,9 @@ on_the_way() {
   done
 }
 
+# hero_stands: the hero has not moved over ten frames drawn (however slowly the machine draws).
+hero_stands() { state; hero_mark; settle 10; [ "$(hero_moved)" -eq 0 ]; }
+
 # walk_to X Z [NEAR] [SCENE]: clicks on the ground on the way until the hero stands within NEAR of the
 # point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead.
 walk_to() {
@@ -125,7 +128,7 @@ talk_on() {
       # A tap on the answer: the pointer jumps onto it and clicks at once.
       jump_click $((px + 45)) $((py + 60 + 20 * answer))
       LAST_X=$((px + 45)) LAST_Y=$((py + 60 + 20 * answer))
-      sleep 0.8
+      settle
       continue
     fi
     # Done when no line is said and no event runs, or the event opened the shop.
@@ -134,6 +137,9 @@ talk_on() {
       shot "talk-$((SHOT_N += 1))" >/dev/null
       click "$TALK_X" "$TALK_Y"
       LAST_X=$TALK_X LAST_Y=$TALK_Y
+      # The click taken before the state is read again: a click more, after the last line, would
+      # walk the hero off.
+      settle
     fi
     sleep 0.25
   done

@@ -39,10 +39,17 @@ state
 [ "$S_money" = 230 ] || fail "the wolves' money (2 x 15) did not come: $STATE"
 play_note "the wolves were beaten: $STATE"
 
-# The guardian: out of the wolves' ground east, then north to his ground before his statue; his
-# words, his battle, and his won branch.
+# The guardian: out of the wolves' ground east, then north short of his ground, and a click on his
+# statue behind it. The hero walks toward the statue and stops where his walk reaches the ground of
+# the guardian's event; the statue's words are read when he stands, and then the guardian's come,
+# his battle, and his won branch.
 walk_to -40 30 10
-walk_to 10 115 5
+walk_to 10 65 10
+talk_to 10 13 148
+wait_for 60 hero_stands || fail "the hero did not stop on his way to the statue: $STATE"
+[ "${S_hero_z%%.*}" -ge 85 ] && [ "${S_hero_z%%.*}" -le 100 ] ||
+  fail "the hero did not stop where his way reaches the guardian's ground (z 90): $STATE"
+shot statue-words >/dev/null
 talk_on
 wait_for 10 battle_on || fail "the guardian's battle did not start: $STATE"
 fight guardian

@@ -8,9 +8,9 @@ namespace {
 
 class EventBoxTest : public EventTest {
  protected:
-  // Points the pick ray straight along +z at height y through the screen centre.
-  void AimAlongZ(float y) {
-    D3DXVECTOR3 eye(0, y, -10), at(0, y, 0), up(0, 1, 0);
+  // Points the pick ray straight along +z at height y (and x) through the screen centre.
+  void AimAlongZ(float y, float x = 0.0f) {
+    D3DXVECTOR3 eye(x, y, -10), at(x, y, 0), up(0, 1, 0);
     D3DXMATRIX viewM, proj;
     D3DXMatrixLookAtLH(&viewM, &eye, &at, &up);
     D3DXMatrixPerspectiveFovLH(&proj, 0.785398f, 640.0f / 480.0f, 1.0f, 10000.0f);
@@ -201,6 +201,100 @@ TEST_F(EventBoxTest, AStoryBoxWalkedIntoStopsTheHeroWhereItsEventStarts) {
   EXPECT_EQ(gd().heroWalking, 0);
   for (int i = 0; i < 5; ++i) view().WalkStep(0);
   EXPECT_EQ(Hero().pos, D3DXVECTOR3(0, 0, -5));
+}
+
+// A click on a person on the way: the hero walks on neither through the person's words nor out of
+// them. A walk clicked before ends where he stands (he turns to the one who talks); the walk toward
+// a person farther off stops where a BOX would fire, and the BOX fires when the words are over.
+// Before, the hero walked on through a story's BOX, which cannot start while another event runs
+// (the story was missed: the hunter's meeting), or out by an exit or into a battle ground, which
+// cut the person's event off.
+TEST_F(EventBoxTest, AClickOnAPersonOnTheWayHoldsTheHeroAndWhatHisWalkReachesComesAfterTheWords) {
+  struct Case {
+    const char* what;
+    float personZ;  // the person stands at x 15; the hero at the origin
+    bool walking;   // the hero walks north toward z 200 when the click comes
+    uint8_t type;   // the BOX across the way north, z 40 to 70
+  } cases[] = {
+      {"a story beyond a person near by, clicked on a walk", 12.0f, true, BOX_STORY},
+      {"a story before a person farther off", 90.0f, false, BOX_STORY},
+      {"an exit before a person farther off", 90.0f, false, BOX_EXIT},
+      {"a battle ground before a person farther off", 90.0f, false, BOX_BATTLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gd().money = 0;
+    gd().battle.battleState = 0;
+    gd().triggerLock = 0;
+    gd().encounterStart = VEC3{0, 0, 0};
+    gd().encounterDistance = 0.0f;
+    gd().partyIds[0] = 1;
+    gd().screen = 2;
+    gd().screenEffect.kind = 0;  // the fade a scene switch leaves
+    view().ResetInteraction();
+    for (int i = 0; i < kBoxesPerScene; ++i) Scene().boxes[i].boxType = BOX_EMPTY;
+    MakeBox(1, BOX_CHARACTER, D3DXVECTOR3(15, 0, c.personZ), D3DXVECTOR3(10, 10, 10), {Talk(1)});
+    EVENT_BOX& across = MakeBox(2, c.type, D3DXVECTOR3(0, 0, 55), D3DXVECTOR3(100, 30, 30), {Money(100)});
+    across.walkTrigger = 1;
+    across.target = kScene;  // the exit leads to BOX 3 of this scene
+    across.targetArg = 3;
+    across.triggerDistance = 5.0f;
+    MakeBox(3, BOX_SOUND, D3DXVECTOR3(0, 0, -300));
+    Hero().pos = Hero().prevPos = D3DXVECTOR3(0, 0, 0);
+    Hero().target = c.walking ? D3DXVECTOR3(0, 0, 200) : Hero().pos;
+    Hero().speed = 0.01f;
+    if (c.walking) view().WalkStep(0);
+    const D3DXVECTOR3 clickedAt = Hero().pos;
+
+    // The click on the person.
+    AimAlongZ(5.0f, 15.0f);
+    int w = 0, h = 0, bits = 0, pitch = 0;
+    engine().GetDXSurface(w, h, bits, pitch);
+    view().m_CursorPos = POINT{w / 2, h / 2};
+    gd().inputMode = MODE_ACTION;
+    gd().inputFlags = 0x100;
+    view().UpdateFrame();
+    ASSERT_TRUE(EventRuns());
+    ASSERT_EQ(gd().inputCode, 1u);
+
+    // While the person speaks (a long while on a slow machine), nothing but his words.
+    for (int f = 0; f < 300 && EventRuns() && gd().battle.battleState == 0; ++f) Frame();
+    EXPECT_TRUE(EventRuns());
+    EXPECT_EQ(gd().inputCode, 1u);
+    EXPECT_EQ(gd().talkKind, 18u);
+    EXPECT_EQ(gd().battle.battleState, 0);
+    EXPECT_GT(Hero().pos.z, -100.0f) << "the exit took the hero away during the words";
+    EXPECT_EQ(gd().money, 0);
+    if (c.walking) EXPECT_EQ(Hero().pos, clickedAt) << "the hero walked on during the words";
+
+    if (gd().battle.battleState != 0) continue;  // (a battle frame would need its ground)
+    FinishTalk();
+    for (int f = 0; f < 10 && gd().inputCode == 1u && EventRuns(); ++f) Frame();
+    if (c.walking) {
+      // The person said his words; the player walks on north.
+      EXPECT_FALSE(EventRuns());
+      Hero().prevPos = Hero().pos;
+      Hero().target = D3DXVECTOR3(0, 0, 200);
+      for (int f = 0; f < 400 && !EventRuns(); ++f) Frame();
+    }
+    switch (c.type) {
+      case BOX_STORY:
+        EXPECT_TRUE(EventRuns());
+        EXPECT_EQ(gd().inputCode, 2u);
+        for (int f = 0; f < 10 && EventRuns(); ++f) Frame();
+        EXPECT_EQ(gd().money, 100) << "the story did not come";
+        break;
+      case BOX_EXIT:
+        EXPECT_FALSE(EventRuns());
+        EXPECT_NEAR(Hero().pos.z, -300.0f, 1.0f) << "the exit did not take the hero after the words";
+        break;
+      case BOX_BATTLE:
+        EXPECT_FALSE(EventRuns());
+        EXPECT_EQ(gd().battle.battleState, 1) << "the battle did not come after the words";
+        gd().battle.battleState = 0;
+        break;
+    }
+  }
 }
 
 TEST_F(EventBoxTest, WalkingIsBlockedUpToTheTopOfABlockingBox) {

@@ -417,6 +417,23 @@ TEST_F(LoopTest, WheelScrollsListsWithinTheirLimits) {
   EXPECT_EQ(gd().inputCode, 23u);
 }
 
+// The wheel on the walking panel while an event runs (a person turns it while a talk is read) leaves
+// the event its mailbox. Before, the zoom request took the mailbox over: the event was forgotten,
+// the click that closed the talk advanced another BOX's commands, and what the event had still to
+// do (the guardian's battle after his words) never came.
+TEST_F(LoopTest, TheWheelDuringAnEventLeavesTheEventRunning) {
+  gd().screen = 2;
+  gd().inputMode = MODE_EVENT;
+  gd().inputCode = 4;
+  gd().talkKind = 18;  // the event waits on its talk
+  for (int delta : {-120, 120}) {
+    input_.Post(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(delta) << 16));
+    Pass();
+    EXPECT_EQ(gd().inputMode, MODE_EVENT);
+    EXPECT_EQ(gd().inputCode, 4u);
+  }
+}
+
 TEST_F(LoopTest, ToolCommandsWaitForNoEvent) {
   gd().inputMode = MODE_EVENT;
   gd().inputCode = 9;

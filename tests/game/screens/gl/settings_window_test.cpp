@@ -60,6 +60,65 @@ TEST_F(SettingsWindowGl, ScriptedClicksPickAModeTickMusicAndConfirm) {
   EXPECT_GT(dark, 200);
 }
 
+// A display that cannot be reached for a moment (an X server drops a client that connects while
+// it resets): the dialog says so and tries again, and the player still gets to choose; one that
+// stays unreachable is given up after a few seconds. Before, the first failure closed the dialog
+// as if cancelled, and the game started without asking.
+class SettingsWindowRetry : public rttest::RuntimeEnv {
+ protected:
+  void SetUp() override {
+    rttest::RuntimeEnv::SetUp();
+    const char* d = std::getenv("SDL_VIDEODRIVER");
+    driver_ = d ? d : "";
+  }
+  void TearDown() override {
+    setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
+    rttest::RuntimeEnv::TearDown();
+  }
+  std::string driver_;
+};
+
+struct Retries {
+  int tries = 0;
+  int reachableAfter = 0;  // the display comes back after this many failed tries (0: never)
+};
+
+void Retrying(int tries, void* user) {
+  Retries& r = *static_cast<Retries*>(user);
+  r.tries = tries;
+  if (r.reachableAfter != 0 && tries >= r.reachableAfter) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
+TEST_F(SettingsWindowRetry, AnUnreachableDisplayIsToldAndTriedAgain) {
+  struct Case {
+    int reachableAfter;
+    bool shown;
+  } cases[] = {{1, true}, {3, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reachableAfter);
+    setenv("SDL_VIDEODRIVER", "nothing-here", 1);  // SDL: "nothing-here not available"
+    Retries retries;
+    retries.reachableAfter = c.reachableAfter;
+    qv::SettingsForm form = SettingsFormOf(SETTINGS_CHOICE{});
+    qv::SettingsWindowOptions options;
+    options.script = Script;
+    options.retrying = Retrying;
+    options.user = &retries;
+    testing::internal::CaptureStderr();
+    const bool ok = qv::RunSettingsWindow(form, options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.shown) << said;
+    EXPECT_NE(said.find("settings: no video: nothing-here not available; trying again"), std::string::npos) << said;
+    if (c.shown) {
+      EXPECT_EQ(retries.tries, c.reachableAfter);
+      EXPECT_EQ(form.choice, 1) << "the scripted clicks did not reach the dialog";
+    } else {
+      EXPECT_GE(retries.tries, 5);
+      EXPECT_NE(said.find("gave up"), std::string::npos) << said;
+    }
+  }
+}
+
 // Where nothing frames the window (an X server without a window manager) the dialog draws its
 // caption itself: a bar across its top with the title, the controls below it, answered as before.
 qv::SettingsWindowLayout g_layout;
