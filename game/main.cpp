@@ -31,12 +31,20 @@ static int FrameRate() {
   return static_cast<int>(n);
 }
 
-int main(int argc, char** argv) {
-  // The signals are the program's from its first moment: SIGINT and SIGTERM ask it to end (each
-  // step of start-up looks, and the program ends cleanly with status 0), SIGUSR1 asks for a line
-  // of its state (answered once it has a debug log of its own; it never ends the program).
+// The signals are the program's from its first moment: SIGINT and SIGTERM ask it to end (each
+// step of start-up looks, and the program ends cleanly with status 0), SIGUSR1 asks for a line of
+// its state (answered once it has a debug log of its own; it never ends the program). The
+// handlers only set flags, so they are put in place before any library's constructors run (which
+// on a loaded machine take seconds before main is reached), not only at main.
+static void InstallSignals(int, char**, char**) {
   InstallQuitSignals();
   InstallStateSignal();
+}
+__attribute__((section(".preinit_array"), used)) static void (*const g_installSignals)(int, char**, char**) =
+    InstallSignals;
+
+int main(int argc, char** argv) {
+  InstallSignals(argc, argv, nullptr);
   // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
