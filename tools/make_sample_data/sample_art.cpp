@@ -15,8 +15,6 @@
 namespace sample {
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 // A small deterministic noise source.
 uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed) {
   uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;

@@ -69,7 +69,7 @@ constexpr uint8_t SaidBy(int box) { return static_cast<uint8_t>(5 + box); }
 
 class SceneWriter {
  public:
-  SceneWriter(GAME_DATA& gd, int scene) : gd_(gd), s_(gd.scenes[scene]) {}
+  SceneWriter(GAME_DATA& gd, int scene) : s_(gd.scenes[scene]) {}
   SCENE_DATA& Scene() { return s_; }
 
   int Talk(const char* title, const char* text, uint8_t speaker = 0, uint8_t pose = 0) {
@@ -244,7 +244,6 @@ class SceneWriter {
   void Cinematic(EVENT_BOX& b, bool on) { SetCmdU8(Cmd(b, CMD_CINEMATIC, "劇情模式"), cmdblk::kCinematicOn, on ? 1 : 2); }
 
  private:
-  GAME_DATA& gd_;
   SCENE_DATA& s_;
 };
 

@@ -338,7 +338,6 @@ TEST(ImageFiles, LyingHeadersFail) {
   }
   for (const Case& c : cases) {
     Image img;
-    Info info;
     std::string error;
     EXPECT_FALSE(ReadImage(c.file.data(), c.file.size(), &img, &error)) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;

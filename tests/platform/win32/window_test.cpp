@@ -77,7 +77,7 @@ TEST_F(WindowTest, CreationSizingAndIdempotentDestroy) {
   EXPECT_EQ(g_seen.back().message, UINT(WM_SIZE));
   EXPECT_EQ(LOWORD(g_seen.back().lParam), 400);
   EXPECT_EQ(HIWORD(g_seen.back().lParam), 300);
-  SetWindowLongA(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+  SetWindowLongA(window_, GWL_STYLE, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
   EXPECT_EQ(DWORD(GetWindowLongA(window_, GWL_STYLE)), DWORD(WS_POPUP | WS_VISIBLE));
 
   g_seen.clear();
