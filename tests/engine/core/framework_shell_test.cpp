@@ -151,11 +151,20 @@ TEST_F(ShellTest, SelectNewDeviceMakesTheSharedBuffersForTheChosenDevice) {
   ar.devices[ar.currentDevice].windowed = TRUE;
   engine_->m_Windowed = 1;
   engine_->m_FrameMoving = 1;
-  IDirect3DDevice8* before = Device();
+  // A mark left on the old device: a device made anew (even at the old one's address, which the
+  // allocator may give again) has not seen it.
+  constexpr DWORD kMark = 0x00123456;
+  Device()->SetRenderState(D3DRS_AMBIENT, kMark);
+  auto marked = [&] {
+    for (const auto& c : qv::rec::CallsNamed(Device(), "SetRenderState"))
+      if (c.args.size() == 2 && c.args[0] == D3DRS_AMBIENT && c.args[1] == kMark) return true;
+    return false;
+  };
+  ASSERT_TRUE(marked());
   qv::SetDialogRunner(ChooseFullScreen);
   engine_->SelectNewDevice();
   ASSERT_NE(Device(), nullptr);
-  EXPECT_NE(Device(), before);
+  EXPECT_FALSE(marked()) << "the old device kept";
   EXPECT_EQ(engine_->m_Windowed, 0);
   // The shared buffers were made on the new device.
   ASSERT_NE(engine_->m_LODIndexBuffer, nullptr);
