@@ -612,9 +612,9 @@ enum APPMSGTYPE { MSG_NONE = 0, MSGERR_APPMUSTEXIT = 1, MSGWARN_SWITCHEDTOREF = 
 class QUORVEX_API RENDER_FRAMEWORK {
  public:
   RENDER_FRAMEWORK();
-  ~RENDER_FRAMEWORK();
 
-  // Virtual operations, in slot order.
+  // Virtual operations, in slot order; the destructor comes after them, so an engine (or a class
+  // made from it) is destroyed whole through any pointer to it.
   virtual HRESULT ApplyWindowStyle();
   virtual HRESULT ConfirmDevice(D3DCAPS8* caps, DWORD behavior, D3DFORMAT format);
   virtual HRESULT InitScene();
@@ -629,6 +629,7 @@ class QUORVEX_API RENDER_FRAMEWORK {
   virtual INT RunLoop();
   virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   virtual void PauseApp(bool pause);
+  virtual ~RENDER_FRAMEWORK();
 
   HRESULT EnumerateDevices();
   static int CompareModes(const void* a, const void* b);
@@ -824,7 +825,7 @@ struct WATER_ENTRY {
 class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
  public:
   QUORVEX();
-  ~QUORVEX();
+  ~QUORVEX() override;
 
   // --- life cycle, settings and log ---
   bool Init(HINSTANCE instance, HWND window, HWND focusWindow, SET_GAME settings, CRect rect,

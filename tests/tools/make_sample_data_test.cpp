@@ -577,7 +577,7 @@ TEST_F(SampleDatabaseTest, EveryStoryItemIsHandedOverByAnEvent) {
   }
   EXPECT_GE(storyItems, 1);
   for (int i : given)
-    if (i) EXPECT_NE(gd.items[i].name[0], 0) << i;
+    if (i) { EXPECT_NE(gd.items[i].name[0], 0) << i; }
 }
 
 // Random encounters of the battle grounds meet only their own teams (a ground's battle takes one

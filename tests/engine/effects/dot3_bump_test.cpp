@@ -215,7 +215,7 @@ TEST_F(Dot3ModelTest, OneSubsetFormDrawsTheBumpSubsetAndRefusesNumbersBeyondTheT
     q().RenderDot3Bump(&M().model, c.child, c.subset, light);
     const std::vector<Draw> d = Draws();
     ASSERT_EQ(d.size(), c.draws) << c.child << " " << c.subset;
-    if (c.draws) EXPECT_EQ(d[0].stream, dot3VB_);
+    if (c.draws) { EXPECT_EQ(d[0].stream, dot3VB_); }
   }
 }
 

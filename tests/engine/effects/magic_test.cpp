@@ -275,7 +275,7 @@ TEST(MagicStateTest, VertexValuesOfTheBlendedRows) {
     EXPECT_FALSE(s.alphaTest) << c.type;
     EXPECT_EQ(s.material, qv::alpha::Material::White) << c.type;
     EXPECT_EQ(s.value, c.value) << c.type << " fade " << c.fade;
-    if (c.value != Value::None) EXPECT_FLOAT_EQ(s.amount, c.amount) << c.type << " fade " << c.fade;
+    if (c.value != Value::None) { EXPECT_FLOAT_EQ(s.amount, c.amount) << c.type << " fade " << c.fade; }
   }
   EXPECT_TRUE(qv::effects::MagicBlendedState(m, 3, f).blend);
   m.alphaType = ALPHA_SCREEN_ENV;
@@ -325,7 +325,7 @@ TEST_F(MagicTest, AfterImageChildDrawsTheLadderNewestFirst) {
     }
     // The screen subset writes the step as a colour factor, the other as alpha.
     const int want = int(255 * ladder[j]);
-    if (j > 0) EXPECT_NEAR(screen.Red0(), want, 1) << j;
+    if (j > 0) { EXPECT_NEAR(screen.Red0(), want, 1) << j; }
     EXPECT_EQ(screen.Alpha0(), 255) << j;
     EXPECT_NEAR(other.Alpha0(), want, 1) << j;
   }

@@ -111,7 +111,7 @@ TEST_F(Ground, APointOnASharedSlopedEdgeIsGround) {
         float x = c.x, y = 30 + rise * c.x, z = c.z;
         EXPECT_EQ(engine_->GetSceneMaxY(&m.model, 0, x, y, z), c.ground)
             << "(" << c.x << ", " << c.z << ") winding " << winding << " rise " << rise;
-        if (c.ground) EXPECT_NEAR(y, 30 + rise * c.x, 1e-3f);
+        if (c.ground) { EXPECT_NEAR(y, 30 + rise * c.x, 1e-3f); }
       }
     }
   }

@@ -130,7 +130,7 @@ TEST_F(Lod, PropertiesHoldOnRandomChildrenAndBothSearchesAgree) {
     std::vector<int> old(n);
     std::vector<bool> seen(n, false);
     for (int i = 0; i < n; ++i) {
-      if (i > 0) EXPECT_LT(map[i], i) << "round " << round;
+      if (i > 0) { EXPECT_LT(map[i], i) << "round " << round; }
       old[i] = static_cast<int>(c.vertices[i].u);
       ASSERT_GE(old[i], 0);
       ASSERT_LT(old[i], n);

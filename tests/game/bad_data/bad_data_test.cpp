@@ -202,13 +202,13 @@ class BadDataTable : public BadData {
     result_ = APP_DONE;
     const bool started = Run(editor, step);
     EXPECT_EQ(started, c.starts);
-    if (started) EXPECT_EQ(result_, c.result);
+    if (started) { EXPECT_EQ(result_, c.result); }
     ASSERT_EQ(g_shown.size(), 1u) << AllShown();
     for (const std::string& s : c.shown) EXPECT_NE(g_shown[0].text.find(s), std::string::npos) << "no '" << s << "' in " << AllShown();
-    if (started && c.result == APP_DONE && c.screen >= 0) EXPECT_EQ(outcome_.screen, c.screen);
+    if (started && c.result == APP_DONE && c.screen >= 0) { EXPECT_EQ(outcome_.screen, c.screen); }
     EXPECT_EQ(Snapshot(), before) << "a file of the data folder changed";
     // A folder the program refused holds nothing of it.
-    if (!started) EXPECT_FALSE(fs::exists(File("Quorvex Engine.txt")));
+    if (!started) { EXPECT_FALSE(fs::exists(File("Quorvex Engine.txt"))); }
   }
 };
 
@@ -284,7 +284,7 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
   };
   for (const Case& c : cases) {
     Check(c, NewGame);
-    if (c.screen == SCREEN_WALK) EXPECT_EQ(outcome_.scene, 26) << c.name;
+    if (c.screen == SCREEN_WALK) { EXPECT_EQ(outcome_.scene, 26) << c.name; }
   }
   // A battle on a ground that does not load: told, and the title instead of a fight in a void.
   const Case ground = {"the wilds' battle ground cut short", {"att/attscene00.qve"},

@@ -100,8 +100,8 @@ TEST(Layouts, TheChoicePanelHasItsCellsClearOfTheOtherArtInItsTextures) {
                                                 : std::pair<LONG, LONG>(41, 59);
     EXPECT_EQ(btn.texture, b <= 2 ? 8 : 7);
     EXPECT_EQ(size(btn.normalCell), want);
-    if (b == 0 || b >= 3) EXPECT_EQ(size(btn.hoverCell), want);
-    if (b == 0) EXPECT_EQ(size(btn.pressedCell), want);
+    if (b == 0 || b >= 3) { EXPECT_EQ(size(btn.hoverCell), want); }
+    if (b == 0) { EXPECT_EQ(size(btn.pressedCell), want); }
     for (const RECT& c : {btn.normalCell, btn.hoverCell, btn.pressedCell})
       if (c.right > c.left) cells.push_back({btn.texture, c});
   }

@@ -434,7 +434,7 @@ TEST_F(SaveGames, ASlotIsASaveOnlyWhenItsFileReadsWhole) {
                                : c.state == SLOT_DAMAGED ? FILE_FAULT::DAMAGED
                                                          : FILE_FAULT::NONE)
         << c.name;
-    if (c.state != SLOT_SAVED) EXPECT_EQ(RawBlock(*gd_), block) << c.name;
+    if (c.state != SLOT_SAVED) { EXPECT_EQ(RawBlock(*gd_), block) << c.name; }
   }
 }
 

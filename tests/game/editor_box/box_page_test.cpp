@@ -504,7 +504,7 @@ TEST(BoxPage, DeleteAndInsertThroughTheButtons) {
     const std::vector<int> tags = Tags(b);
     for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(tags[i], c.after[i]) << c.what << " slot " << i;
     EXPECT_EQ(b.commandCount, c.count) << c.what;
-    if (c.button == 1033) EXPECT_TRUE(e.page().Events().IsWindowVisible()) << c.what;
+    if (c.button == 1033) { EXPECT_TRUE(e.page().Events().IsWindowVisible()) << c.what; }
     // The rows show the commands after the move.
     for (size_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(e.page().Commands().GetRowValue(int(i)), FieldText(b.commands[i].text)) << c.what;

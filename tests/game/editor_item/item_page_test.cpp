@@ -69,7 +69,7 @@ TEST_F(ItemPageTest, EveryValueRoundTripsThroughItsOwnControls) {
     CButton* check = ctl().Button(v.check);
     ASSERT_NE(check, nullptr) << v.value;
     EXPECT_EQ(check->GetCheck(), BST_CHECKED) << v.value;
-    if (v.form == ITEM_EDIT_PAIR) EXPECT_EQ(ctl().Edit(v.partner)->GetWindowText(), std::to_string(100 + v.value));
+    if (v.form == ITEM_EDIT_PAIR) { EXPECT_EQ(ctl().Edit(v.partner)->GetWindowText(), std::to_string(100 + v.value)); }
     if (v.form == ITEM_PERCENT_PAIR) {
       EXPECT_EQ(ctl().Combo(v.partner)->GetCount(), 11);
       EXPECT_EQ(ctl().Combo(v.partner)->GetCurSel(), 2 + v.value);

@@ -100,7 +100,7 @@ class ImportTool : public ::testing::Test {
         EXPECT_STREQ(x.commands[c].text, y.commands[c].text);
         ASSERT_EQ(x.commands[c].code, y.commands[c].code);
         const int n = CommandBlockSize(x.commands[c].code);
-        if (n > 0) EXPECT_EQ(std::memcmp(x.commands[c].block, y.commands[c].block, size_t(n)), 0) << c;
+        if (n > 0) { EXPECT_EQ(std::memcmp(x.commands[c].block, y.commands[c].block, size_t(n)), 0) << c; }
       }
     }
     for (int t = 0; t < a.talkCount; ++t) EXPECT_STREQ(a.talks[t].title, b.talks[t].title) << t;

@@ -132,7 +132,7 @@ TEST(ScenePageTable, EveryControlShowsAndStoresItsOwnField) {
       EXPECT_EQ(*c.field(s), 0) << c.id;
     }
     for (const ByteCase& k : kBytes)
-      if (&k != &c) EXPECT_EQ(*k.field(s), 0) << c.id << " wrote " << k.id;
+      if (&k != &c) { EXPECT_EQ(*k.field(s), 0) << c.id << " wrote " << k.id; }
   }
   // The page's own tables hold exactly these ids.
   std::set<int> expected, tables;

@@ -177,7 +177,7 @@ TEST(TablePageFields, AControlWritesNoOtherByteOfItsRecord) {
     else e.events().Combo(k.id)->UserSelect(0);
     std::vector<uint8_t> after = Bytes(m);
     for (size_t i = 0; i < after.size(); ++i)
-      if (i != k.offset) EXPECT_EQ(after[i], before[i]) << k.id << " byte " << i;
+      if (i != k.offset) { EXPECT_EQ(after[i], before[i]) << k.id << " byte " << i; }
     EXPECT_EQ(after[k.offset], k.id == 1018 ? 2 : 0) << k.id;
   }
 }

@@ -46,7 +46,7 @@ TEST_F(BoxTarget, ANewModelGetsTheNextSlotAndALoadRequest) {
     g.inputCode = 0;
     EXPECT_EQ(ChangeBoxTarget(g, 2, 4, c.target), c.posted);
     EXPECT_EQ(s.boxes[4].target, c.target);
-    if (c.slot >= 0) EXPECT_EQ(s.npcSlotOfModel[c.target], c.slot);
+    if (c.slot >= 0) { EXPECT_EQ(s.npcSlotOfModel[c.target], c.slot); }
     if (c.posted) {
       EXPECT_EQ(g.inputMode, MODE_REQUEST);
       EXPECT_EQ(g.inputCode, 600u);

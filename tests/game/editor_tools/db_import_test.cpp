@@ -127,7 +127,7 @@ class DbImport : public ::testing::Test {
         EXPECT_EQ(x.commands[c].code, y.commands[c].code);
         const int n = CommandBlockSize(x.commands[c].code);
         ASSERT_EQ(y.commands[c].block != nullptr, n > 0) << c;
-        if (n > 0) EXPECT_EQ(std::memcmp(x.commands[c].block, y.commands[c].block, n), 0) << c;
+        if (n > 0) { EXPECT_EQ(std::memcmp(x.commands[c].block, y.commands[c].block, n), 0) << c; }
       }
     }
     for (int t = 0; t < a.talkCount; ++t) EXPECT_EQ(TalkBytes(a.talks[t]), TalkBytes(b.talks[t])) << t;

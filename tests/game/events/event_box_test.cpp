@@ -265,7 +265,7 @@ TEST_F(EventBoxTest, AClickOnAPersonOnTheWayHoldsTheHeroAndWhatHisWalkReachesCom
     EXPECT_EQ(gd().battle.battleState, 0);
     EXPECT_GT(Hero().pos.z, -100.0f) << "the exit took the hero away during the words";
     EXPECT_EQ(gd().money, 0);
-    if (c.walking) EXPECT_EQ(Hero().pos, clickedAt) << "the hero walked on during the words";
+    if (c.walking) { EXPECT_EQ(Hero().pos, clickedAt) << "the hero walked on during the words"; }
 
     if (gd().battle.battleState != 0) continue;  // (a battle frame would need its ground)
     FinishTalk();

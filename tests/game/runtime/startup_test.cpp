@@ -251,7 +251,7 @@ TEST_F(StartupStepTest, AskedToEndAtAnyStepStartUpStopsThereAndTakesDownWhatItMa
 // each step takes the window's events, so start-up stops at the next step.
 void CloseTheWindowAtEngine(const char* step) {
   RecordStep(step);
-  if (std::string(step) == "engine") EXPECT_TRUE(qv::SimulateWindowClose(GetActiveWindow()));
+  if (std::string(step) == "engine") { EXPECT_TRUE(qv::SimulateWindowClose(GetActiveWindow())); }
 }
 
 TEST_F(StartupStepTest, TheWindowClosedDuringStartUpEndsItAsSigtermDoes) {

@@ -23,7 +23,7 @@ class DeviceRules : public ::testing::Test {
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev), D3D_OK);
   }
   void TearDown() override {
-    if (dev) EXPECT_EQ(dev->Release(), 0u) << "device references left";
+    if (dev) { EXPECT_EQ(dev->Release(), 0u) << "device references left"; }
     if (d3d) d3d->Release();
     qv::rec::ResetAll();
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
@@ -138,9 +138,10 @@ TEST_F(DeviceRules, ResetWhileDefaultPoolResourcesLiveLeavesTheDeviceNotReset) {
     SCOPED_TRACE(c.what);
     IDirect3DTexture8* rt = nullptr;
     IDirect3DSurface8* bb = nullptr;
-    if (c.renderTexture)
+    if (c.renderTexture) {
       ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
-    if (c.heldBackBuffer) ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    }
+    if (c.heldBackBuffer) { ASSERT_EQ(dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK); }
     D3DPRESENT_PARAMETERS pp = qvtest::WindowedPresent(16, 8, D3DFMT_D24S8, true);
     if (c.badFullScreen) {
       pp.Windowed = FALSE;

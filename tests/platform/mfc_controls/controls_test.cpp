@@ -331,13 +331,13 @@ TEST(ControlText, ANumberFieldTakesWhatItHoldsAndKeepsItsValueOtherwise) {
     EXPECT_EQ(c.edit.GetWindowText(), k.taken ? k.taken : "20");
     EXPECT_EQ(c.dlg.log.size(), k.taken ? 1u : 0u) << "a refused text reported a change";
     EXPECT_EQ(refusals.count, k.taken ? 0 : 1);
-    if (!k.taken) EXPECT_NE(refusals.why.find(k.why), std::string::npos) << refusals.why;
+    if (!k.taken) { EXPECT_NE(refusals.why.find(k.why), std::string::npos) << refusals.why; }
     // Leaving the field: a refused text gives way to the kept one, and that is said again.
     c.edit.UserLeave();
     EXPECT_FALSE(c.edit.IsTextRefused());
     EXPECT_EQ(c.edit.ShownText(), k.taken ? k.taken : "20");
     EXPECT_EQ(refusals.count, k.taken ? 0 : 2);
-    if (!k.taken) EXPECT_NE(refusals.why.find("未存入, 仍為 20"), std::string::npos) << refusals.why;
+    if (!k.taken) { EXPECT_NE(refusals.why.find("未存入, 仍為 20"), std::string::npos) << refusals.why; }
   }
 }
 
@@ -441,13 +441,13 @@ TEST(ModalFake, SavingOverAFileAsksFirst) {
     std::string path;
     const std::string current = std::string(c.name) == "the file being saved again" ? old : "";
     EXPECT_EQ(ChooseSavePath("", "DAT|*.dat||", &path, current), c.chosen) << c.name;
-    if (c.chosen) EXPECT_EQ(path, c.path) << c.name;
+    if (c.chosen) { EXPECT_EQ(path, c.path) << c.name; }
     std::vector<std::string> kinds;
     for (const auto& call : fake.calls) kinds.push_back(call.kind);
     EXPECT_EQ(kinds, c.calls) << c.name;
     // The question names the file; the dialog comes back at it.
-    if (kinds.size() > 1) EXPECT_NE(fake.calls[1].start.find("old.dat"), std::string::npos) << c.name;
-    if (kinds.size() > 2) EXPECT_EQ(fake.calls[2].start, old) << c.name;
+    if (kinds.size() > 1) { EXPECT_NE(fake.calls[1].start.find("old.dat"), std::string::npos) << c.name; }
+    if (kinds.size() > 2) { EXPECT_EQ(fake.calls[2].start, old) << c.name; }
   }
   SetModalService(previous);
   EXPECT_EQ(dir.Read("old.dat"), "kept");

@@ -361,7 +361,7 @@ TEST(WriteFilePairAtomic, TwoWritersOfOnePairNeverMixTheirFiles) {
       });
   EXPECT_TRUE(ran);
   for (const std::string& name : foreign) {
-    if (name.find("vtrpg") == std::string::npos) EXPECT_EQ(dir.Read(name), "a person's") << name;
+    if (name.find("vtrpg") == std::string::npos) { EXPECT_EQ(dir.Read(name), "a person's") << name; }
   }
 }
 

@@ -184,7 +184,7 @@ TEST_F(EditorDialogs, EveryDialogAnswersEscAndEnterWhileTheLoopGoesOnBehindIt) {
         EditorDialogRect(&d);
         const RECT left{view.left, view.top, std::max(view.left + 1, std::min(view.right, d.left)), view.bottom};
         viewDrawn = Colours(shot, left) > 8;
-        if (std::string(c.name) == "色彩 Esc") EXPECT_TRUE(SavePng(shot, FramePath("vtrpg_editor_colour_dialog.png")));
+        if (std::string(c.name) == "色彩 Esc") { EXPECT_TRUE(SavePng(shot, FramePath("vtrpg_editor_colour_dialog.png"))); }
       }
       // A key as a person presses it: down, and up only a while later (the key that answers the
       // dialog comes up after it closed).
@@ -401,7 +401,7 @@ TEST_F(EditorDialogs, TheFirstClickOnAButtonOfTheColourDialogAnswers) {
     EXPECT_LE(closedAt, released + 3) << "the dialog closed long after the click";
     // Either answer leaves the colour as it was (確定 on the colour shown).
     EXPECT_EQ(gd.scenes[gd.curScene()].fogColour & 0xFFFFFF, fog & 0xFFFFFF);
-    if (std::string(button) == "取消") EXPECT_FALSE(ed.authored.Dirty()) << "the game's frames behind the dialog were taken for an edit";
+    if (std::string(button) == "取消") { EXPECT_FALSE(ed.authored.Dirty()) << "the game's frames behind the dialog were taken for an edit"; }
     for (int i = 0; i < 5; ++i) main_->LoopPass();
   }
 }

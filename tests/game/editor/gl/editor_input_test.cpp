@@ -410,7 +410,7 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     Click(EndOf(*e));
     Settle();
     ASSERT_EQ(CWnd::GetFocus(), e);
-    if (k.hand == kPaste) ASSERT_TRUE(qv::SetClipboardText(k.input));
+    if (k.hand == kPaste) { ASSERT_TRUE(qv::SetClipboardText(k.input)); }
     selectAll();
     if (k.hand == kPaste) paste();
     if (k.hand == kType) Type(k.input);

@@ -57,7 +57,7 @@ class GlRaster : public ::testing::Test {
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   }
   void TearDown() override {
-    if (dev) EXPECT_EQ(dev->Release(), 0u);
+    if (dev) { EXPECT_EQ(dev->Release(), 0u); }
     if (d3d) d3d->Release();
   }
 
@@ -212,7 +212,7 @@ TEST_F(GlRaster, FogWithAVertexShader) {
       reds[pass] = int(p >> 16);
     }
     EXPECT_NEAR(reds[0], k.red, 3) << "through the shader";
-    if (k.table != D3DFOG_NONE) EXPECT_NEAR(reds[0], reds[1], 2) << "as fixed function fogs";
+    if (k.table != D3DFOG_NONE) { EXPECT_NEAR(reds[0], reds[1], 2) << "as fixed function fogs"; }
   }
   dev->SetVertexShader(kFvfL);
   dev->DeleteVertexShader(plain);
