@@ -399,7 +399,7 @@ void CComboBox::SelectStored(int64_t value) {
 
 std::string CComboBox::UnlistedText() const {
   if (!HasUnlisted()) return std::string();
-  return std::to_string(m_Unlisted) + " (不在清單中)";
+  return std::to_string(m_Unlisted) + " (清單外)";
 }
 
 std::string CComboBox::ShownText() const {

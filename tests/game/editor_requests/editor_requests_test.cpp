@@ -691,7 +691,7 @@ TEST_F(EditorTest, AStoredValueOutsideAComboListIsShownAndKept) {
   CComboBox* rate = db.m_CharPage.Controls().Combo(1055);
   ASSERT_NE(rate, nullptr);
   EXPECT_EQ(rate->GetCurSel(), -1);
-  EXPECT_EQ(rate->ShownText(), "50 (不在清單中)");
+  EXPECT_EQ(rate->ShownText(), "50 (清單外)");
   EXPECT_EQ(wolf.rates[0], 50);
   // The item page: a percent pair holding 50, shown ticked with its value, which a click off and
   // on again gives back (not 0).
@@ -704,8 +704,8 @@ TEST_F(EditorTest, AStoredValueOutsideAComboListIsShownAndKept) {
   CComboBox* category = db.m_ItemPage.Controls().Combo(IDC_ITEM_CATEGORY);
   CButton* pair = db.m_ItemPage.Controls().Button(1067);
   ASSERT_TRUE(revive && category && pair);
-  EXPECT_EQ(revive->ShownText(), "50 (不在清單中)") << "the stored value is shown blank";
-  EXPECT_EQ(category->ShownText(), "9 (不在清單中)");
+  EXPECT_EQ(revive->ShownText(), "50 (清單外)") << "the stored value is shown blank";
+  EXPECT_EQ(category->ShownText(), "9 (清單外)");
   EXPECT_EQ(pair->GetCheck(), BST_CHECKED);
   pair->UserClick();
   EXPECT_EQ(item.values[2], 0);
@@ -720,7 +720,7 @@ TEST_F(EditorTest, AStoredValueOutsideAComboListIsShownAndKept) {
   db.m_TalkPage.Refresh();
   CComboBox* pose = db.m_TalkPage.Controls().Combo(IDC_TALK_POSE);
   ASSERT_NE(pose, nullptr);
-  EXPECT_EQ(pose->ShownText(), "40 (不在清單中)");
+  EXPECT_EQ(pose->ShownText(), "40 (清單外)");
 }
 
 // The captions of the fields an author meets on the character, item, battle, BOX and history
