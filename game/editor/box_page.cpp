@@ -224,6 +224,8 @@ bool BoxPage::OnInitDialog() {
   row("距離");
   edit(ID_TRIGGER_DISTANCE, x1, full / 2 - 2);
   combo(ID_SWITCH, x1 + full / 2, full - full / 2);
+  // The battle set a battle BOX stores: the battle never reads it.
+  m_Combos[ID_SWITCH]->SetTip("切換畫面: 遊戲未使用 (戰鬥不讀取此值)");
   row("速度");
   combo(ID_SPEED, x1, full);
   row("路徑");

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kRowHeight = 26;
-constexpr int kLabelWidth = 72;
 constexpr int kCharNameEdit = 1017;
 constexpr int kCharMagicCombo = 1066;
 constexpr int kMagicNameEdit = 1017;
@@ -165,21 +164,21 @@ const CHAR_CONTROL kCharControls[] = {
     CHAR_COMBO(1051, CHOICES_GROWTH, "成長", d.growth, d.growth = uint8_t(v)),
     CHAR_COMBO(1052, CHOICES_NATURE, "屬性", d.attribute, d.attribute = uint8_t(v)),
     CHAR_COMBO(1054, CHOICES_FORM, "型態", d.form, d.form = uint8_t(v)),
-    CHAR_NUMBER(1040, 2, "數值A", d.charByteA, d.charByteA = Small(v)),
-    CHAR_NUMBER(1041, 2, "數值B", d.charByteB, d.charByteB = Small(v)),
+    CHAR_NUMBER(1040, 2, "數值A(遊戲未用)", d.charByteA, d.charByteA = Small(v)),
+    CHAR_NUMBER(1041, 2, "數值B(遊戲未用)", d.charByteB, d.charByteB = Small(v)),
     CHAR_NUMBER(1053, 9, "掉落金錢", d.dropMoney, d.dropMoney = v),
     CHAR_NUMBER(1020, 2, "等級", d.level, d.level = Small(v)),
     CHAR_PAIR_STAT(1021, "HP", hp, maxHp),
     CHAR_PAIR_STAT(1022, "MP", mp, maxMp),
     CHAR_PAIR_STAT(1030, "SP", statC, maxStatC),
     CHAR_PAIR_STAT(1023, "力量", strength, maxStrength),
-    CHAR_PAIR_STAT(1024, "數值E", statE, maxStatE),
+    CHAR_PAIR_STAT(1024, "體質", statE, maxStatE),
     CHAR_PAIR_STAT(1025, "速度", speed, maxSpeed),
-    CHAR_PAIR_STAT(1026, "數值G", statG, maxStatG),
+    CHAR_PAIR_STAT(1026, "精神", statG, maxStatG),
     CHAR_NUMBER(1042, 9, "經驗值", d.exp, d.exp = v),
     CHAR_NUMBER(1027, 9, "攻擊", d.maxAttack, d.maxAttack = v),
     CHAR_NUMBER(1028, 9, "防禦", d.maxDefence, d.maxDefence = v),
-    CHAR_NUMBER(1029, 9, "數值J", d.maxStatJ, d.maxStatJ = v),
+    CHAR_NUMBER(1029, 9, "數值J(遊戲未用)", d.maxStatJ, d.maxStatJ = v),
     CHAR_NUMBER(1043, 9, "道具A數值", d.charLinks[0], d.charLinks[0] = uint16_t(v)),
     CHAR_NUMBER(1046, 9, "道具B數值", d.charLinks[2], d.charLinks[2] = uint16_t(v)),
     CHAR_COMBO(1058, CHOICES_ITEMS, "武器", d.weapon, d.weapon = uint16_t(v)),
@@ -190,31 +189,31 @@ const CHAR_CONTROL kCharControls[] = {
     CHAR_COMBO(1068, CHOICES_ITEMS, "飾品", d.armour, d.armour = uint16_t(v)),
     CHAR_COMBO(1064, CHOICES_ITEMS, "道具A", d.charLinks[1], d.charLinks[1] = uint16_t(v)),
     CHAR_COMBO(1065, CHOICES_ITEMS, "道具B", d.charLinks[3], d.charLinks[3] = uint16_t(v)),
-    CHAR_CHECK(1008, "旗標1", 0),
-    CHAR_CHECK(1009, "旗標2", 1),
-    CHAR_CHECK(1010, "旗標3", 2),
-    CHAR_RATE(1055, "比率1", 0),
-    CHAR_RATE(1059, "比率2", 1),
-    CHAR_RATE(1056, "比率3", 2),
-    CHAR_RATE(1057, "比率4", 3),
-    CHAR_RATE(1071, "比率5", 4),
-    CHAR_RATE(1069, "比率6", 5),
-    CHAR_RATE(1070, "比率7", 6),
-    CHAR_RATE(1074, "比率8", 7),
-    CHAR_RATE(1072, "比率9", 8),
-    CHAR_RATE(1073, "比率10", 9),
-    CHAR_RATE(1075, "比率11", 10),
-    CHAR_RATE(1078, "比率12", 11),
-    CHAR_RATE(1076, "比率13", 12),
-    CHAR_RATE(1077, "比率14", 13),
-    CHAR_TRAIT(1044, "特性1", 0),
-    CHAR_TRAIT(1045, "特性2", 1),
-    CHAR_TRAIT(1048, "特性3", 2),
-    CHAR_TRAIT(1079, "特性4", 3),
-    CHAR_TRAIT(1080, "特性5", 4),
-    CHAR_TRAIT(1081, "特性6", 5),
-    CHAR_TRAIT(1082, "特性7", 6),
-    CHAR_TRAIT(1083, "特性8", 7),
+    CHAR_CHECK(1008, "旗標1(遊戲未用)", 0),
+    CHAR_CHECK(1009, "旗標2(遊戲未用)", 1),
+    CHAR_CHECK(1010, "旗標3(遊戲未用)", 2),
+    CHAR_RATE(1055, "比率1(遊戲未用)", 0),
+    CHAR_RATE(1059, "比率2(遊戲未用)", 1),
+    CHAR_RATE(1056, "比率3(遊戲未用)", 2),
+    CHAR_RATE(1057, "比率4(遊戲未用)", 3),
+    CHAR_RATE(1071, "比率5(遊戲未用)", 4),
+    CHAR_RATE(1069, "比率6(遊戲未用)", 5),
+    CHAR_RATE(1070, "比率7(遊戲未用)", 6),
+    CHAR_RATE(1074, "比率8(遊戲未用)", 7),
+    CHAR_RATE(1072, "比率9(遊戲未用)", 8),
+    CHAR_RATE(1073, "比率10(遊戲未用)", 9),
+    CHAR_RATE(1075, "比率11(遊戲未用)", 10),
+    CHAR_RATE(1078, "比率12(遊戲未用)", 11),
+    CHAR_RATE(1076, "比率13(遊戲未用)", 12),
+    CHAR_RATE(1077, "比率14(遊戲未用)", 13),
+    CHAR_TRAIT(1044, "特性1(遊戲未用)", 0),
+    CHAR_TRAIT(1045, "特性2(遊戲未用)", 1),
+    CHAR_TRAIT(1048, "特性3(遊戲未用)", 2),
+    CHAR_TRAIT(1079, "特性4(遊戲未用)", 3),
+    CHAR_TRAIT(1080, "特性5(遊戲未用)", 4),
+    CHAR_TRAIT(1081, "同伴光環1", 5),
+    CHAR_TRAIT(1082, "同伴光環2", 6),
+    CHAR_TRAIT(1083, "同伴光環3", 7),
     {kCharMagicCombo, FORM_SLOT, CHOICES_MAGICS, 0, 0, "魔法", nullptr, nullptr, nullptr},
 };
 const size_t kCharControlCount = sizeof kCharControls / sizeof kCharControls[0];
@@ -373,7 +372,7 @@ CEdit* FormControls::AddPair(int check, int edit, const std::string& caption) {
   return e;
 }
 
-void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth) {
+void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth, int labelWidth) {
   m_Labels.clear();
   columns = std::max(1, columns);
   int col = 0, row = 0;
@@ -390,13 +389,13 @@ void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth
     if (c.check == -1) {  // a check box with its caption
       m_Controls[c.id]->Create(parent, c.id, RECT{left, top, right, top + 20}, c.label);
     } else if (c.check > 0) {  // a value pair: the check box carries the caption
-      m_Controls[c.check]->Create(parent, c.check, RECT{left, top, left + kLabelWidth + 18, top + 20}, c.label);
-      m_Controls[c.id]->Create(parent, c.id, RECT{left + kLabelWidth + 20, top, right, top + 22});
+      m_Controls[c.check]->Create(parent, c.check, RECT{left, top, left + labelWidth + 18, top + 20}, c.label);
+      m_Controls[c.id]->Create(parent, c.id, RECT{left + labelWidth + 20, top, right, top + 22});
     } else {
       auto label = std::make_unique<CStatic>();
-      label->Create(parent, -1, RECT{left, top + 3, left + kLabelWidth, top + 20}, c.label);
+      label->Create(parent, -1, RECT{left, top + 3, left + labelWidth, top + 20}, c.label);
       m_Labels.push_back(std::move(label));
-      m_Controls[c.id]->Create(parent, c.id, RECT{left + kLabelWidth, top, right, top + 22});
+      m_Controls[c.id]->Create(parent, c.id, RECT{left + labelWidth, top, right, top + 22});
     }
   }
 }
@@ -417,7 +416,8 @@ bool CharPage::OnInitDialog() {
   // The fields on the left, the slot list on the right.
   const int slotWidth = std::min(240, std::max(120, w / 4));
   const int formWidth = std::max(200, w - slotWidth - 8);
-  m_Controls.Create(this, 4, 4, std::max(1, formWidth / 180), 180);
+  // The captions say what the game reads from each field: wide enough for the longest.
+  m_Controls.Create(this, 4, 4, std::max(1, formWidth / 224), 224, 118);
   m_Slots.Bind(this, IDC_LIST, RECT{w - slotWidth - 2, 4, w - 2, std::max(40, h - 4)});
   m_Slots.SetOwner(0, false);
   for (size_t i = 0; i < kCharControlCount; ++i)

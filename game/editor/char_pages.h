@@ -86,8 +86,9 @@ class FormControls {
   CEdit* AddEdit(int id, const std::string& label, int span = 1);
   void AddCombo(int id, const std::string& label);
   void AddCheck(int id, const std::string& caption);
-  // Creates the windows in a flow of `columns` cells of the given width from (x, y).
-  void Create(CWnd* parent, int x, int y, int columns, int cellWidth);
+  // Creates the windows in a flow of `columns` cells of the given width from (x, y), each caption
+  // `labelWidth` wide before its control.
+  void Create(CWnd* parent, int x, int y, int columns, int cellWidth, int labelWidth = 72);
   bool Empty() const { return m_Order.empty(); }
 
  private:

@@ -193,14 +193,21 @@ LRESULT AttribDbDialog::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam
       default: break;
     }
   } else if (message == WM_NAME_CHANGED) {
+    RecordList* list = nullptr;
     switch (kind) {
-      case REC_CHARACTER: if (m_CharList.IsWindow()) m_CharList.RelabelCurrent(); break;
-      case REC_MAGIC: if (m_MagicList.IsWindow()) m_MagicList.RelabelCurrent(); break;
-      case REC_LEVEL_UP: if (m_LevelList.IsWindow()) m_LevelList.RelabelCurrent(); break;
-      case REC_TALK: if (m_TalkList.IsWindow()) m_TalkList.RecountTalks(); break;
-      case REC_ITEM: if (m_ItemList.IsWindow()) m_ItemList.RelabelCurrent(); break;
+      case REC_CHARACTER: list = &m_CharList; break;
+      case REC_MAGIC: list = &m_MagicList; break;
+      case REC_LEVEL_UP: list = &m_LevelList; break;
+      case REC_TALK: list = &m_TalkList; break;
+      case REC_ITEM: list = &m_ItemList; break;
       default: break;
     }
+    if (!list || !list->IsWindow()) return 0;
+    if (kind == REC_TALK) m_TalkList.RecountTalks();
+    else list->RelabelCurrent();
+    // The status bar names the record with its new name, as it named it when it was chosen (the
+    // page is not shown anew: the author is typing into it).
+    if (list->CurrentRow() >= 0) kept = KEPT_SELECTION{WM_RECORD_SELECTED, kind, list->CurrentRow()};
   }
   return 0;
 }

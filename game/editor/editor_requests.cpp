@@ -497,6 +497,11 @@ void GameView::RunEditRequest() {
           e.m_FogStart = scene->fogStart;
           e.m_FogEnd = scene->fogEnd;
           e.m_ViewRange = scene->viewDistance;
+          // The scene page shows the distances now held, and the status bar says they changed.
+          if (m_Editor) {
+            const std::string said = m_Editor->m_GameView.m_SceneList.Page().ShowRecomputedFog(gd.curScene());
+            if (!said.empty()) m_Editor->SetStatusText(1, kSelectionPart, said);
+          }
         }
       }
       resetUnlessEvent();

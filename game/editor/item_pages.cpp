@@ -69,7 +69,7 @@ void FillCombo(CComboBox* c, std::initializer_list<const char*> texts, int sel) 
   if (!c) return;
   c->ResetContent();
   for (const char* t : texts) c->AddString(t);
-  c->SetCurSel(sel >= 0 && sel < c->GetCount() ? sel : -1);
+  c->SelectStored(sel);
 }
 
 void ShowText(CEdit* e, const std::string& text) {
@@ -95,34 +95,34 @@ std::string NameIn(const T* table, int count, int index) {
 const ITEM_VALUE_CONTROL kItemValueControls[30] = {
     {0, 1059, 1061, ITEM_EDIT_PAIR, "HP恢復"},
     {1, 1060, 1062, ITEM_EDIT_PAIR, "MP恢復"},
-    {2, 1067, 1073, ITEM_PERCENT_PAIR, "復活HP"},
-    {3, 1070, 1068, ITEM_PERCENT_PAIR, "復活MP"},
+    {2, 1067, 1073, ITEM_PERCENT_PAIR, "戰鬥復活/解除異常"},
+    {3, 1070, 1068, ITEM_PERCENT_PAIR, "選單復活HP"},
     {10, 1013, 1033, ITEM_EDIT_PAIR, "武器攻擊"},
     {11, 1014, 1034, ITEM_EDIT_PAIR, "武器防禦"},
-    {12, 1015, 1035, ITEM_EDIT_PAIR, "武器數值12"},
+    {12, 1015, 1035, ITEM_EDIT_PAIR, "武器第3值(商店比較)"},
     {13, 1016, 1036, ITEM_EDIT_PAIR, "武器速度"},
-    {14, 1020, 0, ITEM_FLAG, "旗標14"},
-    {15, 1021, 0, ITEM_FLAG, "旗標15"},
-    {16, 1022, 0, ITEM_FLAG, "旗標16"},
-    {17, 1023, 0, ITEM_FLAG, "旗標17"},
-    {18, 1024, 1037, ITEM_EDIT_PAIR, "數值18"},
-    {19, 1025, 1038, ITEM_EDIT_PAIR, "數值19"},
+    {14, 1020, 0, ITEM_FLAG, "旗標14(遊戲未用)"},
+    {15, 1021, 0, ITEM_FLAG, "旗標15(遊戲未用)"},
+    {16, 1022, 0, ITEM_FLAG, "旗標16(遊戲未用)"},
+    {17, 1023, 0, ITEM_FLAG, "旗標17(遊戲未用)"},
+    {18, 1024, 1037, ITEM_EDIT_PAIR, "數值18(遊戲未用)"},
+    {19, 1025, 1038, ITEM_EDIT_PAIR, "數值19(遊戲未用)"},
     {20, 1026, 1039, ITEM_EDIT_PAIR, "裝備攻擊"},
     {21, 1027, 1040, ITEM_EDIT_PAIR, "裝備防禦"},
-    {22, 1028, 1041, ITEM_EDIT_PAIR, "數值22"},
+    {22, 1028, 1041, ITEM_EDIT_PAIR, "裝備第3值(商店比較)"},
     {23, 1029, 1042, ITEM_EDIT_PAIR, "裝備速度"},
-    {24, 1030, 0, ITEM_FLAG, "旗標24"},
-    {25, 1031, 0, ITEM_FLAG, "旗標25"},
+    {24, 1030, 0, ITEM_FLAG, "旗標24(遊戲未用)"},
+    {25, 1031, 0, ITEM_FLAG, "旗標25(遊戲未用)"},
     {4, 1032, 1046, ITEM_EDIT_PAIR, "最大HP"},
     {5, 1043, 1047, ITEM_EDIT_PAIR, "最大MP"},
-    {6, 1044, 1048, ITEM_EDIT_PAIR, "數值6"},
-    {7, 1045, 1049, ITEM_EDIT_PAIR, "數值7"},
+    {6, 1044, 1048, ITEM_EDIT_PAIR, "最大力量"},
+    {7, 1045, 1049, ITEM_EDIT_PAIR, "數值7(遊戲未用)"},
     {8, 1050, 1055, ITEM_EDIT_PAIR, "行動值"},
-    {9, 1054, 1056, ITEM_EDIT_PAIR, "數值9"},
-    {26, 1057, 1058, ITEM_EDIT_PAIR, "數值26"},
-    {27, 1063, 0, ITEM_FLAG, "旗標27"},
-    {28, 1064, 0, ITEM_FLAG, "旗標28"},
-    {29, 1069, 0, ITEM_FLAG, "旗標29"},
+    {9, 1054, 1056, ITEM_EDIT_PAIR, "數值9(遊戲未用)"},
+    {26, 1057, 1058, ITEM_EDIT_PAIR, "數值26(遊戲未用)"},
+    {27, 1063, 0, ITEM_FLAG, "旗標27(遊戲未用)"},
+    {28, 1064, 0, ITEM_FLAG, "旗標28(遊戲未用)"},
+    {29, 1069, 0, ITEM_FLAG, "旗標29(遊戲未用)"},
 };
 
 namespace {
@@ -136,7 +136,7 @@ void FillPercents(CComboBox* c, int sel) {
   if (!c) return;
   c->ResetContent();
   for (int p = 0; p <= 100; p += 10) c->AddString(Decimal(p) + " ％");
-  c->SetCurSel(sel >= 0 && sel <= 10 ? sel : -1);
+  c->SelectStored(sel);
 }
 }  // namespace
 
@@ -155,18 +155,22 @@ bool ItemPage::OnInitDialog() {
   m_Ctl.AddCombo(this, IDC_ITEM_EQUIP, Cell(1, 2));
   m_Ctl.AddLabel(this, Cell(2, 2), "對象");
   m_Ctl.AddCombo(this, IDC_ITEM_TARGETS, Cell(3, 2));
-  m_Ctl.AddLabel(this, Cell(0, 3), "編號");
-  SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(1, 3)), 0, UINT16_MAX);
+  m_Ctl.AddLabel(this, Cell(0, 3, 2), "編號(遊戲未用)");
+  SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(2, 3)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 4), "說明");
   m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4));
-  for (int i = 0; i < 5; ++i) m_Ctl.AddCheck(this, IDC_ITEM_FLAG0 + i, Cell(i, 5), "開關" + Decimal(i + 1));
-  // The values in two columns of pairs.
+  // Switch k lets the member of party slot k wear the item (the equipment screen, and the shop's
+  // comparison for the first three); the party has four slots, so the fifth is not read.
+  for (int i = 0; i < 5; ++i)
+    m_Ctl.AddCheck(this, IDC_ITEM_FLAG0 + i, Cell(i, 5, i == 4 ? 2 : 1),
+                   i < 4 ? "隊員" + Decimal(i + 1) + "可裝" : std::string("開關5(遊戲未用)"));
+  // The values in two columns of pairs, each caption two cells wide.
   for (int i = 0; i < 30; ++i) {
     const ITEM_VALUE_CONTROL& v = kItemValueControls[i];
     const int col = (i % 2) * 3, row = 6 + i / 2;
-    m_Ctl.AddCheck(this, v.check, Cell(col, row), v.caption);
-    if (v.form == ITEM_EDIT_PAIR) SetNumberField(m_Ctl.AddEdit(this, v.partner, Cell(col + 1, row)), INT32_MIN, INT32_MAX);
-    else if (v.form == ITEM_PERCENT_PAIR) m_Ctl.AddCombo(this, v.partner, Cell(col + 1, row));
+    m_Ctl.AddCheck(this, v.check, Cell(col, row, 2), v.caption);
+    if (v.form == ITEM_EDIT_PAIR) SetNumberField(m_Ctl.AddEdit(this, v.partner, Cell(col + 2, row)), INT32_MIN, INT32_MAX);
+    else if (v.form == ITEM_PERCENT_PAIR) m_Ctl.AddCombo(this, v.partner, Cell(col + 2, row));
   }
   return true;
 }
@@ -227,7 +231,8 @@ void ItemPage::StoreValue(const ITEM_VALUE_CONTROL& v) {
     if (v.form == ITEM_EDIT_PAIR) {
       if (CEdit* e = m_Ctl.Edit(v.partner)) value = EditNumber(e->GetWindowText());
     } else if (CComboBox* c = m_Ctl.Combo(v.partner)) {
-      value = c->GetCurSel() < 0 ? 0 : c->GetCurSel();
+      // With no entry chosen the pair stands for the value the combo shows.
+      value = c->GetCurSel() >= 0 ? c->GetCurSel() : c->HasUnlisted() ? int32_t(c->Unlisted()) : 0;
     }
   }
   it->values[v.value] = value;

@@ -107,8 +107,13 @@ void RecordList::OnListSelect(int row) {
 }
 
 LRESULT RecordList::OnUserMessage(UINT message, WPARAM, LPARAM lParam) {
-  if (message == WM_LIST_SELECT) OnListSelect(int(lParam));
-  else if (message == WM_NAME_CHANGED) RelabelCurrent();
+  if (message == WM_LIST_SELECT) {
+    OnListSelect(int(lParam));
+  } else if (message == WM_NAME_CHANGED) {
+    RelabelCurrent();
+    // The host names the record with its new name, as it named it when it was chosen.
+    if (CurrentRow() >= 0) TellHost(CurrentRow());
+  }
   return 0;
 }
 

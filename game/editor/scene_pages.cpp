@@ -40,6 +40,7 @@ struct PageLayout {
   CWnd* page;
   std::vector<std::unique_ptr<CWnd>>* controls;
   int width;
+  int labelWidth = kLabelWidth;
   int y = 4;
 
   template <typename T>
@@ -53,9 +54,9 @@ struct PageLayout {
   // One row: the label, then `ids` sharing the rest of the width.
   template <typename T>
   std::vector<T*> Row(const std::string& label, std::initializer_list<int> ids, int height = kRowHeight - 2) {
-    Add<CStatic>(0, RECT{4, y + 3, 4 + kLabelWidth, y + 3 + 16}, label);
+    Add<CStatic>(0, RECT{4, y + 3, 4 + labelWidth, y + 3 + 16}, label);
     std::vector<T*> made;
-    const int left = 8 + kLabelWidth, right = std::max(left + 40, width - 6);
+    const int left = 8 + labelWidth, right = std::max(left + 40, width - 6);
     const int n = int(ids.size()), w = (right - left) / std::max(1, n);
     int i = 0;
     for (int id : ids) {
@@ -143,9 +144,9 @@ const SCENE_BYTE_CONTROL kSceneChecks[] = {
 };
 
 const BATTLE_BYTE_CONTROL kBattleCombos[] = {
-    {1052, "隊伍比例", [](BATTLE_DATA& b, int t) { return &b.teamChoice[t]; }, Percents},
-    {1053, "比例 A", [](BATTLE_DATA& b, int t) { return &b.teams[t].teamChoiceA; }, Percents},
-    {1054, "比例 B", [](BATTLE_DATA& b, int t) { return &b.teams[t].teamRate; }, Percents},
+    {1052, "隊伍比例(遊戲未用)", [](BATTLE_DATA& b, int t) { return &b.teamChoice[t]; }, Percents},
+    {1053, "比例A(遊戲未用)", [](BATTLE_DATA& b, int t) { return &b.teams[t].teamChoiceA; }, Percents},
+    {1054, "比例B(遊戲未用)", [](BATTLE_DATA& b, int t) { return &b.teams[t].teamRate; }, Percents},
     {1057, "開場", [](BATTLE_DATA& b, int t) { return &b.intro[t]; }, IntroModes},
 };
 
@@ -286,6 +287,21 @@ void ScenePage::Refresh() {
   RecordPage::Refresh();
 }
 
+std::string ScenePage::ShowRecomputedFog(int scene) {
+  SCENE_DATA* s = m_Data ? SceneAt(*m_Data, scene) : nullptr;
+  if (!s) return std::string();
+  // Shown quietly: the page shows what the record now holds and writes nothing back.
+  if (IsWindow() && scene == m_Shown)
+    for (const SCENE_FLOAT_CONTROL& c : kSceneFloats)
+      if (c.id == 1025 || c.id == 1026) ShowText(GetDlgItem(c.id), Format(c.format, double(*c.field(*s))));
+  const bool byColour = m_FogByColour;
+  m_FogByColour = false;
+  char text[160];
+  std::snprintf(text, sizeof text, " 霧 近/遠 已依%s重算: 近 %.3f 遠 %.3f", byColour ? "色彩" : "視距",
+                double(s->fogStart), double(s->fogEnd));
+  return text;
+}
+
 void ScenePage::ChooseFogColour() {
   SCENE_DATA* s = Scene();
   if (!s || !m_Data) return;
@@ -293,6 +309,7 @@ void ScenePage::ChooseFogColour() {
   m_Swatch.SetColor(colour);
   if (Modal().ChooseColor(&colour)) {
     s->fogColour = ColorRefToFog(colour);
+    m_FogByColour = true;
     PostEdit(*m_Data, kEditFog, 1);
   }
   m_Swatch.SetColor(FogToColorRef(s->fogColour));
@@ -310,7 +327,10 @@ void ScenePage::OnCommand(int id, int code, CWnd* control) {
       s->maxCharacters = SceneMaxCharacters(text);
     } else if (const SCENE_FLOAT_CONTROL* c = SceneFloatOf(id); c && c->written) {
       *c->field(*s) = EditFloat(text);
-      if (id == IDC_SCENE_VIEW_DISTANCE) PostEdit(*m_Data, kEditFog, 1);
+      if (id == IDC_SCENE_VIEW_DISTANCE) {
+        m_FogByColour = false;
+        PostEdit(*m_Data, kEditFog, 1);
+      }
     }
     return;
   }
@@ -361,11 +381,13 @@ bool BattlePage::OnInitDialog() {
   m_Controls.clear();
   const RECT r = GetWindowRect();
   PageLayout l{this, &m_Controls, r.right - r.left};
+  // The captions say which of the team's settings the battle reads (it reads the opening only).
+  l.labelWidth = 130;
   l.Row<CEdit>("名稱", {IDC_BATTLE_NAME});
   l.Row<CComboBox>("敵方隊伍", {IDC_BATTLE_TEAM});
-  SetNumberField(l.Row<CEdit>("隊伍編號", {IDC_BATTLE_TEAM_NUMBER})[0], 0, UINT16_MAX);
+  SetNumberField(l.Row<CEdit>("隊伍編號(遊戲未用)", {IDC_BATTLE_TEAM_NUMBER})[0], 0, UINT16_MAX);
   for (const BATTLE_BYTE_CONTROL& c : kBattleCombos) l.Row<CComboBox>(c.label, {c.id});
-  l.Row<CComboBox>("道具", {IDC_BATTLE_ITEM});
+  l.Row<CComboBox>("道具(遊戲未用)", {IDC_BATTLE_ITEM});
   l.Row<CButton>("成員 1-3", {kMemberButtons[0], kMemberButtons[1], kMemberButtons[2]});
   l.Row<CButton>("成員 4-6", {kMemberButtons[3], kMemberButtons[4], kMemberButtons[5]});
   l.Row<CComboBox>("成員人物", {IDC_BATTLE_MEMBER});
@@ -476,7 +498,10 @@ LRESULT SceneList::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   // A renamed scene: the row of the scene the page shows (the current one once the view switched).
   if (message == WM_NAME_CHANGED) {
     const int shown = m_ScenePage.ShownScene();
-    if (shown >= 0 && shown < RowCount()) m_List.SetRowValue(shown, RecordName(shown));
+    if (shown >= 0 && shown < RowCount()) {
+      m_List.SetRowValue(shown, RecordName(shown));
+      TellHost(shown);
+    }
     return 0;
   }
   return RecordList::OnUserMessage(message, wParam, lParam);

@@ -78,6 +78,9 @@ class ScenePage : public RecordPage {
   ColorSwatch& Swatch() { return m_Swatch; }
   // The scene the page shows, which its edits change (-1: none yet).
   int ShownScene() const { return m_Shown; }
+  // The view recomputed the fog distances of scene `scene`: the page shows them when it shows
+  // that scene, and the line returned tells the author what changed and why (empty: no scene).
+  std::string ShowRecomputedFog(int scene);
 
  protected:
   bool OnInitDialog() override;
@@ -91,6 +94,9 @@ class ScenePage : public RecordPage {
   std::vector<std::unique_ptr<CWnd>> m_Controls;
   ColorSwatch m_Swatch;
   int m_Shown = -1;
+  // The page asked for the fog to be recomputed for a colour (otherwise for a view distance, the
+  // page's or the settings screen's).
+  bool m_FogByColour = false;
 };
 
 // ---- battle page ---------------------------------------------------------------------------

@@ -37,7 +37,7 @@ const FIELD_CONTROL<MAIN_EVENT> kMainEventControls[] = {
         1051, "狀態", kStates, [](const MAIN_EVENT& r) { return uint32_t(r.state); },
         [](MAIN_EVENT& r, uint32_t v) { r.state = uint8_t(v); }),
     NumberEdit<MAIN_EVENT>(
-        1018, "編號", 0xFF, [](const MAIN_EVENT& r) { return uint32_t(r.eventNumber); },
+        1018, "編號(遊戲未用)", 0xFF, [](const MAIN_EVENT& r) { return uint32_t(r.eventNumber); },
         [](MAIN_EVENT& r, uint32_t v) { r.eventNumber = uint8_t(v); }),
     Choice<MAIN_EVENT>(
         1052, "觸發前", kAchieved, [](const MAIN_EVENT& r) { return uint32_t(r.subStates[0]); },
@@ -65,7 +65,7 @@ const FIELD_CONTROL<HISTORY_DATA> kHistoryControls[] = {
     TextEdit<HISTORY_DATA>(1017, "標題", 1, sizeof HISTORY_DATA::title, [](HISTORY_DATA& r) { return r.title; }),
     TextEdit<HISTORY_DATA>(1018, "內容", 5, sizeof HISTORY_DATA::text, [](HISTORY_DATA& r) { return r.text; }),
     NumberEdit<HISTORY_DATA>(
-        1020, "編號", 0xFFFF, [](const HISTORY_DATA& r) { return uint32_t(r.historyNumber); },
+        1020, "主事件(觸發後列出)", 0xFFFF, [](const HISTORY_DATA& r) { return uint32_t(r.historyNumber); },
         [](HISTORY_DATA& r, uint32_t v) { r.historyNumber = uint16_t(v); }),
     Choice<HISTORY_DATA>(
         1051, "狀態", kOpen, [](const HISTORY_DATA& r) { return uint32_t(r.open); },
@@ -155,7 +155,7 @@ bool TablePage::OnInitDialog() {
   // The form beside the list: a caption on the left, the control on the right; the windows are
   // made afresh with the page's window.
   const int left = w / 3 + 12;
-  const int labelWidth = 110;
+  const int labelWidth = 150;
   const int width = std::max(120, w - left - labelWidth - 12);
   int y = 8;
   for (FORM_CONTROL& c : m_Controls) {
@@ -205,6 +205,12 @@ int TablePage::Current() const {
 
 void TablePage::RelabelRow(int row) {
   if (row >= 0 && row < Rows()) m_List.SetRowValue(row, RecordName(row));
+}
+
+void TablePage::Renamed(int row) {
+  RelabelRow(row);
+  // The status bar names the record by its new name at once, as it named it when chosen.
+  if (onRecordChosen) onRecordChosen();
 }
 
 CEdit* TablePage::Edit(int id) const {
@@ -353,7 +359,7 @@ void MainEventPage::OnCommand(int id, int code, CWnd*) {
   const int c = Current();
   if (c < 0) return;
   const FIELD_CONTROL<MAIN_EVENT>* f = StoreField(*this, m_Data->mainEvents[c], MainEventControls(), id, code);
-  if (f && f->id == 1017) RelabelRow(c);
+  if (f && f->id == 1017) Renamed(c);
 }
 
 void MainEventPage::OnDestroy() {
@@ -456,7 +462,7 @@ void ShopPage::OnCommand(int id, int code, CWnd*) {
     return;
   }
   const FIELD_CONTROL<SHOP_DATA>* f = StoreField(*this, shop, ShopControls(), id, code);
-  if (f && f->id == 1017) RelabelRow(c);
+  if (f && f->id == 1017) Renamed(c);
 }
 
 void ShopPage::OnDestroy() {
@@ -487,7 +493,7 @@ void HistoryPage::OnCommand(int id, int code, CWnd*) {
   const int c = Current();
   if (c < 0) return;
   const FIELD_CONTROL<HISTORY_DATA>* f = StoreField(*this, m_Data->histories[c], HistoryControls(), id, code);
-  if (f && f->id == 1017) RelabelRow(c);
+  if (f && f->id == 1017) Renamed(c);
 }
 
 void HistoryPage::OnDestroy() {

@@ -61,8 +61,8 @@ class TablePage : public RecordPage {
   // The status bar's text for the current record ("商店%d: %s" with its index and name); empty when
   // no record is current.
   std::string RecordStatus() const;
-  // Told when the page shows another record chosen in its list (the host names it in the status
-  // bar).
+  // Told when the page shows another record chosen in its list, or the record was renamed (the
+  // host names it in the status bar).
   std::function<void()> onRecordChosen;
   PropertyList& List() { return m_List; }
   int Rows() const { return int(m_Rows.size()); }
@@ -87,6 +87,8 @@ class TablePage : public RecordPage {
   // The current record index when it lies in the table, else -1.
   int Current() const;
   void RelabelRow(int row);
+  // The current record `row` was renamed: its row and the status bar name it anew.
+  void Renamed(int row);
   // Adds an edit, a combo or a button to the form (its window is made with the page's), with its
   // caption and its height in form rows.
   CWnd* AddControl(std::unique_ptr<CWnd> control, int id, const std::string& caption, int rows = 1);

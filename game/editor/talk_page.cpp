@@ -101,6 +101,16 @@ void TalkPage::FillChoices() {
       c->AddString(buf + (b ? FieldText(b->name) : std::string()));
     }
     c->SetCurSel(0);
+    // Speakers 1 to 4 are the party's four slots: the note names the members as this game's
+    // templates of those slots name them.
+    std::string tip = "說話者 1-4 為隊伍的四個位置:";
+    static const int kSlotTemplates[4] = {1, 5, 9, 11};
+    for (int k = 0; k < 4; ++k) {
+      const std::string name =
+          m_Data && m_Data->characters ? FieldText(m_Data->characters[kSlotTemplates[k]].name) : std::string();
+      tip += " " + std::to_string(k + 1) + " " + name;
+    }
+    c->SetTip(tip);
   }
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) {
     c->ResetContent();
@@ -126,8 +136,8 @@ void TalkPage::Refresh() {
   if (CEdit* e = m_Ctl.Edit(IDC_TALK_NAME)) e->SetTextQuiet(FieldText(t->title));
   if (CEdit* e = m_Ctl.Edit(IDC_TALK_LINE1)) e->SetTextQuiet(FieldText(t->text));
   if (CEdit* e = m_Ctl.Edit(IDC_TALK_LINE2)) e->SetTextQuiet(FieldText(t->note));
-  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) c->SetCurSel(t->speaker < c->GetCount() ? t->speaker : -1);
-  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) c->SetCurSel(t->pose < c->GetCount() ? t->pose : -1);
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) c->SelectStored(t->speaker);
+  if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) c->SelectStored(t->pose);
   if (CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) b->SetCheck(t->talkByte ? BST_CHECKED : BST_UNCHECKED);
   RecordPage::Refresh();
 }

@@ -370,24 +370,42 @@ int CComboBox::AddString(const std::string& text) {
 void CComboBox::ResetContent() {
   m_Items.clear();
   m_Sel = -1;
-  m_Unlisted = -1;
+  m_HasUnlisted = false;
+  m_Unlisted = 0;
 }
 
 int CComboBox::SetCurSel(int index) {
   if (index < 0 || index >= int(m_Items.size())) {
     m_Sel = -1;
+    // -1 clears the selection; another index outside the items is a value they do not hold.
+    m_HasUnlisted = index >= 0;
     m_Unlisted = index;
     return CB_ERR;
   }
   m_Sel = index;
-  m_Unlisted = -1;
+  m_HasUnlisted = false;
   return index;
+}
+
+void CComboBox::SelectStored(int64_t value) {
+  if (value >= 0 && value < int64_t(m_Items.size())) {
+    SetCurSel(int(value));
+    return;
+  }
+  m_Sel = -1;
+  m_HasUnlisted = true;
+  m_Unlisted = value;
+}
+
+std::string CComboBox::UnlistedText() const {
+  if (!HasUnlisted()) return std::string();
+  return std::to_string(m_Unlisted) + " (清單外)";
 }
 
 std::string CComboBox::ShownText() const {
   if (m_Sel >= 0) return GetLBText(m_Sel);
   // An empty list has nothing to choose from: nothing is shown.
-  return m_Unlisted >= 0 && !m_Items.empty() ? std::to_string(m_Unlisted) : std::string();
+  return UnlistedText();
 }
 
 std::string CComboBox::GetLBText(int index) const {
@@ -410,7 +428,7 @@ int CComboBox::FindStringExact(const std::string& text) const {
 void CComboBox::UserSelect(int index) {
   if (!IsWindow() || index < 0 || index >= int(m_Items.size())) return;
   m_Sel = index;
-  m_Unlisted = -1;
+  m_HasUnlisted = false;
   NotifyParent(CBN_SELCHANGE);
 }
 
@@ -418,8 +436,7 @@ void CComboBox::OnKillFocus() { NotifyParent(CBN_KILLFOCUS); }
 
 void CComboBox::DestroyWindow() {
   CWnd::DestroyWindow();
-  m_Items.clear();
-  m_Sel = -1;
+  ResetContent();
 }
 
 // ---- list box ------------------------------------------------------------------------------

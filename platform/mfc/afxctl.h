@@ -123,6 +123,9 @@ class CWnd {
   CWnd* GetParent() const { return m_Parent; }
   CWnd* GetDlgItem(int id) const;
   const std::vector<CWnd*>& Children() const { return m_Children; }
+  // A note shown beside the pointer while it rests on the control (empty: none).
+  void SetTip(const std::string& tip) { m_Tip = tip; }
+  const std::string& Tip() const { return m_Tip; }
 
   // The rectangle in the parent's client coordinates.
   void MoveWindow(const RECT& rect);
@@ -201,6 +204,7 @@ class CWnd {
   RECT m_Rect{0, 0, 0, 0};
   CWnd* m_Parent = nullptr;
   std::vector<CWnd*> m_Children;
+  std::string m_Tip;
 };
 
 // The user's edits: every message a window handles through SendMessage runs inside one scope,
@@ -345,12 +349,19 @@ class CComboBox : public CWnd {
   void ResetContent();
   int GetCount() const { return int(m_Items.size()); }
   int SetCurSel(int index);  // no notification; -1 clears; CB_ERR outside the items
+  // Shows a stored value: the entry of that index, or, when there is none, the value itself
+  // (negative values too), with no entry selected.
+  void SelectStored(int64_t value);
   int GetCurSel() const { return m_Sel; }
   std::string GetLBText(int index) const;
   // What the closed combo shows: the selected entry; with none, a value it was asked to select
-  // that is not one of its entries (as a number), so a stored value is never shown blank (an
-  // empty combo shows nothing).
+  // that is not one of its entries, as its number marked as not among the entries, so a stored
+  // value is never shown blank or as an entry it is not (an empty combo shows nothing).
   std::string ShownText() const;
+  // The value shown that is none of the entries (HasUnlisted), and how it is shown.
+  bool HasUnlisted() const { return m_HasUnlisted && !m_Items.empty(); }
+  int64_t Unlisted() const { return m_Unlisted; }
+  std::string UnlistedText() const;
   // Case-insensitive (ASCII) exact match from the first item, or -1.
   int FindStringExact(const std::string& text) const;
   // The user chose an item: CBN_SELCHANGE.
@@ -365,7 +376,8 @@ class CComboBox : public CWnd {
  private:
   std::vector<std::string> m_Items;
   int m_Sel = -1;
-  int m_Unlisted = -1;
+  bool m_HasUnlisted = false;
+  int64_t m_Unlisted = 0;
 };
 
 // One painter call set the owner-draw code draws with (the drawing layer implements it).

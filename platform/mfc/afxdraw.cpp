@@ -558,6 +558,13 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
       if (ImGui::BeginCombo("##combo", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+        // A stored value that is none of the entries heads the list as what the field holds; it
+        // cannot be chosen, so opening and closing the list writes nothing.
+        if (c->HasUnlisted()) {
+          const std::string held = c->UnlistedText();
+          NeedGlyphs(held);
+          ImGui::Selectable(held.c_str(), true, ImGuiSelectableFlags_Disabled);
+        }
         for (int i = 0; i < c->GetCount(); ++i) {
           const std::string item = c->GetLBText(i);
           NeedGlyphs(item);
@@ -566,6 +573,9 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
           ImGui::PopID();
         }
         ImGui::EndCombo();
+      } else if (!c->Tip().empty() && ImGui::IsItemHovered()) {
+        NeedGlyphs(c->Tip());
+        ImGui::SetTooltip("%s", c->Tip().c_str());
       }
       break;
     }

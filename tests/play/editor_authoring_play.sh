@@ -24,7 +24,7 @@ LIST_X=150
 TAB_SCENES_X=41; TAB_ATTRIB_X=151; TABS_Y=30
 LAYER_EVENTS_X=473; LAYER_Y=51
 TALKS_TAB_X=222; TALKS_TAB_Y=51; ITEMS_TAB_X=103
-HP_FIELD=(540 235)    # the item page's HP恢復 value
+HP_FIELD=(610 235)    # the item page's HP恢復 value
 CENTRE_X=(104 336)    # the BOX page's centre x field
 CENTRE_Z=(240 336); SIZE=(120 358)
 NAME_FIELD=(170 270)  # the BOX page's name field

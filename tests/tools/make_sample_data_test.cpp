@@ -27,6 +27,7 @@ extern "C" {
 #include "data/db_images.h"
 #include "data/game_data.h"
 #include "data/ui_layout.h"
+#include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
 #include "fixtures/scratch_dir.h"
 #include "media/audio.h"
@@ -671,6 +672,124 @@ TEST_F(SampleDatabaseTest, EveryHistoryEntryOpensInTheStory) {
     EXPECT_TRUE(done.count(gd.histories[h].historyNumber)) << Utf8(gd.histories[h].title);
   }
   EXPECT_GE(entries, 3);
+}
+
+// Every value the sample stores in a field the editor shows as a list is one of that list's
+// entries: shown on its page, no combo holds a value outside its entries.
+TEST_F(SampleDatabaseTest, EveryListedFieldHoldsAnEntryOfItsList) {
+  GAME_DATA& gd = *gd_;
+  gd.running = 1;
+  int32_t viewMode = 0;
+  KEPT_SELECTION kept;
+  EditorMainDialog main;
+  main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+  int combos = 0;
+  auto check = [&](const CWnd& page, const std::string& what) {
+    for (const CWnd* c : page.Children()) {
+      if (c->Kind() != CTL_COMBO) continue;
+      const auto* combo = static_cast<const CComboBox*>(c);
+      EXPECT_FALSE(combo->HasUnlisted()) << what << ", control " << c->GetDlgCtrlID() << ": " << combo->ShownText();
+      ++combos;
+    }
+  };
+  GameViewDialog& view = main.m_GameView;
+  AttribDbDialog& db = main.m_AttribDb;
+  main.Tab().UserSelect(1);
+  db.Tab().UserSelect(0);
+  for (int i = 0; i < kCharacterCount; ++i) {
+    gd.curCharacter() = i;
+    db.m_CharPage.Refresh();
+    check(db.m_CharPage, "character " + std::to_string(i));
+    for (int k = 0; k < kMagicListSize; ++k) EXPECT_LT(gd.characters[i].magicList[k], kMagicCount) << i;
+  }
+  db.Tab().UserSelect(1);
+  for (int i = 0; i < kMagicCount; ++i) {
+    gd.curMagic() = i;
+    db.m_MagicPage.Refresh();
+    check(db.m_MagicPage, "magic " + std::to_string(i));
+  }
+  db.Tab().UserSelect(2);
+  for (int i = 0; i < kItemCount; ++i) {
+    gd.curItem() = i;
+    db.m_ItemPage.Refresh();
+    check(db.m_ItemPage, "item " + std::to_string(i));
+  }
+  for (int s : sample::kSampleScenes) {
+    gd.curScene() = s;
+    db.Tab().UserSelect(4);
+    for (int t = 0; t < gd.scenes[s].talkCount; ++t) {
+      gd.curTalk() = t;
+      db.m_TalkPage.Refresh();
+      check(db.m_TalkPage, "scene " + std::to_string(s) + " talk " + std::to_string(t));
+    }
+  }
+  main.Tab().UserSelect(0);
+  for (int s : sample::kSampleScenes) {
+    gd.curScene() = s;
+    view.LeftTab().UserSelect(0);
+    view.m_SceneList.Page().Refresh();
+    check(view.m_SceneList.Page(), "scene " + std::to_string(s));
+    view.LeftTab().UserSelect(1);
+    for (int b = 0; b < kBoxesPerScene; ++b) {
+      if (gd.scenes[s].boxes[b].boxType == BOX_EMPTY) continue;
+      gd.curBox() = b;
+      view.m_BoxList.Page().Refresh();
+      check(view.m_BoxList.Page(), "scene " + std::to_string(s) + " box " + std::to_string(b));
+    }
+  }
+  view.LeftTab().UserSelect(2);
+  for (int b = 0; b < kBattleCount; ++b) {
+    gd.curBattle() = b;
+    for (int t = 0; t < kTeamsPerBattle; ++t) {
+      gd.battles[b].curTeam = uint8_t(t);
+      for (int m = 0; m < 6; ++m) {
+        view.m_BattleList.Page().memberSlot = m;
+        view.m_BattleList.Page().Refresh();
+        check(view.m_BattleList.Page(), "battle " + std::to_string(b) + " team " + std::to_string(t));
+      }
+    }
+  }
+  struct Table {
+    int tab, count;
+    int32_t& (GAME_DATA::*current)();
+    TablePage* page;
+  };
+  const Table tables[] = {{2, kMainEventCount, &GAME_DATA::curMainEvent, &main.m_MainEventPage},
+                          {3, kShopCount, &GAME_DATA::curShop, &main.m_ShopPage},
+                          {4, kHistoryCount, &GAME_DATA::curHistory, &main.m_HistoryPage}};
+  for (const Table& t : tables) {
+    main.Tab().UserSelect(t.tab);
+    for (int i = 0; i < t.count; ++i) {
+      (gd.*t.current)() = i;
+      for (int k = 0; k < (t.tab == 3 ? kShopStock : 1); ++k) {
+        gd.curShopSlot() = k;
+        t.page->Refresh();
+        check(*t.page, "tab " + std::to_string(t.tab) + " record " + std::to_string(i));
+      }
+    }
+  }
+  EXPECT_GT(combos, 10000);
+}
+
+// A line said by a member of the party (speakers 1 to 4, the party's slots 0 to 3) carries that
+// member's name as the party's templates give it, so the talk names the speaker as every list of
+// the party does.
+TEST_F(SampleDatabaseTest, ALineSaidByAPartyMemberCarriesThatMembersName) {
+  GAME_DATA& gd = *gd_;
+  // The templates of the four party slots.
+  const int slotTemplates[4] = {1, 5, 9, 11};
+  int lines = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int t = 0; t < scene.talkCount; ++t) {
+      const TALK_DATA& talk = scene.talks[t];
+      if (talk.speaker < 1 || talk.speaker > 4) continue;
+      EXPECT_EQ(Utf8(talk.title), Utf8(gd.characters[slotTemplates[talk.speaker - 1]].name))
+          << "scene " << s << " talk " << t << ": " << Utf8(talk.text);
+      ++lines;
+    }
+  }
+  EXPECT_GT(lines, 3);
 }
 
 TEST_F(SampleDatabaseTest, TheFilesAreWhatTheWritersMakeOfTheReadData) {

@@ -135,12 +135,14 @@ class SceneWriter {
     return b;
   }
 
-  // An arrival point: a story BOX that is never active, so arriving starts nothing. One at the
-  // north edge of its scene turns the camera to look south, the way the party came to go on.
+  // An arrival point: a story BOX that is never active, so arriving starts nothing (it waits for
+  // main event 0, "共通", to be done, which the story never makes it). One at the north edge of its
+  // scene turns the camera to look south, the way the party came to go on.
   EVENT_BOX& Arrival(int index, VEC3 at, float facing) {
     EVENT_BOX& b = Box(index, BOX_STORY, "入口", at, {20, 20, 20});
     b.facing = facing;
-    b.requiredState = 255;
+    b.mainEvent = 0;
+    b.requiredState = 2;
     if (at.z > 0) {
       b.arrivalAngles[0] = 0.01f;
       b.arrivalAngles[1] = kPi * 0.5f;
@@ -515,7 +517,7 @@ void Character(GAME_DATA& gd, const CharSpec& s) {
   c.statJ = c.maxStatJ = 10;
   c.exp = 0;
   c.nextExp = 100;
-  for (uint8_t& r : c.rates) r = 50;
+  for (uint8_t& r : c.rates) r = 5;  // in tenths: 50 ％
 }
 
 void Tables(GAME_DATA& gd) {
@@ -664,13 +666,13 @@ void Tables(GAME_DATA& gd) {
   battle.teams[0].members[0] = 20;
   battle.teams[0].members[1] = 20;
   battle.teams[0].teamNumber = 2;
-  battle.teams[0].teamRate = 100;
+  battle.teams[0].teamRate = 9;  // in tenths: 90 ％, the highest the list offers
   BATTLE_DATA& guardian = gd.battles[kGuardianBattle];
   Text(guardian.name, "荒野的守衛");
   Text(guardian.teams[0].name, "石像守衛");
   guardian.teams[0].members[0] = 21;
   guardian.teams[0].teamNumber = 1;
-  guardian.teams[0].teamRate = 100;
+  guardian.teams[0].teamRate = 9;
 
   struct EventSpec {
     int index;

@@ -2,7 +2,11 @@
 // 3-D view and the file tools through the modal service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <regex>
 
 #include "data/db_files.h"
 #include "editor/editor_hosts.h"
@@ -587,6 +591,182 @@ TEST_F(EditorTest, TheTestPanelsCameraEntryRidesThatCameraBoxOfTheScene) {
   view().UpdateFrame();
   ASSERT_EQ(gd().curScene(), 6);
   EXPECT_EQ(cameras.GetCount(), 1);
+}
+
+// The colour accepted on the scene page recomputes the fog distances in the next frame: the page
+// shows the distances the scene now holds at once, and the status bar says they were recomputed.
+TEST_F(EditorTest, TheScenePageShowsTheFogTheColourRecomputed) {
+  StartEditor();
+  ed().m_GameView.LeftTab().UserSelect(0);
+  ScenePage& page = ed().m_GameView.m_SceneList.Page();
+  ASSERT_TRUE(page.IsWindow());
+  SCENE_DATA& scene = gd().scenes[gd().curScene()];
+  scene.fogStart = 123.0f;
+  scene.fogEnd = 456.0f;
+  scene.viewDistance = 1600.0f;
+  page.Refresh();
+  auto text = [&](int id) {
+    auto* e = dynamic_cast<CEdit*>(page.GetDlgItem(id));
+    return e ? e->GetWindowText() : std::string("(none)");
+  };
+  ASSERT_EQ(text(1025), "123.000");
+  modal_.Push({true, "", RGB(200, 40, 10)});
+  page.Swatch().UserClick();
+  EXPECT_EQ(gd().inputCode, 110u);
+  view().UpdateFrame();
+  ASSERT_NE(scene.fogStart, 123.0f) << "the fog was not recomputed";
+  char near[32], far[32];
+  std::snprintf(near, sizeof near, "%.3f", double(scene.fogStart));
+  std::snprintf(far, sizeof far, "%.3f", double(scene.fogEnd));
+  EXPECT_EQ(text(1025), near) << "the page still shows the old distance";
+  EXPECT_EQ(text(1026), far);
+  const std::string status = ed().StatusBar().GetText(kSelectionPart);
+  EXPECT_NE(status.find("霧 近/遠 已依色彩重算"), std::string::npos) << status;
+  EXPECT_NE(status.find(near), std::string::npos) << status;
+  // Showing the distances wrote nothing back: the record keeps what the view computed.
+  EXPECT_EQ(scene.fogStart, float(std::atof(near)));
+}
+
+// A renamed record is named by its new name in the status bar at once, on every page with a name
+// field, as it was named when it was chosen.
+TEST_F(EditorTest, TheStatusBarNamesARenamedRecordByItsNewName) {
+  StartEditor();
+  struct Case {
+    const char* what;
+    std::function<CWnd*()> open;  // shows the page; returns it
+    int apply;                    // a button that stores the name (0: stored as typed)
+    const char* status;           // the status text's format with the record's index
+    std::function<int()> index;
+  };
+  EditorMainDialog& e = ed();
+  GameViewDialog& v = e.m_GameView;
+  AttribDbDialog& db = e.m_AttribDb;
+  auto tab = [&](int main, int sub) {
+    e.Tab().UserSelect(main);
+    if (main == 0) v.LeftTab().UserSelect(sub);
+    else if (main == 1) db.Tab().UserSelect(sub);
+  };
+  const Case cases[] = {
+      {"scene", [&] { tab(0, 0); return &v.m_SceneList.Page(); }, 0, "場景%d: %s", [&] { return gd().curScene(); }},
+      {"box", [&] { tab(0, 1); return &v.m_BoxList.Page(); }, 0, "事件%d: %s", [&] { return gd().curBox(); }},
+      {"battle", [&] { tab(0, 2); return &v.m_BattleList.Page(); }, 0, "戰鬥%d: %s", [&] { return gd().curBattle(); }},
+      {"character", [&] { tab(1, 0); return &db.m_CharPage; }, 0, "人物%d: %s", [&] { return gd().curCharacter(); }},
+      {"magic", [&] { tab(1, 1); return &db.m_MagicPage; }, 0, "魔法%d: %s", [&] { return gd().curMagic(); }},
+      {"item", [&] { tab(1, 2); return &db.m_ItemPage; }, 0, "道具%d: %s", [&] { return gd().curItem(); }},
+      {"level", [&] { tab(1, 3); return &db.m_LevelPage; }, 0, "升級%d: %s", [&] { return gd().curLevelUp(); }},
+      {"talk", [&] { tab(1, 4); return &db.m_TalkPage; }, IDC_TALK_APPLY, "對話%d: %s", [&] { return gd().curTalk(); }},
+      {"main event", [&] { tab(2, 0); return &e.m_MainEventPage; }, 0, "主事件%d: %s", [&] { return gd().curMainEvent(); }},
+      {"shop", [&] { tab(3, 0); return &e.m_ShopPage; }, 0, "商店%d: %s", [&] { return gd().curShop(); }},
+      {"history", [&] { tab(4, 0); return &e.m_HistoryPage; }, 0, "歷史%d: %s", [&] { return gd().curHistory(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWnd* page = c.open();
+    ASSERT_NE(page, nullptr);
+    ed().ShowKeptSelections();
+    auto* name = dynamic_cast<CEdit*>(page->GetDlgItem(1017));
+    ASSERT_NE(name, nullptr);
+    name->UserType("新名字");
+    if (c.apply) static_cast<CButton*>(page->GetDlgItem(c.apply))->UserClick();
+    // What the loop does after each message it dispatches.
+    ed().ShowKeptSelections();
+    char want[96];
+    std::snprintf(want, sizeof want, c.status, c.index(), "新名字");
+    EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), want);
+  }
+}
+
+// A combo whose record holds a value that is none of its entries shows that value as not among
+// them (never blank, never another entry), and showing it or ticking its pair writes nothing else.
+TEST_F(EditorTest, AStoredValueOutsideAComboListIsShownAndKept) {
+  StartEditor();
+  EditorMainDialog& e = ed();
+  AttribDbDialog& db = e.m_AttribDb;
+  e.Tab().UserSelect(1);
+  // The character page: a rate of 50 in a list of 0 ％ .. 100 ％ (entries 0..10).
+  db.Tab().UserSelect(0);
+  CHAR_DATA& wolf = gd().characters[gd().curCharacter()];
+  wolf.rates[0] = 50;
+  db.m_CharPage.Refresh();
+  CComboBox* rate = db.m_CharPage.Controls().Combo(1055);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_EQ(rate->GetCurSel(), -1);
+  EXPECT_EQ(rate->ShownText(), "50 (清單外)");
+  EXPECT_EQ(wolf.rates[0], 50);
+  // The item page: a percent pair holding 50, shown ticked with its value, which a click off and
+  // on again gives back (not 0).
+  db.Tab().UserSelect(2);
+  ITEM_DATA& item = gd().items[gd().curItem()];
+  item.values[2] = 50;
+  item.category = 9;
+  db.m_ItemPage.Refresh();
+  CComboBox* revive = db.m_ItemPage.Controls().Combo(1073);
+  CComboBox* category = db.m_ItemPage.Controls().Combo(IDC_ITEM_CATEGORY);
+  CButton* pair = db.m_ItemPage.Controls().Button(1067);
+  ASSERT_TRUE(revive && category && pair);
+  EXPECT_EQ(revive->ShownText(), "50 (清單外)") << "the stored value is shown blank";
+  EXPECT_EQ(category->ShownText(), "9 (清單外)");
+  EXPECT_EQ(pair->GetCheck(), BST_CHECKED);
+  pair->UserClick();
+  EXPECT_EQ(item.values[2], 0);
+  pair->UserClick();
+  EXPECT_EQ(item.values[2], 50) << "ticking the pair again wrote another value than the one shown";
+  EXPECT_EQ(item.category, 9);
+  // The dialogue page: a pose past the thirteen.
+  db.Tab().UserSelect(4);
+  SCENE_DATA& scene = gd().scenes[gd().curScene()];
+  ASSERT_NE(scene.talks, nullptr);
+  scene.talks[gd().curTalk()].pose = 40;
+  db.m_TalkPage.Refresh();
+  CComboBox* pose = db.m_TalkPage.Controls().Combo(IDC_TALK_POSE);
+  ASSERT_NE(pose, nullptr);
+  EXPECT_EQ(pose->ShownText(), "40 (清單外)");
+}
+
+// The captions of the fields an author meets on the character, item, battle, BOX and history
+// pages say what the game reads from them: none is the bare word of a numbered template field, and
+// every such field the game does not read says so.
+TEST_F(EditorTest, ThePagesCaptionsSayWhatTheGameReads) {
+  StartEditor();
+  EditorMainDialog& e = ed();
+  std::vector<std::string> captions;
+  std::function<void(const CWnd&)> collect = [&](const CWnd& w) {
+    for (const CWnd* c : w.Children()) {
+      if (c->Kind() == CTL_STATIC || c->Kind() == CTL_CHECK) captions.push_back(c->GetWindowText());
+      collect(*c);
+    }
+  };
+  e.m_GameView.LeftTab().UserSelect(1);
+  collect(e.m_GameView.m_BoxList.Page());
+  e.m_GameView.LeftTab().UserSelect(2);
+  collect(e.m_GameView.m_BattleList.Page());
+  e.Tab().UserSelect(1);
+  e.m_AttribDb.Tab().UserSelect(0);
+  collect(e.m_AttribDb.m_CharPage);
+  e.m_AttribDb.Tab().UserSelect(2);
+  collect(e.m_AttribDb.m_ItemPage);
+  e.Tab().UserSelect(4);
+  collect(e.m_HistoryPage);
+  ASSERT_GT(captions.size(), 100u);
+  // The template's words for fields it leaves unnamed.
+  const std::regex bare("^(數值[A-Z0-9]*|旗標[0-9]*|比率[0-9]*|特性[0-9]*|開關 ?[0-9]*|比例 ?[AB]?|隊伍編號|編號|切換畫面[0-9]*)$");
+  const std::regex numbered("(數值[A-Z0-9]+|旗標[0-9]+|比率[0-9]+|特性[0-9]+|開關[0-9]+|比例[AB]|隊伍編號|隊伍比例)");
+  int unread = 0;
+  for (const std::string& c : captions) {
+    EXPECT_FALSE(std::regex_match(c, bare)) << "a caption that says nothing of its field: " << c;
+    // A numbered template field that keeps its word is one the game does not read, and says so.
+    if (std::regex_search(c, numbered)) {
+      EXPECT_NE(c.find("(遊戲未用)"), std::string::npos) << c;
+      ++unread;
+    }
+  }
+  EXPECT_GT(unread, 20);
+  // The BOX page's battle set (its entries are the template's: a note says the game skips it) and
+  // the history's main event.
+  const CWnd* battleSet = e.m_GameView.m_BoxList.Page().GetDlgItem(1060);
+  ASSERT_NE(battleSet, nullptr);
+  EXPECT_NE(battleSet->Tip().find("遊戲未使用"), std::string::npos);
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "主事件(觸發後列出)"), captions.end());
 }
 
 }  // namespace

@@ -62,7 +62,17 @@ TEST(ComboBox, AValueNotAmongItsEntriesIsShownAsItsNumber) {
   EXPECT_EQ(c.combo.ShownText(), "b");
   EXPECT_EQ(c.combo.SetCurSel(35), CB_ERR);
   EXPECT_EQ(c.combo.GetCurSel(), -1);
-  EXPECT_EQ(c.combo.ShownText(), "35");
+  EXPECT_EQ(c.combo.ShownText(), "35 (清單外)");
+  EXPECT_TRUE(c.combo.HasUnlisted());
+  EXPECT_EQ(c.combo.Unlisted(), 35);
+  // A stored value below 0 is shown as it is too; one among the entries selects its entry.
+  c.combo.SelectStored(-7);
+  EXPECT_EQ(c.combo.GetCurSel(), -1);
+  EXPECT_EQ(c.combo.ShownText(), "-7 (清單外)");
+  c.combo.SelectStored(1);
+  EXPECT_EQ(c.combo.GetCurSel(), 1);
+  EXPECT_FALSE(c.combo.HasUnlisted());
+  c.combo.SetCurSel(35);
   c.combo.UserSelect(0);
   EXPECT_EQ(c.combo.ShownText(), "a");
   c.combo.SetCurSel(-1);
