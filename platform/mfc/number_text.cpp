@@ -91,20 +91,22 @@ NUMBER_READING ReadNumberText(const std::string& text, const NUMBER_RULE& rule) 
     out.fault = fault;
     out.value = 0.0;
     out.plain.clear();
-    out.why = reason + RuleText(rule, fault == NUMBER_TOO_LONG) + ", 未存入";
+    // A text that cannot stand in the field is told by what it holds (the field's range is not
+    // why); any other by what the field takes.
+    out.why = (reason.empty() ? RuleText(rule, fault == NUMBER_TOO_LONG) : reason) + ", 未存入";
     return out;
   };
   // What cannot stand in the field as it is comes first: nothing is taken out of a text to make
   // another number of it.
   switch (HiddenCharacter(text)) {
-    case NUMBER_LINE_BREAK: return refuse(NUMBER_LINE_BREAK, "文字含換行, ");
-    case NUMBER_TAB: return refuse(NUMBER_TAB, "文字含定位字元 (Tab), ");
-    case NUMBER_HIDDEN: return refuse(NUMBER_HIDDEN, "文字含無法顯示的字元, ");
+    case NUMBER_LINE_BREAK: return refuse(NUMBER_LINE_BREAK, "文字含換行");
+    case NUMBER_TAB: return refuse(NUMBER_TAB, "文字含 Tab");
+    case NUMBER_HIDDEN: return refuse(NUMBER_HIDDEN, "文字含無法顯示的字元");
     default: break;
   }
   if (text.size() > kFieldTextBytes) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "文字有 %zu 個字元, 超過欄位的 %zu 個, ", text.size(), kFieldTextBytes);
+    std::snprintf(buf, sizeof buf, "文字有 %zu 個字元, 超過 %zu", text.size(), kFieldTextBytes);
     return refuse(NUMBER_OVER_BUFFER, buf);
   }
   size_t i = 0;

@@ -36,7 +36,8 @@ struct NUMBER_READING {
   NUMBER_FAULT fault = NUMBER_TAKEN;
   double value = 0.0;  // the number taken (0 for an empty text, a lone sign or point, a refusal)
   std::string plain;   // a taken text as the field stores it: its leading zeros dropped
-  std::string why;     // a refusal: the reason, what the field takes, and that nothing was stored
+  std::string why;     // a refusal: why (what the field takes, or what in the text it cannot show) and
+                       // that nothing was stored
   bool Taken() const { return fault == NUMBER_TAKEN; }
   // The text cannot stand in a field of one line as it is.
   bool CannotStand() const { return fault >= NUMBER_LINE_BREAK && fault <= NUMBER_OVER_BUFFER; }

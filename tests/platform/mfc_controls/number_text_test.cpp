@@ -63,10 +63,10 @@ TEST(NumberText, ATextIsReadWholeAsItStands) {
       {"ten characters with a point", "1.23456789", decimal, NUMBER_TOO_LONG, 0, nullptr, "(最多 9 個字)"},
       // Pasted texts that cannot stand in a field of one line: judged as they are, never made
       // another number by dropping what the field cannot show.
-      {"a line break", "1\n2", price, NUMBER_LINE_BREAK, 0, nullptr, "文字含換行, 此欄只收 0 至 65535 的整數, 未存入"},
+      {"a line break", "1\n2", price, NUMBER_LINE_BREAK, 0, nullptr, "文字含換行, 未存入"},
       {"a line break of two characters", "1\r\n2", price, NUMBER_LINE_BREAK, 0, nullptr, "換行"},
       {"a line break at the end", "12\n", price, NUMBER_LINE_BREAK, 0, nullptr, "換行"},
-      {"a tab", "3\t4", price, NUMBER_TAB, 0, nullptr, "定位字元 (Tab)"},
+      {"a tab", "3\t4", price, NUMBER_TAB, 0, nullptr, "文字含 Tab, 未存入"},
       {"a tab and a line break", "3\t4\n", price, NUMBER_LINE_BREAK, 0, nullptr, "換行"},
       {"a control character", std::string("1\x01" "2"), price, NUMBER_HIDDEN, 0, nullptr, "無法顯示"},
       {"a delete character", "1\x7f" "2", price, NUMBER_HIDDEN, 0, nullptr, "無法顯示"},
@@ -75,9 +75,9 @@ TEST(NumberText, ATextIsReadWholeAsItStands) {
       {"a character beyond the basic plane", "1\xf0\x9f\x98\x80", price, NUMBER_HIDDEN, 0, nullptr, "無法顯示"},
       {"as long as the buffer", ZerosThenSeven(kFieldTextBytes), price, NUMBER_TAKEN, 7, "7", nullptr},
       {"longer than the buffer", ZerosThenSeven(1101), price, NUMBER_OVER_BUFFER, 0, nullptr,
-       "文字有 1101 個字元, 超過欄位的 1023 個, 此欄只收 0 至 65535 的整數, 未存入"},
+       "文字有 1101 個字元, 超過 1023, 未存入"},
       {"one byte beyond the buffer", ZerosThenSeven(kFieldTextBytes + 1), price, NUMBER_OVER_BUFFER, 0, nullptr,
-       "超過欄位"},
+       "超過 1023"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -137,9 +137,9 @@ TEST(NumberText, APasteThatCannotStandInTheFieldIsRefusedWhole) {
     std::string whole;
     bool refused;
     const char* why;
-  } cases[] = {{"1\n2", true, "貼上的文字含換行, 此欄只收 0 至 65535 的整數, 未存入, 仍為 34"},
-               {"3\t4", true, "貼上的文字含定位字元 (Tab)"},
-               {ZerosThenSeven(1101), true, "貼上的文字有 1101 個字元"},
+  } cases[] = {{"1\n2", true, "貼上的文字含換行, 未存入, 仍為 34"},
+               {"3\t4", true, "貼上的文字含 Tab, 未存入, 仍為 34"},
+               {ZerosThenSeven(1101), true, "貼上的文字有 1101 個字元, 超過 1023, 未存入, 仍為 34"},
                {"12.5", false, nullptr},  // it can stand: it goes in as typed (and is refused red)
                {"300", false, nullptr}};
   for (const Case& k : cases) {

@@ -555,11 +555,11 @@ TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
     bool selectAll;       // the field's text chosen first (else the paste goes in at its end)
     const char* status;   // what the status bar says (part of it)
   } cases[] = {
-      {"a line break", "1\n2", true, "貼上的文字含換行, 此欄只收 0 至 65535 的整數, 未存入, 仍為 34"},
+      {"a line break", "1\n2", true, "貼上的文字含換行, 未存入, 仍為 34"},
       {"a line break of two characters", "1\r\n2", true, "貼上的文字含換行"},
-      {"a tab", "3\t4", true, "貼上的文字含定位字元 (Tab)"},
+      {"a tab", "3\t4", true, "貼上的文字含 Tab, 未存入, 仍為 34"},
       {"a line break after the text", "5\n", false, "貼上的文字含換行"},
-      {"more than the field's buffer", std::string(1100, '0') + "7", true, "貼上的文字有 1101 個字元, 超過欄位的 1023 個"},
+      {"more than the field's buffer", std::string(1100, '0') + "7", true, "貼上的文字有 1101 個字元, 超過 1023, 未存入, 仍為 34"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
