@@ -195,7 +195,9 @@ TEST_F(TalkShift, InsertingAStringKeepsEveryTalkOnItsLine) {
       ASSERT_EQ(x.code, y.code) << b << "/" << c;
       ASSERT_EQ(CommandText(x), CommandText(y)) << b << "/" << c;
       const int size = CommandBlockSize(x.code);
-      if (size > 0) ASSERT_EQ(std::memcmp(x.block, y.block, size_t(size)), 0) << b << "/" << c;
+      if (size > 0) {
+        ASSERT_EQ(std::memcmp(x.block, y.block, size_t(size)), 0) << b << "/" << c;
+      }
     }
 }
 

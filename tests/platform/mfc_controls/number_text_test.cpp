@@ -150,7 +150,9 @@ TEST(NumberText, APasteThatCannotStandInTheFieldIsRefusedWhole) {
     EXPECT_EQ(edit.ShownText(), "34");
     EXPECT_FALSE(edit.IsTextRefused());
     EXPECT_EQ(told.count, k.refused ? 1 : 0);
-    if (k.refused) EXPECT_NE(told.why.find(k.why), std::string::npos) << told.why;
+    if (k.refused) {
+      EXPECT_NE(told.why.find(k.why), std::string::npos) << told.why;
+    }
   }
   // During an entry whose text was not taken, the refusal names the value the record keeps.
   edit.UserType("99999");
