@@ -14,6 +14,7 @@
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "editor/event_page_write.h"
+#include "editor/record_list.h"
 
 #include "editor/command_text.h"
 #include "win32/text.h"
@@ -77,13 +78,14 @@ std::string EventPageWriter::Text(const EventPage& p, int id, size_t limit) {
   return big5.substr(0, qv::Big5CutLength(big5, limit));
 }
 
-int EventPageWriter::Number(const std::string& text) {
-  // Decimal: leading blanks, an optional sign, then digits; 0 when there are none.
-  const long long v = std::strtoll(text.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
+int EventPageWriter::Number(const std::string& text, size_t maxChars) { return EditNumber(text, maxChars); }
 
-int EventPageWriter::Num(const EventPage& p, int id, size_t limit) { return Number(Text(p, id, limit)); }
+int EventPageWriter::Num(const EventPage& p, int id, size_t limit) {
+  // The field's text whole, read as every number field reads it (a field holds its own number
+  // only: what it shows not taken stays out of the window text).
+  const CEdit* e = p.Edit(id);
+  return e ? Number(e->GetWindowText(), limit) : 0;
+}
 
 uint32_t EventPageWriter::MediaKind(const std::string& name) {
   const size_t dot = name.find_last_of('.');

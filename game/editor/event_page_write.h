@@ -23,9 +23,11 @@ struct EventPageWriter {
   static int Sel(const EventPage& page, int id);
   // An edit's text as BIG5, cut to `limit` bytes on a character boundary.
   static std::string Text(const EventPage& page, int id, size_t limit);
+  // The number in edit `id`, of at most `limit` characters (9 at most).
   static int Num(const EventPage& page, int id, size_t limit);
-  // A decimal number: optional blanks and sign, then digits; 0 when there are none.
-  static int Number(const std::string& text);
+  // A whole number read as every number field reads it (EditNumber); 0 for an empty text, a lone
+  // sign, or a text that is not such a number.
+  static int Number(const std::string& text, size_t maxChars = 9);
   // The media kind of a file name: 1 for ".avi", 2 for ".mp3" (any case), 0 otherwise.
   static uint32_t MediaKind(const std::string& name);
 };

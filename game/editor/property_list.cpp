@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "editor/editor_messages.h"
 #include "mfc/afxdlgs.h"
+#include "mfc/number_text.h"
 
 PropertyList::PropertyList() = default;
 
@@ -102,7 +102,8 @@ COLORREF PropertyList::ParseColour(const std::string& value) {
   for (int i = 0; i < 3 && pos < value.size(); ++i) {
     const size_t end = value.find(seps[i], pos);
     const std::string num = value.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    parts[i] = std::clamp(std::atoi(num.c_str()), 0, 255);
+    const NUMBER_READING r = ReadNumberText(num, AnyWholeNumber());
+    parts[i] = std::clamp(r.Taken() ? static_cast<int>(r.value) : 0, 0, 255);
     if (end == std::string::npos) break;
     pos = end + 1;
   }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "mfc/number_text.h"
 #include "win32/text.h"
 
 std::string RowLabel(int index, int digits) {
@@ -151,17 +151,21 @@ void RecordPage::ScrollContent(int offset) {
 }
 
 int32_t EditNumber(const std::string& text, size_t maxChars) {
-  return int32_t(std::atoi(text.substr(0, std::min<size_t>(maxChars, 9)).c_str()));
+  const NUMBER_READING r = ReadNumberText(text, AnyWholeNumber(maxChars));
+  return r.Taken() ? static_cast<int32_t>(r.value) : 0;
 }
 
-float EditFloat(const std::string& text) { return static_cast<float>(std::atof(text.substr(0, 9).c_str())); }
+float EditFloat(const std::string& text) {
+  const NUMBER_READING r = ReadNumberText(text, AnyDecimalNumber());
+  return r.Taken() ? static_cast<float>(r.value) : 0.0f;
+}
 
 void SetNumberField(CEdit* edit, const std::function<bool(int32_t)>& fits, size_t maxChars) {
   if (!edit) return;
   maxChars = std::clamp<size_t>(maxChars, 1, 9);
-  int32_t most = 9, least = 0;
-  for (size_t i = 1; i < maxChars; ++i) most = most * 10 + 9;  // 9 .. 999999999
-  for (size_t i = 1; i < maxChars; ++i) least = least * 10 - 9;  // 0 .. -99999999
+  // What `maxChars` characters can say: 9 .. 999999999, and 0 .. -99999999 (the sign is one).
+  const NUMBER_RULE any = AnyWholeNumber(maxChars);
+  const int32_t most = static_cast<int32_t>(any.hi), least = static_cast<int32_t>(any.lo);
   // The largest value the field holds, then the smallest (the values it holds run without a gap
   // from one to the other).
   int32_t lo = 0, hi = 0;

@@ -112,10 +112,12 @@ std::string FieldText(const char (&big5)[N]) {
 }
 void StoreFieldText(char* dst, size_t n, const std::string& utf8);
 
-// A number typed into an edit, read as the C library's atoi reads it from the first `maxChars`
-// characters, at most 9 (leading blanks, a sign, digits; 0 when there are none).
+// The number an edit's text stands for, read whole as every number field reads it
+// (ReadNumberText): a whole number of at most `maxChars` characters (at most 9, leading zeros not
+// counted); 0 for an empty text or a lone sign, and for a text that is not such a number (nothing
+// is cut from it or read from its first characters only).
 int32_t EditNumber(const std::string& text, size_t maxChars = 9);
-// The same for a decimal fraction, from the first 9 characters.
+// The same for a decimal fraction of at most 9 characters.
 float EditFloat(const std::string& text);
 
 // Makes `edit` a number field for a record field: digits only, and only values the field holds

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "editor/item_pages.h"
+#include "editor/talk_names.h"
 #include "mfc/afxdlgs.h"
 #include "win32/text.h"
 
@@ -203,17 +204,45 @@ void TalkList::RecountTalks() {
   s->talkCount = uint16_t(CountedTalks(*s));
 }
 
+namespace {
+
+// "對話003「獵人」" (UTF-8): a string as a question names it.
+std::string TalkLabel(const TALK_DATA& t, int k) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "對話%03d", k);
+  const std::string name = FieldText(t.title);
+  return name.empty() ? std::string(buf) : std::string(buf) + "「" + name + "」";
+}
+
+// What the question says of the commands naming a string that goes: how many, where, and what
+// becomes of them.
+std::string UsersNote(const SCENE_DATA& s, const TALK_USERS& users) {
+  char count[64];
+  std::snprintf(count, sizeof count, "有 %d 個指令用到它:\n", users.commands);
+  return count + TalkUsersText(s, users) + "\n這些指令會改為「2.空格」, 不再說話。";
+}
+
+}  // namespace
+
 void TalkList::InsertTalk() {
   TALK_DATA* talks = Talks();
   if (!talks) return;
+  SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
   const int c = m_Data->curTalk();
-  if (c < 0 || c >= kTalksPerScene) return;
-  // The last string falls off the end: a string in use goes only when the user agrees.
-  if (TalkUsed(talks[kTalksPerScene - 1]) &&
-      !Modal().YesNo("對話999已使用, 新增後將被刪除, 要繼續嗎?", "新增對話"))
-    return;
-  for (int k = kTalksPerScene - 1; k > c; --k) CopyTalk(talks[k], talks[k - 1]);
+  if (!s || c < 0 || c >= kTalksPerScene) return;
+  // The last string falls off the end: a string in use, or one a command names, goes only when
+  // the author agrees.
+  const int last = kTalksPerScene - 1;
+  const TALK_USERS lost = TalkUsers(*s, last);
+  if (TalkUsed(talks[last]) || lost.commands > 0) {
+    std::string question = TalkUsed(talks[last]) ? "對話999已使用, 新增後將被刪除" : "對話999將被擠出清單";
+    question += lost.commands > 0 ? "。\n" + UsersNote(*s, lost) + "\n要繼續嗎?" : std::string(", 要繼續嗎?");
+    if (!Modal().YesNo(question, "新增對話")) return;
+  }
+  for (int k = last; k > c; --k) CopyTalk(talks[k], talks[k - 1]);
   FreeTalk(talks[c]);
+  // The commands naming a string that moved follow it, in the same edit.
+  FollowMovedTalks(*s, c, 1);
   RecountTalks();
   TellHost(c);
 }
@@ -221,9 +250,18 @@ void TalkList::InsertTalk() {
 void TalkList::DeleteTalk() {
   TALK_DATA* talks = Talks();
   if (!talks) return;
+  SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());
   const int c = m_Data->curTalk();
-  if (c < 0 || c >= kTalksPerScene) return;
+  if (!s || c < 0 || c >= kTalksPerScene) return;
+  // A string the story says goes only when the author agrees, told which commands say it.
+  const TALK_USERS users = TalkUsers(*s, c);
+  if (users.commands > 0) {
+    const std::string question = TalkLabel(talks[c], c) + UsersNote(*s, users) +
+                                 "\n後面的對話往前移一位, 用到它們的指令跟著改。\n要刪除嗎?";
+    if (!Modal().YesNo(question, "刪除對話")) return;
+  }
   for (int k = c; k < kTalksPerScene - 1; ++k) CopyTalk(talks[k], talks[k + 1]);
+  FollowMovedTalks(*s, c, -1);
   RecountTalks();
   TellHost(c);
 }

@@ -1,8 +1,7 @@
 #include "editor/test_panel_requests.h"
 
-#include <cstdlib>
-
 #include "editor/test_panel_lists.h"
+#include "mfc/number_text.h"
 
 void RequestAviCapture(GAME_DATA& gd, bool on) {
   gd.captureToggle = on ? 1 : 0;
@@ -21,7 +20,12 @@ void RequestCapturePicture(GAME_DATA& gd, const std::string& typedName) {
 void SetCaptureNameText(GAME_DATA& gd, const std::string& typedName) { SetCapturePath(gd, typedName, false); }
 
 void SetCaptureLimitText(GAME_DATA& gd, const std::string& text) {
-  gd.aviFrameLimit = std::atoi(text.substr(0, 9).c_str());
+  // The limit field's own rule: 0 to 999999999 frames; a text it does not hold reads as 0.
+  NUMBER_RULE rule;
+  rule.lo = 0.0;
+  rule.hi = 999999999.0;
+  const NUMBER_READING r = ReadNumberText(text, rule);
+  gd.aviFrameLimit = r.Taken() ? static_cast<int32_t>(r.value) : 0;
 }
 
 void ChooseCameraEntry(GAME_DATA& gd, int entry) {

@@ -197,13 +197,6 @@ namespace {
 CEdit* g_entry = nullptr;  // the number field with an entry under way
 }  // namespace
 
-std::string PlainNumberText(const std::string& text) {
-  const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
-  size_t first = sign;
-  while (first + 1 < text.size() && text[first] == '0' && text[first + 1] >= '0' && text[first + 1] <= '9') ++first;
-  return text.substr(0, sign) + text.substr(first);
-}
-
 void LeaveNumberEntry() {
   if (g_entry) g_entry->UserLeave();
 }
@@ -295,6 +288,17 @@ void CEdit::UserLeave() {
   if (refused) ReportRefusal(this, why + KeptNote(m_Text));
 }
 
+bool CEdit::RefusePaste(const std::string& whole) {
+  if (!IsWindow() || m_ReadOnly || !m_Number) return false;
+  const NUMBER_READING r = ReadNumber(whole);
+  if (!r.CannotStand()) return false;
+  // Nothing of it goes in, and nothing is taken out of it to make another number: the field shows
+  // what it showed, and the record keeps the window text's value (during an entry with a text not
+  // taken, the value the entry began with).
+  ReportRefusal(this, "貼上的" + r.why + KeptNote(m_Text));
+  return true;
+}
+
 void CEdit::EndEntry() {
   m_Entered = false;
   m_Refused = false;
@@ -311,40 +315,23 @@ void CEdit::SetNumberRange(double lo, double hi, bool fraction, size_t maxChars)
   m_MaxChars = maxChars > 0 ? maxChars : 1;
 }
 
+NUMBER_RULE CEdit::NumberRule() const {
+  NUMBER_RULE rule;
+  rule.lo = m_Lo;
+  rule.hi = m_Hi;
+  rule.fraction = m_Fraction;
+  // Its characters, leading zeros not counted, within the field's (and the window's byte limit).
+  rule.maxChars = m_Limit > 0 ? std::min(m_MaxChars, m_Limit) : m_MaxChars;
+  return rule;
+}
+
+NUMBER_READING CEdit::ReadNumber(const std::string& text) const { return ReadNumberText(text, NumberRule()); }
+
 bool CEdit::Accepts(const std::string& text, std::string* why) const {
   if (!m_Number) return true;
-  bool ok = true;
-  size_t i = 0;
-  if (i < text.size() && text[i] == '-') {
-    ok = m_Lo < 0.0;
-    ++i;
-  }
-  bool digits = false, point = false;
-  for (; ok && i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') digits = true;
-    else if (c == '.' && m_Fraction && !point) point = true;
-    else ok = false;
-  }
-  // Its characters, leading zeros not counted, within the field's (and the window's byte limit).
-  const size_t most = m_Limit > 0 ? std::min(m_MaxChars, m_Limit) : m_MaxChars;
-  const bool tooLong = ok && PlainNumberText(text).size() > most;
-  ok = ok && !tooLong;
-  // What stands is read as a number: it must lie in the range (an empty field or a lone sign or
-  // point is the author on the way to a number).
-  if (ok && digits) {
-    const double v = std::strtod(text.c_str(), nullptr);
-    ok = v >= m_Lo && v <= m_Hi;
-  }
-  if (!ok && why) {
-    char buf[200];
-    int n = std::snprintf(buf, sizeof buf, "此欄只收 %.0f 至 %.0f 的%s", m_Lo, m_Hi, m_Fraction ? "數值" : "整數");
-    if (tooLong && n > 0 && size_t(n) < sizeof buf)
-      n += std::snprintf(buf + n, sizeof buf - size_t(n), " (最多 %zu 個字)", most);
-    if (n > 0 && size_t(n) < sizeof buf) std::snprintf(buf + n, sizeof buf - size_t(n), ", 未存入");
-    *why = buf;
-  }
-  return ok;
+  const NUMBER_READING r = ReadNumber(text);
+  if (!r.Taken() && why) *why = r.why;
+  return r.Taken();
 }
 
 void CEdit::OnKillFocus() {

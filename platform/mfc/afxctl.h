@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/number_text.h"
 #include "win32/types.h"
 #include "win32/window.h"
 
@@ -275,7 +276,8 @@ class CEdit : public CWnd {
   // the field holds is stored as typed: the window text becomes that number (without its leading
   // zeros) and the parent is told. A text it does not hold (a letter, a sign or point it takes
   // none of, a value beyond its range or its characters; whole, however it came: typed or pasted)
-  // stands in the field as typed but is not taken: the window text, and through the parent the
+  // stands in the field as typed but is not taken (a paste that cannot stand in the field as it
+  // is does not go in at all, RefusePaste): the window text, and through the parent the
   // record, go back to the text the field held when the entry began, and the refusal hook says
   // why and what the field still holds. Leaving the field with such a text shows the kept text
   // again and says so once more. An empty field or a lone sign is the author on the way to a
@@ -285,6 +287,14 @@ class CEdit : public CWnd {
   // Whether `text` may stand in this field; when not, `why` (if given) says what the field takes
   // and that the text was not stored.
   bool Accepts(const std::string& text, std::string* why = nullptr) const;
+  // The field's rule, and its reading of a text (ReadNumberText).
+  NUMBER_RULE NumberRule() const;
+  NUMBER_READING ReadNumber(const std::string& text) const;
+  // A paste that would leave `whole` in the field. In a number field a text that cannot stand in
+  // the field as it is (a line break, a tab, a character the field cannot show, more than its
+  // buffer) is refused whole: the field keeps what it shows, the record what it holds, and the
+  // refusal hook says why. False when the paste is not refused so: it goes in as typed.
+  bool RefusePaste(const std::string& whole);
   // What the field shows: during an entry the text as typed, else the window text.
   const std::string& ShownText() const { return m_Entered ? m_Typed : m_Text; }
   // The text shown is one the field does not hold (it is drawn marked as not taken).
@@ -316,9 +326,6 @@ class CEdit : public CWnd {
   uint64_t m_Breaks = 0;
 };
 
-// The number text as a field stores it: leading zeros before a digit dropped ("-007" is "-7",
-// "00.5" is "0.5"); anything else as it stands.
-std::string PlainNumberText(const std::string& text);
 // Ends the entry under way in whatever number field holds one, as leaving it does (a save).
 void LeaveNumberEntry();
 

@@ -82,6 +82,12 @@ struct Drawing {
   bool viewPress[3] = {};          // the last press of each button fell on the 3-D view
   bool buttonHeld[3] = {};
   std::string clipboard;       // the system clipboard's text as last read
+  // The number field being drawn, while the library may paste into it; a paste into it that the
+  // field refused whole, and the text it would have left there.
+  CEdit* pasteEdit = nullptr;
+  ImGuiID pasteId = 0;
+  bool pasteRefused = false;
+  std::string pasteWhole;
   // Double clicks are told by when the presses came, not by when frames took them, so slow frames
   // never split one.
   DWORD leftPressAt = 0;
@@ -119,6 +125,26 @@ void NeedGlyphs(const std::string& text) {
     p += n;
     if (c >= 0x80 && c < 0x10000 && g->glyphs.insert(static_cast<ImWchar>(c)).second) g->fontDirty = true;
   }
+}
+
+// The text the library's field `id` would hold with `clip` pasted over its selection (or at its
+// cursor).
+std::string TextWithPaste(ImGuiID id, const std::string& clip) {
+  const ImGuiInputTextState& st = GImGui->InputTextState;
+  if (st.ID != id || st.TextW.Size == 0) return clip;
+  const int len = std::clamp(st.CurLenW, 0, st.TextW.Size);
+  int a = st.Stb.select_start, b = st.Stb.select_end;
+  if (a > b) std::swap(a, b);
+  if (a == b) a = b = st.Stb.cursor;
+  a = std::clamp(a, 0, len);
+  b = std::clamp(b, 0, len);
+  auto utf8 = [&st](int from, int to) {
+    std::string out(size_t(to - from) * 4 + 1, '\0');
+    const int n = ImTextStrToUtf8(out.data(), int(out.size()), st.TextW.Data + from, st.TextW.Data + to);
+    out.resize(size_t(std::max(n, 0)));
+    return out;
+  };
+  return utf8(0, a) + clip + utf8(b, len);
 }
 
 // The Traditional Chinese face of the CJK font (a collection holds one face per region).
@@ -217,6 +243,17 @@ void InitImGui() {
   // Copy and paste go through the system clipboard.
   io.GetClipboardTextFn = [](void*) -> const char* {
     g->clipboard = qv::ClipboardText();
+    // A paste into a number field is judged whole, as it would stand in the field. One that cannot
+    // stand there as it is goes in not at all: the library would drop its line breaks and tabs,
+    // or stop at its buffer's end after deleting the selection, and so make another number of it.
+    if (g->pasteEdit) {
+      std::string whole = TextWithPaste(g->pasteId, g->clipboard);
+      if (g->pasteEdit->ReadNumber(whole).CannotStand()) {
+        g->pasteRefused = true;
+        g->pasteWhole = std::move(whole);
+        return "";
+      }
+    }
     NeedGlyphs(g->clipboard);
     return g->clipboard.c_str();
   };
@@ -471,7 +508,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       // During an author's entry the field shows what was typed, also a text it does not take.
       const std::string shown = e->ShownText();
       NeedGlyphs(shown);
-      char buf[1024];
+      char buf[kFieldTextBytes + 1];
       std::snprintf(buf, sizeof buf, "%s", shown.c_str());
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
@@ -492,7 +529,9 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       }
       if (colours > 0) ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, refused ? 2.0f : 1.0f);
       // Every character goes in, typed or pasted: the field says of the whole text whether it
-      // holds it (no character is filtered out of a paste, which would make another number).
+      // holds it (no character is filtered out of a paste, which would make another number). A
+      // paste a number field cannot show as it is (a line break, a tab, beyond the buffer) goes
+      // in not at all (the clipboard hook above).
       const ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
       // The field the program focused takes the keyboard now (the library's own way, a request
       // for the next frame, would lose what is typed in this one).
@@ -505,13 +544,22 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       const ImGuiID navInput = ctx.NavActivateInputId;
       if (e == g->handTo && !readOnly && ctx.ActiveId != id) ctx.NavActivateInputId = id;
       const bool wasActive = ctx.ActiveId == id;
+      g->pasteEdit = !readOnly && e->IsNumberField() ? e : nullptr;
+      g->pasteId = id;
+      g->pasteRefused = false;
       const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags);
+      g->pasteEdit = nullptr;
       ctx.NavActivateInputId = navInput;
       if (e == g->handTo) g->handTo = nullptr;
       std::vector<std::function<void()>> typing;
       if (changed && shown != buf) {
         const std::string typed = buf;
         typing.push_back([e, typed] { e->UserType(typed); });
+      }
+      if (g->pasteRefused) {
+        g->pasteRefused = false;
+        const std::string whole = std::move(g->pasteWhole);
+        typing.push_back([e, whole] { e->RefusePaste(whole); });
       }
       if (wasActive && ctx.ActiveId != id) {
         // Left in this frame (Enter, Esc, a click elsewhere): what was typed and the leaving come

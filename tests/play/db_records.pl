@@ -2,8 +2,11 @@
 # Compares two game database files record by record: prints one line per stored record that
 # differs ("s26.box3 37-40 143-154": the scene, the BOX or dialogue string, and the byte ranges
 # inside the record that differ), "+KEY" for a record only the second file has and "-KEY" for one
-# only the first has. With --show FILE KEY FROM LENGTH it prints bytes of one record in hex. A file
-# that does not parse ends the script with status 2.
+# only the first has. With --show FILE KEY FROM LENGTH it prints bytes of one record in hex. With
+# --talks FILE SCENE it prints, for every command of the scene that names a dialogue string, where
+# the name stands and what the string says: "box6 cmd3 @4 talk2 TITLE|LINE" (the texts in hex; the
+# string "missing" when the scene stores no such string). A file that does not parse ends the
+# script with status 2.
 use strict;
 use warnings;
 
@@ -64,6 +67,34 @@ sub ranges {
     elsif (!$diff && defined $from) { push @r, $from == $i - 1 ? "$from" : "$from-" . ($i - 1); undef $from; }
   }
   return join(' ', @r);
+}
+
+# The u16 fields of a command's block that name a dialogue string, by code: talk, switch talk,
+# choice, staged talk.
+my %talk_fields = (4 => [0], 5 => [4], 22 => [0], 23 => [0, 2, 4]);
+
+if (@ARGV == 3 && $ARGV[0] eq '--talks') {
+  my ($rec) = eval { records($ARGV[1]) } or do { print STDERR $@; exit 2; };
+  my $s = $ARGV[2];
+  my $text = sub { my ($r, $at, $n) = @_; my $t = substr($r, $at, $n); $t =~ s/\0.*//s; return unpack('H*', $t); };
+  for (my $b = 0; exists $rec->{"s$s.box$b"}; ++$b) {
+    my $box = $rec->{"s$s.box$b"};
+    my $type = ord(substr($box, 32, 1));
+    my $points = ord(substr($box, 98, 1));
+    my $commands = ord(substr($box, 142, 1));
+    my $p = 143 + 12 * ($type == 7 ? 2 * $points : $points);
+    for my $c (0 .. $commands - 1) {
+      my $code = ord(substr($box, $p + 34, 1));
+      for my $off (@{ $talk_fields{$code} || [] }) {
+        my $t = unpack('v', substr($box, $p + 35 + $off, 2));
+        my $talk = $rec->{"s$s.talk$t"};
+        my $says = defined $talk ? $text->($talk, 0, 32) . '|' . $text->($talk, 32, 120) : 'missing';
+        print "box$b cmd$c \@$off talk$t $says\n";
+      }
+      $p += 35 + ($code < @block ? $block[$code] : 0);
+    }
+  }
+  exit 0;
 }
 
 if (@ARGV == 5 && $ARGV[0] eq '--show') {

@@ -144,7 +144,7 @@ TEST_F(TestPanelLists, CaptureRequestsClearTheRequestCode) {
   struct Limit {
     const char* text;
     int limit;
-  } limits[] = {{"100", 100}, {"", 0}, {"x", 0}, {"12abc", 12}, {"1234567890", 123456789}};
+  } limits[] = {{"100", 100}, {"", 0}, {"x", 0}, {"12abc", 0}, {"1234567890", 0}, {"0000000012", 12}};
   for (const Limit& l : limits) {
     SetCaptureLimitText(g, l.text);
     EXPECT_EQ(g.aviFrameLimit, l.limit) << l.text;

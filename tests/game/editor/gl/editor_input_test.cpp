@@ -533,6 +533,79 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
   for (const Case& k : levels) run(k);
 }
 
+// A paste the field cannot show as it is (a line break, a tab, more than its buffer) is refused
+// whole, through the drawn field and the system clipboard: nothing of it goes in (no character is
+// dropped to make another number, the selection is not deleted first), the field shows what it
+// showed, the record keeps its value, and the status bar says why; a number pasted next is taken.
+TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  AttribDbDialog& db = OpenTab(2);
+  ITEM_DATA& item = gd.items[gd.curItem()];
+  auto ctrl = [this](int key) {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(key);
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  struct Case {
+    const char* what;
+    std::string clip;
+    bool selectAll;       // the field's text chosen first (else the paste goes in at its end)
+    const char* status;   // what the status bar says (part of it)
+  } cases[] = {
+      {"a line break", "1\n2", true, "貼上的文字含換行, 未存入, 仍為 34"},
+      {"a line break of two characters", "1\r\n2", true, "貼上的文字含換行"},
+      {"a tab", "3\t4", true, "貼上的文字含 Tab, 未存入, 仍為 34"},
+      {"a line break after the text", "5\n", false, "貼上的文字含換行"},
+      {"more than the field's buffer", std::string(1100, '0') + "7", true, "貼上的文字有 1101 個字元, 超過 1023, 未存入, 仍為 34"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    item.price = 34;
+    db.m_ItemPage.Refresh();
+    ed.SetStatusText(1, kSelectionPart, std::string());
+    Frames(2);
+    CEdit* e = db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->GetWindowText(), "34");
+    Click(EndOf(*e));
+    Settle();
+    ASSERT_EQ(CWnd::GetFocus(), e);
+    ASSERT_TRUE(qv::SetClipboardText(k.clip));
+    if (k.selectAll) ctrl('A');
+    ctrl('V');
+    Settle();
+    EXPECT_EQ(item.price, 34) << "the paste changed the record";
+    EXPECT_EQ(e->ShownText(), "34") << "the field does not show what it showed";
+    EXPECT_FALSE(e->IsTextRefused());
+    const std::string status = ed.StatusBar().GetText(kSelectionPart);
+    EXPECT_NE(status.find(k.status), std::string::npos) << status;
+    // Typing goes on in the field as it stood: the library holds its text unchanged.
+    Type("5");
+    Settle();
+    EXPECT_EQ(item.price, k.selectAll ? 5 : 345) << "what was typed after the paste";
+    Key(VK_TAB);
+    Settle();
+  }
+  // A number pasted over the text is taken.
+  item.price = 34;
+  db.m_ItemPage.Refresh();
+  Frames(2);
+  CEdit* e = db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE);
+  Click(EndOf(*e));
+  Settle();
+  ASSERT_TRUE(qv::SetClipboardText("300"));
+  ctrl('A');
+  ctrl('V');
+  Settle();
+  EXPECT_EQ(item.price, 300);
+  EXPECT_EQ(e->ShownText(), "300");
+  Key(VK_TAB);
+  Settle();
+}
+
 // Each click acts on the next frame however the messages bunch up: a click on a row shows its
 // record in the frames of its press and its release, and a click right after typing a value and
 // Tab waits for no frame per key.
