@@ -9,6 +9,7 @@
 #include "battle/battle_rules.h"
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "mfc/afxdraw.h"
 #include "win32/clock.h"
 #include "win32/display.h"
 #include "win32/settings.h"
@@ -546,6 +547,11 @@ POINT GameView::GetCursorPoint() {
   if (!m_Window || !IsWindow(m_Window)) return p;
   ScreenToClient(m_Window, &p);
   if (m_Editor) {
+    // Where a window of the editor's lies over the view the game sees no pointer: it is off the
+    // view (no hover, no cursor drawn, nothing picked under a dialog).
+    const bool overView =
+        p.x >= m_ViewRect.left && p.x < m_ViewRect.right && p.y >= m_ViewRect.top && p.y < m_ViewRect.bottom;
+    if (overView && EditorDrawingInstalled() && !EditorViewHasPointer(p.x, p.y)) return POINT{-1, -1};
     // The editor shows the view at its own size inside its window.
     p.x -= m_ViewRect.left;
     p.y -= m_ViewRect.top;

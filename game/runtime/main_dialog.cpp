@@ -157,13 +157,19 @@ void MainDialog::OnCommand(int id) {
       break;
     // Enter and Esc are the keys of the editor's fields, lists and dialogs: they never end the
     // program. It ends by "離開" or the window's close box, which ask before unsaved work goes.
-    case IDM_QUIT:
-      // The editor asks before unsaved work goes.
-      if (!m_GameView->EditorMayLeave()) break;
+    case IDM_QUIT: {
+      // The editor asks before unsaved work goes (the window's close box meanwhile is this
+      // question's Cancel, see OnClose).
+      const bool asking = m_AskingToClose;
+      m_AskingToClose = true;
+      const bool leave = m_GameView->EditorMayLeave();
+      m_AskingToClose = asking;
+      if (!leave) break;
       m_GameView->m_Engine.m_Run = 0;
       if (gd) gd->running = 0;
       if (m_Window && id == IDM_QUIT) PostMessageA(m_Window, WM_CLOSE, 0, 0);
       break;
+    }
     default: break;
   }
 }
@@ -176,7 +182,14 @@ void MainDialog::OnClose() {
     return;
   }
   if (m_GameView->Editor()) {
-    // A second close while the question is up adds nothing.
+    // A dialog of the editor's is up: the close is its Cancel first, and then the close asks as it
+    // always does (posted again, it comes once the dialog is gone). While the question of a close
+    // (or of 離開) is up, or a dialog it opened, the close is that question's Cancel and no more.
+    if (EditorDialogOpen()) {
+      CancelEditorDialog();
+      if (!m_AskingToClose && m_Window) PostMessageA(m_Window, WM_CLOSE, 0, 0);
+      return;
+    }
     if (m_AskingToClose) return;
     m_AskingToClose = true;
     const bool leave = m_GameView->EditorMayLeave();

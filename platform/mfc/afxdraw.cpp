@@ -65,6 +65,22 @@ struct Drawing {
   int frames = 0;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   CListBox* captured = nullptr;  // the list holding the mouse between a press and its release
+  // The window the pointer is over as the user sees it (pop-ups over the rest, later children over
+  // earlier ones), or the one a button went down on while a button is held: only its controls see
+  // the pointer in this frame. Compared, never followed (a window may go while a button is down).
+  const CWnd* mouseWindow = nullptr;
+  const CWnd* mouseCapture = nullptr;
+  bool mouseWasDown[5] = {};
+  CWnd* underPointer = nullptr;  // the window the user sees under the pointer, this frame
+  uint64_t dialogsRun = 0;  // modal dialogs opened so far
+  bool cancelDialog = false;  // the modal dialog up is to close as cancelled
+  // The drop-down list open (its combo box), the row its keys and the pointer highlight, and
+  // whether that row is to be scrolled into view; Enter taken by the open list this frame.
+  const void* listOwner = nullptr;
+  const ImGuiWindow* listWindow = nullptr;
+  int listRow = -1;
+  bool listScroll = false;
+  bool listEnter = false;
   std::function<int()> modalBody;  // the open modal dialog: 0 while open, else its answer
   ModalService* previousService = nullptr;
   ImGuiModalService* service = nullptr;
@@ -337,6 +353,137 @@ ImU32 Col(COLORREF c) { return IM_COL32(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0
 
 void Queue(std::function<void()> f) { g->actions.push_back(std::move(f)); }
 
+// ---- the windows' places and their order ---------------------------------------------------
+
+// A mouse off the window reads as -FLT_MAX, which no LONG holds: it stays a point far outside.
+LONG LocalCoord(float v) { return LONG(std::clamp(v, -1.0e6f, 1.0e6f)); }
+
+// A pop-up dialog stands over every window that is not one, wherever it belongs in the tree; pop-ups
+// shown or clicked later stand over those before them.
+bool IsPopup(const CWnd* w) { return w->Kind() == CTL_DIALOG && (w->m_Style & WS_POPUP); }
+
+// Frames and labels let the pointer through to the window under them.
+bool PointerPassesThrough(const CWnd* w) { return w->Kind() == CTL_GROUP || w->Kind() == CTL_STATIC; }
+
+bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Where w's children stand: the top left of its client area, in the window's client pixels (the
+// root's children stand in the window itself).
+POINT ClientOrigin(const CWnd* w) {
+  POINT o{0, 0};
+  for (; w && w != g->root && w->GetParent(); w = w->GetParent()) {
+    const RECT r = w->GetWindowRect();
+    o.x += r.left;
+    o.y += r.top + w->CaptionHeight();
+  }
+  return o;
+}
+
+// w's rectangle in the window's client pixels.
+RECT PlaceOf(const CWnd* w) {
+  const POINT o = ClientOrigin(w->GetParent());
+  RECT r = w->GetWindowRect();
+  r.left += o.x;
+  r.right += o.x;
+  r.top += o.y;
+  r.bottom += o.y;
+  return r;
+}
+
+// The pop-ups shown (they and every window holding them visible), the one on top last.
+std::vector<CWnd*> ShownPopups() {
+  std::vector<CWnd*> out;
+  std::function<void(CWnd*)> walk = [&](CWnd* w) {
+    for (CWnd* c : w->Children()) {
+      if (!c->IsWindowVisible()) continue;
+      if (IsPopup(c)) out.push_back(c);
+      walk(c);
+    }
+  };
+  if (g->root) walk(g->root);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const CWnd* a, const CWnd* b) { return a->Activation() < b->Activation(); });
+  return out;
+}
+
+// The innermost window at (x, y), the window's client pixels, inside w (which holds the point): a
+// later child stands over an earlier one. Pop-ups are not looked into (they stand over all).
+CWnd* InnermostAt(CWnd* w, int x, int y) {
+  const POINT o = ClientOrigin(w);
+  const std::vector<CWnd*>& kids = w->Children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    CWnd* c = *it;
+    if (!c->IsWindowVisible() || IsPopup(c) || PointerPassesThrough(c)) continue;
+    if (Contains(c->GetWindowRect(), x - o.x, y - o.y)) return InnermostAt(c, x, y);
+  }
+  return w;
+}
+
+// The window the user sees at (x, y): inside the topmost pop-up holding the point, else among the
+// windows that are not pop-ups (the root when none of them holds it).
+CWnd* WindowAtPoint(int x, int y) {
+  if (!g->root) return nullptr;
+  const std::vector<CWnd*> popups = ShownPopups();
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (Contains(PlaceOf(*it), x, y)) return InnermostAt(*it, x, y);
+  return InnermostAt(g->root, x, y);
+}
+
+// The pop-up dialog a window belongs to (itself or the nearest one holding it), or null.
+CWnd* PopupOf(CWnd* w) {
+  for (; w; w = w->GetParent())
+    if (IsPopup(w)) return w;
+  return nullptr;
+}
+
+// While it lives, the library sees no pointer: the controls drawn meanwhile lie under another
+// window where the pointer is, and take neither its hover nor its buttons nor its wheel.
+class PointerAway {
+ public:
+  explicit PointerAway(bool away) : away_(away) {
+    if (away_) {
+      saved_ = GImGui->IO.MousePos;
+      GImGui->IO.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+  }
+  ~PointerAway() { Restore(); }
+  void Restore() {
+    if (away_) GImGui->IO.MousePos = saved_;
+    away_ = false;
+  }
+  PointerAway(const PointerAway&) = delete;
+  PointerAway& operator=(const PointerAway&) = delete;
+
+ private:
+  bool away_;
+  ImVec2 saved_;
+};
+
+// Only the window under the pointer sees it.
+bool PointerOver(const CWnd* w) { return w == g->mouseWindow; }
+
+// The window under the pointer for this frame's controls: the one the user sees there, or the one a
+// button went down on, until every button is up (as a window holds the mouse between a press and
+// its release).
+void FindMouseWindow() {
+  const ImGuiIO& io = ImGui::GetIO();
+  bool down = false, pressed = false;
+  for (int b = 0; b < 5; ++b) {
+    down = down || io.MouseDown[b];
+    pressed = pressed || (io.MouseDown[b] && !g->mouseWasDown[b]);
+    g->mouseWasDown[b] = io.MouseDown[b];
+  }
+  CWnd* under = WindowAtPoint(int(LocalCoord(io.MousePos.x)), int(LocalCoord(io.MousePos.y)));
+  g->underPointer = under;
+  // A press on the 3-D view gives it the keyboard (the game's keys are its own again).
+  if (pressed && !g->mouseCapture && under && under->Kind() == CTL_VIEW && !g->modalBody &&
+      !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+    Queue([under] { under->SetFocus(); });
+  if (pressed && !g->mouseCapture) g->mouseCapture = under;
+  if (!down) g->mouseCapture = nullptr;
+  g->mouseWindow = g->mouseCapture ? g->mouseCapture : under;
+}
+
 // The painter of owner-drawn rows, on the window's draw list.
 class ListPainter : public CPainter {
  public:
@@ -366,9 +513,14 @@ class ListPainter : public CPainter {
 };
 
 void DrawChildren(CWnd* w, ImVec2 origin);
+bool ListOpen();
 
-// A mouse off the window reads as -FLT_MAX, which no LONG holds: it stays a point far outside.
-LONG LocalCoord(float v) { return LONG(std::clamp(v, -1.0e6f, 1.0e6f)); }
+// Whether w takes this frame's keys as the window with the keyboard focus: no text field, no
+// modal dialog and no open drop-down list or menu has them.
+bool HasKeys(const CWnd* w) {
+  return CWnd::GetFocus() == w && !ImGui::GetIO().WantTextInput && !g->modalBody && !ListOpen();
+}
+
 POINT Local(const ImVec2& abs, const ImVec2& mouse) {
   return POINT{LocalCoord(mouse.x - abs.x), LocalCoord(mouse.y - abs.y)};
 }
@@ -409,7 +561,7 @@ void DrawListBox(CListBox* list, ImVec2 a, ImVec2 size) {
     const int top = list->GetTopIndex() - int(io.MouseWheel * 3.0f);
     Queue([list, top] { list->SetTopIndex(std::max(0, top)); });
   }
-  if (CWnd::GetFocus() == list && !io.WantTextInput) {
+  if (HasKeys(list)) {
     for (int vk : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END})
       if (ImGui::IsKeyPressed(vk)) Queue([list, vk] { list->OnKeyDown(vk); });
   }
@@ -446,10 +598,66 @@ void DrawTab(CTabCtrl* tab, ImVec2 a, ImVec2 size) {
     ImGui::PopID();
     x += w + 1;
   }
-  if (CWnd::GetFocus() == tab && !ImGui::GetIO().WantTextInput) {
+  if (HasKeys(tab)) {
     for (int vk : {VK_LEFT, VK_RIGHT})
       if (ImGui::IsKeyPressed(vk)) Queue([tab, vk] { tab->OnKeyDown(vk); });
   }
+}
+
+// The open list of a drop-down list box (`owner` tells one from another). As on the desktop, one
+// row is highlighted: the chosen entry when the list opens, then the row the pointer moves onto or
+// the arrows move to; Enter takes it as a click on a row does (Esc closes the list only, DrawFrame).
+// `opened` runs when the list has just opened, `choose` when a row is taken.
+void DrawDropList(const void* owner, int count, int selected, const std::function<std::string(int)>& text,
+                  const std::function<void(int)>& choose, const std::function<void()>& opened) {
+  if (g->listOwner != owner) {
+    g->listOwner = owner;
+    g->listRow = selected;
+    g->listScroll = true;
+    if (opened) opened();
+  } else {
+    const int page = 8;
+    int row = g->listRow;
+    if (ImGui::IsKeyPressed(VK_UP)) row = row < 0 ? 0 : row - 1;
+    if (ImGui::IsKeyPressed(VK_DOWN)) row = row + 1;
+    if (ImGui::IsKeyPressed(VK_PRIOR)) row -= page;
+    if (ImGui::IsKeyPressed(VK_NEXT)) row += page;
+    if (ImGui::IsKeyPressed(VK_HOME)) row = 0;
+    if (ImGui::IsKeyPressed(VK_END)) row = count - 1;
+    row = count > 0 ? std::clamp(row, 0, count - 1) : -1;
+    if (row != g->listRow) {
+      g->listRow = row;
+      g->listScroll = true;
+    }
+  }
+  g->listWindow = ImGui::GetCurrentWindow();
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool pointerMoved = io.MouseDelta.x != 0.0f || io.MouseDelta.y != 0.0f;
+  int hovered = -1;
+  for (int i = 0; i < count; ++i) {
+    const std::string item = text(i);
+    NeedGlyphs(item);
+    ImGui::PushID(i);
+    if (ImGui::Selectable(item.empty() ? " " : item.c_str(), i == g->listRow)) choose(i);
+    if (ImGui::IsItemHovered()) hovered = i;
+    if (i == g->listRow && g->listScroll) {
+      ImGui::SetScrollHereY();
+      g->listScroll = false;
+    }
+    ImGui::PopID();
+  }
+  if (hovered >= 0 && pointerMoved) g->listRow = hovered;
+  if (g->listEnter) {
+    g->listEnter = false;
+    const int row = g->listRow;
+    if (row >= 0 && row < count) choose(row);
+    ImGui::CloseCurrentPopup();
+  }
+}
+
+// The list of a drop-down list that is not open (any more) has no highlight.
+void DropListClosed(const void* owner) {
+  if (g->listOwner == owner) g->listOwner = nullptr;
 }
 
 // A dialog's caption bar: its text, and the close button at the right end, which cancels it.
@@ -477,6 +685,8 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
   const std::string& text = w->GetWindowText();
   NeedGlyphs(text);
   ImGui::PushID(w);
+  // The controls of a window the pointer is not over (another stands over it there) do not see it.
+  PointerAway away(!PointerOver(w));
   switch (w->Kind()) {
     case CTL_DIALOG: {
       // A pop-up page covers what lies under it.
@@ -486,6 +696,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       }
       const int cap = w->CaptionHeight();
       if (cap > 0) DrawCaption(w, a, size.x, float(cap));
+      away.Restore();
       const ImVec2 client(a.x, a.y + float(cap));
       ImGui::PushClipRect(client, ImVec2(a.x + size.x, a.y + size.y), true);
       DrawChildren(w, client);
@@ -605,7 +816,9 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       NeedGlyphs(preview);
       ImGui::SetCursorScreenPos(a);
       ImGui::SetNextItemWidth(size.x);
-      if (ImGui::BeginCombo("##combo", preview.c_str(), ImGuiComboFlags_HeightLarge)) {
+      const bool open = ImGui::BeginCombo("##combo", preview.c_str(), ImGuiComboFlags_HeightLarge);
+      away.Restore();
+      if (open) {
         // A stored value that is none of the entries heads the list as what the field holds; it
         // cannot be chosen, so opening and closing the list writes nothing.
         if (c->HasUnlisted()) {
@@ -613,17 +826,29 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
           NeedGlyphs(held);
           ImGui::Selectable(held.c_str(), true, ImGuiSelectableFlags_Disabled);
         }
-        for (int i = 0; i < c->GetCount(); ++i) {
-          const std::string item = c->GetLBText(i);
-          NeedGlyphs(item);
-          ImGui::PushID(i);
-          if (ImGui::Selectable(item.empty() ? " " : item.c_str(), i == c->GetCurSel())) Queue([c, i] { c->UserSelect(i); });
-          ImGui::PopID();
-        }
+        // The list opened by a click gives the combo the keyboard's focus.
+        DrawDropList(
+            c, c->GetCount(), c->GetCurSel(), [c](int i) { return c->GetLBText(i); },
+            [c](int i) { Queue([c, i] { c->UserSelect(i); }); },
+            [c] {
+              if (CWnd::GetFocus() != c) Queue([c] { c->SetFocus(); });
+            });
         ImGui::EndCombo();
-      } else if (!c->Tip().empty() && ImGui::IsItemHovered()) {
-        NeedGlyphs(c->Tip());
-        ImGui::SetTooltip("%s", c->Tip().c_str());
+      } else {
+        DropListClosed(c);
+        if (!c->Tip().empty() && PointerOver(w) && ImGui::IsItemHovered()) {
+          NeedGlyphs(c->Tip());
+          ImGui::SetTooltip("%s", c->Tip().c_str());
+        }
+        // Closed with the keyboard's focus, the arrows choose the entry before or after, as a
+        // desktop drop-down list does (the parent is told each time).
+        if (HasKeys(c) && c->GetCount() > 0) {
+          const int sel = c->GetCurSel();
+          int to = sel;
+          if (ImGui::IsKeyPressed(VK_UP)) to = sel < 0 ? 0 : std::max(0, sel - 1);
+          if (ImGui::IsKeyPressed(VK_DOWN)) to = std::min(c->GetCount() - 1, sel + 1);
+          if (to != sel) Queue([c, to] { c->UserSelect(to); });
+        }
       }
       break;
     }
@@ -645,6 +870,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
     }
     case CTL_LISTBOX:
       DrawListBox(static_cast<CListBox*>(w), a, size);
+      away.Restore();
       DrawChildren(w, a);
       break;
     case CTL_TAB: DrawTab(static_cast<CTabCtrl*>(w), a, size); break;
@@ -702,63 +928,32 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
   ImGui::PopID();
 }
 
+// The children that are not pop-ups (those are drawn over everything, DrawPopups).
 void DrawChildren(CWnd* w, ImVec2 origin) {
-  for (CWnd* c : std::vector<CWnd*>(w->Children())) DrawWindow(c, origin);
+  for (CWnd* c : std::vector<CWnd*>(w->Children()))
+    if (!IsPopup(c)) DrawWindow(c, origin);
 }
 
-// The topmost shown child of w at (x, y) in w's client coordinates (null: none). Later children
-// are drawn over earlier ones; a group box is a frame drawn through.
-CWnd* ChildAt(CWnd* w, int x, int y) {
-  const std::vector<CWnd*>& kids = w->Children();
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-    CWnd* c = *it;
-    if (!c->IsWindowVisible() || c->Kind() == CTL_GROUP) continue;
-    const RECT r = c->GetWindowRect();
-    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return c;
+// The pop-ups shown, over the rest and over each other in their order.
+void DrawPopups() {
+  for (CWnd* p : ShownPopups()) {
+    const POINT o = ClientOrigin(p->GetParent());
+    DrawWindow(p, ImVec2(float(o.x), float(o.y)));
   }
-  return nullptr;
 }
 
-// The innermost shown window at (x, y) in w's client coordinates (null: none of its children).
-CWnd* WindowAt(CWnd* w, int x, int y) {
-  CWnd* c = ChildAt(w, x, y);
-  if (!c) return nullptr;
-  const RECT r = c->GetWindowRect();
-  CWnd* inner = WindowAt(c, x - r.left, y - r.top - c->CaptionHeight());
-  return inner ? inner : c;
-}
-
-// The pop-up dialog a window belongs to (itself or the nearest one holding it), or null.
-CWnd* PopupOf(CWnd* w) {
-  for (; w; w = w->GetParent())
-    if (w->Kind() == CTL_DIALOG && (w->m_Style & WS_POPUP)) return w;
-  return nullptr;
-}
-
-// The pop-up dialog shown on top (shown or clicked last), or null.
-CWnd* TopPopup(CWnd* w) {
-  CWnd* top = nullptr;
-  for (CWnd* c : w->Children()) {
-    if (!c->IsWindowVisible()) continue;
-    CWnd* t = c->Kind() == CTL_DIALOG && (c->m_Style & WS_POPUP) ? c : nullptr;
-    if (CWnd* inner = TopPopup(c); inner && (!t || inner->Activation() > t->Activation())) t = inner;
-    if (t && (!top || t->Activation() > top->Activation())) top = t;
-  }
-  return top;
-}
-
-// The scroll bar that scrolls what lies at (x, y) of w (its client coordinates): the bar of the
-// innermost window on the way down whose bar stands to the right of the point, level with it.
-CScrollBar* ScrollBarAt(CWnd* w, int x, int y) {
-  if (CWnd* c = ChildAt(w, x, y)) {
-    const RECT r = c->GetWindowRect();
-    if (CScrollBar* inner = ScrollBarAt(c, x - r.left, y - r.top - c->CaptionHeight())) return inner;
-  }
-  const std::vector<CWnd*>& kids = w->Children();
-  for (CWnd* c : kids) {
-    if (!c->IsWindowVisible() || c->Kind() != CTL_SCROLLBAR) continue;
-    const RECT r = c->GetWindowRect();
-    if (x < r.right && y >= r.top && y < r.bottom) return static_cast<CScrollBar*>(c);
+// The scroll bar that scrolls what lies at (x, y), the window's client pixels, where the window
+// `at` is the one under the pointer: on the way out from it, the first window holding a bar that
+// stands to the right of the point, level with it. A pop-up scrolls nothing under it.
+CScrollBar* ScrollBarAt(const CWnd* at, int x, int y) {
+  for (const CWnd* w = at; w; w = w->GetParent()) {
+    const POINT o = ClientOrigin(w);
+    for (CWnd* c : w->Children()) {
+      if (!c->IsWindowVisible() || c->Kind() != CTL_SCROLLBAR) continue;
+      const RECT r = c->GetWindowRect();
+      if (x - o.x < r.right && y - o.y >= r.top && y - o.y < r.bottom) return static_cast<CScrollBar*>(c);
+    }
+    if (IsPopup(w)) break;
   }
   return nullptr;
 }
@@ -857,9 +1052,17 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
         ImGui::ClosePopupToLevel(i, true);
         break;
       }
-  // Esc or Enter closes an open drop-down list or menu, and is used up by it.
+  FindMouseWindow();
+  // Esc closes an open drop-down list or menu and Enter takes the highlighted row of an open
+  // drop-down list (another open list or menu it closes); either is used up by the list.
   g->escapePressed = ImGui::IsKeyPressed(VK_ESCAPE, false);
   g->enterPressed = ImGui::IsKeyPressed(VK_RETURN, false);
+  g->listEnter = false;
+  if (g->enterPressed && g->listOwner && GImGui->OpenPopupStack.Size > 0 &&
+      GImGui->OpenPopupStack.back().Window == g->listWindow) {
+    g->listEnter = true;
+    g->enterPressed = false;
+  }
   if ((g->escapePressed || g->enterPressed) && CloseTopList()) g->escapePressed = g->enterPressed = false;
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(io.DisplaySize);
@@ -870,6 +1073,8 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   ImGui::Begin("##editor", nullptr, flags);
   ImGui::PopStyleVar();
   if (g->menu && ImGui::BeginMenuBar()) {
+    // A pop-up over the menu bar keeps the pointer from it.
+    PointerAway away(PopupOf(g->underPointer) != nullptr);
     DrawMenu(g->menu->Items());
     ImGui::EndMenuBar();
   }
@@ -878,11 +1083,13 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
     g->wheelUsed = false;
     ImGui::PushClipRect(ImVec2(0, 0), io.DisplaySize, false);
     DrawChildren(g->root, ImVec2(0, 0));
+    DrawPopups();
     ImGui::PopClipRect();
     // The wheel no list took scrolls the page under the pointer (not over a pop-up ImGui keeps).
-    if (io.MouseWheel != 0.0f && !g->wheelUsed && !g->modalBody &&
+    if (io.MouseWheel != 0.0f && !g->wheelUsed && !g->modalBody && g->underPointer &&
         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) {
-      if (CScrollBar* bar = ScrollBarAt(g->root, int(io.MousePos.x), int(io.MousePos.y))) {
+      const int x = int(LocalCoord(io.MousePos.x)), y = int(LocalCoord(io.MousePos.y));
+      if (CScrollBar* bar = ScrollBarAt(g->underPointer, x, y)) {
         int lo = 0, hi = 0;
         bar->GetScrollRange(&lo, &hi);
         const int step = std::max(1, (hi - lo) / 16);
@@ -892,6 +1099,11 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
     }
   }
   ImGui::End();
+  // Enter for a list that was not drawn (its window went): the list closes.
+  if (g->listEnter) {
+    g->listEnter = false;
+    CloseTopList();
+  }
   int modalResult = 0;
   if (g->modalBody) modalResult = g->modalBody();
   (void)modalResult;
@@ -912,11 +1124,17 @@ void RenderFrameData(bool taken = true) {
   if (taken) ++g->frames;
 }
 
-// Runs the input the frame took; true when there was any.
+// Runs the input the frame took; true when there was any. The input of one picture is one press or
+// release (and the keys before it): when what it did held a modal dialog up, the dialog took the
+// input that came after it, and nothing more of the picture's is carried out once it is answered.
 bool RunActions() {
   std::vector<std::function<void()>> actions;
   actions.swap(g->actions);
-  for (auto& a : actions) a();
+  for (auto& a : actions) {
+    const uint64_t dialogs = g->dialogsRun;
+    a();
+    if (!g || g->dialogsRun != dialogs) break;
+  }
   return !actions.empty();
 }
 
@@ -1148,9 +1366,12 @@ class ImGuiModalService : public ModalService {
         const ImVec2 ca = ImGui::GetItemRectMin(), cb = ImGui::GetItemRectMax();
         g->dialogItems["##filter"] = RECT{LONG(ca.x), LONG(ca.y), LONG(cb.x), LONG(cb.y)};
         if (open) {
-          for (int i = 0; i < int(filters.size()); ++i)
-            if (ImGui::Selectable(filters[size_t(i)].first.c_str(), i == which)) which = i;
+          DrawDropList(
+              &which, int(filters.size()), which, [&](int i) { return filters[size_t(i)].first; },
+              [&](int i) { which = i; }, nullptr);
           ImGui::EndCombo();
+        } else {
+          DropListClosed(&which);
         }
       }
       ImGui::BeginChild("##files", ImVec2(420, 260), true);
@@ -1193,6 +1414,9 @@ class ImGuiModalService : public ModalService {
     if (!g || !g->sdl || g->modalBody || qv::QuitRequested()) return kCancelAnswer;
     NeedGlyphs(title);
     int result = 0;
+    ++g->dialogsRun;
+    g->cancelDialog = false;
+    g->listOwner = nullptr;
     g->dialogRect = RECT{};
     g->dialogItems.clear();
     g->modalBody = [&]() {
@@ -1225,7 +1449,7 @@ class ImGuiModalService : public ModalService {
         const int frames = g->frames;
         const bool going = pass();
         if (!g) return kCancelAnswer;
-        if (!going && result == 0) result = kCancelAnswer;
+        if ((!going || g->cancelDialog) && result == 0) result = kCancelAnswer;
         // While the loop draws no frames (they are paused) the dialog draws itself.
         idle = g->frames == frames ? idle + 1 : 0;
         if (result == 0 && idle >= 50) {
@@ -1245,10 +1469,15 @@ class ImGuiModalService : public ModalService {
         }
         TranslateMessage(&m);
         DispatchMessageA(&m);
+        // Cancelled by what the message did (the window's close box): what comes after it is no
+        // longer this dialog's.
+        if (!g || g->cancelDialog) break;
         // A button or key that went down or up is drawn before the next is taken: the controls
         // see each press and release of a quick click.
         if (qv::IsInputTransition(m.message)) break;
       }
+      if (g && g->cancelDialog && result == 0) result = kCancelAnswer;
+      if (!g) return kCancelAnswer;
       if (result != 0) break;
       // A request for the program's state is answered while the dialog waits.
       qv::AnswerStateRequest();
@@ -1257,6 +1486,8 @@ class ImGuiModalService : public ModalService {
     }
     if (!g) return kCancelAnswer;
     g->modalBody = nullptr;
+    g->cancelDialog = false;
+    g->listOwner = nullptr;
     g->actions.clear();
     return result;
   }
@@ -1306,6 +1537,10 @@ std::function<bool()> SetEditorDialogPass(std::function<bool()> pass) {
 
 bool EditorDialogOpen() { return g && g->modalBody; }
 
+void CancelEditorDialog() {
+  if (g && g->modalBody) g->cancelDialog = true;
+}
+
 bool EditorListOpen() { return g && ListOpen(); }
 
 bool EditorDialogRect(RECT* dialog) {
@@ -1338,7 +1573,7 @@ namespace {
 bool ViewIsTopmostAt(int x, int y) {
   if (!g || g->modalBody || !g->root) return false;
   if (g->ready && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return false;
-  CWnd* w = WindowAt(g->root, x, y);
+  const CWnd* w = WindowAtPoint(x, y);
   return w && w->Kind() == CTL_VIEW && w->GetDlgCtrlID() == g->viewId;
 }
 
@@ -1352,6 +1587,13 @@ int ButtonOf(UINT message) {
 
 }  // namespace
 
+bool EditorViewHasPointer(int x, int y) {
+  if (!g) return true;
+  for (int b = 0; b < 3; ++b)
+    if (g->buttonHeld[b] && g->viewPress[b]) return true;
+  return ViewIsTopmostAt(x, y);
+}
+
 bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
   if (!g) return false;
   const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
@@ -1364,7 +1606,7 @@ bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
       g->pointerY = y;
       // A press in a pop-up puts it on top (Esc then closes it).
       if (g->root && !g->modalBody)
-        if (CWnd* popup = PopupOf(WindowAt(g->root, x, y))) popup->Activate();
+        if (CWnd* popup = PopupOf(WindowAtPoint(x, y))) popup->Activate();
       g->viewPress[b] = ViewIsTopmostAt(x, y);
       g->buttonHeld[b] = true;
       return g->viewPress[b];
@@ -1411,24 +1653,37 @@ bool IsDoubleClick(UINT message, int x, int y) {
 CWnd* PopupForEscape() {
   if (!g->root || g->modalBody) return nullptr;
   if (g->ready && (ImGui::GetIO().WantTextInput || ListOpen())) return nullptr;
-  return TopPopup(g->root);
+  const std::vector<CWnd*> popups = ShownPopups();
+  return popups.empty() ? nullptr : popups.back();
 }
 
-// A key's press or release at the window. While a modal dialog is up every key is the dialog's;
-// Esc closes the pop-up dialog on top, as its Cancel, or the drop-down list open. A key the editor
-// took is the editor's until it is up: the game's keys see neither its press nor its release.
-// True when the editor took the key.
+// Whether the window with the keyboard's focus moves with the key: a drop-down list box chooses the
+// entry before or after with the arrows, a list box moves its selection, a tab control its tab.
+bool FocusTakesKey(int key) {
+  if (!g->ready || ImGui::GetIO().WantTextInput) return false;
+  const CWnd* f = CWnd::GetFocus();
+  if (!f || !f->IsShownOnScreen()) return false;
+  switch (f->Kind()) {
+    case CTL_COMBO: return key == VK_UP || key == VK_DOWN;
+    case CTL_LISTBOX:
+      return key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT || key == VK_HOME || key == VK_END;
+    case CTL_TAB: return key == VK_LEFT || key == VK_RIGHT;
+    default: return false;
+  }
+}
+
+// A key's press or release at the window. While a modal dialog is up every key is the dialog's, and
+// while a drop-down list or menu is open every key is the list's; the window with the focus takes
+// the keys it moves with; Esc closes the pop-up dialog on top, as its Cancel. A key the editor took
+// is the editor's until it is up: the game's keys see neither its press nor its release. True when
+// the editor took the key.
 bool TakeKey(int key, bool down) {
   if (!down) return g->keysTaken.erase(key) > 0;
-  if (g->modalBody) {
+  if (g->modalBody || ListOpen() || FocusTakesKey(key)) {
     g->keysTaken.insert(key);
     return true;
   }
   if (key != VK_ESCAPE) return false;
-  if (ListOpen()) {
-    g->keysTaken.insert(key);
-    return true;
-  }
   CWnd* top = PopupForEscape();
   if (!top) return false;
   g->keysTaken.insert(key);
@@ -1442,7 +1697,13 @@ bool EditorTakesEscape() {
   return g && (g->keysTaken.count(VK_ESCAPE) > 0 || g->modalBody || ListOpen() || PopupForEscape());
 }
 
-bool EditorHoldsKeys() { return g && (g->modalBody || !g->keysTaken.empty()); }
+bool EditorHoldsKeys() { return g && (g->modalBody || ListOpen() || !g->keysTaken.empty()); }
+
+bool EditorTakesKey(int key) {
+  if (!g) return false;
+  if (key == VK_ESCAPE) return EditorTakesEscape();
+  return g->modalBody || ListOpen() || g->keysTaken.count(key) > 0 || FocusTakesKey(key);
+}
 
 bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!g) return false;

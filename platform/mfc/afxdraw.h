@@ -25,7 +25,18 @@ bool EditorWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Whether a mouse message belongs to the 3-D view: a press where the view is the topmost window
 // (no dialog, pop-up, open menu or drop-down list over it), the release and the moves of such a
 // press, a move or the wheel over the view. The game loop asks once per message it reads.
+//
+// Among the editor's windows the same rule holds: a pop-up dialog stands over every window that is
+// not one (those shown or clicked later over the others), a later child over an earlier one, and
+// only the window the user sees under the pointer takes its press, release, double click, hover and
+// wheel; the window a button went down on keeps the pointer until every button is up. Frames and
+// labels let the pointer through.
 bool EditorViewOwnsMouse(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether the 3-D view sees the pointer at (x, y), the window's client pixels: the view is the
+// window the user sees there, or a press on the view holds the mouse. Over a dialog, a pop-up, a
+// menu or a drop-down list that lies over the view the game sees no pointer (no hover, no cursor).
+bool EditorViewHasPointer(int x, int y);
 
 // True while one of the editor's text fields has the keyboard (what is typed is its text, not the
 // game's keys).
@@ -33,9 +44,15 @@ bool EditorTextInputActive();
 // True when Esc is the editor's: it closes a modal dialog, the pop-up dialog on top or a drop-down
 // list, or it went down to close one and is not up yet. The game's keys leave it alone then.
 bool EditorTakesEscape();
-// True while the keys are the editor's whatever they are: a modal dialog is up, or a key the editor
-// took (one pressed in a dialog, the Esc that closed one) is not up yet.
+// True while the keys are the editor's whatever they are: a modal dialog is up, a drop-down list or
+// menu is open, or a key the editor took (one pressed in a dialog, the Esc that closed one) is not
+// up yet.
 bool EditorHoldsKeys();
+// True when a press of the key (a virtual key) is the editor's: EditorTakesEscape for Esc; for the
+// others, the keys are held (above) or the window with the keyboard's focus moves with the key (a
+// drop-down list box with the arrows up and down, a list box with those and the page keys, a tab
+// control with left and right). A press on the 3-D view gives the keyboard back to the game.
+bool EditorTakesKey(int key);
 
 // While one of the editor's modal dialogs (colour, font, open and save, the questions) is up, the
 // program's loop goes on behind it: `pass` runs one pass of it (a message, or a frame, which draws
@@ -47,6 +64,9 @@ std::function<bool()> SetEditorDialogPass(std::function<bool()> pass);
 // Tests: a modal dialog is up; its place and that of its button or field `label` ("確定", "取消",
 // "是", "##folder", "##filter") as the last frame drew them, in the window's client pixels.
 bool EditorDialogOpen();
+// Closes the modal dialog up as cancelled, as its Cancel does (the window's close box while a
+// dialog is up); nothing when none is up.
+void CancelEditorDialog();
 // Tests: a drop-down list or a menu is open.
 bool EditorListOpen();
 bool EditorDialogRect(RECT* dialog);

@@ -29,8 +29,19 @@ namespace edgl {
 
 namespace fs = std::filesystem;
 
+// The program whose window the test window stands for: its close (WM_CLOSE) goes to the program,
+// as the program's own window procedure sends it.
+inline MainDialog*& WindowOwner() {
+  static MainDialog* owner = nullptr;
+  return owner;
+}
+
 inline LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (EditorWindowMessage(w, m, wp, lp)) return 0;
+  if (m == WM_CLOSE && WindowOwner()) {
+    WindowOwner()->OnClose();
+    return 0;
+  }
   return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -102,6 +113,7 @@ class EditorGlTest : public ::testing::Test {
     qv::KeepPresentedImages(true);
   }
   ~EditorGlTest() override {
+    WindowOwner() = nullptr;
     main_.reset();
     if (window_) DestroyWindow(window_);
     UnregisterClassA("EditorTestWindow", GetModuleHandleA(nullptr));
@@ -124,6 +136,7 @@ class EditorGlTest : public ::testing::Test {
     options.editor = true;
     options.windowed = true;
     ASSERT_TRUE(main_->OnInitDialog(window_, options));
+    WindowOwner() = main_.get();
     main_->BeginGameLoop();
   }
 

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "data/debug_log.h"
+#include "editor/box_page.h"
+#include "editor/scene_pages.h"
+#include "runtime/loop_input.h"
 #include "game/editor/editor_gl_fixture.h"
 #include "mfc/afxdlgs.h"
 #include "runtime/game_app.h"
@@ -403,6 +406,241 @@ TEST_F(EditorDialogs, TheFirstClickOnAButtonOfTheColourDialogAnswers) {
     EXPECT_EQ(gd.scenes[gd.curScene()].fogColour & 0xFFFFFF, fog & 0xFFFFFF);
     if (std::string(button) == "取消") { EXPECT_FALSE(ed.authored.Dirty()) << "the game's frames behind the dialog were taken for an edit"; }
     for (int i = 0; i < 5; ++i) main_->LoopPass();
+  }
+}
+
+// The BOX page's 色彩 dialog, opened by a click on its 方向 swatch (which lies over the colour
+// button), takes the first Esc and the first Enter: the click opens one dialog, not one for the
+// swatch and another for the button under it.
+TEST_F(EditorDialogs, TheBoxPagesColourDialogTakesTheFirstEscAndTheFirstEnter) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  ed.m_GameView.LayerTab().UserSelect(2);
+  Frames(2);
+  BoxList& boxes = ed.m_GameView.m_BoxList;
+  boxes.SelectRow(1);
+  Frames(2);
+  const ColourSwatch& swatch = boxes.Page().Swatch();
+  // The page scrolled until the swatch shows in the panel.
+  const RECT shown = InTopWindow(boxes.Page());
+  RECT at{};
+  for (int pos = 0; pos <= 100; ++pos) {
+    boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
+    at = InTopWindow(swatch);
+    if (at.top >= shown.top + 4 && at.bottom <= shown.bottom - 4) break;
+  }
+  ASSERT_TRUE(at.top >= shown.top + 4 && at.bottom <= shown.bottom - 4) << "the swatch never came into view";
+  Frames(2);
+  const EVENT_BOX& box = gd.scenes[gd.curScene()].boxes[gd.curBox()];
+  const uint8_t colour[3] = {box.colour[0], box.colour[1], box.colour[2]};
+  for (int vk : {VK_ESCAPE, VK_RETURN}) {
+    SCOPED_TRACE(vk == VK_ESCAPE ? "Esc" : "Enter");
+    int dialogs = 0, keys = 0;
+    bool drawn = false, keyDown = false;
+    uint64_t since = 0;
+    Watch([&] {
+      const bool now = Drawn();
+      if (now && !drawn) {
+        // A dialog (again): its key comes a few frames after it shows.
+        ++dialogs;
+        since = main_->m_FrameCount;
+        if (keyDown) KeyUp(vk);
+        keyDown = false;
+      }
+      drawn = now;
+      if (now && !keyDown && main_->m_FrameCount >= since + 3) {
+        KeyDown(vk);
+        keyDown = true;
+        ++keys;
+      }
+    });
+    Ceiling ceiling;
+    Click(Centre(at));
+    ASSERT_TRUE(PassUntil([&] { return dialogs > 0 && !EditorDialogOpen(); }));
+    if (keyDown) KeyUp(vk);
+    for (int i = 0; i < 10; ++i) main_->LoopPass();
+    EXPECT_FALSE(ceiling.fired);
+    EXPECT_EQ(dialogs, 1) << "one click opened more than one 色彩 dialog";
+    EXPECT_EQ(keys, 1) << "the first key did not close the dialog";
+    EXPECT_FALSE(EditorDialogOpen());
+    // Esc keeps the colour, Enter takes the colour the dialog started from.
+    EXPECT_EQ(box.colour[0], colour[0]);
+    EXPECT_EQ(box.colour[1], colour[1]);
+    EXPECT_EQ(box.colour[2], colour[2]);
+    PassUntil([] { return !EditorHoldsKeys(); }, 50);
+  }
+}
+
+// The window's close box pressed while a dialog is up goes to the dialog as its Cancel, and then
+// the close asks as it always does: with unsaved work the question comes (its Esc keeps the
+// editor), without it the program ends.
+TEST_F(EditorDialogs, TheCloseBoxCancelsTheDialogUpAndThenAsks) {
+  Start();
+  Frames(3);
+  EditorMainDialog& ed = *main_->View().Editor();
+  for (bool unsaved : {true, false}) {
+    SCOPED_TRACE(unsaved ? "unsaved work" : "nothing unsaved");
+    if (unsaved) {
+      auto* name = static_cast<CEdit*>(ed.m_GameView.m_SceneList.Page().GetDlgItem(IDC_SCENE_NAME));
+      ASSERT_NE(name, nullptr);
+      name->UserType(name->GetWindowText() + "x");
+      ASSERT_TRUE(ed.authored.Dirty());
+    } else {
+      ASSERT_FALSE(ed.authored.Dirty());
+    }
+    // 1: the colour dialog, closed by the close box; 2: the question, answered with Esc.
+    int stage = 0, questions = 0;
+    uint64_t closedAt = 0;
+    Watch([&] {
+      if (!Drawn()) return;
+      RECT save{};
+      const bool question = EditorDialogItemRect("存檔", &save);
+      if (question) {
+        if (stage < 2) {
+          stage = 2;
+          ++questions;
+          Key(VK_ESCAPE);
+        }
+        return;
+      }
+      if (stage == 0) {
+        PostMessageA(window_, WM_CLOSE, 0, 0);
+        closedAt = main_->m_FrameCount;
+        stage = 1;
+      } else if (stage == 1 && main_->m_FrameCount > closedAt + 20) {
+        // Still up long after the close: Esc ends it (the test fails below).
+        Key(VK_ESCAPE);
+        stage = 3;
+      }
+    });
+    Ceiling ceiling;
+    COLORREF colour = RGB(1, 2, 3);
+    EXPECT_FALSE(Modal().ChooseColor(&colour));
+    EXPECT_EQ(stage, 1) << "the close box did not close the dialog";
+    EXPECT_EQ(colour, RGB(1, 2, 3));
+    // The close comes again once the dialog is gone.
+    bool going = true;
+    for (int i = 0; i < 20 && going; ++i) going = main_->LoopPass();
+    EXPECT_FALSE(ceiling.fired);
+    if (unsaved) {
+      EXPECT_EQ(questions, 1) << "the close did not ask about the unsaved work after the dialog";
+      EXPECT_TRUE(going) << "the question's Esc ended the editor";
+      EXPECT_FALSE(QuitRequested());
+      EXPECT_TRUE(ed.authored.Dirty());
+      PassUntil([] { return !EditorHoldsKeys(); }, 50);
+      // The work saved: nothing is left unsaved for the next round.
+      ASSERT_TRUE(main_->View().SaveEditorDatabase(dir_.File("data") + "/Veltrane.dat"));
+      ASSERT_FALSE(ed.authored.Dirty());
+    } else {
+      EXPECT_EQ(questions, 0);
+      EXPECT_TRUE(QuitRequested()) << "the close did not end the program after the dialog";
+      EXPECT_FALSE(going) << "the loop went on after the close";
+    }
+  }
+}
+
+// The loop's input with the pointer where the test's messages put it (the offscreen window has no
+// pointer of its own).
+class PointerInput : public LoopInput {
+ public:
+  PointerInput(LoopInput* real, HWND window) : real_(real), window_(window) {}
+  bool Fetch(MSG* msg, bool wait) override { return real_->Fetch(msg, wait); }
+  POINT CursorPos() override {
+    POINT p = at;
+    ClientToScreen(window_, &p);
+    return p;
+  }
+  void SetCursorPos(POINT) override {}
+  bool KeyHeld(int virtualKey) override { return real_->KeyHeld(virtualKey); }
+  bool Waiting(UINT message) override { return real_->Waiting(message); }
+  POINT at{0, 0};  // the window's client pixels
+
+ private:
+  LoopInput* real_;
+  HWND window_;
+};
+
+// A click on a button of the editor's questions (press, a pause, release, over the 3-D view)
+// answers the question and reaches nothing behind it: the game's input sees no press, during the
+// dialog nor after it, and while the question is over the view the game sees no pointer there (no
+// hover, no cursor of its own under the dialog); once it is gone the view has the pointer again.
+TEST_F(EditorDialogs, AClickOnAQuestionsButtonDoesNotReachTheGame) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  GameView& view = main_->View();
+  LoopInput* real = view.m_Input;
+  PointerInput pointer(real, window_);
+  view.m_Input = &pointer;
+  struct Restore {
+    GameView& v;
+    LoopInput* input;
+    ~Restore() { v.m_Input = input; }
+  } restore{view, real};
+  const RECT v = EditorViewRect(kEditorWidth, kEditorHeight);
+  auto inView = [&](POINT c) { return c.x >= 0 && c.y >= 0 && c.x < v.right - v.left && c.y < v.bottom - v.top; };
+  struct Case {
+    const char* button;
+    std::function<int()> ask;
+    int answer;
+  } cases[] = {
+      {"取消", [] { return int(Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "")); }, ModalService::kCancel},
+      {"不存檔", [] { return int(Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "")); }, ModalService::kDiscard},
+      {"存檔", [] { return int(Modal().SaveChanges("資料已修改,尚未存檔。要先存檔嗎?", "")); }, ModalService::kSave},
+      {"否", [] { return Modal().YesNo("要取代它嗎?", "確認") ? 1 : 0; }, 0},
+      {"是", [] { return Modal().YesNo("要取代它嗎?", "確認") ? 1 : 0; }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    bool reached = false;
+    std::string seen;
+    auto look = [&] {
+      if (view.m_LeftDown != 0 || (gd.inputFlags & 0x100) != 0 || gd.inputMode == MODE_ACTION) {
+        reached = true;
+        seen = "left=" + std::to_string(view.m_LeftDown) + " flags=" + std::to_string(gd.inputFlags) +
+               " mode=" + std::to_string(gd.inputMode);
+      }
+    };
+    int stage = 0;
+    uint64_t mark = 0;
+    POINT p{};
+    bool pointerSeen = false;
+    Watch([&] {
+      look();
+      RECT b{};
+      if (!Drawn() || !EditorDialogItemRect(c.button, &b)) return;
+      p = Centre(b);
+      if (stage > 0) pointerSeen = pointerSeen || inView(view.GetCursorPoint());
+      if (stage == 0) {
+        Move(p);
+        pointer.at = p;
+        mark = main_->m_FrameCount;
+        stage = 1;
+      } else if (stage == 1 && main_->m_FrameCount > mark + 1) {
+        Press(p);
+        mark = main_->m_FrameCount;
+        stage = 2;
+      } else if (stage == 2 && main_->m_FrameCount >= mark + 2) {
+        Release(p);
+        stage = 3;
+      }
+    });
+    Ceiling ceiling;
+    const int answer = c.ask();
+    EXPECT_FALSE(ceiling.fired);
+    EXPECT_EQ(answer, c.answer);
+    ASSERT_TRUE(p.x > v.left && p.x < v.right && p.y > v.top && p.y < v.bottom) << "the button is not over the view";
+    for (int i = 0; i < 10; ++i) {
+      main_->LoopPass();
+      look();
+    }
+    EXPECT_FALSE(reached) << "the click on " << c.button << " reached the game: " << seen;
+    EXPECT_FALSE(pointerSeen) << "the game saw the pointer under the question";
+    const POINT after = view.GetCursorPoint();
+    EXPECT_TRUE(inView(after)) << "without the question the view has no pointer: " << after.x << "," << after.y;
+    PassUntil([] { return !EditorHoldsKeys(); }, 50);
   }
 }
 
