@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "battle/battle_files.h"
 #include "battle/battle_rules.h"
 #include "battle/battle_state.h"
 #include "battle/battle_stats.h"
@@ -12,6 +13,9 @@
 #include "data/party.h"
 #include "runtime/game_view.h"
 #include "runtime/world_common.h"
+#include "runtime/file_faults.h"
+#include "win32/text.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -133,6 +137,14 @@ void GameView::BattleFirstFrame() {
   }
   const int team = b.battleTeam;
 
+  // A team the battle cannot show is no battle: nothing of the world is freed, the player is told
+  // why and the battle counts as not fought (no rewards, an event goes on as after an escape).
+  const std::string refusal = BattleRefusal(data.teams[team]);
+  if (!refusal.empty()) {
+    RefuseBattle(refusal);
+    return;
+  }
+
   gd.triggerLock = 0;
   PlayMusic(98, 0);
   LoadBattleScene(scene, team);
@@ -209,6 +221,52 @@ void GameView::BattleFirstFrame() {
   for (std::string& c : m_CastModel) c.clear();
   PlayMusic(BattleMusic(scene, team), 1);
   DebugLog("讀取戰鬥場景/戰鬥角色 ok");
+}
+
+std::string GameView::BattleRefusal(const TEAM_DATA& team) const {
+  const GAME_DATA& gd = *m_GameData;
+  std::string missing;
+  bool anyEnemy = false;
+  for (int k = 0; k < 3; ++k) {
+    const uint16_t id = team.members[k];
+    if (id == 0 || id >= kCharacterCount) continue;
+    anyEnemy = true;
+    const std::string file = EnemyModelFile(id);
+    std::string path;
+    if (qv::JoinDataName(m_DataFolder, file, &path) && qv::FileExists(path)) continue;
+    const CHAR_DATA& c = gd.characters[id];
+    const std::string name = qv::Big5ToUtf8(std::string(c.name, strnlen(c.name, sizeof c.name)));
+    const std::string line = "  " + ShownName(file) + "(" + std::to_string(id) + " " + name + "):找不到\n";
+    if (missing.find(line) == std::string::npos) missing += line;
+  }
+  if (!missing.empty()) return "戰鬥無法開始:敵人的戰鬥模型檔案找不到:\n" + missing;
+  if (!anyEnemy) return "戰鬥無法開始:這個敵人隊伍沒有敵人。\n";
+  return std::string();
+}
+
+void GameView::RefuseBattle(const std::string& why) {
+  GAME_DATA& gd = *m_GameData;
+  BATTLE_BLOCK& b = gd.battle;
+  DebugLogf("戰鬥場景: %d 隊伍 %d 沒有開始", b.battleScene, b.battleTeam);
+  EndBattleState(gd);
+  b.battlePhase = PHASE_ESCAPED;
+  gd.encounterDistance = 0.0f;
+  gd.encounterStart = VEC3{0, 0, 0};
+  gd.inputFlags = 0;
+  EVENT_BOX* resume = gd.eventBattle.flag == 1 ? BoxAt(gd, gd.eventBattle.scene, gd.eventBattle.box) : nullptr;
+  if (resume && gd.eventBattle.scene == gd.curScene()) {
+    // The event goes on at the command after the battle, as after a battle it did not win.
+    gd.inputCode = gd.eventBattle.box;
+    resume->curCommand = static_cast<uint8_t>(gd.eventBattle.command + 1);
+    gd.eventControl = 2;
+    gd.inputMode = MODE_EVENT;
+    gd.inputArg = 0;
+  } else {
+    gd.eventControl = 0;
+    if (gd.inputMode != MODE_EVENT) gd.inputMode = MODE_IDLE;
+  }
+  gd.eventBattle = EVENT_BATTLE{};
+  ShowMessage(why + "這場戰鬥不算數(沒有經驗值和金錢),遊戲繼續。" + DebugLogHint(), MB_OK | MB_ICONWARNING);
 }
 
 void GameView::EndBattle() {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "battle/battle_files.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -386,6 +390,7 @@ void FormControls::Create(CWnd* parent, int x, int y, int columns, int cellWidth
     const int top = y + row * kRowHeight;
     const int right = left + span * cellWidth - 6;
     col += span;
+    m_Bottom = top + kRowHeight;
     if (c.check == -1) {  // a check box with its caption
       m_Controls[c.id]->Create(parent, c.id, RECT{left, top, right, top + 20}, c.label);
     } else if (c.check > 0) {  // a value pair: the check box carries the caption
@@ -418,6 +423,7 @@ bool CharPage::OnInitDialog() {
   const int formWidth = std::max(200, w - slotWidth - 8);
   // The captions say what the game reads from each field: wide enough for the longest.
   m_Controls.Create(this, 4, 4, std::max(1, formWidth / 224), 224, 118);
+  m_ModelLine.Create(this, -1, RECT{4, m_Controls.Bottom() + 3, 4 + formWidth, m_Controls.Bottom() + 21}, "");
   m_Slots.Bind(this, IDC_LIST, RECT{w - slotWidth - 2, 4, w - 2, std::max(40, h - 4)});
   m_Slots.SetOwner(0, false);
   for (size_t i = 0; i < kCharControlCount; ++i)
@@ -505,7 +511,28 @@ void CharPage::Refresh() {
     }
   }
   ShowMagicSlot();
+  ShowBattleModel();
   RecordPage::Refresh();
+}
+
+void CharPage::ShowBattleModel() {
+  if (!m_ModelLine.IsWindow() || !m_Data) return;
+  bool missing = false;
+  m_ModelLine.SetWindowText(BattleModelText(*m_Data, m_Data->curCharacter(), &missing));
+  m_ModelLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
+}
+
+std::string BattleModelText(const GAME_DATA& gd, int id, bool* missing) {
+  if (missing) *missing = false;
+  if (id <= 0 || id >= kCharacterCount) return "戰鬥模型: 無(編號 0 不能當敵人)";
+  const std::string file = EnemyModelFile(id);
+  std::string path;
+  const bool there =
+      qv::JoinDataName(std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)), file, &path) &&
+      qv::FileExists(path);
+  if (missing) *missing = !there;
+  // The game reads the file named by the character's number when it is an enemy of a battle.
+  return "戰鬥模型: " + file + (there ? "" : " (檔案不存在,戰鬥無法開始)");
 }
 
 void CharPage::OnCommand(int id, int code, CWnd*) {

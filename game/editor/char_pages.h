@@ -90,6 +90,8 @@ class FormControls {
   // `labelWidth` wide before its control.
   void Create(CWnd* parent, int x, int y, int columns, int cellWidth, int labelWidth = 72);
   bool Empty() const { return m_Order.empty(); }
+  // The y just below the last row made by Create.
+  int Bottom() const { return m_Bottom; }
 
  private:
   struct Cell {
@@ -101,6 +103,7 @@ class FormControls {
   std::map<int, std::unique_ptr<CWnd>> m_Controls;
   std::vector<std::unique_ptr<CStatic>> m_Labels;
   std::vector<Cell> m_Order;
+  int m_Bottom = 0;
 
  public:
   // A value/check pair shares one cell.
@@ -124,6 +127,8 @@ class CharPage : public RecordPage {
   int SlotRows() const { return int(m_SlotRows.size()); }
   PropertyList& Slots() { return m_Slots; }
   const FormControls& Controls() const { return m_Controls; }
+  // The read-only line naming the battle model file the character is drawn with as an enemy.
+  CStatic& BattleModelLine() { return m_ModelLine; }
 
  protected:
   bool OnInitDialog() override;
@@ -134,10 +139,16 @@ class CharPage : public RecordPage {
  private:
   CHAR_DATA* Current() const;
   void RelabelSlots();
+  void ShowBattleModel();
   FormControls m_Controls;
   std::vector<std::unique_ptr<ListEntry>> m_SlotRows;
   PropertyList m_Slots;
+  CStatic m_ModelLine;
 };
+
+// What the character page says of the battle model of character `id` (its file under the data
+// folder, and whether the file is there); `missing` tells whether it is marked missing.
+std::string BattleModelText(const GAME_DATA& gd, int id, bool* missing = nullptr);
 
 // The magic page: every field of magic `curMagic`, with its 29 value/check pairs.
 class MagicPage : public RecordPage {

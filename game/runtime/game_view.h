@@ -379,6 +379,11 @@ class GameView : public GameFileHost {
  private:
   void BattleShake();
   void BattleFirstFrame();
+  // Why a battle against `team` cannot be fought (an enemy's battle model file missing, no enemy
+  // at all), "" when it can.
+  std::string BattleRefusal(const TEAM_DATA& team) const;
+  // Drops the requested battle as not fought and tells the player why.
+  void RefuseBattle(const std::string& why);
   void EndBattle();
   void BattleEndChecks();
   void RunBattleGauges(int k);

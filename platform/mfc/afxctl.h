@@ -244,6 +244,12 @@ class CDialog : public CWnd {
 class CStatic : public CWnd {
  public:
   explicit CStatic(CONTROL_KIND kind = CTL_STATIC) : CWnd(kind) {}
+  // The colour of a text label's characters, 0xAARRGGBB (black unless set).
+  void SetTextColour(uint32_t argb) { m_TextColour = argb; }
+  uint32_t TextColour() const { return m_TextColour; }
+
+ private:
+  uint32_t m_TextColour = 0xFF000000u;
 };
 
 class CEdit : public CWnd {

@@ -713,7 +713,12 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
         dl->AddText(ImVec2(a.x + 8, a.y - 1), IM_COL32(0, 0, 0, 255), text.c_str());
       }
       break;
-    case CTL_STATIC: dl->AddText(a, IM_COL32(0, 0, 0, 255), text.c_str()); break;
+    case CTL_STATIC: {
+      const CStatic* label = dynamic_cast<const CStatic*>(w);
+      const uint32_t c = label ? label->TextColour() : 0xFF000000u;
+      dl->AddText(a, IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF), text.c_str());
+      break;
+    }
     case CTL_EDIT: {
       CEdit* e = static_cast<CEdit*>(w);
       // During an author's entry the field shows what was typed, also a text it does not take.

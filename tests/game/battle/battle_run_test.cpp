@@ -6,6 +6,7 @@
 // the HUD in the frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,10 +18,17 @@
 #include "data/debug_log.h"
 #include "data/party.h"
 #include "game/runtime/runtime_fixture.h"
+#include "win32/msgbox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+std::vector<std::string> g_told;
+int Tell(const char* text, const char*, UINT) {
+  g_told.push_back(text);
+  return IDOK;
+}
 
 std::vector<int> g_draws;
 int Draw() {
@@ -678,3 +686,88 @@ TEST_F(BattleRun, AnEffectCameraCutsAtFullBlendAndTracksTheEffect) {
 }
 
 }  // namespace
+
+// An enemy an author made on the character page whose battle model file is not in the data
+// folder: the battle is not fought, the player is told which file is missing, nothing is won,
+// and the game goes on where it stood.
+class MissingEnemyModel : public BattleRun {
+ protected:
+  void SetUp() override {
+    BattleRun::SetUp();
+    previous_ = qv::SetMessageBoxHook(Tell);
+    g_told.clear();
+    // 赤狼: the wolf's numbers under number 22, whose att\att022.qva the data folder lacks.
+    gd().characters[22] = gd().characters[20];
+    std::memcpy(gd().characters[22].name, "\xA8\xAA\xAF\x54", 5);
+    ASSERT_FALSE(fs::exists(dir_.Path() + "/att/att022.qva"));
+  }
+  void TearDown() override {
+    qv::SetMessageBoxHook(previous_);
+    BattleRun::TearDown();
+  }
+  qv::MessageBoxHook previous_ = nullptr;
+};
+
+TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
+  struct Case {
+    const char* name;
+    uint16_t members[3];
+    const char* told;  // "" for a battle that is fought
+  };
+  const Case cases[] = {
+      {"two new enemies", {22, 22, 0}, "att/att022.qva"},
+      {"a wolf and a new enemy", {20, 0, 22}, "att/att022.qva"},
+      {"a team without enemies", {0, 0, 0}, "沒有敵人"},
+      {"the wolves", {20, 20, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_told.clear();
+    for (TEAM_DATA& t : gd().battles[0].teams) std::memset(t.members, 0, sizeof t.members);
+    std::memcpy(gd().battles[0].teams[0].members, c.members, sizeof c.members);
+    const int32_t money = gd().money;
+    const int32_t exp = gd().party[0].exp;
+    const int childrenBefore = view().m_Scene->childCount;
+    gd().triggerLock = 0;
+    Request(0, 0, 0);
+    Frame();
+    if (*c.told == 0) {
+      EXPECT_TRUE(g_told.empty()) << g_told.front();
+      EXPECT_EQ(b().battleState, BATTLE_FIGHT);
+      EXPECT_TRUE(SceneHasChild("ME1-SBOX"));
+      continue;
+    }
+    ASSERT_EQ(g_told.size(), 1u);
+    EXPECT_NE(g_told[0].find(c.told), std::string::npos) << g_told[0];
+    EXPECT_NE(g_told[0].find("不算數"), std::string::npos) << g_told[0];
+    if (c.members[0] == 22) { EXPECT_NE(g_told[0].find("赤狼"), std::string::npos) << g_told[0]; }
+    // No battle, no victory: the map as it was, nothing gained.
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_FALSE(BattleWon(b().battlePhase));
+    EXPECT_EQ(view().m_Scene->childCount, childrenBefore);
+    EXPECT_TRUE(SceneHasChild("%collision"));
+    EXPECT_EQ(gd().curScene(), 29);
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_EQ(gd().money, money);
+    EXPECT_EQ(gd().party[0].exp, exp);
+    EXPECT_EQ(g_told.size(), 1u);
+  }
+}
+
+TEST_F(MissingEnemyModel, AnEventBattleGoesOnAsNotWon) {
+  // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
+  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+  gd().battles[1].teams[0].members[0] = 22;
+  Request(1, 0, 0);
+  Frame();
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("att/att022.qva"), std::string::npos) << g_told[0];
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_FALSE(BattleWon(b().battlePhase));
+  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+  EXPECT_EQ(gd().inputCode, 4u);
+  EXPECT_EQ(gd().eventBattle.flag, 0);
+  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+  EXPECT_TRUE(SceneHasChild("%collision"));
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "editor/editor_hosts.h"
 #include "editor/magic_select_dialog.h"
 #include "fixtures/game_data_fixture.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -617,3 +619,38 @@ TEST(AttribDbCharMagic, LeavingATabEmptiesItsCombosAndReturningFillsThemAgain) {
 }
 
 }  // namespace
+
+// ---- the battle model ------------------------------------------------------------------------
+
+TEST(CharPage, SaysWhichBattleModelFileTheCharacterUsesAndMarksAMissingOne) {
+  fixture::TempDir dir;
+  ASSERT_TRUE(qv::MakeDirectories(dir.Path() + "/att"));
+  std::ofstream(dir.Path() + "/att/att020.qva") << "model";
+  Editor e;
+  SetRecordText(e.gd.dataPath, (dir.Path() + "/").c_str());
+  CharPage& page = e.chars();
+  struct Case {
+    int character;
+    const char* shown;
+    bool marked;
+  } cases[] = {
+      {20, "戰鬥模型: att\\att020.qva", false},
+      {22, "戰鬥模型: att\\att022.qva (檔案不存在", true},
+      {7, "戰鬥模型: att\\att007.qva (檔案不存在", true},
+      {120, "戰鬥模型: att\\att120.qva (檔案不存在", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    e.gd.curCharacter() = c.character;
+    page.Refresh();
+    const std::string shown = page.BattleModelLine().GetWindowText();
+    EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+    EXPECT_EQ(shown.find("不存在") != std::string::npos, c.marked) << shown;
+    EXPECT_EQ(page.BattleModelLine().TextColour() != 0xFF000000u, c.marked);
+  }
+  // The file put in place, the page says so when the character is shown again.
+  std::ofstream(dir.Path() + "/att/att022.qva") << "model";
+  e.gd.curCharacter() = 22;
+  page.Refresh();
+  EXPECT_EQ(page.BattleModelLine().GetWindowText(), "戰鬥模型: att\\att022.qva");
+}
