@@ -421,6 +421,7 @@ TEST_F(BattleRun, AnEventBattleWonResumesItsBoxAtTheNextCommand) {
 
 TEST_F(BattleRun, AnEventBattleLostOnTheSparedGroundGoesOnWithTheEvent) {
   gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+  gd().battles[16].teams[1].members[0] = 20;  // a team with an enemy: one without is no battle
   Request(16, 1, 0);
   Frame();
   for (int s = 0; s < 3; ++s) b().hp[s] = 0;
@@ -499,6 +500,7 @@ TEST_F(EventBattleBranch, AWonBattleTakesTheWonBranchWithOrWithoutLevelUps) {
 
 TEST_F(EventBattleBranch, ABattleLostOnTheSparedGroundTakesTheOtherBranch) {
   gd().money = 0;
+  gd().battles[16].teams[1].members[0] = 20;  // a team with an enemy: one without is no battle
   Story(16, 1);
   gd().inputMode = MODE_IDLE;
   view().StartEvent(kStory);
@@ -553,6 +555,8 @@ TEST_F(BattleRun, ThresholdsFromSpeed) {
   gd().characters[21].speed = 100;
   gd().characters[22].speed = 140;
   gd().characters[22].hp = gd().characters[22].maxHp = 10;
+  // Enemy 22 is drawn with a copy of the wolf's model (a battle whose model is missing is none).
+  fs::copy_file(dir_.Path() + "/att/att020.qva", dir_.Path() + "/att/att022.qva");
   TEAM_DATA& t = gd().battles[0].teams[0];
   t.members[0] = 20;
   t.members[1] = 21;
