@@ -111,7 +111,10 @@ bool TestPanel::OnInitDialog() {
   // The capture check sits after the field checks in m_Checks.
   m_Checks[kFieldChecks].Create(this, IDC_TP_CAPTURE, RECT{4, y, 4 + col - 4, y + 20}, "AVI 錄影");
   m_Picture.Create(this, IDC_TP_PICTURE, RECT{4 + col, y, w - 4, y + 20}, "JPEG");
-  y += 26;
+  y += 24;
+  m_Recording.Create(this, -1, RECT{4, y, w - 4, y + 18}, "");
+  m_Recording.SetTextColour(0xFFD00000u);
+  y += 22;
   const int lineIds[3] = {IDC_TP_FUNCTION, IDC_TP_DESCRIPTION, IDC_TP_CONTENT};
   for (int i = 0; i < 3; ++i) {
     m_Lines[i].Create(this, lineIds[i], RECT{4, y, w - 4, y + 18});
@@ -167,6 +170,10 @@ void TestPanel::SyncChecks() {
   if (!m_Data || !IsWindow()) return;
   for (int i = 0; i < kFieldChecks; ++i) m_Checks[i].SetCheck(kCheckFields[i].get(*m_Data));
   m_Checks[kFieldChecks].SetCheck(m_Data->captureToggle ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void TestPanel::ShowRecording(const std::string& text) {
+  if (m_Recording.IsWindow()) m_Recording.SetWindowText(text);
 }
 
 // ---- lookups -------------------------------------------------------------------------------

@@ -55,6 +55,9 @@ class TestPanel : public CDialog {
   CEdit& CaptureLimit() { return m_Limit; }
   CButton& PictureButton() { return m_Picture; }
   std::string LineText(int id) const;
+  // The line under the capture controls that says a recording runs (in red; "" hides it).
+  void ShowRecording(const std::string& text);
+  std::string RecordingText() const { return m_Recording.IsWindow() ? m_Recording.GetWindowText() : std::string(); }
   // The check boxes show GAME_DATA's switches again (after code changed them).
   void SyncChecks();
   // How tall the panel's content is (its last line and a margin), in pixels.
@@ -85,5 +88,6 @@ class TestPanel : public CDialog {
   CEdit m_Limit;
   CButton m_Picture;
   CStatic m_Lines[3];
+  CStatic m_Recording;
   CStatic m_Labels[6];
 };

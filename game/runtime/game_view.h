@@ -572,6 +572,19 @@ class GameView : public GameFileHost {
   bool RunViewToolRequest();
   // Capture of the 3-D view: an AVI recording of at most `limit` frames.
   void StartAviCapture(const char* path, int width, int height, int limit, int framesPerSecond);
+  // The recording's file and its pace, for what the editor shows of it and the room it leaves.
+  struct AVI_RECORDING {
+    std::string file;      // the file being written (a Windows-style path)
+    uint64_t frameBytes = 0;  // what one frame takes in the file at most (uncompressed)
+    uint32_t startTick = 0;
+    int framesPerSecond = 15;
+    bool on = false;
+  } m_AviRun;
+  // Ends a recording the program stops by itself (the disk nearly full, the file at its largest,
+  // a failed write): the file is closed whole and the author told why.
+  void StopAviCaptureFor(const std::string& why);
+  // Shows the recording in the test panel and the status bar ("" when none runs).
+  void ShowAviRecording(const std::string& text);
   // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its
   // position fields, 2 select BOX list row `row` (and relabel it), 3 show the points a pick moved in
   // the point dialogs. Unset hooks are skipped.

@@ -64,4 +64,30 @@ TEST_F(PanelInEditor, ThePictureButtonSavesOnePictureIntoTheCaptureFolder) {
   EXPECT_TRUE(fixture::Exists(std::string(RecordText(gd().dataPath)) + "Capture/shot.jpg"));
 }
 
+TEST_F(PanelInEditor, ARecordingShowsItsSecondsAndMegabytesWhileItRuns) {
+  StartEditor();
+  panel().CaptureName().UserType("clip");
+  EXPECT_EQ(panel().RecordingText(), "");
+  panel().Check(1011)->UserClick();
+  view().UpdateFrame();
+  ASSERT_EQ(engine().m_AviRecording, 1);
+  EXPECT_EQ(panel().RecordingText(), "● 錄影中 0 秒 0 MB");
+  EXPECT_EQ(ed().StatusBar().GetText(1), "● 錄影中 0 秒 0 MB");
+  // Two seconds of frames at the recording's 15 a second.
+  for (int i = 0; i < 30; ++i) {
+    clock_.Advance(67);
+    view().CaptureAviFrame();
+  }
+  const std::string shown = panel().RecordingText();
+  EXPECT_EQ(shown.rfind("● 錄影中 2 秒 ", 0), 0u) << shown;
+  EXPECT_EQ(shown.find(" 0 MB"), std::string::npos) << shown;
+  EXPECT_EQ(ed().StatusBar().GetText(1), shown);
+  // Cleared, the check stops it and the lines say nothing of a recording.
+  panel().Check(1011)->UserClick();
+  view().UpdateFrame();
+  EXPECT_EQ(engine().m_AviRecording, 0);
+  EXPECT_EQ(panel().RecordingText(), "");
+  EXPECT_EQ(ed().StatusBar().GetText(1).find("錄影"), std::string::npos);
+}
+
 }  // namespace

@@ -3,10 +3,15 @@
 // when repeated, and a JPEG picture; both files go into the data folder's "Capture" folder.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "editor/capture_space.h"
 #include "editor/test_panel_lists.h"
 #include "fixtures/game_data_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "media/movie.h"
+#include "win32/msgbox.h"
 
 namespace {
 
@@ -83,6 +88,82 @@ TEST_F(Capture, APictureIsSavedOnceIntoTheCaptureFolder) {
   EXPECT_EQ(gd().captureState, 0);
   EXPECT_TRUE(fixture::Exists(Folder() + "/shot.jpg"));
   EXPECT_EQ(gd().inputMode, MODE_IDLE);
+}
+
+
+// The disk the recording goes to, as the test says it is.
+uint64_t g_available = 0;
+uint64_t g_total = 0;
+bool FakeSpace(const std::string&, uint64_t* available, uint64_t* total) {
+  *available = g_available;
+  *total = g_total;
+  return true;
+}
+std::vector<std::string> g_told;
+int Tell(const char* text, const char*, UINT) {
+  g_told.push_back(text);
+  return IDOK;
+}
+
+class CaptureSpaceLeft : public Capture {
+ protected:
+  void SetUp() override {
+    Capture::SetUp();
+    SetCaptureSpaceQuery(FakeSpace);
+    previous_ = qv::SetMessageBoxHook(Tell);
+    g_told.clear();
+    g_total = uint64_t{100} << 30;
+    g_available = uint64_t{50} << 30;
+  }
+  void TearDown() override {
+    SetCaptureSpaceQuery(nullptr);
+    qv::SetMessageBoxHook(previous_);
+  }
+  qv::MessageBoxHook previous_ = nullptr;
+};
+
+TEST_F(CaptureSpaceLeft, ARecordingStopsWholeBeforeTheDiskIsNearlyFullAndSaysSo) {
+  SetCapturePath(gd(), "full", false);
+  gd().aviFrameLimit = 50000;
+  gd().captureToggle = 1;
+  Post(501);
+  ASSERT_EQ(engine().m_AviRecording, 1);
+  for (int i = 0; i < 30; ++i) view().CaptureAviFrame();
+  EXPECT_EQ(engine().m_AviRecording, 1) << "plenty of room: it records on";
+  // The disk fills (other programs write too): a little more than the margin is left.
+  g_available = CaptureSpaceMargin(g_total) + (uint64_t{1} << 20);
+  for (int i = 0; i < 30; ++i) view().CaptureAviFrame();
+  EXPECT_EQ(engine().m_AviRecording, 0);
+  EXPECT_EQ(gd().aviFrames, 45) << "stopped at the check after the disk filled";
+  EXPECT_EQ(gd().captureToggle, 0);
+  EXPECT_EQ(gd().captureState, 503);
+  // The file is whole: every frame written can be read back.
+  EXPECT_EQ(FramesIn(Folder() + "/full.avi"), 45);
+  view().ShowEditorMessage();
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("磁碟快滿"), std::string::npos) << g_told[0];
+  EXPECT_NE(g_told[0].find("full.avi"), std::string::npos) << g_told[0];
+  // The stop request the panel's check stands at does nothing more.
+  Post(503);
+  EXPECT_EQ(FramesIn(Folder() + "/full.avi"), 45);
+}
+
+TEST_F(CaptureSpaceLeft, NoRecordingStartsOnADiskWithoutRoom) {
+  // A small disk: 5 % of it is kept free, less than 1 GiB.
+  g_total = uint64_t{8} << 30;
+  EXPECT_EQ(CaptureSpaceMargin(g_total), g_total / 20);
+  EXPECT_EQ(CaptureSpaceMargin(uint64_t{100} << 30), uint64_t{1} << 30);
+  g_available = g_total / 20;
+  SetCapturePath(gd(), "none", false);
+  gd().aviFrameLimit = 100;
+  gd().captureToggle = 1;
+  Post(501);
+  EXPECT_EQ(engine().m_AviRecording, 0);
+  EXPECT_FALSE(fixture::Exists(Folder() + "/none.avi"));
+  EXPECT_EQ(gd().captureToggle, 0);
+  view().ShowEditorMessage();
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("沒有開始錄影"), std::string::npos) << g_told[0];
 }
 
 }  // namespace
