@@ -132,8 +132,18 @@ void GameView::BattleFirstFrame() {
   if (gd.eventBattle.flag == 0) {
     int count = 0;
     for (const TEAM_DATA& t : data.teams) count += t.members[0] != 0 ? 1 : 0;
-    // With no filled team the requested one stays.
-    if (count > 0) b.battleTeam = BattleRandom() % count;
+    // With no filled team the requested one stays. The draw picks among the filled teams, also
+    // where an author left an empty team before a filled one.
+    if (count > 0) {
+      int pick = BattleRandom() % count;
+      for (int t = 0; t < kTeamsPerBattle; ++t) {
+        if (data.teams[t].members[0] == 0) continue;
+        if (pick-- == 0) {
+          b.battleTeam = t;
+          break;
+        }
+      }
+    }
   }
   const int team = b.battleTeam;
 

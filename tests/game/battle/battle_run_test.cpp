@@ -549,6 +549,26 @@ TEST_F(BattleRun, ATeamCountOfZeroKeepsTheRequestedTeam) {
   EXPECT_EQ(b().enemyIds[1], 20);
 }
 
+TEST_F(BattleRun, TheDrawPicksAmongTheFilledTeamsWhereverTheyStand) {
+  // An author's battle: teams 0 and 2 left empty, the wolves in teams 1 and 3.
+  for (TEAM_DATA& t : gd().battles[2].teams) std::memset(t.members, 0, sizeof t.members);
+  gd().battles[2].teams[1].members[0] = 20;
+  gd().battles[2].teams[3].members[0] = 20;
+  gd().battles[2].teams[3].members[1] = 20;
+  for (int draw : {0, 1, 2}) {
+    SCOPED_TRACE(draw);
+    gd().triggerLock = 0;
+    g_draws = {draw};
+    Request(2, 0, 0);
+    Frame();
+    EXPECT_EQ(b().battleTeam, draw % 2 == 0 ? 1 : 3);
+    EXPECT_EQ(b().enemyIds[0], 20);
+    EXPECT_EQ(b().battleState, BATTLE_FIGHT);
+    EndBattleState(gd());
+    view().SwitchScene(29, 1, 0, 1);
+  }
+}
+
 TEST_F(BattleRun, ThresholdsFromSpeed) {
   // Enemy speed bytes 95, 100 and 140 (wrapped to 140 & 255 = 140, held at 99).
   gd().characters[20].speed = 95;
