@@ -8,6 +8,7 @@
 #include "runtime/file_faults.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
+#include "win32/display_loss.h"
 
 static void PrintUsage() {
   std::puts(
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Without its display the program cannot go on: it ends at once, saying so, instead of leaving
+  // it to the X library's exit() (whose clean-up would run under the program's running threads).
+  qv::EndWhenDisplayGoes("VTRPG");
   VIEW_OPTIONS options;
   const char* dataDir = nullptr;
   for (int i = 1; i < argc; ++i) {
