@@ -8,6 +8,8 @@
 #include "runtime/file_faults.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
+#include "win32/display_loss.h"
+#include "win32/quit.h"
 
 static void PrintUsage() {
   std::puts(
@@ -35,10 +37,13 @@ static int FrameRate() {
 // step of start-up looks, and the program ends cleanly with status 0), SIGUSR1 asks for a line of
 // its state (answered once it has a debug log of its own; it never ends the program). The
 // handlers only set flags, so they are put in place before any library's constructors run (which
-// on a loaded machine take seconds before main is reached), not only at main.
+// on a loaded machine take seconds before main is reached), not only at main. Before that, while
+// the system loads the libraries, no code of the program runs: started through vtrpg_start the
+// program has these signals held until here, and one sent meanwhile is taken now.
 static void InstallSignals(int, char**, char**) {
   InstallQuitSignals();
   InstallStateSignal();
+  qv::AdmitHeldSignals();
 }
 __attribute__((section(".preinit_array"), used)) static void (*const g_installSignals)(int, char**, char**) =
     InstallSignals;
@@ -48,6 +53,9 @@ int main(int argc, char** argv) {
   // A write beyond the file size limit fails with EFBIG and is told like a full disk, instead of
   // ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Without its display the program cannot go on: it ends at once, saying so, instead of leaving
+  // it to the X library's exit() (whose clean-up would run under the program's running threads).
+  qv::EndWhenDisplayGoes("VTRPG");
   VIEW_OPTIONS options;
   const char* dataDir = nullptr;
   for (int i = 1; i < argc; ++i) {

@@ -20,8 +20,11 @@ for arg in "$@"; do
     --data|--data=*) has_data=1 ;;
   esac
 done
+# The program is started through vtrpg_start, which holds SIGINT, SIGTERM and SIGUSR1 until the
+# program's handlers are in place: a signal sent while the system loads its libraries waits.
+start=("$root/build/bin/vtrpg_start" "$root/build/bin/VTRPG")
 if [ "$has_data" -eq 1 ]; then
-  exec "$root/build/bin/VTRPG" "$@"
+  exec "${start[@]}" "$@"
 fi
 
 sample="${XDG_DATA_HOME:-$HOME/.local/share}/vtrpg/sample"
@@ -31,12 +34,12 @@ stamp="$(cat "$generator" "$root"/build/bin/lib*.so* | sha256sum | cut -d' ' -f1
 source "$root/scripts/sample_dir.sh"
 qv_refresh_sample "$sample" "$generator" "$stamp"
 if [ -z "$QV_SAMPLE_NOTICE" ]; then
-  exec "$root/build/bin/VTRPG" --data "$sample" "$@"
+  exec "${start[@]}" --data "$sample" "$@"
 fi
 # An older sample was kept: said again once the program ends, where the program's own lines and
 # the build's do not scroll it away.
 # The script waits for the program and passes on the signals that end it.
-"$root/build/bin/VTRPG" --data "$sample" "$@" &
+"${start[@]}" --data "$sample" "$@" &
 pid=$!
 trap 'kill -TERM "$pid" 2>/dev/null' TERM HUP
 trap 'kill -INT "$pid" 2>/dev/null' INT

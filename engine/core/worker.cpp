@@ -25,15 +25,26 @@ std::atomic<float> g_ThreadStarted{0.0f};
 
 namespace {
 
-std::mutex g_passLock;
-std::condition_variable g_wake;
-
-// Calls of the user-interface thread that wait for g_passLock. The worker runs its passes back to
-// back and a mutex promises no fairness, so between passes it stands aside until every waiting call
-// has had the lock; otherwise SetThread could wait behind any number of passes.
-std::mutex g_gateLock;
-std::condition_variable g_gate;
-int g_waiting = 0;  // guarded by g_gateLock
+// The worker's locks and conditions live as long as the process: a program that ends by exit()
+// while the worker still waits (a library that calls exit, as the X library does when the display
+// goes) runs the static destructors with the worker asleep on g_wake, and destroying a condition
+// that a thread waits on never returns. So they are made once and never destroyed.
+struct WorkerSync {
+  std::mutex passLock;
+  std::condition_variable wake;
+  // Calls of the user-interface thread that wait for passLock. The worker runs its passes back to
+  // back and a mutex promises no fairness, so between passes it stands aside until every waiting
+  // call has had the lock; otherwise SetThread could wait behind any number of passes.
+  std::mutex gateLock;
+  std::condition_variable gate;
+  int waiting = 0;  // guarded by gateLock
+};
+WorkerSync& g_sync = *new WorkerSync;
+std::mutex& g_passLock = g_sync.passLock;
+std::condition_variable& g_wake = g_sync.wake;
+std::mutex& g_gateLock = g_sync.gateLock;
+std::condition_variable& g_gate = g_sync.gate;
+int& g_waiting = g_sync.waiting;
 
 // Takes g_passLock for a user-interface call, ahead of the worker's next pass.
 std::unique_lock<std::mutex> LockAheadOfWorker() {

@@ -18,6 +18,7 @@
 #include "runtime/main_dialog.h"
 #include "runtime/world_common.h"
 #include "win32/paths.h"
+#include "win32/display_loss.h"
 #include "win32/text.h"
 #include "win32/window.h"
 
@@ -167,6 +168,8 @@ void GameView::ShowEditorFileState() {
   // now stand.
   m_Editor->m_GameView.m_TestPanel.FollowCameraBoxes();
   const bool dirty = a.Dirty();
+  // Said on stderr if the display goes now.
+  qv::SetUnsavedWork(dirty);
   std::string title = "VTRPG";
   if (!m_EditorFile.empty()) {
     const size_t slash = m_EditorFile.find_last_of("/\\");

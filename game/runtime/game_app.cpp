@@ -6,6 +6,7 @@
 #include "data/debug_log.h"
 #include "mfc/afxdraw.h"
 #include "runtime/main_dialog.h"
+#include "win32/display_loss.h"
 #include "win32/instance.h"
 #include "win32/settings.h"
 
@@ -103,6 +104,8 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
                              inWindow ? CW_USEDEFAULT : 0, DisplayModeOf(0).width, DisplayModeOf(0).height,
                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   }
+  // The display's loss ends the program also while it is busy away from the display.
+  if (window) qv::WatchDisplayOf(qv::SdlWindowOf(window));
   // The main window is large (the engine object lives inside it): it goes on the heap.
   auto main = std::make_unique<MainDialog>();
   g_main = main.get();

@@ -1,5 +1,6 @@
 #include "win32/quit.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -46,6 +47,15 @@ void InstallSignalHandler(int signal, void (*handler)(int)) {
 void InstallQuitSignals() {
   InstallSignalHandler(SIGINT, OnQuitSignal);
   InstallSignalHandler(SIGTERM, OnQuitSignal);
+}
+
+void AdmitHeldSignals() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGUSR1);
+  pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 EndAtOnceScope::EndAtOnceScope() { g_endAtOnce = g_endAtOnce + 1; }

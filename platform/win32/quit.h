@@ -38,6 +38,11 @@ class EndAtOnceScope {
   EndAtOnceScope& operator=(const EndAtOnceScope&) = delete;
 };
 
+// Lets in SIGINT, SIGTERM and SIGUSR1 where the process was started with them held (the launcher
+// vtrpg_start holds them so that one sent before the handlers are in place waits for them): call
+// it once the handlers are in place. A signal that waited is taken at once.
+void AdmitHeldSignals();
+
 // Only sets a flag: safe in a signal handler.
 void RequestState();
 // Routes SIGUSR1 to RequestState.

@@ -31,6 +31,7 @@ for tool in Xvfb xdotool import convert xwininfo xprop xdpyinfo perl; do
   command -v "$tool" >/dev/null || { echo "$PLAY_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 [ -x "$PLAY_BUILD/bin/VTRPG" ] || { echo "$PLAY_NAME: no $PLAY_BUILD/bin/VTRPG"; exit 1; }
+[ -x "$PLAY_BUILD/bin/vtrpg_start" ] || { echo "$PLAY_NAME: no $PLAY_BUILD/bin/vtrpg_start"; exit 1; }
 [ -f "$PLAY_BUILD/sample/Veltrane.dat" ] || { echo "$PLAY_NAME: no sample game in $PLAY_BUILD/sample"; exit 1; }
 cp -r "$PLAY_BUILD/sample/." "$PLAY_DATA"
 
@@ -102,9 +103,12 @@ play_settings() {
 }
 
 # play_start ARGS...: starts VTRPG on the data copy (ARGS before --data). With PLAY_FPS set, the
-# program draws that many frames a second at most (QV_FRAME_RATE), as a slow machine would.
+# program draws that many frames a second at most (QV_FRAME_RATE), as a slow machine would. It is
+# started as scripts/run.sh starts it, through vtrpg_start: a signal sent while the system still
+# loads its libraries waits for its handlers.
 play_start() {
-  QV_FRAME_RATE=${PLAY_FPS:-} "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" >"$PLAY_DIR/program.out" 2>&1 &
+  QV_FRAME_RATE=${PLAY_FPS:-} "$PLAY_BUILD/bin/vtrpg_start" "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" \
+    >"$PLAY_DIR/program.out" 2>&1 &
   PLAY_PID=$!
   play_note "VTRPG $* (pid $PLAY_PID${PLAY_FPS:+, $PLAY_FPS frames a second})"
 }

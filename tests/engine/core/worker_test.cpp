@@ -1,5 +1,9 @@
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -151,5 +155,34 @@ TEST_F(WorkerTest, LoadingPlaceholdersAnswerAsBefore) {
   EXPECT_EQ(model.stepTime, ControlTimer(TIMER_GETAPPTIME));
 }
 
-}  // namespace
+// A program that ends by exit() while its worker sleeps (a library calls exit, as the X library
+// does when the display goes) ends: the exit's clean-up does not wait on the sleeping worker. The
+// child's end is awaited for a generous time: this is a check for a hang, not for speed.
+TEST(WorkerExit, ExitWhileTheWorkerWaitsEndsTheProcess) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Reachable to the end (the leak check at exit finds nothing).
+    static QUORVEX* engine = new QUORVEX;
+    engine->InitThread();
+    // A pass of the worker's, then it sleeps again until told.
+    engine->SetThread(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::exit(3);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 600 && ended == 0; ++i) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "exit() did not end the process while the worker waited";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+}
 
+}  // namespace
