@@ -2170,6 +2170,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   IDirectDrawStreamSample* m_MovieSample = nullptr;
   int m_MovieWidth = 0;
   int m_MovieHeight = 0;
+  // The movie frames shown so far, by every movie this engine played (the program's state line
+  // reports it: a test knows the start movie was shown without catching it on the screen).
+  unsigned m_MovieFramesShown = 0;
   MP3_GRAPH m_Mp3[2] = {};
 
   PAVIFILE m_AviFile = nullptr;

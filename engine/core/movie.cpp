@@ -234,6 +234,7 @@ void QUORVEX::RenderAVI_Render(IDirectDrawSurface* primary, RECT rect, bool toBa
     UpdateAVITexture(m_MovieSurface, m_MovieWidth, m_MovieHeight);
     Flip(std::min<LONG>(frame.right, m_MovieWidth), std::min<LONG>(frame.bottom, m_MovieHeight),
          static_cast<int>(m_BackBufferDesc.Width), static_cast<int>(m_BackBufferDesc.Height));
+    if (m_Device) ++m_MovieFramesShown;
     return;
   }
   DDSURFACEDESC desc{};
@@ -242,8 +243,11 @@ void QUORVEX::RenderAVI_Render(IDirectDrawSurface* primary, RECT rect, bool toBa
   RECT source{0, 0, std::min<LONG>({m_MovieWidth, frame.right, static_cast<LONG>(desc.dwWidth)}),
               std::min<LONG>({m_MovieHeight, frame.bottom, static_cast<LONG>(desc.dwHeight)})};
   if (!primary || source.right <= 0 || source.bottom <= 0 ||
-      FAILED(primary->Blt(&rect, m_MovieSurface, &source, DDBLT_WAIT, nullptr)))
+      FAILED(primary->Blt(&rect, m_MovieSurface, &source, DDBLT_WAIT, nullptr))) {
     RenderAVI_Close(false);
+    return;
+  }
+  ++m_MovieFramesShown;
 }
 
 bool QUORVEX::UpdateAVITexture(IDirectDrawSurface* surface, int width, int height) {

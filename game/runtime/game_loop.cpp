@@ -227,12 +227,13 @@ void MainDialog::LogState() {
   const D3DXVECTOR3 to = hero ? hero->target : D3DXVECTOR3(0, 0, 0);
   const POINT cursor = m_GameView->GetCursorPoint();
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
-            "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu left=%d right=%d "
+            "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
+            "left=%d right=%d "
             "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
-            static_cast<unsigned long long>(m_FrameCount), m_GameView->m_LeftDown, m_GameView->m_RightDown,
+            static_cast<unsigned long long>(m_FrameCount), m_GameView->m_Engine.m_MovieFramesShown, m_GameView->m_LeftDown, m_GameView->m_RightDown,
             gd.hoverScreen, gd.choiceKind, gd.bigMapShown, static_cast<double>(gd.minimapRange), gd.saveCount,
             // The dialogue string of the scene the talk shows, -1 without a talk.
             gd.talkKind != 0 ? gd.talkRequest.talk : -1);

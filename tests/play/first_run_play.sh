@@ -19,33 +19,14 @@ wait_for 20 grep -q 'mode=' "$PLAY_SETTINGS" 2>/dev/null || fail "the settings d
 grep -q 'music=1' "$PLAY_SETTINGS" || fail "the music check box did not take a quick click: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"
 
-# The start movie plays stretched over the whole 640 x 480 window while start-up is still going on.
-# It lasts little more than a second: the window is grabbed as often as the machine allows until
-# start-up ends, and the pictures are looked at afterwards (a loaded machine grabs a few a second).
+# The start movie plays stretched over the whole 640 x 480 window while start-up is still going on
+# (the movie tests check the stretching). The program counts the movie frames it shows and tells
+# the count in its state line: the sample's start movie has 20, and each is shown.
 wait_window '^VTRPG$' 60
-n=0
-while [ "$n" -lt 150 ] && ! log_has '初始化結束'; do
-  import -window "$PLAY_WID" "$PLAY_SHOTS/movie-$n.ppm" 2>/dev/null || true
-  n=$((n + 1))
-done
-movie_seen=0
-for f in "$PLAY_SHOTS"/movie-*.ppm; do
-  [ -f "$f" ] || continue
-  # The movie's picture reaches the window's lower right corner (its own frame is 160 x 120), and
-  # it is the movie (its yellow sun), not the loading picture that stands before and after it.
-  sun=$(convert "$f" -fuzz 12% -fill white -opaque 'rgb(255,230,150)' -fill black +opaque white \
-    -format '%[fx:int(mean * 100000)]' info: 2>/dev/null || echo 0)
-  corner=$(convert "$f" -crop 200x120+420+340 +repage -format %k info: 2>/dev/null || echo 0)
-  if [ "$corner" -gt 8 ] && [ "$sun" -gt 500 ]; then
-    movie_seen=1
-    convert "$f" "$PLAY_SHOTS/movie.png"
-    break
-  fi
-done
-[ "$movie_seen" = 1 ] || { f=$(ls -t "$PLAY_SHOTS"/movie-*.ppm 2>/dev/null | head -1); [ -n "$f" ] && convert "$f" "$PLAY_SHOTS/movie.png"; }
-rm -f "$PLAY_SHOTS"/movie-*.ppm
-[ "$movie_seen" = 1 ] || fail "the start movie was not seen filling the window (see shots/movie.png)"
-play_note "start movie fills the window (seen in $n grabs of the window)"
+wait_title
+state
+[ "${S_movie_frames:-0}" -ge 20 ] || fail "the start movie's 20 frames were not shown: $STATE"
+play_note "start movie shown ($S_movie_frames frames)"
 
 # The title: the scene drawn under the menu.
 wait_title

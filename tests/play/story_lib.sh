@@ -220,12 +220,12 @@ save_word() {
 # save_main_event SLOT EVENT: the state and hint of a main event as "STATE HINT".
 save_main_event() { echo "$(save_word "$1" $((3148 + 6 * $2)) 1) $(save_word "$1" $((3148 + 6 * $2 + 5)) 1)"; }
 # save_items SLOT ID: how many of an item the inventory holds.
+# (The bag's 100 item numbers from byte 52 and their 100 counts from byte 252, read at once.)
 save_items() {
-  local n=0 i
-  for i in $(seq 0 99); do
-    [ "$(save_word "$1" $((52 + 2 * i)) 2)" = "$2" ] && n=$((n + $(save_word "$1" $((252 + 4 * i)) 4)))
-  done
-  echo "$n"
+  local f=$PLAY_DATA/Save/VT$1.sav
+  paste <(od -An -v -t u2 -j 52 -N 200 "$f" | tr -s ' ' '\n' | sed '/^$/d') \
+        <(od -An -v -t u4 -j 252 -N 400 "$f" | tr -s ' ' '\n' | sed '/^$/d') |
+    awk -v id="$2" '$1 == id { n += $2 } END { print n + 0 }'
 }
 
 # ---- the start ----

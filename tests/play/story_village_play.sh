@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The sample's story in the village, as a person plays it in a 640 x 480 window: a new game and its
 # opening, the elder's question answered both ways (his letter and a potion come with the yes), the
-# two chests, the store's shop (one click on a plus, one potion) and inn, a save, the way back to
-# the title by the walking panel's leave question, and the load of the save. Checked by the game's
-# state line, the screens' pictures and the save file. The program draws 10 frames a second, as a
-# slow machine does: every click (of a person's length, or a quick one) still acts once.
+# two chests, a save, the way back to the title by the walking panel's leave question, the title's
+# picture screen, and the load of the save (the store's shop and inn are story_store_play's).
+# Checked by the game's state line, the screens' pictures and the save file. The program draws 10
+# frames a second, as a slow machine does: every click (of a person's length, or a quick one) still
+# acts once.
 PLAY_FPS=${PLAY_FPS-10}
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
@@ -30,48 +31,11 @@ state
 [ "$S_money" = 320 ] || fail "the old chest's 120 money did not come: $STATE"
 play_note "the chests were opened: $STATE"
 
-# The store: one click on the shop's plus puts one potion in the basket, the confirm buys it; the
-# inn's rest costs its price.
-walk_to -90 -15 0 28
-camera_room
-sleep 1
-walk_to -40 -20 10
-talk_to -45 13 10
-talk_on
-on_screen 11
-shot shop >/dev/null
-window_geometry
-[ "$(colours shop 380x196+$((WIN_X + 224))+$((WIN_Y + 106)))" -gt 60 ] || fail "the shop's list is not drawn"
-# One click of a person's length on the first row's plus puts one potion in the basket, one on the
-# confirm buys it: the price of one potion is paid.
-hold_click 585 155 0.15
-sleep 0.6
-shot shop-basket >/dev/null
-# The basket's number of the first row (at 562, 149) changed from the 0 it showed.
-[ "$(differing shop shop-basket 14x14+$((WIN_X + 558))+$((WIN_Y + 148)))" -gt 10 ] || fail "a click on the plus did not act"
-hold_click 484 335 0.15    # confirm
-sleep 0.8
-state
-[ "$S_money" = 300 ] || fail "one click on the plus and one on the confirm did not buy one potion (20): $STATE"
-hold_click 224 26 0.15     # leave
-wait_for 10 screen_is 0 || wait_for 5 screen_is 2 || fail "the shop did not close: $STATE"
-talk_on
-play_note "a potion was bought: $STATE"
-walk_to 40 -20 10
-talk_to 45 13 10
-talk_on 0
-state
-[ "$S_money" = 280 ] || fail "the inn's rest did not cost 20: $STATE"
-play_note "the inn was paid: $STATE"
-walk_to 0 -125 0 26
-camera_north
-sleep 1
-
 # Save, and what it holds: the money, the village, the elder's request accepted (main event 2 done,
-# its hint open), the elder's letter, his and the shop's potions and the chest's MP potion.
+# its hint open), the elder's letter and potion and the chest's MP potion.
 save_to_slot_one
 [ "$(save_main_event 0 2)" = "2 1" ] || fail "the elder's request is not accepted in the save: $(save_main_event 0 2)"
-[ "$(save_items 0 1)" = 2 ] || fail "the bag holds $(save_items 0 1) potions, not the elder's and the shop's"
+[ "$(save_items 0 1)" = 1 ] || fail "the bag holds $(save_items 0 1) potions, not the elder's"
 [ "$(save_items 0 3)" = 1 ] || fail "the bag holds $(save_items 0 3) MP potions, not the chest's"
 [ "$(save_items 0 6)" = 1 ] || fail "the bag holds $(save_items 0 6) of the elder's letters, not one"
 play_note "the save holds the village's story"
@@ -88,6 +52,6 @@ window_geometry
 right_click 320 240
 on_screen 1
 
-load_slot_one 26 280
+load_slot_one 26 320
 
 play_stop 2

@@ -84,5 +84,28 @@ TEST_F(GlMovieTest, ASmallMovieFillsTheRectangle) {
   EXPECT_EQ(at(630, 470), 0xFFFFFFu);  // the movie reaches the far corner
 }
 
+// Every frame a movie shows is counted, over all the movies played (the program reports the count
+// in its state line).
+TEST_F(GlMovieTest, CountsTheFramesShown) {
+  qv::SetHeadlessWindowSize(640, 480);
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1))) << ::testing::PrintToString(LogLines());
+  std::vector<uint8_t> one = QuarterMovie(160, 120);
+  qvtest::AviContent content;
+  content.width = 160;
+  content.height = 120;
+  content.rate = 30;
+  content.frames.assign(3, std::vector<uint8_t>(size_t(160) * 120 * 3, 0x40));
+  qvtest::WriteBytes(dir_.Sub("three.avi"), qvtest::BuildAvi(content));
+  qvtest::WriteBytes(dir_.Sub("one.avi"), one);
+  EXPECT_EQ(engine_->m_MovieFramesShown, 0u);
+  engine_->RenderAVI(const_cast<char*>("three.avi"), nullptr, RECT{0, 0, 640, 480}, true);
+  EXPECT_EQ(engine_->m_MovieFramesShown, 3u);
+  engine_->RenderAVI(const_cast<char*>("one.avi"), nullptr, RECT{0, 0, 640, 480}, true);
+  EXPECT_EQ(engine_->m_MovieFramesShown, 4u);
+  // A movie that does not open shows nothing.
+  engine_->RenderAVI(const_cast<char*>("missing.avi"), nullptr, RECT{0, 0, 640, 480}, true);
+  EXPECT_EQ(engine_->m_MovieFramesShown, 4u);
+}
+
 }  // namespace
 }  // namespace enginetest
