@@ -322,6 +322,7 @@ void EventPage::CreateControls() {
   SetNumberField(Edit(kMoney), INT32_MIN, INT32_MAX);
   const int x = kPageWidth - 2 * (80 + kMargin);
   auto ok = std::make_unique<CButton>();
+  ok->m_Style |= BS_DEFPUSHBUTTON;  // Enter is OK
   ok->Create(this, IDOK, RECT{x, kPageHeight - 30, x + 80, kPageHeight - 8}, "確定");
   m_Controls[IDOK] = std::move(ok);
   auto cancel = std::make_unique<CButton>();
