@@ -132,7 +132,8 @@ constexpr int kFieldLabel = 46;
 
 // Fixed choice lists (UTF-8, as the window shows them).
 const std::vector<std::string> kBlankKinds = {"空格", "等待按鍵", "HP/MP全補滿", "離開遊戲"};
-const std::vector<std::string> kStates = {"0:未觸發", "1:觸發中", "2:觸發後"};
+// The main event states and sub-states are named as the main event page names them.
+const std::vector<std::string> kStates = {"0:觸發前", "1:觸發中", "2:觸發後"};
 const std::vector<std::string> kSubStates = {"0:未完成", "1:己完成"};
 const std::vector<std::string> kCameraChoices = {"無", "單人鏡頭1", "單人鏡頭2", "單人鏡頭3",
                                                  "全景鏡頭1", "全景鏡頭2", "全景鏡頭3"};
@@ -217,6 +218,17 @@ EventPage::EventPage() = default;
 EventPage::~EventPage() {
   // The controls go before the page's own window state.
   if (IsWindow()) DestroyWindow();
+}
+
+std::vector<int> EventPage::ControlsOfCode(int code) {
+  // The blank group writes four codes.
+  if (code == CMD_WAIT_CLICK || code == CMD_RESTORE_ALL || code == CMD_QUIT_TO_TITLE) code = CMD_BLANK;
+  std::vector<int> ids;
+  for (const GROUP_DEF& g : Groups()) {
+    if (g.code != code) continue;
+    for (const CONTROL_DEF& c : g.controls) ids.push_back(c.id);
+  }
+  return ids;
 }
 
 CComboBox* EventPage::Combo(int id) const {
@@ -310,6 +322,7 @@ void EventPage::CreateControls() {
   SetNumberField(Edit(kMoney), INT32_MIN, INT32_MAX);
   const int x = kPageWidth - 2 * (80 + kMargin);
   auto ok = std::make_unique<CButton>();
+  ok->m_Style |= BS_DEFPUSHBUTTON;  // Enter is OK
   ok->Create(this, IDOK, RECT{x, kPageHeight - 30, x + 80, kPageHeight - 8}, "確定");
   m_Controls[IDOK] = std::move(ok);
   auto cancel = std::make_unique<CButton>();
@@ -420,6 +433,167 @@ void EventPage::FillEventPage(BoxPage* owner) {
 
   m_Filled = true;
   pageColour = 0;
+  ShowCommand();
+}
+
+void EventPage::ShowStored(int id, int64_t value) {
+  if (CComboBox* c = Combo(id)) c->SelectStored(value);
+}
+
+void EventPage::ShowNumber(int id, int64_t value) {
+  if (CEdit* e = Edit(id)) e->SetTextQuiet(std::to_string(value));
+}
+
+void EventPage::ShowText(int id, const std::string& big5) {
+  if (CEdit* e = Edit(id)) e->SetTextQuiet(qv::Big5ToUtf8(big5));
+}
+
+void EventPage::ShowCommand() {
+  const EVENT_CMD* cmd = Current();
+  if (!cmd) return;
+  const EVENT_CMD& c = *cmd;
+  namespace b = cmdblk;
+  switch (c.code) {
+    case CMD_BLANK: ShowStored(kBlankKind, 0); break;
+    case CMD_WAIT_CLICK: ShowStored(kBlankKind, 1); break;
+    case CMD_RESTORE_ALL: ShowStored(kBlankKind, 2); break;
+    case CMD_QUIT_TO_TITLE: ShowStored(kBlankKind, 3); break;
+    case CMD_SET_MAIN_EVENT: {
+      const int state = CmdU8(c, b::kMainEventState);
+      ShowNumber(kMainEvent, CmdU16(c, b::kMainEvent));
+      ShowStored(kMainState, state);
+      // The sub-state of the state the command sets (each state keeps its own).
+      ShowStored(kMainSub, state <= 2 ? CmdU8(c, b::kMainEventSub0 + state) : 0);
+      break;
+    }
+    case CMD_REMOVE_COMMANDS:
+      ShowNumber(kRemoveFirst, CmdU16(c, b::kRemoveFirst));
+      ShowNumber(kRemoveCount, CmdU8(c, b::kRemoveCount));
+      break;
+    case CMD_TALK: ShowStored(kTalk, CmdU16(c, b::kTalk)); break;
+    case CMD_SWITCH_TALK:
+      ShowStored(kSwitchBox, CmdU16(c, b::kSwitchBox));
+      ShowStored(kSwitchCamera, CmdU16(c, b::kSwitchBox2));
+      ShowStored(kSwitchTalk, CmdU16(c, b::kSwitchTalk));
+      ShowStored(kSwitchPose, CmdU8(c, b::kSwitchAction));
+      break;
+    case CMD_PLAY_MEDIA:
+      ShowText(kMediaName, CmdText(c, b::kMediaFile, b::kMediaFileLen));
+      ShowStored(kMediaRepeat, CmdU32(c, b::kMediaRepeat));
+      ShowNumber(kMediaDelay, CmdU32(c, b::kMediaDelay));
+      break;
+    case CMD_WAIT_TIME: ShowNumber(kWaitMs, CmdU32(c, b::kWaitMs)); break;
+    case CMD_CHANGE_SCENE:
+      ShowStored(kSceneCombo, CmdU16(c, b::kChangeScene));
+      RefillSceneBoxes();
+      ShowStored(kSceneBox, CmdU16(c, b::kChangeBox));
+      break;
+    case CMD_ITEM:
+      ShowStored(kItemAdd, CmdU8(c, b::kItemAdd));
+      ShowStored(kItemRemove, CmdU8(c, b::kItemRemove));
+      break;
+    case CMD_MONEY: ShowNumber(kMoney, static_cast<int32_t>(CmdU32(c, b::kMoney))); break;
+    case CMD_SCREEN_EFFECT: {
+      const int kind = CmdU8(c, b::kEffectKind);
+      ShowStored(kEffectKind, kind);
+      // A tint keeps its colour when the kind is chosen again.
+      if (kind <= 1) {
+        pageColour = CmdU32(c, b::kEffectBlue);
+        PaintSwatch(RGB(pageColour >> 16 & 0xFF, pageColour >> 8 & 0xFF, pageColour & 0xFF));
+      }
+      break;
+    }
+    case CMD_PARTY:
+      ShowStored(kPartyAdd, CmdU16(c, b::kPartyFill));
+      ShowStored(kPartyRemove, CmdU16(c, b::kPartyEmpty));
+      break;
+    case CMD_ATTRIBUTE:
+      ShowStored(kAttribChar, CmdU8(c, b::kAttribSlot));
+      ShowStored(kAttribValue, CmdU8(c, b::kAttribValue));
+      ShowNumber(kAttribAmount, CmdU16(c, b::kAttribAmount));
+      break;
+    case CMD_MUSIC: ShowStored(kMusic, CmdU8(c, 0)); break;
+    case CMD_SHOP: ShowStored(kShop, CmdU8(c, 0)); break;
+    case CMD_BATTLE:
+      ShowStored(kBattleScene, CmdU8(c, b::kBattleScene));
+      ShowStored(kBattleTeam, CmdU8(c, b::kBattleTeam));
+      break;
+    case CMD_PASSAGE: ShowStored(kPassage, CmdU8(c, 0)); break;
+    case CMD_CINEMATIC:
+      if (CButton* check = Button(kCinematic))
+        check->SetCheck(CmdU8(c, b::kCinematicOn) ? BST_CHECKED : BST_UNCHECKED);
+      break;
+    case CMD_MOVE:
+      ShowStored(kMoveBox, CmdU16(c, b::kMoveBox));
+      ShowStored(kMoveWait, CmdU8(c, b::kMoveWait));
+      break;
+    case CMD_HIDE_HERO: ShowStored(kHideHero, CmdU8(c, 0)); break;
+    case CMD_FULLSCREEN_TEXT: ShowText(kFullText, CmdText(c, b::kFullText, b::kFullTextLen)); break;
+    case CMD_CHOICE: {
+      static const int texts[4] = {kChoiceText1, kChoiceText2, kChoiceText3, kChoiceText4};
+      static const int boxes[4] = {kChoiceBox1, kChoiceBox2, kChoiceBox3, kChoiceBox4};
+      ShowStored(kChoiceTalk, CmdU16(c, b::kChoiceTalk));
+      for (int i = 0; i < 4; ++i) {
+        ShowText(texts[i], CmdText(c, b::kChoiceText + b::kChoiceTextLen * i, b::kChoiceTextLen));
+        ShowStored(boxes[i], CmdU16(c, b::kChoiceBox + 2 * i));
+      }
+      break;
+    }
+    case CMD_STAGED_TALK:
+      ShowStored(kStaged1, CmdU16(c, 0));
+      ShowStored(kStaged2, CmdU16(c, 2));
+      ShowStored(kStaged3, CmdU16(c, 4));
+      break;
+    case CMD_BATTLE_BRANCH:
+      ShowStored(kBranch1, CmdU16(c, b::kBranchWon));
+      ShowStored(kBranch2, CmdU16(c, b::kBranchOther));
+      break;
+    case CMD_CHAIN_EVENT: ShowStored(kChainBox, CmdU16(c, b::kChainBox)); break;
+    case CMD_ACTOR_ACTION:
+      ShowStored(kActorBox, CmdU16(c, b::kActorBox));
+      ShowStored(kActorPose, CmdU8(c, b::kActorAction));
+      ShowNumber(kActorAngle, CmdU16(c, b::kActorFacing));
+      break;
+    case CMD_CAMERA_PATH:
+      ShowStored(kCameraBox, CmdU8(c, b::kCameraRail));
+      ShowStored(kCameraWait, CmdU8(c, b::kCameraWait));
+      break;
+    case CMD_ACTOR_VANISH: ShowStored(kVanishBox, CmdU16(c, b::kVanishBox)); break;
+    case CMD_HERO_ANIMATION:
+      ShowStored(kAnimMember, CmdU8(c, b::kAnimSlot));
+      ShowText(kAnimName, CmdText(c, b::kAnimFile, b::kAnimFileLen));
+      ShowStored(kAnimPose, CmdU8(c, b::kAnimLoop));
+      break;
+    case CMD_SHOW_HERO: ShowStored(kShowHero, CmdU8(c, 0)); break;
+    case CMD_STAGED_EVENT:
+      ShowStored(kStagedEvent1, CmdU16(c, 0));
+      ShowStored(kStagedEvent2, CmdU16(c, 2));
+      ShowStored(kStagedEvent3, CmdU16(c, 4));
+      break;
+    case CMD_ACTOR_TURN:
+      ShowStored(kTurnBox, CmdU16(c, b::kTurnBox));
+      ShowStored(kTurnMode, CmdU8(c, b::kTurnMode));
+      ShowNumber(kTurnAngle, CmdU16(c, b::kTurnAngle));
+      break;
+    case CMD_PICTURE:
+      ShowText(kPictureName, CmdText(c, b::kPictureName, b::kPictureNameLen));
+      ShowStored(kPictureWait, CmdU8(c, b::kPictureWait));
+      break;
+    case CMD_STORY_HINT:
+      ShowNumber(kStoryHint, CmdU16(c, b::kHintIndex));
+      ShowStored(kStoryState, CmdU8(c, b::kHintValue));
+      break;
+    case CMD_HISTORY_HINT:
+      ShowNumber(kHistoryHint, CmdU16(c, b::kHintIndex));
+      ShowStored(kHistoryState, CmdU8(c, b::kHintValue));
+      break;
+    case CMD_INN: ShowNumber(kInnCost, CmdU16(c, b::kInnPrice)); break;
+    case CMD_HERO_FORM: ShowStored(kHeroForm, c.a); break;
+    case CMD_CONTROL: ShowStored(kControlHero, c.a); break;
+    case CMD_CAMERA_SHAKE: ShowStored(kShake, c.a); break;
+    case CMD_CLEAR_ACTORS: ShowStored(kClearScene, CmdU16(c, b::kClearScene)); break;
+    default: break;
+  }
 }
 
 void EventPage::CloseData() {
@@ -450,6 +624,8 @@ void EventPage::OnOK() {
 }
 
 void EventPage::OnCancel() {
+  // What the page wrote stays written, so the command list shows it as it stands.
+  if (m_Owner) m_Owner->RecountEventBoxes();
   CloseData();
   ResetMailbox();
   ShowWindow(SW_HIDE);

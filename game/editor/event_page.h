@@ -114,7 +114,9 @@ class EventPage : public CDialog {
   static constexpr int kWidth = 849, kHeight = 760;
 
   void SetData(GAME_DATA* gd) { m_Data = gd; }
-  // Fills every list of the page from the current scene; `owner` is recounted on OK.
+  // Fills every list of the page from the current scene, then shows the current command's stored
+  // values in its group's controls (showing them writes nothing); `owner` is recounted when the
+  // page closes.
   void FillEventPage(BoxPage* owner);
   // Empties the lists again.
   void CloseData();
@@ -122,7 +124,7 @@ class EventPage : public CDialog {
 
   // OK: recounts the owner's BOXes, empties the lists, resets the mailbox and hides the page.
   void OnOK();
-  // Cancel: the same without the recount; commands already written stay written.
+  // Cancel: the same; commands already written stay written (and the owner's list shows them).
   void OnCancel();
 
   // The colour of the screen-effect command, A R G B from the high byte down.
@@ -132,6 +134,8 @@ class EventPage : public CDialog {
   // The colour a chosen COLORREF gives: alpha 255 for pure black and pure white, 128 otherwise.
   static uint32_t ColourFromChoice(COLORREF c);
 
+  // The controls of the group that writes `code`, in placing order (empty for a code without one).
+  static std::vector<int> ControlsOfCode(int code);
   // The page's controls by id (null when the id names no control of that kind).
   CComboBox* Combo(int id) const;
   CEdit* Edit(int id) const;
@@ -148,6 +152,12 @@ class EventPage : public CDialog {
   void FillCombo(int id, const std::vector<std::string>& entries);
   void PaintSwatch(COLORREF c) { m_Swatch = c; }
   void ResetMailbox();
+  // The current command's values in its group's controls, set without change notifications; a
+  // value a list does not hold is shown as the value it is.
+  void ShowCommand();
+  void ShowStored(int id, int64_t value);
+  void ShowNumber(int id, int64_t value);
+  void ShowText(int id, const std::string& big5);
   void RefillSceneBoxes();
   void ChooseColour();
   void ChooseFile(int button);

@@ -67,7 +67,10 @@ struct Block {
 
 int EventPageWriter::Sel(const EventPage& p, int id) {
   const CComboBox* c = p.Combo(id);
-  const int s = c ? c->GetCurSel() : 0;
+  if (!c) return 0;
+  const int s = c->GetCurSel();
+  // A stored value the list does not hold is kept as it is.
+  if (s < 0 && c->HasUnlisted()) return static_cast<int>(c->Unlisted());
   return s < 0 ? 0 : s;
 }
 
@@ -114,6 +117,10 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
   EVENT_CMD* cmd = p.Current();
   if (!cmd) return false;
   Block b(code);
+  // A command of the group's own code is changed where the group's controls say: the bytes they
+  // do not write (the other states' sub-states, a move's picked points) stay as they are.
+  const bool sameCode = cmd->code == code;
+  if (sameCode && cmd->block) std::memcpy(b.bytes.data(), cmd->block, b.bytes.size());
   int argA = 0;
   std::string text;
   switch (code) {
@@ -409,6 +416,12 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
     }
     default:
       return false;
+  }
+  // Choosing what the command already holds writes nothing (an empty slot, code 0 without a text,
+  // still becomes the end command it is chosen to be).
+  if (sameCode && cmd->text[0] != '\0' && cmd->a == argA && cmd->b == 0 &&
+      (b.bytes.empty() || (cmd->block && std::memcmp(cmd->block, b.bytes.data(), b.bytes.size()) == 0))) {
+    return true;
   }
   Store(*cmd, code, b.bytes, argA, text);
   return true;

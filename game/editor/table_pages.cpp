@@ -25,7 +25,8 @@ constexpr FIELD_CONTROL<R> Choice(int id, const char* caption, const char* choic
 }
 
 constexpr const char kStates[] = "觸發前|觸發中|觸發後|";
-constexpr const char kAchieved[] = "未達成|己達成|";
+// Named as the command editor and the commands' texts name them.
+constexpr const char kAchieved[] = "未完成|己完成|";
 constexpr const char kHintStates[] = "關閉|開啟|己完成|";
 constexpr const char kOpen[] = "關閉|開啟|";
 constexpr const char kRates[] = "0 ％|10 ％|20 ％|30 ％|40 ％|50 ％|60 ％|70 ％|80 ％|90 ％|100 ％|";

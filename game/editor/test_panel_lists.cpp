@@ -74,7 +74,7 @@ std::vector<std::string> FillMainEventCombos(GAME_DATA& gd) {
 }
 
 std::vector<std::string> MainEventStateChoices() {
-  return {qv::Utf8ToBig5("尚未完成"), qv::Utf8ToBig5("己經完成")};
+  return {qv::Utf8ToBig5("未完成"), qv::Utf8ToBig5("己完成")};
 }
 
 std::string CaptureName(const std::string& typed) { return typed.substr(0, qv::Big5CutLength(typed, 9)); }

@@ -106,6 +106,16 @@ void CWnd::UserClose() {
   if (IsWindow()) SendMessage(WM_COMMAND, MAKELONG(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDCANCEL)));
 }
 
+bool CWnd::UserDefault() {
+  if (!IsWindow()) return false;
+  for (CWnd* c : m_Children) {
+    if (c->Kind() != CTL_BUTTON || !(c->m_Style & BS_DEFPUSHBUTTON) || !c->IsWindowVisible()) continue;
+    static_cast<CButton*>(c)->UserClick();
+    return true;
+  }
+  return false;
+}
+
 bool CWnd::IsShownOnScreen() const {
   for (const CWnd* w = this; w; w = w->m_Parent)
     if (!w->IsWindowVisible()) return false;

@@ -69,6 +69,10 @@
 #define SB_THUMBTRACK 5
 #define SB_ENDSCROLL 8
 #endif
+// A push button's style: the dialog's default button, which Enter presses.
+#ifndef BS_DEFPUSHBUTTON
+#define BS_DEFPUSHBUTTON 0x00000001L
+#endif
 #ifndef BST_UNCHECKED
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
@@ -157,6 +161,9 @@ class CWnd {
   // The user closed the window (a dialog's caption close button, or Esc while it is the pop-up on
   // top): WM_COMMAND IDCANCEL, as a dialog turns its close into Cancel.
   void UserClose();
+  // The user pressed Enter in the dialog with no control taking it: its default push button
+  // (BS_DEFPUSHBUTTON), shown, is clicked. False when the dialog has none.
+  bool UserDefault();
 
   // Synchronous message: the receiver runs before the call returns. 0 when no window exists.
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

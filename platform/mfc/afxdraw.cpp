@@ -1662,6 +1662,12 @@ CWnd* PopupForEscape() {
   return popups.empty() ? nullptr : popups.back();
 }
 
+bool HasDefaultButton(const CWnd* w) {
+  for (const CWnd* c : w->Children())
+    if (c->Kind() == CTL_BUTTON && (c->m_Style & BS_DEFPUSHBUTTON) && c->IsWindowVisible()) return true;
+  return false;
+}
+
 // Whether the window with the keyboard's focus moves with the key: a drop-down list box chooses the
 // entry before or after with the arrows, a list box moves its selection, a tab control its tab.
 bool FocusTakesKey(int key) {
@@ -1679,7 +1685,8 @@ bool FocusTakesKey(int key) {
 
 // A key's press or release at the window. While a modal dialog is up every key is the dialog's, and
 // while a drop-down list or menu is open every key is the list's; the window with the focus takes
-// the keys it moves with; Esc closes the pop-up dialog on top, as its Cancel. A key the editor took
+// the keys it moves with; Esc closes the pop-up dialog on top, as its Cancel, and Enter presses its
+// default button, as its OK (a text field with the keyboard takes both itself). A key the editor took
 // is the editor's until it is up: the game's keys see neither its press nor its release. True when
 // the editor took the key.
 bool TakeKey(int key, bool down) {
@@ -1688,9 +1695,16 @@ bool TakeKey(int key, bool down) {
     g->keysTaken.insert(key);
     return true;
   }
-  if (key != VK_ESCAPE) return false;
+  if (key != VK_ESCAPE && key != VK_RETURN) return false;
   CWnd* top = PopupForEscape();
   if (!top) return false;
+  if (key == VK_RETURN) {
+    // Enter presses the default button of the pop-up on top, as its OK (none: Enter is not its).
+    if (!HasDefaultButton(top)) return false;
+    g->keysTaken.insert(key);
+    Queue([top] { top->UserDefault(); });
+    return true;
+  }
   g->keysTaken.insert(key);
   Queue([top] { top->UserClose(); });
   return true;

@@ -260,7 +260,8 @@ bool HandBack(const SDL_Event& e) {
     case SDL_MOUSEWHEEL:
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
-    case SDL_TEXTEDITING: return false;
+    case SDL_TEXTEDITING:
+    case SDL_SYSWMEVENT: return false;  // a window-system message is SDL's only while it is read
     default: return true;
   }
 }

@@ -152,19 +152,29 @@ int SidedVk(SDL_Scancode sc) {
 
 bool PaintHeldBack(HWND h, UINT message);
 
-void Post(HWND h, UINT message, WPARAM w, LPARAM l) {
+void Post(HWND h, UINT message, WPARAM w, LPARAM l, DWORD time) {
   if (PaintHeldBack(h, message)) return;
   MSG m{};
   m.hwnd = h;
   m.message = message;
   m.wParam = w;
   m.lParam = l;
-  m.time = GetTickCount();
+  m.time = time;
   {
     std::lock_guard<std::recursive_mutex> lock(S().mu);
     S().queue.push_back(m);
   }
   S().queueCv.notify_all();
+}
+
+void Post(HWND h, UINT message, WPARAM w, LPARAM l) { Post(h, message, w, l, GetTickCount()); }
+
+// When an input event happened, on this clock: its SDL time stamp's age now (a busy loop reads
+// events late, and two clicks read by two passes of the loop are no further apart than they came).
+DWORD InputTime(const SDL_Event& e) {
+  int32_t age = static_cast<int32_t>(SDL_GetTicks() - e.common.timestamp);
+  age = std::clamp(age, 0, 60000);
+  return GetTickCount() - static_cast<DWORD>(age);
 }
 
 // Runs the keyboard hooks on a key event; true when one discarded it.
@@ -333,7 +343,7 @@ void Translate(const SDL_Event& e) {
       }
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
       UINT msg = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
-      Post(h, msg, static_cast<WPARAM>(vk), l);
+      Post(h, msg, static_cast<WPARAM>(vk), l, InputTime(e));
       return;
     }
     case SDL_TEXTINPUT:
@@ -357,7 +367,7 @@ void Translate(const SDL_Event& e) {
       if (e.motion.state & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
       if (e.motion.state & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
       if (e.motion.state & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
-      Post(h, WM_MOUSEMOVE, flags, MAKELONG(e.motion.x, e.motion.y));
+      Post(h, WM_MOUSEMOVE, flags, MAKELONG(e.motion.x, e.motion.y), InputTime(e));
       return;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -385,7 +395,7 @@ void Translate(const SDL_Event& e) {
         SetKeyBits(vk, down);
         if (down) S().buttonWindow = h;
       }
-      Post(h, msg, 0, MAKELONG(e.button.x, e.button.y));
+      Post(h, msg, 0, MAKELONG(e.button.x, e.button.y), InputTime(e));
       return;
     }
     case SDL_MOUSEWHEEL: {
@@ -394,7 +404,7 @@ void Translate(const SDL_Event& e) {
       int x = 0, y = 0;
       SDL_GetGlobalMouseState(&x, &y);
       const int delta = e.wheel.y * 120;
-      Post(h, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(delta) << 16), MAKELONG(x, y));
+      Post(h, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(delta) << 16), MAKELONG(x, y), InputTime(e));
       return;
     }
     default: return;
@@ -491,6 +501,7 @@ void ReleaseLost() {
 
 void Pump() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  X11StampInputWithServerTime();
   SDL_PumpEvents();
   SDL_Event events[64];
   for (;;) {
@@ -638,6 +649,25 @@ bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int
   e.button.x = x;
   e.button.y = y;
   return SDL_PushEvent(&e) == 1;
+}
+
+bool SimulateLateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y, uint32_t ageMs) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.common.timestamp = SDL_GetTicks() - ageMs;
+  e.button.windowID = sdlWindowId;
+  e.button.button = static_cast<Uint8>(button);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  // Queued as it stands (pushing would stamp it now).
+  return SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0) == 1;
+}
+
+bool SimulateServerButtonPress(uint32_t serverMs) {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  return X11SimulateServerButtonPress(serverMs);
 }
 
 bool SimulateWindowClose(HWND window) {

@@ -337,6 +337,11 @@ uint32_t SdlWindowFlagsNow(HWND window);
 // which lets a test aim at a window that is not ours. False when SDL refuses the event.
 bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers = 0);  // KMOD_* held
 bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y);  // 1 left, 2 middle, 3 right
+// A mouse button event SDL read from the X server `ageMs` ago (its SDL time stamp that far back).
+bool SimulateLateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y, uint32_t ageMs);
+// The window-system message SDL passes on before the event of an X server's button press, with the
+// server's time of the press (false where SDL has no X11 support).
+bool SimulateServerButtonPress(uint32_t serverMs);
 bool SimulateWindowClose(HWND window);
 
 // A dialog is not painted until its initialisation has returned: while a window is marked as

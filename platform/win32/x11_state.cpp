@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <deque>
+#include <mutex>
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #endif
@@ -166,6 +169,97 @@ bool QueryX11State(SDL_Window* window, unsigned* bits, int* x, int* y) {
   return true;
 #else
   (void)window, (void)bits, (void)x, (void)y;
+  return false;
+#endif
+}
+
+namespace {
+
+struct ServerClock {
+  std::mutex mu;
+  bool offsetKnown = false;
+  int32_t offset = 0;    // SDL's ticks less the server's time, at the least lag seen
+  bool waiting = false;  // a server input event's time waits for the SDL event it brings
+  uint32_t ms = 0;
+};
+ServerClock& Server() {
+  static ServerClock* c = new ServerClock;  // lives for the process: SDL may still call the watch
+  return *c;
+}
+
+bool IsInput(uint32_t type) {
+  return type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_MOUSEMOTION || type == SDL_MOUSEBUTTONDOWN ||
+         type == SDL_MOUSEBUTTONUP || type == SDL_MOUSEWHEEL;
+}
+
+// Runs as SDL queues each event, while a window-system message is still SDL's to read.
+int StampWithServerTime(void*, SDL_Event* e) {
+  if (!e) return 0;
+  ServerClock& c = Server();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (e->type == SDL_SYSWMEVENT) {
+    uint32_t t = 0;
+    c.waiting = X11InputEventTime(*e, &t);
+    if (c.waiting) {
+      const int32_t lag = static_cast<int32_t>(e->common.timestamp - t);
+      if (!c.offsetKnown || lag < c.offset) {
+        c.offset = lag;
+        c.offsetKnown = true;
+      }
+      c.ms = t;
+    }
+    return 0;
+  }
+  if (c.waiting && IsInput(e->type)) e->common.timestamp = c.ms + static_cast<uint32_t>(c.offset);
+  c.waiting = false;
+  return 0;
+}
+
+}  // namespace
+
+void X11StampInputWithServerTime() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  static bool watching = false;
+  if (!watching) {
+    watching = true;
+    SDL_AddEventWatch(StampWithServerTime, nullptr);
+  }
+  if (SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) != SDL_ENABLE) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+bool X11SimulateServerButtonPress(uint32_t serverMs) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMmsg msg{};
+  SDL_VERSION(&msg.version);
+  msg.subsystem = SDL_SYSWM_X11;
+  msg.msg.x11.event.type = ButtonPress;
+  msg.msg.x11.event.xbutton.time = serverMs;
+  SDL_Event e{};
+  e.type = SDL_SYSWMEVENT;
+  e.syswm.msg = &msg;
+  return SDL_PushEvent(&e) == 1;
+#else
+  (void)serverMs;
+  return false;
+#endif
+}
+
+bool X11InputEventTime(const SDL_Event& e, uint32_t* serverMs) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (e.type != SDL_SYSWMEVENT || !e.syswm.msg || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& x = e.syswm.msg->msg.x11.event;
+  Time t = 0;
+  switch (x.type) {
+    case ButtonPress: case ButtonRelease: t = x.xbutton.time; break;
+    case KeyPress: case KeyRelease: t = x.xkey.time; break;
+    case MotionNotify: t = x.xmotion.time; break;
+    default: return false;
+  }
+  if (serverMs) *serverMs = static_cast<uint32_t>(t);
+  return true;
+#else
+  (void)e, (void)serverMs;
   return false;
 #endif
 }

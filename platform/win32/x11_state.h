@@ -3,7 +3,10 @@
 // the window manager that runs and of the frame it put round a window.
 #pragma once
 
+#include <cstdint>
+
 struct SDL_Window;
+union SDL_Event;
 
 namespace qv {
 
@@ -39,5 +42,20 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
 // bottom). A window manager that runs but has not framed the window yet is waited for, at most
 // `waitMs`. False when the window is not an X11 window; true with zeros without a window manager.
 bool X11FrameExtents(SDL_Window* window, int waitMs, int* left, int* top, int* right, int* bottom);
+
+}  // namespace qv
+
+namespace qv {
+
+// SDL stamps an event (SDL_GetTicks) when it reads it from the X server, which a busy program does
+// late; the server stamps it when it happened. Has SDL pass the server's events on as
+// window-system messages (SDL_SYSWMEVENT), and gives the SDL input event each one of input (a
+// button, a key, pointer motion) brings the server's time instead, on SDL's clock: the server's
+// clock runs beside it at an offset, taken as the least lag seen (an event read at once).
+void X11StampInputWithServerTime();
+// Tests: pushes the window-system message of a server's button press at `serverMs`.
+bool X11SimulateServerButtonPress(uint32_t serverMs);
+// The server's time of the input event a window-system message carries. False for another event.
+bool X11InputEventTime(const SDL_Event& e, uint32_t* serverMs);
 
 }  // namespace qv

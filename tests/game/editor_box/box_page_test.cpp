@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 
 namespace {
 
@@ -472,6 +474,40 @@ TEST(BoxPage, CommandRowClicksDescribeEditAndInsert) {
   EXPECT_EQ(Tags(b)[1], 0);  // a copy of command 0 follows it
   EXPECT_EQ(Tags(b)[3], 2);
   EXPECT_TRUE(e.page().Events().IsWindowVisible());
+}
+
+// The command editor closed by OK, by Cancel or by Esc (the user's close of the pop-up on top):
+// the command list shows the command as it stands, at once and after the page is shown again.
+TEST(BoxPage, ACommandLeftByOkCancelOrEscIsListed) {
+  struct Case {
+    const char* how;
+    std::function<void(EventPage&)> close;
+  } cases[] = {
+      {"OK", [](EventPage& p) { p.Button(IDOK)->UserClick(); }},
+      {"Cancel", [](EventPage& p) { p.Button(IDCANCEL)->UserClick(); }},
+      {"Esc", [](EventPage& p) { p.UserClose(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Editor e;
+    EVENT_BOX& b = e.box(0);
+    b.boxType = BOX_STORY;
+    MakeCommand(b.commands[0], 1);
+    e.OpenBoxTab();
+    e.ChooseBox(0);
+    e.page().Commands().SetTopIndex(1);
+    e.page().Commands().OnLButtonDblClk(POINT{60, 5});
+    ASSERT_EQ(e.gd.curCommand(), 1);
+    EventPage& editor = e.page().Events();
+    ASSERT_TRUE(editor.IsWindowVisible());
+    editor.Combo(evpage::kShop)->UserSelect(2);
+    c.close(editor);
+    EXPECT_FALSE(editor.IsWindowVisible());
+    EXPECT_EQ(b.commands[1].code, CMD_SHOP);
+    EXPECT_EQ(e.page().Commands().GetRowValue(1), "16.呼叫商店(2)");
+    e.ChooseBox(0);
+    EXPECT_EQ(e.page().Commands().GetRowValue(1), "16.呼叫商店(2)");
+  }
 }
 
 TEST(BoxPage, DeleteAndInsertThroughTheButtons) {

@@ -102,7 +102,9 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
            Case{kShop, 30, 29, "29:inn shop"},
            Case{kBattleTeam, 10, 9, "9:wolves"},
            Case{kBlankKind, 4, 1, "等待按鍵"},
+           Case{kMainState, 3, 0, "0:觸發前"},
            Case{kMainState, 3, 2, "2:觸發後"},
+           Case{kMainSub, 2, 1, "1:己完成"},
            Case{kSwitchCamera, 7, 6, "全景鏡頭3"},
            Case{kEffectKind, 6, 5, "淡出"},
            Case{kPartyAdd, 5, 4, "4:Mipo"},
@@ -147,12 +149,16 @@ TEST_F(EventPageLists, CameraBoxesAreListedByTheirOwnIndex) {
   EXPECT_EQ(CmdU8(Cmd(), cmdblk::kCameraRail), 1);
 }
 
+// Filling again leaves no duplicates; the lists of the current command's group show its values,
+// the others entry 0.
 TEST_F(EventPageLists, FillingTwiceLeavesNoDuplicatesAndSelectsEntryZero) {
   page_.Combo(kTalk)->UserSelect(20);
+  page_.Combo(kSwitchTalk)->SetCurSel(30);
   page_.FillEventPage(nullptr);
   page_.FillEventPage(nullptr);
   EXPECT_EQ(page_.Combo(kTalk)->GetCount(), kTalksPerScene);
-  EXPECT_EQ(page_.Combo(kTalk)->GetCurSel(), 0);
+  EXPECT_EQ(page_.Combo(kTalk)->GetCurSel(), 20);
+  EXPECT_EQ(page_.Combo(kSwitchTalk)->GetCurSel(), 0);
   EXPECT_EQ(page_.Combo(kMusic)->GetCount(), 68);
   EXPECT_EQ(page_.Combo(kBlankKind)->GetCount(), 4);
 }

@@ -110,11 +110,11 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
+    PutTalkCommand();
+    Cmd().b = 7;
     page_.FillEventPage(nullptr);
     for (int id : {kChoiceText1, kChoiceText3, kAnimName}) page_.Edit(id)->SetTextQuiet("");
     page_.Button(kCinematic)->SetCheck(BST_UNCHECKED);
-    PutTalkCommand();
-    Cmd().b = 7;
     c.act(*this);
     EXPECT_EQ(Cmd().code, c.code);
     EXPECT_EQ(Cmd().a, c.argA);
@@ -163,6 +163,144 @@ TEST_F(EventPageWrite, NumberParametersTakeOnlyWhatTheirBytesHold) {
     EXPECT_EQ(DisplayText(), written);
     EXPECT_EQ(Cmd().block ? BlockHex(Cmd()) : std::string(), block);
   }
+}
+
+// The page opened on a stored command shows its values in its group's controls: choosing each
+// value shown again writes nothing (the display text, set apart here, stays too).
+TEST_F(EventPageWrite, AReopenedCommandShowsItsValuesAndChoosingThemAgainWritesNothing) {
+  auto sel = [this](int id, int e) { return [=] { Choose(id, e); }; };
+  auto type = [this](int id, const char* t) { return [=] { Type(id, t); }; };
+  auto seq = [](std::vector<std::function<void()>> steps) {
+    return [=] {
+      for (auto& f : steps) f();
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> written = {
+      {"wait click", sel(kBlankKind, 1)},
+      {"main event", seq({type(kMainEvent, "7"), sel(kMainState, 1), sel(kMainSub, 1)})},
+      {"remove", seq({type(kRemoveFirst, "4"), type(kRemoveCount, "20")})},
+      {"talk", sel(kTalk, 17)},
+      {"switch talk", seq({sel(kSwitchBox, 3), sel(kSwitchCamera, 2), sel(kSwitchTalk, 258), sel(kSwitchPose, 12)})},
+      {"wait time", type(kWaitMs, "1500")},
+      {"change scene", seq({sel(kSceneCombo, 5), sel(kSceneBox, 17)})},
+      {"item", seq({sel(kItemAdd, 5), sel(kItemRemove, 199)})},
+      {"money", type(kMoney, "-20")},
+      {"effect", sel(kEffectKind, 4)},
+      {"party", seq({sel(kPartyAdd, 2), sel(kPartyRemove, 4)})},
+      {"attribute", seq({sel(kAttribChar, 7), type(kAttribAmount, "4464"), sel(kAttribValue, 2)})},
+      {"music", sel(kMusic, 67)},
+      {"shop", sel(kShop, 2)},
+      {"battle", seq({sel(kBattleScene, 4), sel(kBattleTeam, 9)})},
+      {"passage", sel(kPassage, 2)},
+      {"move", seq({sel(kMoveBox, 4), sel(kMoveWait, 2)})},
+      {"hide hero", sel(kHideHero, 3)},
+      {"full text", type(kFullText, "Hello")},
+      {"choice", seq({sel(kChoiceTalk, 2), type(kChoiceText1, "Yes"), type(kChoiceText4, "No"), sel(kChoiceBox1, 5),
+                      sel(kChoiceBox4, 9)})},
+      {"staged talk", seq({sel(kStaged1, 1), sel(kStaged2, 2), sel(kStaged3, 300)})},
+      {"branch", seq({sel(kBranch1, 10), sel(kBranch2, 11)})},
+      {"chain", sel(kChainBox, 6)},
+      {"actor action", seq({sel(kActorBox, 2), type(kActorAngle, "90"), sel(kActorPose, 5)})},
+      {"vanish", sel(kVanishBox, 8)},
+      {"hero animation", seq({type(kAnimName, "walk.qva"), sel(kAnimPose, 13), sel(kAnimMember, 1)})},
+      {"show hero", sel(kShowHero, 2)},
+      {"staged event", seq({sel(kStagedEvent1, 1), sel(kStagedEvent2, 2), sel(kStagedEvent3, 3)})},
+      {"turn", seq({sel(kTurnBox, 4), type(kTurnAngle, "45"), sel(kTurnMode, 1)})},
+      {"story hint", seq({type(kStoryHint, "12"), sel(kStoryState, 2)})},
+      {"history hint", seq({type(kHistoryHint, "3"), sel(kHistoryState, 1)})},
+      {"inn", type(kInnCost, "150")},
+      {"hero form", sel(kHeroForm, 5)},
+      {"control", sel(kControlHero, 3)},
+      {"shake", sel(kShake, 1)},
+      {"clear actors", sel(kClearScene, 12)},
+  };
+  const std::vector<int> keptEdits = {kChoiceText1, kChoiceText2, kChoiceText3, kChoiceText4, kAnimName, kFullText};
+  for (const auto& [name, write] : written) {
+    SCOPED_TRACE(name);
+    PutTalkCommand();
+    page_.FillEventPage(nullptr);
+    write();
+    const int code = Cmd().code, argA = Cmd().a;
+    const std::string block = BlockHex(Cmd()), text = DisplayText();
+    // Another command shown meanwhile, and the fields that keep their text emptied.
+    gd().curCommand() = 1;
+    page_.FillEventPage(nullptr);
+    for (int id : keptEdits) page_.Edit(id)->SetTextQuiet("");
+    gd().curCommand() = 0;
+    page_.FillEventPage(nullptr);
+    std::snprintf(Cmd().text, sizeof Cmd().text, "mark");
+    for (int id : EventPage::ControlsOfCode(code)) {
+      if (CComboBox* c = page_.Combo(id)) {
+        if (c->GetCurSel() >= 0) c->UserSelect(c->GetCurSel());
+      } else if (CEdit* e = page_.Edit(id)) {
+        Type(id, e->GetWindowText());
+      }
+    }
+    EXPECT_EQ(Cmd().code, code);
+    EXPECT_EQ(Cmd().a, argA);
+    EXPECT_EQ(BlockHex(Cmd()), block) << text;
+    EXPECT_EQ(DisplayText(), "mark");
+  }
+}
+
+// A change to one control of the stored command's group changes only that value; bytes the group
+// does not show (a move's picked points, another state's sub-state) and values its lists do not
+// hold stay; a control of another group still makes the command that group's.
+TEST_F(EventPageWrite, AChangeToOneControlChangesOnlyItsValue) {
+  // Main event 1, 觸發中, 己完成 (every state's sub-state set).
+  SetCommandWithBlock(Cmd(), CMD_SET_MAIN_EVENT, std::vector<uint8_t>{1, 0, 1, 1, 1, 1}.data());
+  std::snprintf(Cmd().text, sizeof Cmd().text, "stored");
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Edit(kMainEvent)->GetWindowText(), "1");
+  EXPECT_EQ(page_.Combo(kMainState)->ShownText(), "1:觸發中");
+  EXPECT_EQ(page_.Combo(kMainSub)->ShownText(), "1:己完成");
+  EXPECT_EQ(DisplayText(), "stored");
+  Choose(kMainSub, 0);
+  EXPECT_EQ(BlockHex(Cmd()), "010001010001");
+  EXPECT_EQ(DisplayText(), "3.主事件(1)觸發中-未完成");
+  Choose(kMainState, 2);
+  EXPECT_EQ(BlockHex(Cmd()), "010002010000");
+  EXPECT_EQ(DisplayText(), "3.主事件(1)觸發後-未完成");
+
+  // A move whose points were picked keeps them when its wait changes.
+  std::vector<uint8_t> move(76, 0);
+  move[0] = 4;
+  for (int i = 4; i < 28; ++i) move[size_t(i)] = uint8_t(i);
+  move[65] = 2;
+  move[73] = 1;
+  SetCommandWithBlock(Cmd(), CMD_MOVE, move.data());
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Combo(kMoveBox)->GetCurSel(), 4);
+  Choose(kMoveWait, 2);
+  move[73] = 2;
+  EXPECT_EQ(BlockHex(Cmd()), Hex(move.data(), 76));
+
+  // A talk beyond the scene's list is shown as its number and kept.
+  SetCommandWithBlock(Cmd(), CMD_SWITCH_TALK, std::vector<uint8_t>{3, 0, 0, 0, 0xDC, 0x05, 0, 0}.data());
+  page_.FillEventPage(nullptr);
+  EXPECT_TRUE(page_.Combo(kSwitchTalk)->HasUnlisted());
+  Choose(kSwitchPose, 5);
+  EXPECT_EQ(BlockHex(Cmd()), "03000000DC050500");
+  EXPECT_EQ(DisplayText(), "6.切換角色(3)對話(1500)");
+
+  // A tint keeps its colour through a change of kind and back.
+  std::vector<uint8_t> tint(12, 0);
+  tint[0] = 1;
+  tint[4] = 0x30, tint[5] = 0x20, tint[6] = 0x10, tint[7] = 0x80;
+  tint[8] = 0xFF, tint[10] = 0xFF;
+  SetCommandWithBlock(Cmd(), CMD_SCREEN_EFFECT, tint.data());
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.PageColour(), 0x80102030u);
+  Choose(kEffectKind, 3);
+  Choose(kEffectKind, 1);
+  EXPECT_EQ(BlockHex(Cmd()), Hex(tint.data(), 12));
+
+  // Another group's control: that group's command.
+  SetCommandWithBlock(Cmd(), CMD_SET_MAIN_EVENT, std::vector<uint8_t>{1, 0, 1, 0, 1, 0}.data());
+  page_.FillEventPage(nullptr);
+  Choose(kChainBox, 3);
+  EXPECT_EQ(Cmd().code, CMD_CHAIN_EVENT);
+  EXPECT_EQ(BlockHex(Cmd()), "0300");
 }
 
 TEST_F(EventPageWrite, AnyGroupReplacesTheCommandAndFreesTheOldBlock) {
@@ -227,7 +365,8 @@ TEST_F(EventPageWrite, ColourButtonSetsPageColourAndWritesTheEffect) {
   EXPECT_EQ(page_.PageColour(), 0x80FF0000u);
   EXPECT_EQ(Cmd().code, CMD_SCREEN_EFFECT);
   EXPECT_EQ(CmdU32(Cmd(), cmdblk::kEffectBlue), 0x80FF0000u);
-  // A new fill starts from colour 0.
+  // A new fill starts from colour 0 (on a command that is no tint).
+  PutTalkCommand();
   page_.FillEventPage(nullptr);
   EXPECT_EQ(page_.PageColour(), 0u);
   Choose(kEffectKind, 1);

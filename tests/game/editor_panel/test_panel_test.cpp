@@ -231,7 +231,7 @@ TEST_F(PanelTest, FilterComboListsEachMainEventOnceAndSetsTheFilter) {
   for (int id : {1053, 1054, 1055}) {
     CComboBox& c = *panel().Combo(id);
     ASSERT_EQ(c.GetCount(), 2);
-    EXPECT_EQ(c.GetLBText(1), "己經完成");
+    EXPECT_EQ(c.GetLBText(1), "己完成");
     c.UserSelect(1);
     EXPECT_EQ(gd.boxViewSwitches[3 + (id - 1053)], 1) << id;
   }

@@ -52,7 +52,7 @@ TEST_F(TestPanelLists, MainEventsAreListedOnceInOrderOfFirstUse) {
   ASSERT_EQ(g.boxFilterCount, 2);
   EXPECT_EQ(g.boxFilterList[0], 5);
   EXPECT_EQ(g.boxFilterList[1], 2);
-  EXPECT_EQ(Utf8(MainEventStateChoices()), (std::vector<std::string>{"尚未完成", "己經完成"}));
+  EXPECT_EQ(Utf8(MainEventStateChoices()), (std::vector<std::string>{"未完成", "己完成"}));
 
   // Entry 2 outlines only the BOXes of main event 2 whose state switch is on.
   g.boxFilter = 2;

@@ -21,11 +21,12 @@ struct Seen {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  LONG time;  // the message time as the window saw it
 };
 std::vector<Seen> g_seen;
 
 LRESULT RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  g_seen.push_back({m, wp, lp});
+  g_seen.push_back({m, wp, lp, GetMessageTime()});
   return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -133,6 +134,45 @@ TEST_F(WindowTest, TheMessageTimeIsWhenTheMessageCame) {
   ASSERT_TRUE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, UINT(WM_USER + 2));
   EXPECT_EQ(GetMessageTime(), 1400);
+}
+
+// Input is timed by when it came, not by when the loop read it: two presses 100 ms apart, read by
+// two passes of a loop 700 ms apart, are 100 ms apart (so a double click under load stays one).
+// SDL's stamp is when it read the event from the X server; the server's own time, which SDL passes
+// on as a window-system message before the event, is taken where there is one.
+TEST_F(WindowTest, InputIsTimedWhenItCameNotWhenTheLoopReadIt) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock use(&clock);
+  // The press's message time; `server`: the X server's time of it goes before it.
+  auto pressTime = [&](uint32_t ageMs, long server = -1) {
+    g_seen.clear();
+    if (server >= 0) {
+      if (!qv::SimulateServerButtonPress(static_cast<uint32_t>(server))) return LONG(-1);
+    }
+    EXPECT_TRUE(server >= 0 ? qv::SimulateMouseButton(SdlId(), 1, true, 10, 10)
+                            : qv::SimulateLateMouseButton(SdlId(), 1, true, 10, 10, ageMs));
+    Drain();
+    for (const Seen& s : g_seen)
+      if (s.message == WM_LBUTTONDOWN) return s.time;
+    ADD_FAILURE() << "no press";
+    return LONG(0);
+  };
+  // By SDL's stamps.
+  const LONG first = pressTime(0);
+  clock.Set(1700);
+  const LONG second = pressTime(600);
+  EXPECT_NEAR(first, 1000, 30);
+  EXPECT_NEAR(second - first, 100, 30);
+  // By the server's: the second press came 600 ms before SDL read it.
+  clock.Set(3000);
+  const LONG third = pressTime(0, 50000);
+  if (third == -1) GTEST_SKIP() << "SDL without X11 support";
+  clock.Set(3700);
+  const LONG fourth = pressTime(0, 50000 - 600);
+  EXPECT_NEAR(fourth - third, 100, 30);
+  // A press with no server time of its own takes none of the last one's.
+  clock.Set(9000);
+  EXPECT_NEAR(pressTime(0), 9000, 30);
 }
 
 TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {

@@ -293,4 +293,49 @@ TEST_F(EditorWindows, ADropDownListMovesWithUpAndDownAndTakesItsRowWithEnter) {
   EXPECT_NE(CWnd::GetFocus()->Kind(), CTL_COMBO);
 }
 
+// Enter in the command editor with no list open and no text field taking the keys presses its
+// default button, 確定: the editor closes as OK closes it and the command's row shows the command.
+// An open list takes Enter for its row, a text field with the keyboard keeps it.
+TEST_F(EditorWindows, EnterInTheCommandEditorIsItsOk) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  BoxList& boxes = EventLayer();
+  boxes.SelectRow(1);
+  Frames(2);
+  EventPage& page = OpenCommandEditor();
+  CComboBox* shop = page.Combo(evpage::kShop);
+  ASSERT_NE(shop, nullptr);
+  Do(Input::Click, Centre(InTopWindow(*shop)));
+  ASSERT_TRUE(EditorListOpen());
+  Key(VK_DOWN);
+  Settle();
+  Key(VK_RETURN);
+  Settle();
+  EXPECT_FALSE(EditorListOpen());
+  EXPECT_TRUE(page.IsWindowVisible()) << "the Enter that took the list's row closed the editor";
+  const EVENT_CMD& cmd = gd.scenes[gd.curScene()].boxes[gd.curBox()].commands[gd.curCommand()];
+  EXPECT_EQ(cmd.code, CMD_SHOP);
+  // A text field with the keyboard keeps Enter.
+  CEdit* money = page.Edit(evpage::kMoney);
+  Do(Input::Click, Centre(InTopWindow(*money)));
+  Key(VK_RETURN);
+  Settle();
+  EXPECT_TRUE(page.IsWindowVisible()) << "Enter in a text field closed the editor";
+  // Back on the list (closed, with the focus): Enter is OK.
+  Do(Input::Click, Centre(InTopWindow(*shop)));
+  ASSERT_TRUE(EditorListOpen());
+  Key(VK_ESCAPE);
+  Settle();
+  ASSERT_FALSE(EditorListOpen());
+  ASSERT_TRUE(page.IsWindowVisible());
+  Key(VK_RETURN);
+  Settle();
+  EXPECT_FALSE(page.IsWindowVisible()) << "Enter did not close the editor";
+  EXPECT_FALSE(page.Filled());
+  EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
+  EXPECT_EQ(boxes.Page().Commands().GetRowValue(gd.curCommand()), FieldText(cmd.text));
+  EXPECT_EQ(cmd.code, CMD_SHOP);
+}
+
 }  // namespace
