@@ -151,7 +151,9 @@ void GameView::RunActionRequest() {
       } else if (editorLayer && (mods & 1)) {
         gd.inputMode = MODE_EDIT;
         gd.inputCode = 13;
-      } else if (gd.hoverScreen == 0 && gd.talkKind == 0) {
+      } else if (gd.hoverScreen == 0 && gd.talkKind == 0 && m_LeftOrigin == PressOrigin::World) {
+        // A press that began on a line, a panel or a question stays with it: once that is gone
+        // it walks nobody and opens nothing.
         e.InitPick(mx, my);
         const POINT p{mx, my};
         int box = -1;
@@ -193,7 +195,7 @@ void GameView::RunActionRequest() {
           gd.inputMode = MODE_EDIT;
           gd.inputCode = 5;
         }
-      } else if ((gd.inputFlags & 7) == 0) {
+      } else if ((gd.inputFlags & 7) == 0 && m_RightOrigin == PressOrigin::World) {
         gd.inputMode = MODE_REQUEST;
         gd.inputCode = 20;
         if (QUORVEXANI_V20* hero = m_Party[0]) hero->curAction = hero->playAction = hero->nextAction = 0;

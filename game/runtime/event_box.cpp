@@ -352,6 +352,7 @@ void GameView::StartEvent(int box) {
   gd.inputMode = MODE_EVENT;
   gd.inputFlags = 0;
   gd.inputCode = static_cast<uint32_t>(box);
+  m_TalkEndedByPress = false;
   gd.inputArg = 0;
   gd.battle.battleState = 0;
   gd.battle.battlePhase = 0;

@@ -156,6 +156,12 @@ void GameView::EndEvent() {
   if (const SCENE_DATA* s = SceneAt(gd, gd.curScene())) PlayMusic(s->music, 1);
   EventBusyWait(50);
   CloseEvent(*this);
+  // An event that ended by itself (its last line not clicked away, or a while after the last
+  // click) settles before a press counts on the world: the press the player makes as it goes
+  // was meant for it.
+  const bool clickedAway = m_TalkEndedByPress && (GetTickCount() - m_TalkPressTick < kSettleMs ||
+                                                  m_InputFrames - m_TalkPressFrame <= kEndAfterClickFrames);
+  if (!clickedAway) BeginSettle();
   // A BOX the hero's walk reached while the event ran fires now, where he stopped for it.
   if (m_EntryWaiting) {
     m_EntryWaiting = false;

@@ -127,11 +127,14 @@ bool MainDialog::LoopPass() {
     // button) waits for one frame that sees the pointer there: the hovers a press acts on (a
     // talk's answers, a menu's buttons) are set by frames.
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
+    // Where a press began is what showed when it came, whenever it is applied.
+    const GameView::PressOrigin madeAt = waited ? m_WaitingOrigin : view.PressOriginNow();
     if (press && !waited && m_Active == 1 && gd.framesPaused == 0 && TakesMouse(msg)) {
       const POINT p = view.GetCursorPoint();
       if (p.x != m_FrameCursor.x || p.y != m_FrameCursor.y) {
         view.m_CursorPos = p;
         m_WaitingPress = msg;
+        m_WaitingOrigin = madeAt;
         m_PressWaiting = true;
         m_FramesDue = 1;
         return true;
@@ -139,7 +142,7 @@ bool MainDialog::LoopPass() {
     }
     // Input only the editor's controls act on is spaced into frames by the editor itself.
     const bool editorKeeps = view.EditorKeepsInput(msg);
-    if (TakesMouse(msg)) ApplyMouseMessage(msg);
+    if (TakesMouse(msg)) ApplyMouseMessage(msg, madeAt);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
     if (qv::IsInputTransition(msg.message) && !editorKeeps) {
@@ -229,14 +232,16 @@ void MainDialog::LogState() {
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
             "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
             "left=%d right=%d "
-            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d",
+            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
             static_cast<unsigned long long>(m_FrameCount), m_GameView->m_Engine.m_MovieFramesShown, m_GameView->m_LeftDown, m_GameView->m_RightDown,
             gd.hoverScreen, gd.choiceKind, gd.bigMapShown, static_cast<double>(gd.minimapRange), gd.saveCount,
             // The dialogue string of the scene the talk shows, -1 without a talk.
-            gd.talkKind != 0 ? gd.talkRequest.talk : -1);
+            gd.talkKind != 0 ? gd.talkRequest.talk : -1,
+            // Where the last left press began: on the world, on a panel, or in a settle.
+            GameView::PressOriginName(m_GameView->m_LeftOrigin));
 }
 
 void MainDialog::EndLoop() {
@@ -292,9 +297,13 @@ void MainDialog::TakeScreenshot() {
   m_GameView->m_Engine.SaveJPEG(path.c_str(), 100);
 }
 
-void MainDialog::ApplyMouseMessage(const MSG& msg) {
+void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt) {
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
+  using Origin = GameView::PressOrigin;
+  // A press belongs to the panel that showed when it came or shows now, and does nothing when
+  // either was the settle after something ended by itself.
+  auto origin = [&] { return std::max(madeAt, view.PressOriginNow()); };
   auto clearRequest = [&gd] {
     gd.inputMode = MODE_IDLE;
     gd.inputFlags = 0;
@@ -303,6 +312,8 @@ void MainDialog::ApplyMouseMessage(const MSG& msg) {
   switch (msg.message) {
     case WM_LBUTTONDOWN:
       if (gd.mouseLock) break;
+      view.m_LeftOrigin = origin();
+      if (view.m_LeftOrigin == Origin::Void) break;
       view.m_LeftDown = 1;
       view.NoteLeftPress();
       view.m_CursorPos = view.m_LeftDownPos = view.GetCursorPoint();
@@ -335,6 +346,8 @@ void MainDialog::ApplyMouseMessage(const MSG& msg) {
     }
     case WM_RBUTTONDOWN:
       if (gd.mouseLock) break;
+      view.m_RightOrigin = origin();
+      if (view.m_RightOrigin == Origin::Void) break;
       view.m_RightDown = 1;
       view.m_CursorPos = view.m_RightDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_EVENT) gd.inputMode = MODE_ACTION;

@@ -125,6 +125,27 @@ class GameView : public GameFileHost {
   // The left button has been down for at least `ms` and its release has not come yet.
   bool LeftHeldFor(uint32_t ms);
   static constexpr uint32_t kClickRepeatDelayMs = 400;
+  // Where a press began, and so what it may do. A press made while a line, a question, a panel, an
+  // event or a menu is showing belongs to what showed (`Panel`): once that is gone it never acts
+  // on the world (no walk to the ground under it, no person or chest clicked), however long it is
+  // held and however late the loop takes it. A press made while the picture settles after a line
+  // or an event ended by itself (`Void`) was meant for what just went away: it does nothing.
+  enum class PressOrigin : uint8_t { World = 0, Panel = 1, Void = 2 };
+  // What a press made now would be.
+  PressOrigin PressOriginNow() const;
+  // Something the player saw ended by itself: presses count on the world again once the picture
+  // has shown its end for kSettleMs and at least kSettleFrames frames.
+  void BeginSettle();
+  bool Settling() const;
+  static constexpr uint32_t kSettleMs = 1000;
+  static constexpr uint32_t kSettleFrames = 3;
+  // An event that ends within this many frames (or kSettleMs) of the click on its last line was
+  // ended by that click.
+  static constexpr uint64_t kEndAfterClickFrames = 10;
+  static const char* PressOriginName(PressOrigin origin);
+  // A press ended the running event's line or answered its question; a line ended by itself.
+  void NoteTalkPress();
+  void NoteTalkEndedByItself();
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -680,6 +701,20 @@ class GameView : public GameFileHost {
   uint8_t m_RightDown = 0;
   POINT m_RightDownPos{0, 0};
   POINT m_RightUpPos{0, 0};
+  // Where the last left and right presses began (PressOriginNow when they came and were applied).
+  PressOrigin m_LeftOrigin = PressOrigin::World;
+  PressOrigin m_RightOrigin = PressOrigin::World;
+  // The settle after something ended by itself: when it began, in ticks and in frames read.
+  bool m_SettleBegun = false;
+  uint32_t m_SettleTick = 0;
+  uint64_t m_SettleFrame = 0;
+  // Frames whose input was read (ReadInput runs once a frame).
+  uint64_t m_InputFrames = 0;
+  // A press of the player ended the running event's last line or answered its question; false
+  // when the event began or a line ended by itself. An event that ends without it settles.
+  bool m_TalkEndedByPress = false;
+  uint32_t m_TalkPressTick = 0;
+  uint64_t m_TalkPressFrame = 0;
   RECT m_ViewRect{0, 0, 0, 0};
   MSG m_StoredSelection{};
   POINT m_CursorPos{0, 0};

@@ -11,6 +11,7 @@ void GameView::ReadInput() {
   const bool title = gd.sessionFlag == 1 && gd.screen == 1;
   const bool battle = gd.battle.battleState > 0;
   BYTE keys[256] = {};
+  ++m_InputFrames;
 
   static const struct {
     int key;
@@ -51,7 +52,8 @@ void GameView::ReadInput() {
   } else if (gd.inputMode == MODE_REQUEST && m_ViewMode == 0 && !title) {
     if (gd.inputFlags & 0x100) {
       gd.hintListShown = 0;
-      if (gd.hoverScreen == 0 && gd.talkKind == 0 && (gd.screen == 0 || gd.screen == 2) && !battle) {
+      if (gd.hoverScreen == 0 && gd.talkKind == 0 && (gd.screen == 0 || gd.screen == 2) && !battle &&
+          m_LeftOrigin == PressOrigin::World) {
         e.InitPick(m_CursorPos.x, m_CursorPos.y);
         ClickToMove(0);
         gd.inputMode = MODE_REQUEST;
@@ -93,6 +95,47 @@ void GameView::ReadInput() {
   if (gd.inputMode == MODE_ACTION && gd.inputFlags == 0 && gd.inputCode == 4096 && m_ViewMode == 0 && !battle) {
     HandleScreenKeys();
   }
+}
+
+GameView::PressOrigin GameView::PressOriginNow() const {
+  if (!m_GameData) return PressOrigin::World;
+  if (Settling()) return PressOrigin::Void;
+  const GAME_DATA& gd = *m_GameData;
+  const bool title = gd.sessionFlag == 1 && gd.screen == 1;
+  const bool shown = gd.talkKind != 0 || gd.inputMode == MODE_EVENT || gd.eventControl != 0 ||
+                     gd.cinematicCounter != 0 || gd.choiceKind != 0 || gd.hoverScreen != 0 ||
+                     gd.battle.battleState != 0 || title || (gd.screen != 0 && gd.screen != 2);
+  return shown ? PressOrigin::Panel : PressOrigin::World;
+}
+
+void GameView::BeginSettle() {
+  m_SettleBegun = true;
+  m_SettleTick = GetTickCount();
+  m_SettleFrame = m_InputFrames;
+}
+
+bool GameView::Settling() const {
+  if (!m_SettleBegun) return false;
+  return GetTickCount() - m_SettleTick < kSettleMs || m_InputFrames - m_SettleFrame < kSettleFrames;
+}
+
+const char* GameView::PressOriginName(PressOrigin origin) {
+  switch (origin) {
+    case PressOrigin::Panel: return "panel";
+    case PressOrigin::Void: return "void";
+    default: return "world";
+  }
+}
+
+void GameView::NoteTalkPress() {
+  m_TalkEndedByPress = true;
+  m_TalkPressTick = GetTickCount();
+  m_TalkPressFrame = m_InputFrames;
+}
+
+void GameView::NoteTalkEndedByItself() {
+  m_TalkEndedByPress = false;
+  BeginSettle();
 }
 
 void GameView::NoteLeftPress() {

@@ -94,6 +94,7 @@ class MainDialog {
   bool m_PressAwaitsTick = false;
   // A press taken where no frame has seen the pointer yet, applied after one frame has.
   MSG m_WaitingPress{};
+  GameView::PressOrigin m_WaitingOrigin = GameView::PressOrigin::World;
   bool m_PressWaiting = false;
   // Where the pointer was at the end of the last frame (view coordinates).
   POINT m_FrameCursor{-1, -1};
@@ -108,7 +109,8 @@ class MainDialog {
   // The database and option file read at start-up: a damaged one is told; false when the game
   // must not start (a damaged database; the editor opens with its defaults).
   bool ReportStartupFaults(const FILE_FAULT& database);
-  void ApplyMouseMessage(const MSG& msg);
+  // `madeAt`: where a press began when it came (GameView::PressOriginNow then).
+  void ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt = GameView::PressOrigin::World);
   void EndLostClicks();
   bool TakesMouse(const MSG& msg) const;
   void ApplyWheel(const MSG& msg);

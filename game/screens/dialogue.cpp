@@ -182,6 +182,7 @@ void GameView::DrawTalkLine() {
       box->textPos = static_cast<uint16_t>(std::min<int>(box->textLength, sizeof line->text));
       gd.inputFlags = 0;
     } else {
+      NoteTalkPress();
       EndDialogueLine(message);
       return;
     }
@@ -195,6 +196,8 @@ void GameView::DrawTalkLine() {
       if (t.lastWord == 0) {
         t.lastWord = static_cast<int32_t>(now + 3500);
       } else if (static_cast<int32_t>(now - static_cast<uint32_t>(t.lastWord)) > 0) {
+        // A press the player makes as the line goes was meant for it, not for what comes next.
+        NoteTalkEndedByItself();
         EndDialogueLine(false);
         return;
       }
@@ -314,6 +317,7 @@ void GameView::DrawChoiceInTalk() {
   }
 
   if ((gd.inputFlags & kLeftBit) || e.m_JoyButton[0]) {
+    NoteTalkPress();
     qv::BusyWait(50);
     gd.inputFlags = 0;
     if (box) {
@@ -330,6 +334,7 @@ void GameView::DrawChoiceInTalk() {
       to->curCommand = 0;
     }
   } else if ((gd.inputFlags & kRightBit) || e.m_JoyButton[1]) {
+    NoteTalkPress();
     if (!(gd.inputFlags & kRightBit)) {
       SetCursorPoint(POINT{m_SetGame.width, m_SetGame.height});
       e.m_JoyButton[1] = 0;

@@ -36,7 +36,10 @@ struct WindowRec {
   DWORD style = 0;
   DWORD exStyle = 0;
   intptr_t userData = 0;
-  int x = 0, y = 0;  // relative to the parent for child windows
+  // A child window's place in its parent. A top-level window keeps no place of its own: where it
+  // stands on the screen is SDL's to know (the window manager moves it), and a second record of it
+  // would disagree whenever one missed a move or held the frame's corner instead of the client's.
+  int x = 0, y = 0;
   int width = 0, height = 0;
   bool minimized = false;
   bool destroying = false;
@@ -273,13 +276,7 @@ void Translate(const SDL_Event& e) {
           break;
         case SDL_WINDOWEVENT_EXPOSED: Post(h, WM_PAINT, 0, 0); break;
         case SDL_WINDOWEVENT_MOVED: {
-          {
-            std::lock_guard<std::recursive_mutex> lock(S().mu);
-            if (WindowRec* r = Find(h)) {
-              r->x = e.window.data1;
-              r->y = e.window.data2;
-            }
-          }
+          // Told, not kept: the place is read from SDL whenever it is needed.
           Post(h, WM_MOVE, 0, MAKELONG(e.window.data1, e.window.data2));
           break;
         }
@@ -670,6 +667,48 @@ bool SimulateServerButtonPress(uint32_t serverMs) {
   return X11SimulateServerButtonPress(serverMs);
 }
 
+namespace {
+// The window SimulatePointer put the pointer over, for a driver without a pointer focus.
+SDL_Window* g_SimulatedPointerWindow = nullptr;
+}  // namespace
+
+// The window the pointer is over, as SDL knows it.
+SDL_Window* PointerWindow() {
+  if (SDL_Window* over = SDL_GetMouseFocus()) return over;
+  return g_SimulatedPointerWindow;
+}
+
+bool SimulatePointer(HWND window, int x, int y) {
+  if (!window) {
+    g_SimulatedPointerWindow = nullptr;
+    return true;
+  }
+  SDL_Window* sdl = static_cast<SDL_Window*>(SdlWindowOf(window));
+  if (!sdl || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_WarpMouseInWindow(sdl, x, y);
+  g_SimulatedPointerWindow = SDL_GetMouseFocus() ? nullptr : sdl;
+  return true;
+}
+
+bool SimulateWindowSystemMove(HWND window, int x, int y) {
+  SDL_Window* sdl = static_cast<SDL_Window*>(SdlWindowOf(window));
+  if (!sdl) return false;
+  SDL_SetWindowPosition(sdl, x, y);
+  return true;
+}
+
+bool SimulateMoveEvent(HWND window, int x, int y) {
+  const uint32_t id = SdlWindowId(window);
+  if (!id) return false;
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_MOVED;
+  e.window.windowID = id;
+  e.window.data1 = x;
+  e.window.data2 = y;
+  return SDL_PushEvent(&e) == 1;
+}
+
 bool SimulateWindowClose(HWND window) {
   const uint32_t id = SdlWindowId(window);
   if (!id) return false;
@@ -770,11 +809,12 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     r.proc = proc;
     r.style = style;
     r.exStyle = exStyle;
-    r.x = x == CW_USEDEFAULT ? 0 : x;
-    r.y = y == CW_USEDEFAULT ? 0 : y;
+    if (child) {
+      r.x = x == CW_USEDEFAULT ? 0 : x;
+      r.y = y == CW_USEDEFAULT ? 0 : y;
+    }
     r.width = width;
     r.height = height;
-    if (sdl) SDL_GetWindowPosition(sdl, &r.x, &r.y);
     S().windows.emplace(h, r);
     if (style & WS_VISIBLE && !child) {
       S().active = h;
@@ -822,6 +862,7 @@ BOOL DestroyWindow(HWND window) {
     q.erase(std::remove_if(q.begin(), q.end(), [&](const MSG& m) { return m.hwnd == window; }),
             q.end());
   }
+  if (sdl && sdl == qv::g_SimulatedPointerWindow) qv::g_SimulatedPointerWindow = nullptr;
   if (sdl) SDL_DestroyWindow(sdl);
   return TRUE;
 }
@@ -905,9 +946,10 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
     qv::WindowRec* r = qv::Find(window);
     if (!r) return FALSE;
     if (!(flags & SWP_NOMOVE)) {
-      r->x = x;
-      r->y = y;
-      if (r->sdl) {
+      if (!r->sdl) {
+        r->x = x;
+        r->y = y;
+      } else {
         SDL_SetWindowPosition(r->sdl, x, y);
         // The place is the client area's. A window manager may have taken it for its frame's
         // corner (SDL allows for a frame only once it has read its size): the client area is
@@ -1020,8 +1062,18 @@ BOOL ClientToScreen(HWND window, POINT* point) {
   for (int depth = 0; depth < 64; ++depth) {
     qv::WindowRec* r = qv::Find(h);
     if (!r) return FALSE;
-    point->x += r->x;
-    point->y += r->y;
+    if (r->sdl) {
+      // The client area's place on the screen, as SDL last heard it from the window system: the
+      // same place GetCursorPos adds to SDL's pointer in the window, so a point taken there and
+      // brought back here is SDL's own in-window position, wherever the window has gone.
+      int wx = 0, wy = 0;
+      SDL_GetWindowPosition(r->sdl, &wx, &wy);
+      point->x += wx;
+      point->y += wy;
+    } else {
+      point->x += r->x;
+      point->y += r->y;
+    }
     if (!r->parent) return TRUE;
     h = r->parent;
   }
@@ -1044,7 +1096,7 @@ BOOL GetCursorPos(POINT* point) {
     // Over one of our windows the pointer is known from that window's own motion events (the
     // global position some drivers keep is only refreshed by raw device motion, which synthetic
     // and remote pointers do not make); elsewhere the global position is all there is.
-    if (SDL_Window* over = SDL_GetMouseFocus()) {
+    if (SDL_Window* over = qv::PointerWindow()) {
       int wx = 0, wy = 0;
       SDL_GetMouseState(&x, &y);
       SDL_GetWindowPosition(over, &wx, &wy);

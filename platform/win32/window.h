@@ -301,6 +301,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 
 HINSTANCE GetModuleHandleA(const char* name);
 
+struct SDL_Window;
+
 namespace qv {
 // The SDL window flags a top-level window of this style is made with: a captioned window (an
 // overlapped one, or a pop-up with WS_CAPTION) gets the window manager's frame, a pop-up without
@@ -343,6 +345,17 @@ bool SimulateLateMouseButton(uint32_t sdlWindowId, int button, bool down, int x,
 // server's time of the press (false where SDL has no X11 support).
 bool SimulateServerButtonPress(uint32_t serverMs);
 bool SimulateWindowClose(HWND window);
+// The pointer brought over a top-level window at (x, y) of its client area, as SDL's own pointer
+// in that window (SDL_WarpMouseInWindow). A video driver that keeps no pointer focus of its own
+// (the offscreen one) is told that the pointer is over this window; null takes that back.
+bool SimulatePointer(HWND window, int x, int y);
+// The top-level SDL window the pointer is over (null: none of ours, or not known).
+SDL_Window* PointerWindow();
+// A move of a top-level window by the window system: its client area now stands at (x, y) as SDL
+// knows it, before any event told of it. And an event telling of a move to (x, y), whatever SDL
+// knows (a window manager's word of its frame's corner, a late word).
+bool SimulateWindowSystemMove(HWND window, int x, int y);
+bool SimulateMoveEvent(HWND window, int x, int y);
 
 // A dialog is not painted until its initialisation has returned: while a window is marked as
 // initialising, WM_PAINT (posted, invalidated or sent by UpdateWindow) does not reach its procedure;

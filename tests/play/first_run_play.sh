@@ -49,15 +49,27 @@ state
 [ "$(hero_moved)" -eq 0 ] || fail "the hero walked off by himself: $start_state -> $STATE"
 play_note "the hero stands at the start: $STATE"
 
-# Click through the opening talk, one quick click a line.
+# Click through the opening talk, one quick click a line. A line also ends by itself a while after
+# it is typed, and the letterbox stays a moment after the last one: a click is the line's (or,
+# made as it went, nobody's), and none walks the hero, the opening's last click included.
+last_click=
 for i in $(seq 12); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
+  hero_mark
+  last_click=$STATE
   click 320 400
   settle
 done
 [ "$S_talk" = 0 ] || fail "the opening talk did not end with clicks: $STATE"
-state
+[ -n "$last_click" ] || fail "the opening talk was over before a click: $STATE"
+# The opening's last click walks nobody: once the event is over the hero stands where he stood
+# before it, with no walk under way, and the click was not the ground's.
+settle 10
+[ "$(hero_moved)" -eq 0 ] || fail "the opening's last click walked the hero: $last_click -> $STATE"
+[ "$S_hero_x,$S_hero_z" = "$S_target_x,$S_target_z" ] || fail "the opening's last click sent the hero off: $STATE"
+[ "$S_press" != world ] || fail "the opening's last click was taken as a click on the ground: $STATE"
+play_note "the opening's last click walked nobody (press=$S_press)"
 hero_mark
 shot village >/dev/null
 sleep 2
@@ -68,6 +80,7 @@ state
 click 320 330
 walked() { state; moved=$(hero_moved); [ "$moved" -gt 5 ]; }
 wait_for 10 walked || fail "a click on the ground did not walk the hero ($moved units): $STATE"
+[ "$S_press" = world ] || fail "the click on the ground was not taken as the ground's: $STATE"
 play_note "a click walked the hero $moved units"
 shot walked >/dev/null
 

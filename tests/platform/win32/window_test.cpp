@@ -360,6 +360,51 @@ TEST_F(WindowTest, ChildWindowsShareTheirParentsSurfaceAndDieWithIt) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// The pointer's place in a window is SDL's own position of the pointer in it, wherever the window
+// has gone: moved by the window system with no word of it yet, or told of a move to a place SDL does
+// not hold (a frame's corner, a move that came late), the point in the window stays where it is,
+// and the window's rectangle is where SDL has it.
+TEST_F(WindowTest, AWindowMoveDoesNotShiftThePointersPlaceInTheWindow) {
+  ShowWindow(window_, SW_SHOW);
+  Drain();
+  ASSERT_TRUE(qv::SimulatePointer(window_, 50, 60));
+  Drain();
+  // Where the window's client area stands now, as the window system put it.
+  POINT at{0, 0};
+  auto expectAt = [&](const char* when) {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(window_, &p);
+    EXPECT_EQ(p.x, 50) << when;
+    EXPECT_EQ(p.y, 60) << when;
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(window_, &r));
+    EXPECT_EQ(r.left, at.x) << when;
+    EXPECT_EQ(r.top, at.y) << when;
+  };
+  expectAt("before any move");
+
+  // The window system put it elsewhere; no event has been read yet.
+  at = POINT{300, 200};
+  ASSERT_TRUE(qv::SimulateWindowSystemMove(window_, at.x, at.y));
+  expectAt("moved, unread");
+  Drain();
+  expectAt("moved, read");
+
+  // A move told with the frame's corner (20 px of caption above the client area).
+  ASSERT_TRUE(qv::SimulateMoveEvent(window_, 300, 180));
+  Drain();
+  EXPECT_GE(Count(WM_MOVE), 1);
+  expectAt("told of the frame's corner");
+
+  // The program moves it itself.
+  at = POINT{120, 90};
+  SetWindowPos(window_, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Drain();
+  expectAt("moved by the program");
+  qv::SimulatePointer(nullptr, 0, 0);
+}
+
 TEST_F(WindowTest, ADialogGetsNoPaintUntilItsInitialisationReturns) {
   qv::BeginWindowInit(window_);
   InvalidateRect(window_, nullptr, TRUE);

@@ -1,0 +1,167 @@
+// A press belongs to what showed when it was made. The opening's lines end by themselves 3.5 s
+// after they are typed and the letterbox then stays a moment before the event ends: a press the
+// player makes as a line goes was meant for that line, and neither shows the next line whole nor,
+// once the event is over, walks the hero to the ground under the pointer. Once the picture has
+// shown the end for a second (and three frames), a click on the ground walks again. Played on the
+// sample game's opening at several frame rates, with the fake clock.
+#include <functional>
+
+#include "game/e2e/gl/play_fixture.h"
+
+namespace {
+
+constexpr int kFrameTimes[] = {16, 100, 600};
+
+class PanelPress : public playtest::PlayTest {
+ protected:
+  qv::DeviceBackend Backend() const override { return qv::DeviceBackend::Recording; }
+
+  // Loop passes until one frame is drawn; the clock then moves on by `frameMs`.
+  void Step(int frameMs) {
+    for (int guard = 0; guard < 200; ++guard) {
+      const uint64_t before = main_->m_FrameCount;
+      ASSERT_TRUE(main_->LoopPass());
+      if (main_->m_FrameCount == before) continue;
+      clock_.Advance(static_cast<uint64_t>(frameMs));
+      qv::rec::ClearCalls(device());
+      return;
+    }
+    FAIL() << "no frame was drawn";
+  }
+  // Frames for `ms` of game time (at least one).
+  void RunFor(int ms, int frameMs, const std::function<void()>& each = nullptr) {
+    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
+    do {
+      Step(frameMs);
+      if (HasFatalFailure()) return;
+      if (each) each();
+    } while (static_cast<int32_t>(end - GetTickCount()) > 0);
+  }
+  bool WalkPosted() {
+    const GAME_DATA& g = gd();
+    return g.inputMode == MODE_REQUEST && (g.inputCode == 100 || g.inputCode == 102);
+  }
+  bool EventRuns() { return gd().inputMode == MODE_EVENT; }
+  // The title's 新遊戲 clicked: the opening has begun.
+  void StartOpening() {
+    ASSERT_EQ(gd().screen, SCREEN_TITLE);
+    Frames(2);
+    ASSERT_TRUE(ClickTo(On(0, 0), SCREEN_WALK));
+    ASSERT_TRUE(EventRuns());
+  }
+  // Somewhere on the ground ahead of the hero, in view.
+  POINT Ground() {
+    const D3DXVECTOR3 at = Hero().pos;
+    const POINT p = ScreenOf(D3DXVECTOR3(at.x + 25.0f, 0.0f, at.z + 25.0f));
+    EXPECT_TRUE(OnScreen(p)) << p.x << "," << p.y;
+    return p;
+  }
+  // A person's quick click where the pointer has just come: it moves there and presses, and lets
+  // go after `heldMs` of frames.
+  void ClickAt(POINT p, int heldMs, int frameMs) {
+    input_.cursor = p;
+    input_.Post(WM_MOUSEMOVE);
+    input_.Post(WM_LBUTTONDOWN);
+    RunFor(heldMs, frameMs);
+    input_.Post(WM_LBUTTONUP);
+  }
+  // The opening played with no click of its own until it ends. `asLineEnds` runs at the frame a
+  // line has ended by itself while the event goes on.
+  void PlayOpeningUnclicked(int frameMs, const std::function<void()>& asLineEnds = nullptr) {
+    uint32_t shown = 0;
+    for (int f = 0; f < 20000 && EventRuns(); ++f) {
+      Step(frameMs);
+      if (HasFatalFailure()) return;
+      if (shown == 18 && gd().talkKind == 0 && EventRuns() && asLineEnds) asLineEnds();
+      shown = gd().talkKind;
+    }
+    ASSERT_FALSE(EventRuns()) << "the opening did not end";
+    ASSERT_NE(gd().mainEvents[1].state, 0);
+  }
+  // After the event: frames for `ms`, true when the hero was sent anywhere or moved from `stood`.
+  bool HeroWalks(int ms, int frameMs, const D3DXVECTOR3& stood, std::string* why) {
+    bool walked = false;
+    RunFor(ms, frameMs, [&] {
+      if (WalkPosted() && !walked) {
+        walked = true;
+        *why = "a walk was posted (code " + std::to_string(gd().inputCode) + ")";
+      }
+    });
+    if (!walked && Distance2D(Hero().pos, stood) > 0.5f) {
+      walked = true;
+      *why = "the hero moved " + std::to_string(Distance2D(Hero().pos, stood));
+    }
+    return walked;
+  }
+};
+
+// The opening's last line ended by itself and the event with it; a click on the ground that comes
+// just then (the player's click for the line) walks nobody. The same click once the end has shown
+// for a second walks the hero.
+TEST_F(PanelPress, AClickAsTheOpeningEndsByItselfWalksNobodyAndOneAfterTheSettleWalks) {
+  for (int frameMs : kFrameTimes) {
+    SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+    main_.reset();
+    Start(0);
+    StartOpening();
+    if (HasFatalFailure()) return;
+    PlayOpeningUnclicked(frameMs);
+    if (HasFatalFailure()) return;
+    const D3DXVECTOR3 stood = Hero().pos;
+    const POINT ground = Ground();
+    ClickAt(ground, 0, frameMs);
+    std::string why;
+    EXPECT_FALSE(HeroWalks(2000, frameMs, stood, &why)) << "a click as the event ended: " << why;
+    EXPECT_EQ(view().m_LeftOrigin, GameView::PressOrigin::Void);
+
+    // Settled: the ground takes clicks again.
+    RunFor(300, frameMs);
+    ClickAt(ground, 150, frameMs);
+    EXPECT_TRUE(HeroWalks(1500, frameMs, stood, &why)) << "a click on the ground after the settle did not walk";
+    EXPECT_EQ(view().m_LeftOrigin, GameView::PressOrigin::World);
+  }
+}
+
+// The press that ends the opening's last line, held on past the event's end and let go over the
+// ground, walks nobody: it was the line's. The event ended by that click, not by itself, so the
+// next click on the ground walks the hero at once.
+TEST_F(PanelPress, ThePressThatEndsTheLastLineStaysWithItAndTheNextClickWalksAtOnce) {
+  for (int frameMs : kFrameTimes) {
+    SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+    main_.reset();
+    Start(0);
+    StartOpening();
+    if (HasFatalFailure()) return;
+    const POINT below{view().m_SetGame.width / 2, view().m_SetGame.height * 3 / 4};
+    // Each line is clicked once it is typed; the last one with the press under test, held on.
+    bool held = false;
+    for (int f = 0; f < 20000 && EventRuns() && !held; ++f) {
+      Step(frameMs);
+      if (HasFatalFailure()) return;
+      if (gd().talkKind != 18) continue;
+      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), gd().talkRequest.box);
+      if (!box || box->textPos < box->textLength) continue;
+      if (gd().talkRequest.talk == 0) {
+        ClickAt(below, 0, frameMs);
+        continue;
+      }
+      input_.cursor = below;
+      input_.Post(WM_MOUSEMOVE);
+      input_.Post(WM_LBUTTONDOWN);
+      held = true;
+    }
+    ASSERT_TRUE(held) << "the last line was never shown typed";
+    RunFor(600, frameMs);
+    for (int f = 0; f < 2000 && EventRuns(); ++f) Step(frameMs);
+    ASSERT_FALSE(EventRuns());
+    const D3DXVECTOR3 stood = Hero().pos;
+    input_.Post(WM_LBUTTONUP);
+    std::string why;
+    EXPECT_FALSE(HeroWalks(300, frameMs, stood, &why)) << "the press that ended the last line: " << why;
+
+    ClickAt(Ground(), 150, frameMs);
+    EXPECT_TRUE(HeroWalks(1500, frameMs, stood, &why)) << "a click on the ground after the opening did not walk";
+  }
+}
+
+}  // namespace
