@@ -674,6 +674,46 @@ TEST_F(SampleDatabaseTest, EveryHistoryEntryOpensInTheStory) {
   EXPECT_GE(entries, 3);
 }
 
+// Every hint the story opens (state 1, shown white in the system screen's list and in the
+// companion's panel) is closed (state 2) by a later step of the story, and closed where the next
+// hint opens or later: no hint stays open to the story's end, none is closed before it opened.
+TEST_F(SampleDatabaseTest, EveryHintTheStoryOpensIsClosedByALaterStep) {
+  GAME_DATA& gd = *gd_;
+  std::map<int, std::vector<std::pair<int, int>>> setBy;  // hint -> (scene * 1000 + box, value)
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b)
+      for (int c = 0; c < scene.boxes[b].commandCount; ++c) {
+        const EVENT_CMD& cmd = scene.boxes[b].commands[c];
+        if (cmd.code == CMD_STORY_HINT)
+          setBy[CmdU16(cmd, cmdblk::kHintIndex)].push_back({s * 1000 + b, CmdU8(cmd, cmdblk::kHintValue)});
+      }
+  }
+  int opened = 0;
+  for (const auto& [hint, sets] : setBy) {
+    bool opens = false, closes = false;
+    std::set<int> openers;
+    for (const auto& [where, value] : sets) {
+      opens |= value == 1;
+      closes |= value == 2;
+      if (value == 1) openers.insert(where);
+      if (value == 2) { EXPECT_EQ(openers.count(where), 0u) << "hint " << hint << " is opened and closed by one step"; }
+    }
+    if (!opens) continue;
+    ++opened;
+    EXPECT_NE(gd.mainEvents[hint].hintText[0], 0) << "hint " << hint << " has no text";
+    EXPECT_TRUE(closes) << "hint " << hint << " (" << Utf8(gd.mainEvents[hint].hintText)
+                        << ") stays open to the end of the story";
+  }
+  EXPECT_GE(opened, 4);
+  // The opening's hint is closed where the elder's request opens.
+  ASSERT_FALSE(setBy[2].empty());
+  bool closedWithTheRequest = false;
+  for (const auto& [where, value] : setBy[1])
+    for (const auto& [w2, v2] : setBy[2]) closedWithTheRequest |= value == 2 && v2 == 1 && where == w2;
+  EXPECT_TRUE(closedWithTheRequest);
+}
+
 // Every value the sample stores in a field the editor shows as a list is one of that list's
 // entries: shown on its page, no combo holds a value outside its entries.
 TEST_F(SampleDatabaseTest, EveryListedFieldHoldsAnEntryOfItsList) {

@@ -379,8 +379,10 @@ void Village(GAME_DATA& gd) {
   w.TalkCmd(yes, tYes);
   w.Item(yes, 6);
   w.Item(yes, 1);
-  // Accepted (state 2): the village's history entry opens.
+  // Accepted (state 2): the village's history entry opens; the opening's hint (go and see the
+  // elder) is done, and the elder's request is the open hint.
   w.MainEvent(yes, 2, 2);
+  w.StoryHint(yes, 1, 2);
   w.StoryHint(yes, 2, 1);
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);
