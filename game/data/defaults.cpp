@@ -216,10 +216,12 @@ void InitGameData(GAME_DATA* gd) {
   // 12. Cursor cells: five 32 x 32 cells side by side.
   for (int i = 0; i < 5; ++i) gd->cursorCells[i] = RECT{1 + 32 * i, 160, 33 + 32 * i, 192};
 
-  // 13. User settings (missing values count as 0; only the low byte is used). Only read: the
-  // settings file is written by the player's answers alone.
+  // 13. User settings (missing values count as 0; only the low byte is used).
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr,
+                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      &disposition) == ERROR_SUCCESS) {
     gd->displayMode = LowByteOrZero(key, "mode");
     gd->musicOn = LowByteOrZero(key, "music");
     gd->soundOn = LowByteOrZero(key, "sound");

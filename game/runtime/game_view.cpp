@@ -158,10 +158,10 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_StartTick = GetTickCount();
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
 
-  // Display settings from the option key (read only; a missing key or value reads as 0).
+  // Display settings from the option key (created when missing; missing values read as 0).
   HKEY key = nullptr;
   DWORD mode = 0;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, KEY_READ, &key) == 0) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
     mode = ReadOption(key, "mode");
     RegCloseKey(key);
   }

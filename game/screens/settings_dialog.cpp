@@ -62,10 +62,14 @@ bool StoreSettingsChoice(const SETTINGS_CHOICE& c, int* error) {
   bool stored = true;
   errno = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-    // The key could not be written; it stands for this run, and the values with it.
-    if (error) *error = errno;
-    stored = false;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key) != 0) return false;
+    // The key alone could not be written (a file that cannot be written, or one that could not be
+    // read and is written only with values): it stands for this run, and the values say whether
+    // the file takes them.
+    const int keyError = errno;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key) != 0) {
+      if (error) *error = keyError;
+      return false;
+    }
   }
   const char* const names[3] = {"mode", "music", "sound"};
   for (int i = 0; i < 3; ++i) {

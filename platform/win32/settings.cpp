@@ -392,6 +392,9 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* cls, DW
   bool existed = store.KeyExists(path);
   if (!existed) {
     store.CreateKey(path);
+    // A settings file that could not be read (damaged, too large, not a regular file) is not
+    // written over for a key alone: it stays until a value is stored (the player's answer).
+    if (store.LoadFault() != qv::SettingsStore::FileFault::kNone) return ERROR_ACCESS_DENIED;
     if (!store.Save()) return ERROR_ACCESS_DENIED;
   }
   *result = NewKey(path);

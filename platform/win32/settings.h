@@ -65,6 +65,8 @@ void SetUserSettingsPath(const std::string& path);
 
 // Registry-shaped calls over the user's store (HKEY_CURRENT_USER only; DWORD values only). A set
 // value is saved at once; when the file cannot be written the call returns ERROR_ACCESS_DENIED.
+// A key created while the file holds what could not be read is kept in the store but not
+// written (ERROR_ACCESS_DENIED): the file stays as it is until a value is set.
 typedef struct HKEY__* HKEY;
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)
 #define REG_NONE 0

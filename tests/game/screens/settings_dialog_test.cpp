@@ -217,6 +217,10 @@ TEST_F(SettingsDialogTest, StoredSettingsThatCannotBeReadAreToldInTheDialogAndKe
     EXPECT_FALSE(RunGameSettingsDialog(AnswerAndLook));
     EXPECT_EQ(g_stateShown, state) << "written before the player answered";
     EXPECT_EQ(FileState(g_settingsPath), state) << "written on Cancel";
+    {
+      fixture::ScopedGameData started;  // the game starts after Cancel: its data read the settings
+    }
+    EXPECT_EQ(FileState(g_settingsPath), state) << "written as the game started";
     const qv::SettingsForm& shown = g_user.shown;
     EXPECT_NE(shown.note.find("無法讀取"), std::string::npos) << shown.note;
     EXPECT_NE(shown.note.find(c.why), std::string::npos) << shown.note;
