@@ -1,6 +1,6 @@
 // BIG5 text drawing: the string walk with its colour escapes, printable ASCII turned into the
 // matching full-width BIG5 characters, the pen advances and line wrapping of the screen and scene
-// forms, and the centred outlined scene label.
+// forms (closing punctuation never starts a line), and the centred outlined scene label.
 #include <cstring>
 
 #include "quorvex.h"
@@ -96,6 +96,44 @@ class TextWalk {
   DWORD color_;
 };
 
+// Marks that close the text before them (full-width comma, stops, colon, question and exclamation
+// marks, ellipsis, closing brackets and quotes; the ASCII ones are drawn as these): a wrapped line
+// never starts with one. They stay on the line of the text they close, past its end.
+bool ClosesText(WORD code) {
+  if (code >= 0xA141 && code <= 0xA14F) return true;  // ，、。．‧；：？！︰…‥﹐﹑﹒
+  switch (code) {
+    case 0xA151: case 0xA152: case 0xA153: case 0xA154:  // ﹔﹕﹖﹗
+    case 0xA15E: case 0xA162: case 0xA166: case 0xA16A:  // ）｝〕】
+    case 0xA16E: case 0xA172: case 0xA176: case 0xA17A:  // 》〉」』
+    case 0xA17E: case 0xA1A2: case 0xA1A4:               // ﹚﹜﹞
+    case 0xA1A6: case 0xA1A8:                            // ’”
+      return true;
+    default: return false;
+  }
+}
+
+// How many closing marks may stand past a full line (as in "！」").
+constexpr int kMaxHanging = 2;
+
+// Whether the next character the walk draws closes the text before it (the walk is a copy: it
+// only looks ahead).
+bool NextClosesText(TextWalk walk) {
+  TextItem item;
+  WORD code;
+  bool lower;
+  while (walk.Next(item, code, lower)) {
+    if (item == TextItem::kNothing) continue;
+    return (item == TextItem::kBig5 || item == TextItem::kFullWidth) && ClosesText(code);
+  }
+  return false;
+}
+
+// A full line (`count` items of `perLine`) ends here unless closing marks follow, which stay on it.
+bool LineEnds(int count, int perLine, const TextWalk& rest) {
+  if (count < perLine) return false;
+  return perLine <= 0 || count - perLine >= kMaxHanging || !NextClosesText(rest);
+}
+
 // Scene advance of one item, in model units.
 float SceneAdvance(TextItem item, bool lowerCase, float step) {
   switch (item) {
@@ -161,8 +199,8 @@ void QUORVEX::RenderBig5(int x, int y, int perLine, char* text, int size, DWORD 
       default:
         break;
     }
-    if (count >= perLine) {
-      count -= perLine;
+    if (LineEnds(count, perLine, walk)) {
+      count = 0;
       y += size + 3;
       pen = 0;
     }
@@ -198,7 +236,7 @@ void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perL
     a.x += advance;
     b.x += advance;
     if (item != TextItem::kNothing) ++count;
-    if (count >= perLine) {
+    if (LineEnds(count, perLine, walk)) {
       count = 0;
       a.x = startA;
       b.x = startB;

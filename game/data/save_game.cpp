@@ -508,7 +508,17 @@ SAVE_RESULT SaveGame(GAME_DATA& gd, int slot, GameFileHost* host, int* writeErro
     gd.choiceSelection = 0;
     if (answer != 1) return SAVE_DECLINED;
   }
-  qv::MakeDirectories(DataPrefix(gd) + "Save");
+  // The Save folder is made inside the data folder, never the data folder itself: a data folder
+  // moved away or removed while the game runs is not made anew (the save would land where the
+  // player never finds it), and the save fails with the reason.
+  errno = 0;
+  if (!qv::MakeDirectory(DataPrefix(gd) + "Save")) {
+    const int error = errno;
+    if (writeError) *writeError = error;
+    DebugLog("Save file not written: " + path + " (the folder " + DataPrefix(gd) + "Save cannot be made: " +
+             std::strerror(error) + ")");
+    return SAVE_FAILED;
+  }
 
   // The values this save writes; kept only when the file was written.
   int32_t oldSaveTime[3], oldPlayTime[3];

@@ -226,6 +226,16 @@ void GameView::SaveIntoSlot(int slot) {
   int error = 0;
   if (SaveGame(gd, slot, this, &error) != SAVE_FAILED) return;
   const std::string n = std::to_string(slot + 1);
+  // The data folder itself gone (moved away, renamed or removed while the game runs): nothing is
+  // made in its place, and the player learns where the save should have gone.
+  if (!m_DataFolder.empty() && !qv::DirectoryExists(m_DataFolder)) {
+    std::string folder = m_DataFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ShowMessage("存檔失敗:進度沒有存入第 " + n + " 格。\n原因:遊戲的資料夾 " + folder +
+                    " 已不在原處(被移走、改名或刪除了)。\n遊戲會繼續;把資料夾放回原處後就能再存檔。",
+                MB_OK | MB_ICONERROR, kSaveCaption);
+    return;
+  }
   ShowMessage("存檔失敗:進度沒有存入第 " + n + " 格。\n原因:" + WriteErrorText(error) + "。\n" +
                   (had ? "第 " + n + " 格原有的存檔沒有改變。" : "第 " + n + " 格仍是空的。"),
               MB_OK | MB_ICONERROR, kSaveCaption);

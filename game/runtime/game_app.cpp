@@ -49,11 +49,9 @@ void InstallStateSignal() { qv::InstallStateSignal(); }
 bool TakeStateRequest() { return qv::TakeStateRequest(); }
 
 bool GameApp::SettingsComplete() {
+  // Only read: nothing is written to the settings file before the player answers the dialog.
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) != 0) {
-    return false;
-  }
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, KEY_READ, &key) != 0) return false;
   bool complete = true;
   for (const char* name : {"mode", "music", "sound"}) {
     DWORD value = 0, type = 0, size = sizeof value;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "input/dik.h"
@@ -14,6 +13,7 @@
 
 #include "editor/editor_hosts.h"
 #include "win32/clock.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -289,8 +289,8 @@ void MainDialog::TakeScreenshot() {
   GAME_DATA& gd = *m_GameData;
   ++gd.shotNumber;
   const std::string folder = std::string(gd.dataPath) + "Picture";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // Inside the data folder only: one moved away while the game runs is not made anew.
+  qv::MakeDirectory(folder);
   char name[64];
   std::snprintf(name, sizeof name, "%d.jpg", gd.shotNumber);
   const std::string path = folder + "/" + name;

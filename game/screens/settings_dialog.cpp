@@ -26,7 +26,10 @@ SETTINGS_CHOICE ReadSettingsChoice() {
   SETTINGS_CHOICE c;
   HKEY key = nullptr;
   DWORD mode = 0, music = 0, sound = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
+  // Only read (the settings are written when the player answers); what a file that could not be
+  // read left in the store is not shown, the defaults are.
+  const bool readable = qv::UserSettings().LoadFault() == qv::SettingsStore::FileFault::kNone;
+  if (readable && RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == 0) {
     mode = ReadValue(key, "mode");
     music = ReadValue(key, "music");
     sound = ReadValue(key, "sound");
@@ -38,16 +41,37 @@ SETTINGS_CHOICE ReadSettingsChoice() {
   return c;
 }
 
+std::string StoredSettingsNote() {
+  using Fault = qv::SettingsStore::FileFault;
+  const qv::SettingsStore& store = qv::UserSettings();
+  std::string why;
+  switch (store.LoadFault()) {
+    case Fault::kNone: return std::string();
+    case Fault::kDamaged: why = "內容已損壞"; break;
+    case Fault::kTooLarge: why = "檔案太大,不是設定檔"; break;
+    case Fault::kNotAFile: why = "它不是一般的檔案"; break;
+    case Fault::kUnreadable: why = "無法開啟"; break;
+  }
+  return "存放的設定無法讀取(" + why + "),以下是預設的設定。\n按「確定」以你的選擇取代設定檔:\n" + store.FilePath();
+}
+
 bool StoreSettingsChoice(const SETTINGS_CHOICE& c, int* error) {
   const DWORD values[3] = {c.mode == 0 ? 0u : c.mode == 1 ? 1u : 2u, c.music ? 1u : 0u, c.sound ? 1u : 0u};
   HKEY key = nullptr;
   if (error) *error = 0;
+  bool stored = true;
+  errno = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
-    if (error) *error = errno;
-    return false;
+    // The key alone could not be written (a file that cannot be written, or one that could not be
+    // read and is written only with values): it stands for this run, and the values say whether
+    // the file takes them.
+    const int keyError = errno;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key) != 0) {
+      if (error) *error = keyError;
+      return false;
+    }
   }
   const char* const names[3] = {"mode", "music", "sound"};
-  bool stored = true;
   for (int i = 0; i < 3; ++i) {
     errno = 0;
     if (RegSetValueExA(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&values[i]), sizeof values[i]) != 0) {
@@ -91,6 +115,7 @@ SETTINGS_CHOICE ChoiceOfForm(const qv::SettingsForm& f) {
 
 bool RunGameSettingsDialog(SettingsFormRunner runner) {
   qv::SettingsForm form = SettingsFormOf(ReadSettingsChoice());
+  form.note = StoredSettingsNote();
   if (!(runner ? runner : ShowSettingsWindow)(form)) return false;
   int error = 0;
   if (!StoreSettingsChoice(ChoiceOfForm(form), &error)) {

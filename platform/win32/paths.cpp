@@ -230,6 +230,24 @@ bool MakeDirectories(std::string_view windowsPath) {
   return MakeDirectoriesNative(ResolvePath(windowsPath));
 }
 
+bool MakeDirectory(std::string_view windowsPath) {
+  const std::string p = ResolvePath(windowsPath);
+  if (p.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (::mkdir(p.c_str(), 0777) == 0) return true;
+  const int error = errno;
+  struct stat st;
+  if (error == EEXIST && ::stat(p.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
+  errno = error;
+  return false;
+}
+
 bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out) {
   if (!out || linuxPath.empty()) return false;
   int fd = ::open(linuxPath.c_str(), O_RDONLY | O_CLOEXEC);

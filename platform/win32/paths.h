@@ -34,6 +34,10 @@ bool FileExists(std::string_view windowsPath);
 bool DirectoryExists(std::string_view windowsPath);
 // Creates the folder (and its parents) named by a Windows-style path. True when it exists after.
 bool MakeDirectories(std::string_view windowsPath);
+// Creates the last folder of the path only, inside a parent that must exist already (a data
+// folder moved away or removed is not made anew). True when the folder exists after; false with
+// errno set otherwise (ENOENT: the parent is gone; ENOTDIR or EEXIST: a file holds a name).
+bool MakeDirectory(std::string_view windowsPath);
 
 // Whole-file helpers through the resolver.
 bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);

@@ -7,7 +7,9 @@
 // ('%', '=', '[', ']', ';', '#', control characters) are written as %XX.
 #include "win32/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -98,6 +100,50 @@ std::string ParentFolder(const std::string& p) {
   return p.substr(0, slash);
 }
 
+// Reads a settings file with care: never more than `limit` + 1 bytes (a file that grows without
+// end is not read to its end), and only a regular file (a pipe is opened without waiting for a
+// writer, and a folder or a device is not read at all).
+enum class ReadOutcome { kRead, kMissing, kTooLarge, kNotAFile, kFailed };
+ReadOutcome ReadSettingsFile(const std::string& path, size_t limit, std::vector<uint8_t>* out, int* error) {
+  *error = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno;
+    return errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *error = errno;
+    ::close(fd);
+    return ReadOutcome::kFailed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadOutcome::kNotAFile;
+  }
+  if (static_cast<uint64_t>(st.st_size) > limit) {
+    ::close(fd);
+    return ReadOutcome::kTooLarge;
+  }
+  out->assign(limit + 1, 0);
+  size_t got = 0;
+  while (got < out->size()) {
+    const ssize_t n = ::read(fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = errno;
+      ::close(fd);
+      out->clear();
+      return ReadOutcome::kFailed;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  out->resize(got);
+  return got > limit ? ReadOutcome::kTooLarge : ReadOutcome::kRead;
+}
+
 std::string DefaultSettingsPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
@@ -128,20 +174,34 @@ void SettingsStore::Rebind(std::string filePath) {
   std::lock_guard<std::mutex> lock(mutex_);
   path_ = std::move(filePath);
   values_.clear();
+  fault_ = FileFault::kNone;
 }
 
 bool SettingsStore::Load() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFileNative(path_, &bytes)) {
-    struct stat st;
-    if (::stat(path_.c_str(), &st) != 0 && errno == ENOENT) {
+  int error = 0;
+  switch (ReadSettingsFile(path_, kMaxFileBytes, &bytes, &error)) {
+    case ReadOutcome::kRead: break;
+    case ReadOutcome::kMissing:
       // Never written yet: an empty store.
       values_.clear();
+      fault_ = FileFault::kNone;
       return true;
-    }
-    std::fprintf(stderr, "settings: cannot read %s\n", path_.c_str());
-    return false;
+    case ReadOutcome::kTooLarge:
+      std::fprintf(stderr, "settings: %s is larger than a settings file (%zu bytes): not read\n", path_.c_str(),
+                   kMaxFileBytes);
+      fault_ = FileFault::kTooLarge;
+      return false;
+    case ReadOutcome::kNotAFile:
+      std::fprintf(stderr, "settings: %s is not a regular file (a folder, a device or a pipe): not read\n",
+                   path_.c_str());
+      fault_ = FileFault::kNotAFile;
+      return false;
+    case ReadOutcome::kFailed:
+      std::fprintf(stderr, "settings: cannot read %s (%s)\n", path_.c_str(), std::strerror(error));
+      fault_ = FileFault::kUnreadable;
+      return false;
   }
   decltype(values_) parsed;
   bool ok = true;
@@ -185,7 +245,13 @@ bool SettingsStore::Load() {
     }
   }
   values_ = std::move(parsed);
+  fault_ = ok ? FileFault::kNone : FileFault::kDamaged;
   return ok;
+}
+
+SettingsStore::FileFault SettingsStore::LoadFault() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return fault_;
 }
 
 bool SettingsStore::Save() const {
@@ -208,6 +274,8 @@ bool SettingsStore::Save() const {
     std::fprintf(stderr, "settings: cannot write %s\n", path.c_str());
     return false;
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (path_ == path) fault_ = FileFault::kNone;
   return true;
 }
 
@@ -324,6 +392,9 @@ LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, char* cls, DW
   bool existed = store.KeyExists(path);
   if (!existed) {
     store.CreateKey(path);
+    // A settings file that could not be read (damaged, too large, not a regular file) is not
+    // written over for a key alone: it stays until a value is stored (the player's answer).
+    if (store.LoadFault() != qv::SettingsStore::FileFault::kNone) return ERROR_ACCESS_DENIED;
     if (!store.Save()) return ERROR_ACCESS_DENIED;
   }
   *result = NewKey(path);

@@ -13,9 +13,23 @@ namespace qv {
 class SettingsStore {
  public:
   explicit SettingsStore(std::string filePath);
-  // Reads the file. A missing file is an empty store (true); a corrupt file logs, keeps what could
-  // be parsed line by line, and returns false. A file that cannot be read leaves the store as it was.
+  // What a settings file can hold: a file larger than this is not a settings file of the program.
+  static constexpr size_t kMaxFileBytes = 64 * 1024;
+  // What Load found wrong with the file (told on stderr too).
+  enum class FileFault {
+    kNone,
+    kDamaged,     // lines that do not read (what could be parsed is kept)
+    kTooLarge,    // larger than kMaxFileBytes: not read
+    kNotAFile,    // a folder, a device, a pipe or a socket: not read (never waited on)
+    kUnreadable,  // cannot be opened or read
+  };
+  // Reads the file, at most kMaxFileBytes + 1 bytes of it, and only a regular file (a symlink to
+  // one is followed). A missing file is an empty store (true); a corrupt file logs, keeps what
+  // could be parsed line by line, and returns false. A file that cannot be read (too large, not a
+  // regular file, a read error) logs and leaves the store as it was.
   bool Load();
+  // The fault the last Load found; kNone after a good load or a successful Save.
+  FileFault LoadFault() const;
   // Writes the file atomically, creating its folder.
   bool Save() const;
   std::optional<DWORD> GetDword(const std::string& key, const std::string& name) const;
@@ -38,6 +52,7 @@ class SettingsStore {
  private:
   std::string path_;
   mutable std::mutex mutex_;
+  mutable FileFault fault_ = FileFault::kNone;
   std::map<std::string, std::map<std::string, DWORD, NoCaseLess>, NoCaseLess> values_;
 };
 
@@ -50,6 +65,8 @@ void SetUserSettingsPath(const std::string& path);
 
 // Registry-shaped calls over the user's store (HKEY_CURRENT_USER only; DWORD values only). A set
 // value is saved at once; when the file cannot be written the call returns ERROR_ACCESS_DENIED.
+// A key created while the file holds what could not be read is kept in the store but not
+// written (ERROR_ACCESS_DENIED): the file stays as it is until a value is set.
 typedef struct HKEY__* HKEY;
 #define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001)
 #define REG_NONE 0

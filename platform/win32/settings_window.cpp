@@ -20,6 +20,7 @@ namespace {
 constexpr int kWidth = 396;   // the dialog's 198 x 139 units
 constexpr int kHeight = 278;
 constexpr int kCaptionHeight = 30;  // the caption bar drawn where no window manager frames the window
+constexpr int kNoteHeight = 100;    // room for a note of up to five lines under the controls
 constexpr float kFontSize = 16.0f;
 constexpr int kFramesBeforeInput = 2;  // frames drawn before input is taken
 constexpr int kOpenTries = 12;          // the window is tried for about three seconds
@@ -44,7 +45,7 @@ void LoadFont(const SettingsForm& form, ImVector<ImWchar>* ranges) {
   }
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
-  for (const std::string* s : {&form.title, &form.choiceCaption, &form.switchCaption, &form.ok, &form.cancel}) {
+  for (const std::string* s : {&form.title, &form.choiceCaption, &form.switchCaption, &form.ok, &form.cancel, &form.note}) {
     builder.AddText(s->c_str());
   }
   for (const std::string& s : form.choices) builder.AddText(s.c_str());
@@ -204,6 +205,19 @@ Outcome DrawForm(SettingsForm& form, SettingsWindowLayout* layout) {
   ImGui::SetCursorPos(At(119, 82));
   if (ImGui::Button(form.cancel.c_str(), At(68, kButtonHeight))) outcome = Outcome::kCancel;
   layout->cancel = Centre();
+  // The note under both groups, across the dialog's width, in a dark red that reads on the panel.
+  layout->noteTopLeft = layout->noteBottomRight = {};
+  if (!form.note.empty()) {
+    ImGui::SetCursorPos(At(12, 132));
+    ImGui::PushTextWrapPos(187 * kUnit);
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0xA0, 0x10, 0x10, 255));
+    ImGui::TextUnformatted(form.note.c_str());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    layout->noteTopLeft = {a.x, a.y};
+    layout->noteBottomRight = {b.x, b.y};
+  }
   ImGui::End();
   return outcome;
 }
@@ -231,6 +245,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   SettingsWindowLayout layout;
+  const int height = kHeight + (form.note.empty() ? 0 : kNoteHeight);
   for (int attempt = 1; !context; ++attempt) {
     std::string fault;
     if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -252,12 +267,12 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
       const bool own = options.caption == SettingsWindowOptions::kCaptionOwn;
       if (own) layout.captionHeight = kCaptionHeight;
       window = SDL_CreateWindow(form.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                kHeight + layout.captionHeight,
+                                height + layout.captionHeight,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (own ? SDL_WINDOW_BORDERLESS : 0));
       if (window && options.caption == SettingsWindowOptions::kCaptionAuto && NeedsOwnCaption(window)) {
         layout.captionHeight = kCaptionHeight;
         SDL_SetWindowBordered(window, SDL_FALSE);
-        SDL_SetWindowSize(window, kWidth, kHeight + kCaptionHeight);
+        SDL_SetWindowSize(window, kWidth, height + kCaptionHeight);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
       }
       if (window) SDL_ShowWindow(window);
@@ -339,7 +354,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
     if (QuitRequested()) outcome = Outcome::kCancel;
     AnswerStateRequest();
     if (outcome != Outcome::kOpen) break;
-    int w = kWidth, h = kHeight + layout.captionHeight;
+    int w = kWidth, h = height + layout.captionHeight;
     SDL_GL_GetDrawableSize(window, &w, &h);
     io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
     const uint32_t now = SDL_GetTicks();

@@ -21,6 +21,9 @@ struct SettingsForm {
   std::vector<bool> switches;  // one per label
   std::string ok = "OK";
   std::string cancel = "Cancel";
+  // A note under the controls (empty: none), wrapped to the window's width; the window grows to
+  // hold it.
+  std::string note;
 };
 
 // Where the controls were drawn in the last frame (centres, window pixels).
@@ -30,6 +33,8 @@ struct SettingsWindowLayout {
   };
   std::vector<Point> choices, switches;
   Point ok, cancel;
+  // The note's top-left and bottom-right corners (-1 when the form has none).
+  Point noteTopLeft, noteBottomRight;
   int width = 0, height = 0;
   // The caption bar the window draws itself across its top (0 when the window manager's frame
   // carries the caption).

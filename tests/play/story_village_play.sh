@@ -32,9 +32,10 @@ state
 play_note "the chests were opened: $STATE"
 
 # Save, and what it holds: the money, the village, the elder's request accepted (main event 2 done,
-# its hint open), the elder's letter and potion and the chest's MP potion.
+# its hint open, the opening's hint done), the elder's letter and potion and the chest's MP potion.
 save_to_slot_one
 [ "$(save_main_event 0 2)" = "2 1" ] || fail "the elder's request is not accepted in the save: $(save_main_event 0 2)"
+[ "$(save_main_event 0 1 | cut -d' ' -f2)" = 2 ] || fail "the opening's hint is still open: $(save_main_event 0 1)"
 [ "$(save_items 0 1)" = 1 ] || fail "the bag holds $(save_items 0 1) potions, not the elder's"
 [ "$(save_items 0 3)" = 1 ] || fail "the bag holds $(save_items 0 3) MP potions, not the chest's"
 [ "$(save_items 0 6)" = 1 ] || fail "the bag holds $(save_items 0 6) of the elder's letters, not one"

@@ -674,6 +674,79 @@ TEST_F(SampleDatabaseTest, EveryHistoryEntryOpensInTheStory) {
   EXPECT_GE(entries, 3);
 }
 
+// Every hint the story opens (state 1, shown white in the system screen's list and in the
+// companion's panel) is closed (state 2) by a later step of the story, and closed where the next
+// hint opens or later: no hint stays open to the story's end, none is closed before it opened.
+TEST_F(SampleDatabaseTest, EveryHintTheStoryOpensIsClosedByALaterStep) {
+  GAME_DATA& gd = *gd_;
+  std::map<int, std::vector<std::pair<int, int>>> setBy;  // hint -> (scene * 1000 + box, value)
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b)
+      for (int c = 0; c < scene.boxes[b].commandCount; ++c) {
+        const EVENT_CMD& cmd = scene.boxes[b].commands[c];
+        if (cmd.code == CMD_STORY_HINT)
+          setBy[CmdU16(cmd, cmdblk::kHintIndex)].push_back({s * 1000 + b, CmdU8(cmd, cmdblk::kHintValue)});
+      }
+  }
+  int opened = 0;
+  for (const auto& [hint, sets] : setBy) {
+    bool opens = false, closes = false;
+    std::set<int> openers;
+    for (const auto& [where, value] : sets) {
+      opens |= value == 1;
+      closes |= value == 2;
+      if (value == 1) openers.insert(where);
+      if (value == 2) { EXPECT_EQ(openers.count(where), 0u) << "hint " << hint << " is opened and closed by one step"; }
+    }
+    if (!opens) continue;
+    ++opened;
+    EXPECT_NE(gd.mainEvents[hint].hintText[0], 0) << "hint " << hint << " has no text";
+    EXPECT_TRUE(closes) << "hint " << hint << " (" << Utf8(gd.mainEvents[hint].hintText)
+                        << ") stays open to the end of the story";
+  }
+  EXPECT_GE(opened, 4);
+  // The opening's hint is closed where the elder's request opens.
+  ASSERT_FALSE(setBy[2].empty());
+  bool closedWithTheRequest = false;
+  for (const auto& [where, value] : setBy[1])
+    for (const auto& [w2, v2] : setBy[2]) closedWithTheRequest |= value == 2 && v2 == 1 && where == w2;
+  EXPECT_TRUE(closedWithTheRequest);
+}
+
+// A shadow belongs to the figure that casts it: in every scene where a shadow caster stands, the
+// light its stencil shadow is cast from (the scene's choice: the standard light, low beside him,
+// or high over the scene model's middle) lays the shadow of his head within half his height of his
+// feet, not as a long strip across the ground.
+TEST_F(SampleDatabaseTest, AFiguresShadowLiesAtItsFeet) {
+  std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
+  constexpr float kHeight = 27.0f;  // the figure's height (its head's top)
+  int casters = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd_->scenes[s];
+    char name[32];
+    std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
+    QUORVEXOBJ_V20 model{};
+    engine_.Read(&model, name);
+    ASSERT_GT(model.childCount, 0) << name;
+    const D3DXVECTOR3 c = (model.boxMin + model.boxMax) * 0.5f;
+    const D3DXVECTOR3 light = scene.npcShadowLight ? D3DXVECTOR3(c.x / 2, (c.y + 2000.0f) / 2, c.z / 2) : D3DXVECTOR3(0, 0, 0);
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_CHARACTER || box.target != sample::kShadowCaster) continue;
+      ++casters;
+      const D3DXVECTOR3 at(box.centre.x, box.centre.y, box.centre.z);
+      const D3DXVECTOR3 l = light == D3DXVECTOR3(0, 0, 0) ? D3DXVECTOR3(30, 40, -20) : light - at;
+      ASSERT_GT(l.y, kHeight) << "scene " << s << " box " << b << ": the light stands below his head";
+      const float reach = kHeight * std::hypot(l.x, l.z) / (l.y - kHeight);
+      EXPECT_LT(reach, kHeight / 2) << "scene " << s << " box " << b << ": his shadow reaches " << reach
+                                    << " units across the ground";
+    }
+    engine_.Close(&model);
+  }
+  EXPECT_GE(casters, 1);
+}
+
 // Every value the sample stores in a field the editor shows as a list is one of that list's
 // entries: shown on its page, no combo holds a value outside its entries.
 TEST_F(SampleDatabaseTest, EveryListedFieldHoldsAnEntryOfItsList) {

@@ -258,6 +258,10 @@ void SceneHead(SCENE_DATA& s, const char* name, uint8_t type, int track, uint32_
   s.fogColour = fog;
   s.fogStart = 600.0f;
   s.fogEnd = 1700.0f;
+  // Stencil shadows are cast from high over the scene's middle: a figure's shadow lies at his feet
+  // as a person's does at noon. (From the standard light, low beside him, the village elder's slim
+  // shadow proxy cast a long pole's shadow across the grass that nobody read as his.)
+  s.npcShadowLight = 1;
   // The entry camera: behind the party looking north and well down on it, near enough that the
   // ground the view shows lies mostly within the reach of a click (130 units of the hero).
   s.entryAngles[0] = 0.01f;
@@ -379,8 +383,10 @@ void Village(GAME_DATA& gd) {
   w.TalkCmd(yes, tYes);
   w.Item(yes, 6);
   w.Item(yes, 1);
-  // Accepted (state 2): the village's history entry opens.
+  // Accepted (state 2): the village's history entry opens; the opening's hint (go and see the
+  // elder) is done, and the elder's request is the open hint.
   w.MainEvent(yes, 2, 2);
+  w.StoryHint(yes, 1, 2);
   w.StoryHint(yes, 2, 1);
   EVENT_BOX& no = w.Hidden(10, "拒絕");
   w.TalkCmd(no, tNo);

@@ -7,6 +7,7 @@
 
 #include "engine/scene/scene_fixture.h"
 #include "fixtures/big5_font_bytes.h"
+#include "win32/text.h"
 
 namespace enginetest {
 namespace {
@@ -153,6 +154,86 @@ TEST_F(Big5TextTest, WrappingFormStartsANewLineAfterPerLineCharacters) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g[i].x, 0.0f);
   EXPECT_LT(g[0].y, g[1].y);
   EXPECT_LT(g[1].y, g[2].y);
+}
+
+// Closing punctuation stays on the line of the text it closes, both forms: a full line takes up
+// to two closing marks past its end (the elder's "……回來了！" and "……倒下了？" of ten to a line),
+// and nothing else. Expected lines are split by '|' (UTF-8; escapes and ASCII as in the text).
+TEST_F(Big5TextTest, ClosingPunctuationNeverStartsAWrappedLine) {
+  const struct {
+    const char* text;
+    int perLine;
+    const char* lines;
+  } cases[] = {
+      {"一乙丁七乃九一乙丁七！乃九一乙丁七乃九一？", 10, "一乙丁七乃九一乙丁七！|乃九一乙丁七乃九一？"},
+      {"一乙丁！七乃", 3, "一乙丁！|七乃"},
+      {"一乙丁？", 3, "一乙丁？"},
+      {"一乙丁！」七", 3, "一乙丁！」|七"},
+      {"一乙丁……七乃", 3, "一乙丁……|七乃"},
+      {"一乙丁！」』七", 3, "一乙丁！」|』七"},  // no more than two past the end
+      {"一乙丁「七乃」", 3, "一乙丁|「七乃」"},  // an opening mark starts a line as any character
+      {"一乙丁七，", 3, "一乙丁|七，"},
+      {"ABC!D", 3, "ABC!|D"},   // ASCII closing marks are drawn full-width and close too
+      {"ABC).", 3, "ABC).|"},
+      {"ABC?,D", 3, "ABC?,|D"},
+      {"一乙丁@1！七", 3, "一乙丁@1！|七"},  // a colour escape between the line and its mark
+      {"一乙丁七乃九", 3, "一乙丁|七乃九"},
+  };
+  struct Case {
+    std::string text;
+    int perLine;
+    std::string lines;
+  };
+  std::vector<Case> all;
+  for (const auto& c : cases) all.push_back({c.text, c.perLine, c.lines});
+  // Every closing mark on its own.
+  for (const char* mark : {"，", "、", "。", "．", "‧", "；", "：", "？", "！", "…", "‥", "﹐", "﹑", "﹒", "﹔", "﹕",
+                           "﹖", "﹗", "）", "｝", "〕", "】", "》", "〉", "」", "』", "’", "”"})
+    all.push_back({std::string("一乙丁") + mark + "七", 3, std::string("一乙丁") + mark + "|七"});
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.text);
+    const std::string big5 = qv::Utf8ToBig5(c.text);
+    ASSERT_FALSE(big5.empty());
+    // Glyphs per expected line: characters drawn (escapes and their digit draw nothing).
+    std::vector<int> perLineGlyphs{0};
+    const std::string want = c.lines;
+    for (size_t i = 0; i < want.size();) {
+      const unsigned char b = static_cast<unsigned char>(want[i]);
+      if (want[i] == '|') {
+        perLineGlyphs.push_back(0);
+        ++i;
+      } else if (want[i] == '@') {
+        i += 2;
+      } else {
+        ++perLineGlyphs.back();
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      }
+    }
+    if (perLineGlyphs.back() == 0) perLineGlyphs.pop_back();
+    auto check = [&](const std::vector<float>& ys, const char* form) {
+      SCOPED_TRACE(form);
+      size_t at = 0;
+      for (size_t line = 0; line < perLineGlyphs.size(); ++line) {
+        for (int k = 0; k < perLineGlyphs[line]; ++k, ++at) {
+          ASSERT_LT(at, ys.size());
+          EXPECT_EQ(ys[at], ys[at - k]) << "glyph " << at << " is not on line " << line;
+          if (k == 0 && at > 0) { EXPECT_GT(ys[at], ys[at - 1]) << "glyph " << at << " does not start line " << line; }
+        }
+      }
+      EXPECT_EQ(at, ys.size());
+    };
+    qv::rec::ClearCalls(device_);
+    engine_->RenderBig5(10, 20, c.perLine, Text(big5), 12, 0xFFFFFFFF, 0, 0);
+    std::vector<float> ys;
+    for (const Glyph& g : ScreenGlyphs()) ys.push_back(g.y);
+    check(ys, "screen");
+    qv::rec::ClearCalls(device_);
+    engine_->RenderBig5(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), c.perLine, Text(big5), 1.0f,
+                        0xFFFFFFFF);
+    ys.clear();
+    for (const SceneGlyph& g : SceneGlyphs()) ys.push_back(g.ay);
+    check(ys, "scene");
+  }
 }
 
 TEST_F(Big5TextTest, SceneFormsMoveTheCornersByTheirAdvances) {

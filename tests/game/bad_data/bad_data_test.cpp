@@ -348,6 +348,32 @@ TEST_F(BadDataTable, SavesThatDoNotReadOrCannotBeWritten) {
   });
 }
 
+// The data folder moved away (mv) while the game runs: a save is told as failed, with the folder
+// it should have gone into, and nothing is made where the folder stood; the game goes on, and once
+// the folder is back the same save lands in it.
+TEST_F(BadData, ASaveWhileTheDataFolderIsMovedAwayIsToldAndLandsOnceItIsBack) {
+  Populate({});
+  const std::string moved = data_ + "-moved";
+  g_shown.clear();
+  ASSERT_TRUE(Run(false, [&](MainDialog& main, Outcome&) {
+    main.View().StartNewGame();
+    fs::rename(data_, moved);
+    main.View().SaveIntoSlot(0);
+    EXPECT_FALSE(fs::exists(data_)) << "the data folder was made anew";
+    EXPECT_FALSE(fs::exists(moved + "/Save/VT0.sav"));
+    ASSERT_EQ(g_shown.size(), 1u) << AllShown();
+    for (const std::string& s : {std::string("存檔失敗"), std::string("第 1 格"), data_, std::string("已不在原處")})
+      EXPECT_NE(g_shown[0].text.find(s), std::string::npos) << "no '" << s << "' in " << AllShown();
+    EXPECT_EQ(main.m_GameData->screen, SCREEN_WALK) << "the game goes on";
+    fs::rename(moved, data_);
+    main.View().SaveIntoSlot(0);
+    EXPECT_EQ(g_shown.size(), 1u) << AllShown();
+    EXPECT_TRUE(fs::is_regular_file(File("Save/VT0.sav")));
+    EXPECT_TRUE(fs::is_regular_file(File("Save/VT0.dds")));
+  }));
+  EXPECT_EQ(result_, APP_DONE);
+}
+
 TEST_F(BadDataTable, TheEditorOnADamagedDatabaseAsksBeforeAnySave) {
   ScriptedModalService modal;
   auto answers = [&modal](MainDialog& main, Outcome& o, std::function<void(GameView&)> act) {

@@ -394,6 +394,28 @@ TEST_F(SaveGames, AFailedSaveSaysWhy) {
   EXPECT_EQ(error, 0);
 }
 
+// The data folder moved away while the game runs: the save fails (the folder is gone), nothing is
+// made where it stood, and the game's counts stay; once the folder is back, saving works.
+TEST_F(SaveGames, ASaveIntoADataFolderThatIsGoneFailsAndMakesNoFolder) {
+  Play(*gd_);
+  const std::string data = dir_.Path() + "/data", moved = dir_.Path() + "/moved";
+  std::filesystem::create_directories(data);
+  SetRecordText(gd_->dataPath, (data + "/").c_str());
+  std::filesystem::rename(data, moved);
+  const int32_t count = gd_->saveCount;
+  int error = 0;
+  EXPECT_EQ(SaveGame(*gd_, 0, &host_, &error), SAVE_FAILED);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(data)) << "the data folder was made anew";
+  EXPECT_FALSE(std::filesystem::exists(moved + "/Save/VT0.sav"));
+  EXPECT_EQ(gd_->saveCount, count);
+  std::filesystem::rename(moved, data);
+  EXPECT_EQ(SaveGame(*gd_, 0, &host_, &error), SAVE_WRITTEN);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(data + "/Save/VT0.sav"));
+  EXPECT_EQ(gd_->saveCount, count + 1);
+}
+
 // What the save screen shows of a slot: a save only when its file reads whole.
 TEST_F(SaveGames, ASlotIsASaveOnlyWhenItsFileReadsWhole) {
   Play(*gd_);

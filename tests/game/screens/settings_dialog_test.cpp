@@ -1,7 +1,12 @@
 // The start-up settings dialog's model: what it shows for the stored values, what OK stores, and
 // that Cancel stores nothing; the user's part is scripted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +154,115 @@ TEST_F(SettingsDialogTest, TheFormCarriesTheDialogsTextsAndChoices) {
   EXPECT_EQ(back.mode, 1);
   EXPECT_TRUE(back.music);
   EXPECT_FALSE(back.sound);
+}
+
+// What stands at a path, as the player's file manager would tell it: its kind and its bytes (a
+// link: where it points).
+std::string FileState(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  if (S_ISLNK(st.st_mode)) return "link to " + std::filesystem::read_symlink(path).string();
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (!S_ISREG(st.st_mode)) return "other";
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return "file of " + std::to_string(st.st_size) + " bytes: " + head;
+}
+
+std::string g_stateShown;  // the settings file as it stood while the form was shown
+std::string g_settingsPath;
+bool AnswerAndLook(qv::SettingsForm& form) {
+  g_stateShown = FileState(g_settingsPath);
+  return Answer(form);
+}
+
+// A settings file that cannot be read (too large, damaged, a link to an endless device, a folder):
+// the dialog says so and shows the defaults; nothing is written before the player answers, Cancel
+// writes nothing, and OK puts the choice in place of the file.
+TEST_F(SettingsDialogTest, StoredSettingsThatCannotBeReadAreToldInTheDialogAndKeptUntilOk) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+    bool replaced;  // OK puts a settings file in its place
+  } cases[] = {
+      {"200 MB in one line", [](const std::string& p) {
+         { std::ofstream(p) << "[Software\\Ardentia\\Veltrane]\nmode=2\nmusic=1\n"; }
+         std::filesystem::resize_file(p, 200u << 20);
+       }, "太大", true},
+      {"damaged", [](const std::string& p) { std::ofstream(p) << "[Software\\Ardentia\\Veltrane]\nmode=2\n\x01\x7f??\n"; },
+       "損壞", true},
+      {"a link to /dev/urandom", [](const std::string& p) { std::filesystem::create_symlink("/dev/urandom", p); },
+       "不是一般的檔案", true},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directories(p + "/inside"); },
+       "不是一般的檔案", false},
+  };
+  const std::string before = qv::UserSettings().FilePath();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_settingsPath = dir_.File("bad" + std::to_string(n++) + "/settings.ini");
+    std::filesystem::create_directories(std::filesystem::path(g_settingsPath).parent_path());
+    c.make(g_settingsPath);
+    const std::string state = FileState(g_settingsPath);
+    testing::internal::CaptureStderr();
+    qv::SetUserSettingsPath(g_settingsPath);
+    EXPECT_FALSE(GameApp::SettingsComplete());
+    // Cancelled: the file as it was, then and after.
+    g_user = User();
+    g_user.confirm = false;
+    g_stateShown.clear();
+    EXPECT_FALSE(RunGameSettingsDialog(AnswerAndLook));
+    EXPECT_EQ(g_stateShown, state) << "written before the player answered";
+    EXPECT_EQ(FileState(g_settingsPath), state) << "written on Cancel";
+    {
+      fixture::ScopedGameData started;  // the game starts after Cancel: its data read the settings
+    }
+    EXPECT_EQ(FileState(g_settingsPath), state) << "written as the game started";
+    const qv::SettingsForm& shown = g_user.shown;
+    EXPECT_NE(shown.note.find("無法讀取"), std::string::npos) << shown.note;
+    EXPECT_NE(shown.note.find(c.why), std::string::npos) << shown.note;
+    EXPECT_NE(shown.note.find("預設"), std::string::npos) << shown.note;
+    EXPECT_NE(shown.note.find(g_settingsPath), std::string::npos) << shown.note;
+    EXPECT_EQ(shown.choice, 0) << "the defaults are shown";
+    ASSERT_EQ(shown.switches.size(), 2u);
+    EXPECT_FALSE(shown.switches[0]);
+    EXPECT_FALSE(shown.switches[1]);
+    // Confirmed: the choice takes the file's place (a folder cannot be replaced: told in a box).
+    g_user = User();
+    g_user.pick = 1;
+    g_user.toggle = 1;
+    g_told.clear();
+    qv::MessageBoxHook old = qv::SetMessageBoxHook(Told);
+    EXPECT_TRUE(RunGameSettingsDialog(AnswerAndLook));
+    qv::SetMessageBoxHook(old);
+    EXPECT_EQ(g_stateShown, state) << "written before the player answered";
+    testing::internal::GetCapturedStderr();
+    if (c.replaced) {
+      EXPECT_TRUE(g_told.empty());
+      qv::SettingsStore back(g_settingsPath);
+      EXPECT_TRUE(back.Load());
+      EXPECT_EQ(back.GetDword(kKey, "mode"), std::optional<DWORD>(1));
+      EXPECT_EQ(back.GetDword(kKey, "music"), std::optional<DWORD>(0));
+      EXPECT_EQ(back.GetDword(kKey, "sound"), std::optional<DWORD>(1));
+      EXPECT_TRUE(StoredSettingsNote().empty());
+    } else {
+      EXPECT_EQ(g_told.size(), 1u);
+      EXPECT_EQ(FileState(g_settingsPath), state);
+    }
+  }
+  qv::SetUserSettingsPath(before);
+}
+
+// Stored settings that read: no note.
+TEST_F(SettingsDialogTest, SettingsThatReadShowNoNote) {
+  rttest::WriteOptions(1, 1, -1);
+  g_user.confirm = false;
+  RunGameSettingsDialog(Answer);
+  EXPECT_TRUE(g_user.shown.note.empty()) << g_user.shown.note;
+  EXPECT_EQ(g_user.shown.choice, 1);
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
 #include "win32/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <string>
 
 #include "fixtures/scratch_dir.h"
@@ -90,6 +97,72 @@ TEST(SettingsStore, UnreadableFileLeavesTheStore) {
   EXPECT_FALSE(store.Save());
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(store.GetDword(kKey, "mode"), 1u);
+}
+
+// Files that are no settings file: read no further than a settings file can hold, never waited
+// on, told as their fault, and the store left as it was.
+TEST(SettingsStore, FilesThatAreNoSettingsFileAreNotReadAndAreTold) {
+  using Fault = qv::SettingsStore::FileFault;
+  ScratchDir dir;
+  const std::string good = "[Software\\Ardentia\\Veltrane]\nmode=1\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    Fault fault;
+  } cases[] = {
+      // 200 MB in one line after good values: larger than any settings file.
+      {"huge", [&](const std::string& p) {
+         { std::ofstream(p) << good << "x"; }
+         std::filesystem::resize_file(p, 200u << 20);
+       }, Fault::kTooLarge},
+      {"just over the limit", [&](const std::string& p) {
+         std::ofstream(p) << good << std::string(qv::SettingsStore::kMaxFileBytes, ';');
+       }, Fault::kTooLarge},
+      {"endless device", [](const std::string& p) { std::filesystem::create_symlink("/dev/urandom", p); },
+       Fault::kNotAFile},
+      {"directory", [](const std::string& p) { std::filesystem::create_directories(p); }, Fault::kNotAFile},
+      {"damaged", [](const std::string& p) { std::ofstream(p) << "\x01\x02garbage\n"; }, Fault::kDamaged},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Sub("s" + std::to_string(n++) + ".ini");
+    c.make(path);
+    qv::SettingsStore store(path);
+    store.SetDword(kKey, "sound", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.Load());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_EQ(store.LoadFault(), c.fault);
+    EXPECT_FALSE(store.GetDword(kKey, "mode").has_value()) << "read past what a settings file holds";
+    if (c.fault != Fault::kDamaged) { EXPECT_EQ(store.GetDword(kKey, "sound"), 1u) << "the store changed"; }
+  }
+  // A file of the largest size still reads; a good load clears the fault.
+  const std::string full = dir.Write("full.ini", good + std::string(qv::SettingsStore::kMaxFileBytes - good.size(), '\n'));
+  qv::SettingsStore store(full);
+  EXPECT_TRUE(store.Load());
+  EXPECT_EQ(store.LoadFault(), Fault::kNone);
+  EXPECT_EQ(store.GetDword(kKey, "mode"), 1u);
+}
+
+// A pipe where the settings file should be: never waited on for a writer.
+TEST(SettingsStore, APipeIsNotWaitedOn) {
+  ScratchDir dir;
+  const std::string path = dir.Sub("settings.ini");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  qv::SettingsStore store(path);
+  testing::internal::CaptureStderr();
+  auto loaded = std::async(std::launch::async, [&] { return store.Load(); });
+  if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "Load waits for a writer of the pipe";
+    // A writer, so that the waiting open returns and the test can end.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_FALSE(loaded.get());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(store.LoadFault(), qv::SettingsStore::FileFault::kNotAFile);
 }
 
 class Registry : public testing::Test {

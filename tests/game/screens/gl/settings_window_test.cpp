@@ -60,6 +60,46 @@ TEST_F(SettingsWindowGl, ScriptedClicksPickAModeTickMusicAndConfirm) {
   EXPECT_GT(dark, 200);
 }
 
+// The note that stored settings could not be read: drawn under the controls, in red, wholly inside
+// the window, which grows to hold it.
+qv::SettingsWindowLayout g_noteLayout;
+bool LookAtNote(int frame, const qv::SettingsWindowLayout& layout, qv::SettingsWindowInput*, void*) {
+  g_noteLayout = layout;
+  return frame < 4;
+}
+
+TEST_F(SettingsWindowGl, TheNoteStandsUnderTheControlsInsideTheWindow) {
+  qv::SettingsForm form = SettingsFormOf(SETTINGS_CHOICE{0, false, false});
+  form.note = "存放的設定無法讀取(內容已損壞),以下是預設的設定。\n按「確定」以你的選擇取代設定檔:\n"
+              "/home/a-player-with-a-long-name/.config/vtrpg/settings.ini";
+  qv::SettingsWindowOptions options;
+  options.script = LookAtNote;
+  options.lastFrame = &g_frame;
+  EXPECT_FALSE(qv::RunSettingsWindow(form, options));
+  const qv::SettingsWindowLayout& l = g_noteLayout;
+  const int w = l.width, h = l.height;
+  ASSERT_EQ(g_frame.size(), static_cast<size_t>(w) * h * 3);
+  const char* dir = std::getenv("QV_FRAME_DIR");
+  qvtest::WritePng(std::string(dir ? dir : dir_.Path().c_str()) + "/settings_window_note.png", w, h, g_frame);
+  EXPECT_GT(l.noteTopLeft.y, l.cancel.y);
+  EXPECT_GE(l.noteTopLeft.x, 0);
+  EXPECT_LE(l.noteBottomRight.x, w);
+  EXPECT_LE(l.noteBottomRight.y, h - 4) << "the note runs off the window";
+  EXPECT_GT(l.noteBottomRight.y - l.noteTopLeft.y, 30) << "a note of several lines";
+  int red = 0;
+  for (int y = static_cast<int>(l.noteTopLeft.y); y < static_cast<int>(l.noteBottomRight.y); ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = &g_frame[(static_cast<size_t>(y) * w + x) * 3];
+      red += p[0] > 120 && p[1] < 90 && p[2] < 90;
+    }
+  EXPECT_GT(red, 200);
+  // Without a note the window keeps the dialog's size and shows none.
+  form.note.clear();
+  EXPECT_FALSE(qv::RunSettingsWindow(form, options));
+  EXPECT_LT(g_noteLayout.height, h);
+  EXPECT_LT(g_noteLayout.noteTopLeft.y, 0);
+}
+
 // A display that cannot be reached for a moment (an X server drops a client that connects while
 // it resets): the dialog says so and tries again, and the player still gets to choose; one that
 // stays unreachable is given up after a few seconds. Before, the first failure closed the dialog
