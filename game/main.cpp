@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "d3d8/backend.h"
+#include "runtime/end_steps.h"
 #include "runtime/file_faults.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
   // paces them slower, as a slow machine would draw them (the play tests use it).
   qv::SetPresentPacing(FrameRate());
   GameApp::s_SettingsDialog = ShowGameSettingsDialog;
+  std::atexit([] { EndStep("static clean-up"); });
   GameApp app;
   switch (app.InitInstance(options)) {
     case APP_START_FAILED: return 1;

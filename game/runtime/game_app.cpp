@@ -5,6 +5,7 @@
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
 #include "mfc/afxdraw.h"
+#include "runtime/end_steps.h"
 #include "runtime/main_dialog.h"
 #include "win32/display_loss.h"
 #include "win32/instance.h"
@@ -40,6 +41,7 @@ DWORD MainWindowStyle() { return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MI
 
 GameApp::SettingsDialogFn GameApp::s_SettingsDialog = nullptr;
 GameApp::StartedFn GameApp::s_Started = nullptr;
+GameApp::StartedFn GameApp::s_Ending = nullptr;
 
 void RequestQuit() { qv::RequestQuit(); }
 bool QuitRequested() { return qv::QuitRequested(); }
@@ -120,10 +122,18 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
     if (s_Started) s_Started(*main);
     else main->OnPaint();
   }
+  EndStep("loop left");
+  // The person sees the program end at once: the window goes before the teardown, whose time is
+  // nobody's to watch.
+  if (window) ShowWindow(window, SW_HIDE);
+  EndStep("window hidden");
+  if (s_Ending) s_Ending(*main);
   main->DestroyWindow();
   g_main = nullptr;
   main.reset();
+  EndStep("main dialog freed");
   if (window) ::DestroyWindow(window);
+  EndStep("window destroyed");
   UnregisterClassA(kWindowClass, GetModuleHandleA(nullptr));
   return result;
 }

@@ -23,6 +23,8 @@ class GameApp {
   // unset and the first paint enters the game loop).
   using StartedFn = void (*)(MainDialog& main);
   static StartedFn s_Started;
+  // Called with the main window as its teardown begins (tests look at what the person sees then).
+  static StartedFn s_Ending;
 
   APP_RESULT InitInstance(const VIEW_OPTIONS& options);
   // True when all three option values exist.

@@ -8,6 +8,7 @@
 
 #include "input/dik.h"
 #include "data/debug_log.h"
+#include "runtime/end_steps.h"
 #include "runtime/game_app.h"
 #include "runtime/main_dialog.h"
 
@@ -80,7 +81,10 @@ bool MainDialog::LoopPass() {
   if (!m_GameData) return false;
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
-  if (QuitRequested()) gd.running = 0;
+  if (QuitRequested()) {
+    if (gd.running) EndStep("quit seen");
+    gd.running = 0;
+  }
   if (qv::TakeStateRequest()) LogState();
   if (FrameLimit() != 0 && m_FrameCount >= FrameLimit()) gd.running = 0;
   if (gd.running != 1) return false;

@@ -1,4 +1,5 @@
 #include "runtime/game_view.h"
+#include "runtime/end_steps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -492,6 +493,7 @@ void GameView::FreeRecords() {
 }
 
 void GameView::DestroyWindow() {
+  EndStep("view teardown");
   SetBattleSound(nullptr, nullptr);
   if (m_TornDown) return;
   m_TornDown = true;
@@ -499,7 +501,9 @@ void GameView::DestroyWindow() {
   ClipCursor(nullptr);
   if (m_EngineStarted) {
     e.CloseThread();
+    EndStep("e.CloseThread()");
     e.DirectX_Input_Close();
+    EndStep("e.DirectX_Input_Close()");
   }
   if (m_Walker) {
     delete[] m_Walker->first;
@@ -509,6 +513,7 @@ void GameView::DestroyWindow() {
   }
   // The editor's panels are destroyed by the editor.
   FreeRecords();
+  EndStep("FreeRecords");
   if (m_EngineStarted) {
     for (int32_t& s : m_BattleTexture) {
       if (s >= 0) e.CloseTextureMenu(s);
@@ -531,10 +536,15 @@ void GameView::DestroyWindow() {
     if (m_IconCache[1] >= 0) e.CloseTextureMenu(m_IconCache[1]);
     m_IconCache[0] = m_IconCache[1] = -1;
     e.ReleaseSceneTexture();
+    EndStep("e.ReleaseSceneTexture()");
     e.CloseSphere();
+    EndStep("e.CloseSphere()");
     e.CloseBox();
+    EndStep("e.CloseBox()");
     e.ReleaseMesh();
+    EndStep("e.ReleaseMesh()");
     e.Close();
+    EndStep("e.Close()");
     if (m_SetGame.fullScreen == 1) e.CloseHook();
     m_EngineStarted = false;
   }

@@ -10,6 +10,7 @@
 #include "editor/editor_hosts.h"
 #include "runtime/file_faults.h"
 #include "runtime/game_app.h"
+#include "runtime/end_steps.h"
 #include "media/modal.h"
 #include "mfc/afxdraw.h"
 #include "win32/clock.h"
@@ -158,6 +159,7 @@ void MainDialog::OnCommand(int id) {
     // Enter and Esc are the keys of the editor's fields, lists and dialogs: they never end the
     // program. It ends by "離開" or the window's close box, which ask before unsaved work goes.
     case IDM_QUIT: {
+      EndStep("quit chosen");
       // The editor asks before unsaved work goes (the window's close box meanwhile is this
       // question's Cancel, see OnClose).
       const bool asking = m_AskingToClose;
@@ -165,6 +167,7 @@ void MainDialog::OnCommand(int id) {
       const bool leave = m_GameView->EditorMayLeave();
       m_AskingToClose = asking;
       if (!leave) break;
+      EndStep("leave answered");
       m_GameView->m_Engine.m_Run = 0;
       if (gd) gd->running = 0;
       if (m_Window && id == IDM_QUIT) PostMessageA(m_Window, WM_CLOSE, 0, 0);
@@ -223,6 +226,7 @@ void MainDialog::DestroyWindow() {
   if (m_GameData) m_GameData->running = 0;
   if (m_ShutDown) return;
   m_ShutDown = true;
+  EndStep("main teardown");
   // The state is going: a request now waits (and goes unanswered).
   qv::SetStateAnswer(nullptr);
   qv::media::SetModalHooks({});
@@ -231,9 +235,12 @@ void MainDialog::DestroyWindow() {
   m_GameView->StopAviCapture();
   // The editor's windows read GAME_DATA and draw with the device: they go first.
   m_GameView->StopEditorWindows();
+  EndStep("StopEditorWindows");
   // The game view's teardown still reads GAME_DATA, which goes last.
   m_GameView->DestroyWindow();
+  EndStep("view destroyed");
   FreeGameData();
+  EndStep("FreeGameData");
 }
 
 void MainDialog::FreeGameData() {

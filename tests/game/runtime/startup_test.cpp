@@ -166,6 +166,26 @@ TEST_F(AppTest, TheGamesWindowCloseAsksWhilePlayingAndEndsTheStartUp) {
   EXPECT_EQ(g_quitAfterClose, (std::vector<bool>{false, true, true}));
 }
 
+// The window goes as the program's end begins: however long the teardown takes (it frees what a
+// long session loaded), the person does not watch a window that no longer answers.
+std::vector<bool> g_visibleAtEnd;
+void NoteVisibleAtEnd(MainDialog& main) { g_visibleAtEnd.push_back((GetWindowLongA(main.m_Window, GWL_STYLE) & WS_VISIBLE) != 0); }
+
+TEST_F(AppTest, TheWindowIsHiddenBeforeTheTeardownBegins) {
+  WriteOptions(0, 1, 1);
+  GameApp::s_Ending = NoteVisibleAtEnd;
+  for (const bool editor : {false, true}) {
+    g_visibleAtEnd.clear();
+    GameApp app;
+    VIEW_OPTIONS options;
+    options.windowed = true;
+    options.editor = editor;
+    EXPECT_EQ(app.InitInstance(options), APP_DONE);
+    EXPECT_EQ(g_visibleAtEnd, std::vector<bool>{false}) << "editor " << editor;
+  }
+  GameApp::s_Ending = nullptr;
+}
+
 TEST_F(AppTest, CancellingTheSettingsDialogStillStartsTheGame) {
   GameApp::s_SettingsDialog = CancelSettings;
   EXPECT_EQ(Run(), APP_DONE);
