@@ -62,16 +62,6 @@ commands_of() {
     }' "$(perl "$RECORDS" --show "$1" "s26.box$BOX" 0 100000)"
 }
 command_line() { commands_of "$1" | sed -n "$(($2 + 1))p"; }
-# paste_into X Y TEXT: TEXT on the clipboard (served once) and pasted over the field's text at X,Y.
-paste_into() {
-  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
-  local clip=$!
-  sleep 0.2
-  click "$1" "$2"; key ctrl+a; key ctrl+v
-  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
-  wait "$clip" || true
-  settle
-}
 # open_list NAME X Y: a click on a closed drop-down list, awaited until it shows open.
 open_list() {
   shot "$1-before" >/dev/null

@@ -67,18 +67,6 @@ scroll_list() {
   for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done
   wait_still list-scrolled "$LEFT_PANELS"
 }
-# paste_into X Y TEXT: TEXT put on the clipboard and pasted into the field at X,Y. The clipboard
-# serves one request and is then given up: the paste is awaited until the program has read it,
-# however late it takes the keys, before the clipboard holds anything else.
-paste_into() {
-  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
-  local clip=$!
-  sleep 0.2
-  click "$1" "$2"; key ctrl+a; key ctrl+v
-  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
-  wait "$clip" || true
-  sleep 0.3
-}
 # The database is written to a new file put in place of the old: the save is awaited until the
 # file there is a new one.
 db_file() { stat -c %i "$PLAY_DATA/Veltrane.dat" 2>/dev/null; }

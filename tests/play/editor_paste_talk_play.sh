@@ -42,17 +42,6 @@ title_shows() { [ "$(xdotool getwindowname "$PLAY_WID")" = "$1" ]; }
 title_is() { wait_for 30 title_shows "$1" || fail "the window's title is '$(xdotool getwindowname "$PLAY_WID")', not '$1'"; }
 show() { perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" "$@"; }
 big5() { printf '%s' "$1" | iconv -f UTF-8 -t BIG5 | od -An -tx1 | tr -d ' \n'; }
-# paste_into X Y TEXT: TEXT on the clipboard (served once) and pasted over the field's text at X,Y;
-# awaited until the program has read it.
-paste_into() {
-  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
-  local clip=$!
-  sleep 0.2
-  click "$1" "$2"; key ctrl+a; key ctrl+v
-  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
-  wait "$clip" || true
-  settle
-}
 red_pixels() {
   convert "$PLAY_SHOTS/$1.png" -crop "$2" +repage -fuzz 15% -fill black +opaque 'rgb(215,0,0)' \
     -fill white -opaque 'rgb(215,0,0)' -format '%[fx:int(mean*w*h+0.5)]' info:

@@ -255,6 +255,18 @@ settle() {
   state
   wait_for 60 frames_past $((S_frames + ${1:-3})) || fail "the program drew no frames: $STATE"
 }
+# paste_into X Y TEXT: TEXT put on the clipboard and pasted over the field's text at X,Y. The
+# clipboard serves one request and is then given up: the paste is awaited until the program has read
+# it, however late it takes the keys, before the clipboard holds anything else.
+paste_into() {
+  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
+  local clip=$!
+  sleep 0.2
+  click "$1" "$2"; key ctrl+a; key ctrl+v
+  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
+  wait "$clip" || true
+  settle
+}
 # The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
 hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }

@@ -319,3 +319,22 @@ load_slot_one() {
   [ "$(colours loaded 640x480+$WIN_X+$WIN_Y)" -gt 200 ] || fail "the loaded scene is not drawn"
   play_note "loaded: $STATE"
 }
+
+# walk_into_the_wilds: from the village's square north through the exits (no scene switched by
+# hand): the village's exit, the forest, where the hunter's meeting stops the hero on the way;
+# afterwards the hunter walks his round across the way north, and a click that lands on him begins
+# his own words: a person clicks them through and walks on, into the wilds.
+walk_into_the_wilds() {
+  walk_to 0 130 0 27
+  sleep 1
+  local i
+  for i in 1 2 3 4; do
+    walk_to 0 120 0 29
+    state
+    [ "$S_scene" = 29 ] && break
+    talk_on
+  done
+  [ "$S_scene" = 29 ] || fail "did not come into the wilds: $STATE"
+  sleep 1
+  play_note "in the wilds: $STATE"
+}

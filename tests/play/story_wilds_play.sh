@@ -9,21 +9,7 @@ source "$(dirname "$0")/story_lib.sh"
 
 story_start
 
-# North: the village's exit, the forest (the hunter stops the hero on the way), the wilds.
-walk_to 0 130 0 27
-sleep 1
-# The hunter's meeting stops the hero on the way; afterwards the hunter walks his round across the
-# way north, and a click that lands on him begins his own words: a person clicks them through and
-# walks on.
-for i in 1 2 3 4; do
-  walk_to 0 120 0 29
-  state
-  [ "$S_scene" = 29 ] && break
-  talk_on
-done
-[ "$S_scene" = 29 ] || fail "did not come into the wilds: $STATE"
-sleep 1
-play_note "in the wilds: $STATE"
+walk_into_the_wilds
 
 # A random battle on the wolves' ground: the hero walks into it until the wolves come.
 for spot in "-110 20" "-140 50" "-90 50" "-120 0"; do

@@ -52,7 +52,9 @@ TEST_F(PlayTest, TheElderIsAskedAndAnsweredAndTheChestIsOpened) {
   EXPECT_EQ(gd().talkRequest.choiceCount, 2);
   ASSERT_TRUE(PlayEvent(0, 1500, "22-the-elders-question"));
   EXPECT_EQ(ItemCount(1), potions + 1) << "the answer's potion";
-  EXPECT_GT(CountOpenHintEvents(gd()), 1) << "the answer's story hint";
+  // The answer opens the elder's hint (main event 2) and closes the opening's.
+  EXPECT_EQ(FindHintEventFromEnd(gd(), 1), 2) << "the answer's story hint";
+  EXPECT_EQ(CountOpenHintEvents(gd()), 1) << "the opening's hint is still open";
   Shot("23-after-the-answer");
 
   // The wooden chest: a walk up to it, a click on it.
