@@ -168,8 +168,8 @@ TEST_F(EventPageWrite, NumberParametersTakeOnlyWhatTheirBytesHold) {
 // The page opened on a stored command shows its values in its group's controls: choosing each
 // value shown again writes nothing (the display text, set apart here, stays too).
 TEST_F(EventPageWrite, AReopenedCommandShowsItsValuesAndChoosingThemAgainWritesNothing) {
-  auto sel = [this](int id, int e) { return [=] { Choose(id, e); }; };
-  auto type = [this](int id, const char* t) { return [=] { Type(id, t); }; };
+  auto sel = [this](int id, int e) { return [this, id, e] { Choose(id, e); }; };
+  auto type = [this](int id, const char* t) { return [this, id, t] { Type(id, t); }; };
   auto seq = [](std::vector<std::function<void()>> steps) {
     return [=] {
       for (auto& f : steps) f();
