@@ -112,22 +112,24 @@ ground_click() {
   [ "$S_target_x,$S_target_z" != "$target" ] || fail "$WHERE: a click on the ground at $1,$2 did not walk the hero: $STATE"
   play_note "$WHERE: a click at $1,$2 walks the hero to ($S_target_x, $S_target_z)"
 }
-# walk_and_move MOVE...: the hero sent walking ahead (a click above him); the window moved on the way.
+# walk_and_move X Y MOVE...: the hero sent walking by a click at X,Y; the window moved on the way.
 walk_and_move() {
-  click 320 180
+  click "$1" "$2"
+  shift 2
   wait_for 10 eval 'state; hero_mark; sleep 0.3; state; [ "$(hero_moved)" -gt 0 ]' || fail "the hero did not walk: $STATE"
   "$@"
   state
   play_note "the window moved with the hero walking (at $S_hero_x,$S_hero_z)"
 }
+# (Ahead of the hero at 320,180 and behind him at 320,400 by turns: he stays on the square.)
 WHERE="in play"
 ground_click 320 180
 ground_click 330 400
-walk_and_move move_by_program 260 150; moved "a program, in play"
+walk_and_move 320 180 move_by_program 260 150; moved "a program, in play"
 WHERE="in play after a program's move"; pointer_follows "10 10" "320 240"; ground_click 310 400
-walk_and_move move_by_wm 60 40; moved "the window manager, in play"
-WHERE="in play after the window manager's move"; pointer_follows "10 10" "320 240"; ground_click 330 400
-walk_and_move drag_caption 128 104; moved "a drag of the caption, in play"
+walk_and_move 320 400 move_by_wm 60 40; moved "the window manager, in play"
+WHERE="in play after the window manager's move"; pointer_follows "10 10" "320 240"; ground_click 330 180
+walk_and_move 320 180 drag_caption 128 104; moved "a drag of the caption, in play"
 WHERE="in play after a drag"; pointer_follows "10 10" "320 240"; ground_click 310 400
 play_stop 5
 kill "$PLAY_WM_PID" 2>/dev/null
