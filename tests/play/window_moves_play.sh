@@ -99,6 +99,9 @@ click 320 313
 wait_log '切換場景' 60
 talk_on
 on_screen 2
+# On the square's open middle (the opening's last click may have sent the hero off toward its edge).
+camera_north
+walk_to 0 -60 15
 # ground_click X Y: the hero standing, a click on the ground at X,Y of the window: the game took the
 # press there, to the pixel, and it walks the hero (a new target).
 ground_click() {
@@ -114,6 +117,7 @@ ground_click() {
 }
 # walk_and_move X Y MOVE...: the hero sent walking by a click at X,Y; the window moved on the way.
 walk_and_move() {
+  wait_for 30 hero_stands || fail "the hero does not stand: $STATE"
   click "$1" "$2"
   shift 2
   wait_for 10 eval 'state; hero_mark; sleep 0.3; state; [ "$(hero_moved)" -gt 0 ]' || fail "the hero did not walk: $STATE"
