@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-arphic-uming
   libimgui-dev
   clang libclang-rt-14-dev lld ninja-build
-  xvfb xdotool imagemagick x11-utils xclip openbox
+  xvfb xdotool imagemagick x11-utils xclip openbox wmctrl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

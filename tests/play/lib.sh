@@ -216,10 +216,11 @@ differing() {
 # state: the game writes one line of its state to the debug log on SIGUSR1 (scene, screen, request,
 # talk, battle, money, the hero's position and target, the cursor in the view's pixels, the buttons
 # held, the hovered screen, the choice panel, the big map, the minimap's range, the saves, the
-# dialogue string a talk shows or -1); sets STATE
-# (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x, S_hero_y,
-# S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, ...). During start-up the line names only the step
-# start-up is at (S_startup; empty once the game's loop answers).
+# dialogue string a talk shows or -1, where the last left press was taken in the view's pixels);
+# sets STATE (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x,
+# S_hero_y, S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, S_pressed_x, S_pressed_y, ...). During
+# start-up the line names only the step start-up is at (S_startup; empty once the game's loop
+# answers).
 state() {
   local before after line i
   S_startup=
@@ -242,6 +243,8 @@ state() {
       IFS=, read -r S_target_x S_target_y S_target_z <<<"$v"
     elif [ "$k" = cursor ]; then
       IFS=, read -r S_cursor_x S_cursor_y <<<"$v"
+    elif [ "$k" = pressed ]; then
+      IFS=, read -r S_pressed_x S_pressed_y <<<"$v"
     else
       printf -v "S_$k" '%s' "$v"
     fi
