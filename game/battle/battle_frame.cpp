@@ -154,6 +154,7 @@ void GameView::BattleFirstFrame() {
     RefuseBattle(refusal);
     return;
   }
+  m_BattleBox = -1;
 
   gd.triggerLock = 0;
   PlayMusic(98, 0);
@@ -263,6 +264,9 @@ void GameView::RefuseBattle(const std::string& why) {
   gd.encounterDistance = 0.0f;
   gd.encounterStart = VEC3{0, 0, 0};
   gd.inputFlags = 0;
+  // A battle BOX's battle: the BOX rests until the hero has left it.
+  m_RefusedBattleBox = gd.eventBattle.flag == 1 ? -1 : m_BattleBox;
+  m_BattleBox = -1;
   EVENT_BOX* resume = gd.eventBattle.flag == 1 ? BoxAt(gd, gd.eventBattle.scene, gd.eventBattle.box) : nullptr;
   if (resume && gd.eventBattle.scene == gd.curScene()) {
     // The event goes on at the command after the battle, as after a battle it did not win.

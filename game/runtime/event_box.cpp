@@ -200,12 +200,20 @@ void RequestBoxBattle(GAME_DATA& gd, const EVENT_BOX& b) {
 
 }  // namespace
 
+void GameView::KeepRefusedBattleBox(const int* list, int n) {
+  if (m_RefusedBattleBox < 0) return;
+  for (int k = 0; k < n; ++k)
+    if (list[k] == m_RefusedBattleBox) return;
+  m_RefusedBattleBox = -1;
+}
+
 int GameView::CheckEventBoxEntry() {
   if (!m_GameData) return 0;
   GAME_DATA& gd = *m_GameData;
   int list[50];
   const D3DXVECTOR3 hero = HeroPos(*this);
   const int n = ListEventBoxesAt(nullptr, hero, list);
+  KeepRefusedBattleBox(list, n);
   if (n == 0) {
     gd.triggerLock = 0;
     return 0;
@@ -243,7 +251,7 @@ int GameView::CheckEventBoxEntry() {
         }
         break;
       case BOX_BATTLE: {
-        if (!GamePlays() || gd.battle.battleState != 0) break;
+        if (!GamePlays() || gd.battle.battleState != 0 || list[k] == m_RefusedBattleBox) break;
         const bool storyDone = gd.mainEvents && gd.mainEvents[184].state == 2;
         if (gd.partyIds[0] == 0 || storyDone) {
           gd.triggerLock = 0;
@@ -261,6 +269,7 @@ int GameView::CheckEventBoxEntry() {
         }
         if (eventRuns) return wait();
         RequestBoxBattle(gd, b);
+        m_BattleBox = list[k];
         return 1;
       }
       default: break;
@@ -275,6 +284,7 @@ int GameView::CheckEventBoxAtEntry(int* sceneOut, int* boxOut) {
   int list[50];
   const D3DXVECTOR3 hero = HeroPos(*this);
   const int n = ListEventBoxesAt(nullptr, hero, list);
+  KeepRefusedBattleBox(list, n);
   if (n == 0) {
     gd.triggerLock = 0;
     return 0;
@@ -299,7 +309,7 @@ int GameView::CheckEventBoxAtEntry(int* sceneOut, int* boxOut) {
         }
         break;
       case BOX_BATTLE: {
-        if (!GamePlays() || gd.battle.battleState != 0) break;
+        if (!GamePlays() || gd.battle.battleState != 0 || list[k] == m_RefusedBattleBox) break;
         if (gd.partyIds[0] == 0) {
           gd.triggerLock = 0;
           break;
@@ -321,6 +331,7 @@ int GameView::CheckEventBoxAtEntry(int* sceneOut, int* boxOut) {
         r.up = evt::W(m_Engine.m_CameraUp);
         r.zoom = m_Engine.m_CameraZoom;
         RequestBoxBattle(gd, b);
+        m_BattleBox = list[k];
         return 1;
       }
       default: break;

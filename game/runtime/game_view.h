@@ -196,6 +196,8 @@ class GameView : public GameFileHost {
   int PickEventBox(int kind, POINT p, float nearRange, float farRange);
   void ClickToMove(int slot);
   int CheckEventBoxEntry();
+  // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
+  void KeepRefusedBattleBox(const int* list, int n);
   // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
   void ResetInteraction() override;
   void AdvanceEventCommand(int unused);
@@ -758,6 +760,11 @@ class GameView : public GameFileHost {
   // While an event ran, a walking step brought the hero into a BOX that would have fired (a story,
   // an exit, a battle ground): he stopped there, and the entry test runs again when the event ends.
   bool m_EntryWaiting = false;
+  // The battle BOX of the current scene whose battle was asked for last (-1: none, or an event's),
+  // and the one whose battle could not be fought: that one rests while the hero stays in it (the
+  // player was told why once; each step on would tell it again), and fires again once he has left it.
+  int m_BattleBox = -1;
+  int m_RefusedBattleBox = -1;
   // The data folder the engine was given (the working folder at start-up, with a separator).
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).

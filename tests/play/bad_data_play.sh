@@ -13,20 +13,6 @@ source "$(dirname "$0")/story_lib.sh"
 
 command -v prlimit >/dev/null || fail "prlimit is missing (util-linux)"
 
-# The program's message window (its title is "VTRPG " and what it is about); its place in MSG_*.
-find_message() {
-  local id
-  id=$(xdotool search --onlyvisible --name '^VTRPG .' 2>/dev/null | tail -n 1)
-  [ -n "$id" ] || return 1
-  local info
-  info=$(xwininfo -id "$id" 2>/dev/null) || return 1
-  MSG_ID=$id
-  MSG_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-  MSG_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-  MSG_W=$(awk '/Width:/ {print $NF}' <<<"$info")
-  MSG_H=$(awk '/Height:/ {print $NF}' <<<"$info")
-}
-no_message() { ! find_message; }
 # No window manager runs here: the message window draws its own caption bar (30 rows) at its top.
 MSG_CAPTION=30
 # message_shown NAME: the message window is up; its picture is NAME.png; its text is drawn (the
@@ -43,12 +29,6 @@ message_shown() {
   wait_for 30 find_message || fail "no message window came ($1)"
   wait_for 30 message_ink "$1" || fail "the message shows no text ($INK of 1000 pixels inked; $1.png)"
   play_note "message window $MSG_W x $MSG_H at $MSG_X,$MSG_Y; $INK of 1000 pixels of its text band inked"
-}
-# A person's click on the message window's one button (centred at its foot).
-message_click() {
-  xdotool mousemove $((MSG_X + MSG_W / 2)) $((MSG_Y + MSG_H - 27))
-  sleep 0.15
-  xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
 }
 
 # ---- the game: a save that fails --------------------------------------------------------------

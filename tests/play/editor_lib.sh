@@ -105,3 +105,8 @@ big5() { printf '%s' "$1" | iconv -f UTF-8 -t BIG5 | od -An -tx1 | tr -d ' \n'; 
 # The file the authoring scenario saved, which the scenario of the game on it plays (CTest runs
 # that one after the other).
 AUTHORED_DAT=$PLAY_BUILD/play-fixtures/editor_authored.dat
+# The file editor_enemy_play saved, which editor_enemy_game_play plays (CTest runs that one after).
+ENEMY_DAT=$PLAY_BUILD/play-fixtures/editor_enemy.dat
+# scene_says FILE SCENE: what the scene's commands say, whichever string they name: "box6 cmd2 @0
+# TITLE|LINE" each.
+scene_says() { perl "$RECORDS" --talks "$1" "$2" | sed 's/ talk[0-9]* / /'; }

@@ -140,24 +140,6 @@ sleep 1
 # line_is N TEXT: string N of the forest holds TEXT.
 line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
 said=
-# said_lines: clicks through the event that runs, noting the strings its talks show; the event may
-# take its time between them (the hunter walks his way at the frames' pace).
-said_lines() {
-  local end=$((SECONDS + 240))
-  while [ "$SECONDS" -le "$end" ]; do
-    state
-    if [ "$S_talk" = 18 ]; then
-      case " $said " in *" $S_line "*) ;; *) said="$said $S_line" ;; esac
-      shot "forest-line-$S_line" >/dev/null
-      click "$TALK_X" "$TALK_Y"
-      settle
-      continue
-    fi
-    [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && return 0
-    sleep 0.5
-  done
-  fail "the event did not end: $STATE"
-}
 # North through the forest: the meeting stops the hero on the way.
 for i in 1 2 3; do
   walk_to 0 120 0 29

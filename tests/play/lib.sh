@@ -270,6 +270,27 @@ paste_into() {
   wait "$clip" || true
   settle
 }
+# The program's message window (its title is "VTRPG " and what it is about); its place in MSG_*.
+find_message() {
+  local id
+  id=$(xdotool search --onlyvisible --name '^VTRPG .' 2>/dev/null | tail -n 1)
+  [ -n "$id" ] || return 1
+  local info
+  info=$(xwininfo -id "$id" 2>/dev/null) || return 1
+  MSG_ID=$id
+  MSG_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  MSG_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  MSG_W=$(awk '/Width:/ {print $NF}' <<<"$info")
+  MSG_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+}
+no_message() { ! find_message; }
+# A person's click on the message window's one button (centred at its foot; with no window
+# manager the window draws its own caption bar).
+message_click() {
+  xdotool mousemove $((MSG_X + MSG_W / 2)) $((MSG_Y + MSG_H - 27))
+  sleep 0.15
+  xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+}
 # The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
 hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
@@ -300,9 +321,10 @@ wait_differs() {
 }
 
 # wait_still NAME WxH+X+Y [SECONDS]: screenshots NAME until the region stays the same over two
-# shots in a row (the program has taken what was sent and drawn it, however slowly it runs).
+# shots in a row (the program has taken what was sent and drawn it, however slowly it runs; on a
+# busy machine a screenshot alone can take seconds).
 wait_still() {
-  local name=$1 region=$2 secs=${3:-30} end=$((SECONDS + ${3:-30}))
+  local name=$1 region=$2 secs=${3:-60} end=$((SECONDS + ${3:-60}))
   shot "$name-before" >/dev/null
   while [ "$SECONDS" -le "$end" ]; do
     sleep 0.3

@@ -147,6 +147,26 @@ talk_on() {
 }
 SHOT_N=0
 
+# said_lines: clicks through the event that runs, noting in `said` the strings its talks show (the
+# state line's dialogue string), each once, with a screenshot forest-line-N of each; the event may
+# take its time between them (the hunter walks his way at the frames' pace).
+said_lines() {
+  local end=$((SECONDS + 240))
+  while [ "$SECONDS" -le "$end" ]; do
+    state
+    if [ "$S_talk" = 18 ]; then
+      case " $said " in *" $S_line "*) ;; *) said="$said $S_line" ;; esac
+      shot "forest-line-$S_line" >/dev/null
+      click "$TALK_X" "$TALK_Y"
+      settle
+      continue
+    fi
+    [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && return 0
+    sleep 0.5
+  done
+  fail "the event did not end: $STATE"
+}
+
 # ---- screens ----
 
 # on_screen NUMBER [SECONDS]: waits until the game shows that screen.

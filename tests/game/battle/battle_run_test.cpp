@@ -795,3 +795,28 @@ TEST_F(MissingEnemyModel, AnEventBattleGoesOnAsNotWon) {
   EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
   EXPECT_TRUE(SceneHasChild("%collision"));
 }
+
+TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {
+  // The wilds' battle ground (BOX 3, 100 wide at (-110, 20)) fires at the first step in it, and
+  // its battle has two of the new enemy: the hero steps in and is told at once, walks on in it
+  // without a word more, leaves it, comes back and is told again.
+  for (TEAM_DATA& t : gd().battles[0].teams) std::memset(t.members, 0, sizeof t.members);
+  gd().battles[0].teams[0].members[0] = gd().battles[0].teams[0].members[1] = 22;
+  gd().scenes[29].boxes[3].triggerDistance = 0.0f;
+  QUORVEXANI_V20& hero = *view().m_Party[0];
+  struct Step {
+    float x, z;
+    size_t told;  // the messages told so far
+  };
+  const Step steps[] = {{-110, 20, 1}, {-105, 20, 1}, {-100, 25, 1}, {-90, 30, 1}, {-70, 40, 1},
+                        {0, -120, 1},  {-110, 20, 2}, {-105, 20, 2}, {-100, 25, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.x << ", " << s.z);
+    hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(s.x, 0, s.z);
+    view().CheckEventBoxEntry();
+    Frame();
+    EXPECT_EQ(g_told.size(), s.told);
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_EQ(gd().curScene(), 29);
+  }
+}
