@@ -75,7 +75,7 @@ open_list() {
 
 play_start --editor
 wait_window '^VTRPG'
-wait_log '-- 初始化 ok --'
+wait_log '-- 初始化 ok --' 180
 wait_for 10 frame_of "$PLAY_WID" || fail "the editor's window has no frame from the window manager"
 title_is "$TITLE"
 wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"

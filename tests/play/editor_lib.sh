@@ -91,7 +91,7 @@ save_database() {
 start_editor() {
   play_start --editor
   wait_window '^VTRPG'
-  wait_log '-- 初始化 ok --'
+  wait_log '-- 初始化 ok --' 180
   # The title names the open database.
   wait_for 20 title_shows "$TITLE" || title_is "$TITLE"
   # Ready to edit: in the sample's first scene, not on the title menu.

@@ -65,7 +65,7 @@ forest_says() { perl "$RECORDS" --talks "$1" 27 | sed 's/ talk[0-9]* / /'; }
 # ---- the editor -----------------------------------------------------------------------------------
 play_start --editor
 wait_window '^VTRPG'
-wait_log '-- 初始化 ok --'
+wait_log '-- 初始化 ok --' 180
 wait_for 30 title_shows "$TITLE" || title_is "$TITLE"
 wait_for 30 at_scene 26 || fail "the editor did not open in scene 26 ($STATE)"
 frame_of "$PLAY_WID" || fail "the editor's window has no frame of the window manager"

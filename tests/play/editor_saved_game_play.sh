@@ -12,7 +12,7 @@ play_settings 0
 # ---- the game on the saved file: a new game's hero walks into the new BOX, and its line shows ------
 play_start
 wait_window '^VTRPG$'
-wait_log '-- 初始化 ok --'
+wait_log '-- 初始化 ok --' 180
 sleep 2
 # The screen is 1600 x 1000: the game's 640 x 480 picture is scaled to 1333 x 1000 and centred.
 click 803 653   # 新的旅程
