@@ -180,8 +180,10 @@ const CHAR_CONTROL kCharControls[] = {
     CHAR_PAIR_STAT(1025, "速度", speed, maxSpeed),
     CHAR_PAIR_STAT(1026, "精神", statG, maxStatG),
     CHAR_NUMBER(1042, 9, "經驗值", d.exp, d.exp = v),
-    CHAR_NUMBER(1027, 9, "攻擊", d.maxAttack, d.maxAttack = v),
-    CHAR_NUMBER(1028, 9, "防禦", d.maxDefence, d.maxDefence = v),
+    // An enemy fights with the first of its attack and defence pairs: the page sets both, as it
+    // does for the other stats (a party member's are worked out from strength and gear).
+    CHAR_NUMBER(1027, 9, "攻擊", d.maxAttack, d.attack = d.maxAttack = v),
+    CHAR_NUMBER(1028, 9, "防禦", d.maxDefence, d.defence = d.maxDefence = v),
     CHAR_NUMBER(1029, 9, "數值J(遊戲未用)", d.maxStatJ, d.maxStatJ = v),
     CHAR_NUMBER(1043, 9, "道具A數值", d.charLinks[0], d.charLinks[0] = uint16_t(v)),
     CHAR_NUMBER(1046, 9, "道具B數值", d.charLinks[2], d.charLinks[2] = uint16_t(v)),

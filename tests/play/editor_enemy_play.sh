@@ -209,6 +209,11 @@ for f in "${CHAR_FIELDS[@]}"; do
   [ "$(char_value "$PLAY_DATA/Veltrane.dat" "$ENEMY" "$at" "$size")" = "$(char_value "$PLAY_DIR/generated.dat" "$WOLF" "$at" "$size")" ] ||
     fail "character $ENEMY holds $(char_value "$PLAY_DATA/Veltrane.dat" "$ENEMY" "$at" "$size") at $at (the field at $x,$y), the wolf $(char_value "$PLAY_DIR/generated.dat" "$WOLF" "$at" "$size")"
 done
+# It fights with them: the attack and defence a battle reads (the first of each pair) are the wolf's.
+for at in 127 135; do
+  [ "$(char_value "$PLAY_DATA/Veltrane.dat" "$ENEMY" "$at" 4)" = "$(char_value "$PLAY_DIR/generated.dat" "$WOLF" "$at" 4)" ] ||
+    fail "character $ENEMY fights with $(char_value "$PLAY_DATA/Veltrane.dat" "$ENEMY" "$at" 4) at $at, the wolf with $(char_value "$PLAY_DIR/generated.dat" "$WOLF" "$at" 4)"
+done
 [ "$(show tables $((CHAR_AT + ENEMY * CHAR_SIZE + 163)) 4)" = 04000000 ] || fail "character $ENEMY's first magic is not the bite"
 # The battle: its name; its first team two of the new enemy and nothing else.
 want=$(big5 "赤狼群")

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_stats.h"
 #include "data/db_files.h"
 #include "data/db_images.h"
 #include "editor/editor_hosts.h"
@@ -96,8 +97,8 @@ const CharExpect kCharExpect[] = {
     C(1025, EDIT, (d.speed = v, d.maxSpeed = v)),
     C(1026, EDIT, (d.statG = v, d.maxStatG = v)),
     C(1042, EDIT, d.exp = v),
-    C(1027, EDIT, d.maxAttack = v),
-    C(1028, EDIT, d.maxDefence = v),
+    C(1027, EDIT, d.attack = d.maxAttack = v),
+    C(1028, EDIT, d.defence = d.maxDefence = v),
     C(1029, EDIT, d.maxStatJ = v),
     C(1058, COMBO, d.weapon = uint16_t(v)),
     C(1060, COMBO, d.accessories[0] = uint16_t(v)),
@@ -380,7 +381,23 @@ TEST(CharPage, LevelTakesTwoDigitsAndStatsSetCurrentAndMaximum) {
   EXPECT_EQ(ch.maxHp, 500);
   EditOf(c, 1027).UserType("-5");
   EXPECT_EQ(ch.maxAttack, -5);
-  EXPECT_EQ(ch.attack, 0);  // the base value is not the page's
+  EXPECT_EQ(ch.attack, -5);
+}
+
+// An enemy made on the page (a new number, the wolf's attack and defence typed in) fights with them.
+TEST(CharPage, AnEnemysTypedAttackAndDefenceAreWhatItFightsWith) {
+  Editor e;
+  e.gd.curCharacter() = 22;
+  CHAR_DATA& ch = e.gd.characters[22];
+  ch.attack = ch.maxAttack = ch.defence = ch.maxDefence = 0;
+  e.chars().Refresh();
+  const FormControls& c = e.chars().Controls();
+  EditOf(c, 1027).UserType("12");
+  EditOf(c, 1027).UserLeave();
+  EditOf(c, 1028).UserType("6");
+  EditOf(c, 1028).UserLeave();
+  EXPECT_EQ(GetAttack(e.gd, 22), 12);
+  EXPECT_EQ(GetDefence(e.gd, 22), 6);
 }
 
 TEST(CharPage, AnEmptySlotShowsNoMagic) {
