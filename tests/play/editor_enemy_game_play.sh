@@ -18,19 +18,7 @@ FOREST_LINE="這條路我也走過，小心腳下。"
 story_start
 
 # ---- the forest: the meeting says its own lines, never the new one ---------------------------------
-walk_to 0 130 0 27
-sleep 1
-said=
-for i in 1 2 3; do
-  walk_to 0 120 0 29
-  state
-  [ "$S_scene" = 29 ] && break
-  said_lines
-  case " $said " in *" 3 "*) break ;; esac
-done
-play_note "lines said in the forest: $said"
-# line_is N TEXT: string N of the forest holds TEXT.
-line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
+forest_lines
 for n in $said; do
   line_is "$n" "$FOREST_LINE" && fail "the forest said the new line (string $n) (see shots/forest-line-$n.png)"
   line_is "$n" "前面的路不好走，野獸很多。" || line_is "$n" "村長拜託你了嗎？那我帶你走一段。" ||

@@ -135,20 +135,8 @@ click 320 313   # 新的旅程
 wait_log '切換場景' 60
 talk_on
 camera_north
-walk_to 0 130 0 27
-sleep 1
-# line_is N TEXT: string N of the forest holds TEXT.
-line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
-said=
 # North through the forest: the meeting stops the hero on the way.
-for i in 1 2 3; do
-  walk_to 0 120 0 29
-  state
-  [ "$S_scene" = 29 ] && break
-  said_lines
-  case " $said " in *" 3 "*) break ;; esac
-done
-play_note "lines said in the forest: $said"
+forest_lines
 for n in $said; do
   line_is "$n" "$NEW_LINE" && fail "the forest said the new line (string $n) (see shots/forest-line-$n.png)"
   line_is "$n" "前面的路不好走，野獸很多。" || line_is "$n" "荒野就在前面，保重。" || line_is "$n" "我在這打獵二十年了。" ||

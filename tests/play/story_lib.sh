@@ -166,6 +166,24 @@ said_lines() {
   done
   fail "the event did not end: $STATE"
 }
+# forest_lines: the hero walks north through the forest (scene 27) towards the wilds, and the
+# meeting stops him on the way; `said` holds the forest's strings he was told (said_lines).
+forest_lines() {
+  local i
+  walk_to 0 130 0 27
+  sleep 1
+  said=
+  for i in 1 2 3; do
+    walk_to 0 120 0 29
+    state
+    [ "$S_scene" = 29 ] && break
+    said_lines
+    case " $said " in *" 3 "*) break ;; esac
+  done
+  play_note "lines said in the forest: $said"
+}
+# line_is N TEXT: string N of the forest holds TEXT (`show` reads the saved database).
+line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
 
 # ---- screens ----
 
