@@ -19,18 +19,21 @@ story_start
 
 # ---- the forest: the meeting says its own lines, never the new one ---------------------------------
 forest_lines
-for n in $said; do
-  line_is "$n" "$FOREST_LINE" && fail "the forest said the new line (string $n) (see shots/forest-line-$n.png)"
-  line_is "$n" "前面的路不好走，野獸很多。" || line_is "$n" "村長拜託你了嗎？那我帶你走一段。" ||
-    line_is "$n" "荒野就在前面，保重。" || fail "the forest said string $n, none of the meeting's lines"
-done
 # At this point of the story the meeting says its first line and its farewell (moved from 2 to 3).
 for n in 0 3; do
   case " $said " in *" $n "*) ;; *) fail "the meeting did not say string $n: $said" ;; esac
 done
 line_is 3 "荒野就在前面，保重。" || fail "string 3 is not the hunter's farewell"
-walk_to 0 120 0 29
-state
+into_wilds
+play_note "lines said on the way through the forest: $said"
+# The meeting's lines and the hunter's own (BOX 4's string moved from 3 to 4 with it), never the new
+# one.
+for n in $said; do
+  line_is "$n" "$FOREST_LINE" && fail "the forest said the new line (string $n) (see shots/forest-line-$n.png)"
+  line_is "$n" "前面的路不好走，野獸很多。" || line_is "$n" "村長拜託你了嗎？那我帶你走一段。" ||
+    line_is "$n" "荒野就在前面，保重。" || { [ "$n" = 4 ] && line_is 4 "我在這打獵二十年了。"; } ||
+    fail "the forest said string $n, none of the meeting's or the hunter's lines"
+done
 [ "$S_scene" = 29 ] || fail "did not come into the wilds: $STATE"
 sleep 1
 play_note "in the wilds: $STATE"

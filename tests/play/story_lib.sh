@@ -182,6 +182,19 @@ forest_lines() {
   done
   play_note "lines said in the forest: $said"
 }
+# into_wilds: on north out of the forest into the wilds (scene 29). The hunter standing by the way
+# may speak as the hero passes him: a person clicks through what he says (noted in `said` too).
+into_wilds() {
+  local i
+  for i in 1 2 3 4; do
+    walk_to 0 120 0 29
+    state
+    [ "$S_scene" = 29 ] && return 0
+    said_lines
+  done
+  state
+  fail "did not come into the wilds: $STATE"
+}
 # line_is N TEXT: string N of the forest holds TEXT (`show` reads the saved database).
 line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
 
