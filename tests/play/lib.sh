@@ -44,6 +44,12 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 play_note() { echo "[$PLAY_NAME $(date +%T)] $*"; }
 
+# sleep SECONDS: the scenarios wait often (every poll), on 2 cores beside the program they watch; a
+# process for each wait costs more than the wait's own work. This one waits in the shell itself: a
+# read that times out on a pipe that nothing ever writes to (the shell holds its writing end).
+exec {PLAY_NAP_FD}<> <(:)
+sleep() { read -r -t "$1" -u "$PLAY_NAP_FD" _; return 0; }
+
 play_cleanup() {
   local rc=$?
   [ -n "$PLAY_PID" ] && kill -KILL "$PLAY_PID" 2>/dev/null
@@ -82,7 +88,7 @@ play_xserver() {
       3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 &
     PLAY_XVFB_PID=$!
     local i
-    for i in $(seq 300); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
+    for ((i = 1; i <= 300; i++)); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
     [ -s "$PLAY_DIR/display" ] || fail "the X server did not start: $(tail -n 3 "$PLAY_DIR/xvfb.out")"
     export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
     PLAY_SCREEN=$size
@@ -107,6 +113,7 @@ play_settings() {
 # started as scripts/run.sh starts it, through vtrpg_start: a signal sent while the system still
 # loads its libraries waits for its handlers.
 play_start() {
+  log_close
   QV_FRAME_RATE=${PLAY_FPS:-} "$PLAY_BUILD/bin/vtrpg_start" "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" \
     >"$PLAY_DIR/program.out" 2>&1 &
   PLAY_PID=$!
@@ -139,10 +146,20 @@ wait_window() { wait_for "${2:-60}" find_window "${1:-^VTRPG\$}" || fail "no win
 window_geometry() {
   local info
   info=$(xwininfo -id "$PLAY_WID" 2>/dev/null) || fail "the window is gone"
-  WIN_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-  WIN_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-  WIN_W=$(awk '/Width:/ {print $NF}' <<<"$info")
-  WIN_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+  read_geometry "$info" WIN
+}
+# read_geometry INFO PREFIX: the place in xwininfo's INFO as PREFIX_X PREFIX_Y PREFIX_W PREFIX_H.
+read_geometry() {
+  local line k
+  for k in X Y W H; do printf -v "$2_$k" '%s' ''; done
+  while read -r line; do
+    case $line in
+      *"Absolute upper-left X"*) printf -v "$2_X" '%s' "${line##*[[:space:]]}" ;;
+      *"Absolute upper-left Y"*) printf -v "$2_Y" '%s' "${line##*[[:space:]]}" ;;
+      *Width:*) printf -v "$2_W" '%s' "${line##*[[:space:]]}" ;;
+      *Height:*) printf -v "$2_H" '%s' "${line##*[[:space:]]}" ;;
+    esac
+  done <<<"$1"
 }
 
 # play_wm: a window manager (openbox) on the X server, awaited until it has taken the screen.
@@ -189,10 +206,11 @@ key() { xdotool key --delay 60 "$@"; }
 hold_key() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
 type_text() { xdotool type --delay 40 -- "$1"; }
 
-# shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file.
+# shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file. (Packed at zlib's fastest
+# level: a scenario takes many, and the pixels are the same.)
 shot() {
   local f=$PLAY_SHOTS/$1.png
-  import -window root "$f" 2>/dev/null || fail "no screenshot"
+  import -window root -quality 10 "$f" 2>/dev/null || fail "no screenshot"
   echo "$f"
 }
 # colours NAME [WxH+X+Y]: the number of distinct colours in a screenshot, or in a region of it
@@ -201,8 +219,17 @@ colours() {
   local f=$PLAY_SHOTS/$1.png
   if [ -n "${2:-}" ]; then convert "$f" -crop "$2" +repage -format %k info:; else convert "$f" -format %k info:; fi
 }
-# pixel NAME X Y: the colour of one screen pixel as "R,G,B".
-pixel() { convert "$PLAY_SHOTS/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# pixel NAME X Y [X Y]...: the colour of screen pixels as "R,G,B" (one line each).
+pixel() {
+  local f=$PLAY_SHOTS/$1 fmt=
+  shift
+  while [ $# -ge 2 ]; do
+    fmt+="%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]"
+    shift 2
+    [ $# -ge 2 ] && fmt+='\n'
+  done
+  convert "$f.png" -format "$fmt" info:
+}
 # differing NAME1 NAME2 [WxH+X+Y]: how many pixels differ between two screenshots (in a region).
 differing() {
   local a=$PLAY_SHOTS/$1.png b=$PLAY_SHOTS/$2.png
@@ -222,17 +249,20 @@ differing() {
 # start-up the line names only the step start-up is at (S_startup; empty once the game's loop
 # answers).
 state() {
-  local before after line i
+  local line i
   S_startup=
-  before=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
+  # What the log holds already is passed over; the answer is the last state line that comes after.
+  log_read
+  [ -n "$LOG_PART" ] && LOG_SKIP=1
+  LOG_STATE=
   kill -USR1 "$PLAY_PID" 2>/dev/null || fail "the program is not running"
-  for i in $(seq 100); do
-    after=$(grep -c '^state ' "$PLAY_LOG" 2>/dev/null)
-    [ "${after:-0}" -gt "${before:-0}" ] && break
+  for ((i = 1; i <= 100; i++)); do
+    log_read
+    [ -n "$LOG_STATE" ] && break
     sleep 0.1
   done
-  line=$(grep '^state ' "$PLAY_LOG" | tail -n 1)
-  [ "${after:-0}" -gt "${before:-0}" ] || fail "the game wrote no state line (is the loop running?)"
+  [ -n "$LOG_STATE" ] || fail "the game wrote no state line (is the loop running?)"
+  line=$LOG_STATE
   STATE=$line
   local kv k v
   for kv in ${line#state }; do
@@ -249,6 +279,33 @@ state() {
       printf -v "S_$k" '%s' "$v"
     fi
   done
+}
+# The debug log is read as it grows, through a descriptor kept open on it from the first read after
+# the program wrote it (a program started again empties it: play_start lets go of it). log_read
+# reads the lines written since the last read, the last state line among them in LOG_STATE; a line
+# still being written is kept until its end comes (and one begun before a state request is not its
+# answer).
+LOG_FD=
+LOG_PART=
+LOG_SKIP=
+LOG_STATE=
+log_close() {
+  [ -n "$LOG_FD" ] && exec {LOG_FD}<&-
+  LOG_FD= LOG_PART= LOG_SKIP=
+}
+log_read() {
+  local line
+  if [ -z "$LOG_FD" ]; then
+    [ -r "$PLAY_LOG" ] || return 0
+    exec {LOG_FD}<"$PLAY_LOG" || { LOG_FD=; return 0; }
+  fi
+  while IFS= read -r -u "$LOG_FD" line; do
+    line=$LOG_PART$line
+    LOG_PART=
+    if [ -n "$LOG_SKIP" ]; then LOG_SKIP=; continue; fi
+    [[ $line == 'state '* ]] && LOG_STATE=$line
+  done
+  LOG_PART+=$line
 }
 # settle [FRAMES]: what a person waits for after a click before looking again: the program has
 # drawn FRAMES (3) more frames since, so what was sent before (a click, a key) has been taken,
@@ -278,10 +335,7 @@ find_message() {
   local info
   info=$(xwininfo -id "$id" 2>/dev/null) || return 1
   MSG_ID=$id
-  MSG_X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-  MSG_Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-  MSG_W=$(awk '/Width:/ {print $NF}' <<<"$info")
-  MSG_H=$(awk '/Height:/ {print $NF}' <<<"$info")
+  read_geometry "$info" MSG
 }
 no_message() { ! find_message; }
 # A person's click on the message window's one button (centred at its foot; with no window
@@ -291,9 +345,33 @@ message_click() {
   sleep 0.15
   xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
 }
-# The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded.
+# ground_distance AX AZ BX BZ: the distance between two points of the ground, rounded down, in
+# DIST, as awk's floating point gives it. The state line writes places with one decimal: in tenths
+# they are whole numbers and the shell reckons the distance exactly, without a process of its own.
+# Only a distance of exactly a whole number, which floating point can round either way, and a place
+# written otherwise go to awk.
+ground_distance() {
+  local t n x y
+  t=()
+  for n in "$@"; do
+    [[ $n =~ ^(-?)([0-9]+)(\.([0-9]))?$ ]] || { ground_distance_awk "$@"; return 0; }
+    t+=($((${BASH_REMATCH[1]}(10#${BASH_REMATCH[2]} * 10 + 10#${BASH_REMATCH[4]:-0}))))
+  done
+  # The square (in hundredths) and its root rounded down (Newton's), in tenths.
+  n=$(((t[0] - t[2]) ** 2 + (t[1] - t[3]) ** 2))
+  x=$n
+  if ((n > 1)); then
+    y=$(((x + 1) / 2))
+    while ((y < x)); do x=$y; y=$(((x + n / x) / 2)); done
+  fi
+  if ((x > 0 && x % 10 == 0 && x * x == n)); then ground_distance_awk "$@"; else DIST=$((x / 10)); fi
+}
+ground_distance_awk() { DIST=$(awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'); }
+# The distance the hero moved between two `state` calls (saved with `hero_mark`), rounded down:
+# printed by hero_moved, in DIST after hero_moved_dist.
 hero_mark() { M_x=$S_hero_x; M_z=$S_hero_z; }
-hero_moved() { awk -v a="$M_x" -v b="$M_z" -v c="$S_hero_x" -v d="$S_hero_z" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
+hero_moved_dist() { ground_distance "$M_x" "$M_z" "$S_hero_x" "$S_hero_z"; }
+hero_moved() { hero_moved_dist; echo "$DIST"; }
 
 # wait_drawn NAME WxH+X+Y MIN [SECONDS]: what a person waits for before clicking: screenshots NAME
 # until the region (screen pixels) shows more than MIN colours.
@@ -352,7 +430,7 @@ wait_title() {
 # wait_ended WHAT: the program ends by itself within 10 s with status 0 (WHAT ended it).
 wait_ended() {
   local i status
-  for i in $(seq 100); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.1; done
+  for ((i = 1; i <= 100; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$PLAY_PID" 2>/dev/null && fail "$1 did not end the program"
   wait "$PLAY_PID"; status=$?
   PLAY_PID=
@@ -366,7 +444,7 @@ play_stop() {
   start=$(date +%s%N)
   kill -TERM "$PLAY_PID" 2>/dev/null || fail "the program was not running at SIGTERM"
   local i
-  for i in $(seq $((limit * 20 + 1))); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
+  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$PLAY_PID" 2>/dev/null; then fail "SIGTERM did not end the program within $limit s"; fi
   wait "$PLAY_PID"; PLAY_STATUS=$?
   end=$(date +%s%N)

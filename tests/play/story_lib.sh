@@ -19,9 +19,8 @@ camera_room() { CAM_DY=29.6; CAM_DZ=-40.3; }
 
 # screen_of X Y Z: where a point of the world shows in the window (SX SY), as seen from the hero's
 # place in the last `state` (a 60-degree view, 4:3).
-screen_of() {
-  read -r SX SY < <(awk -v hx="$S_hero_x" -v hy="$S_hero_y" -v hz="$S_hero_z" -v dy="$CAM_DY" -v dz="$CAM_DZ" \
-    -v px="$1" -v py="$2" -v pz="$3" -v w="$W" -v h="$H" 'BEGIN {
+# (awk's function screen(px, py, pz), given the hero, the camera and the window as hx hy hz dy dz w h.)
+SCREEN_AWK='function screen(px, py, pz,   ax, ay, az, ex, ey, ez, zx, zy, zz, l, xx, xz, yx, yy, yz, vx, vy, vz, t) {
       ax = hx; ay = hy + 15; az = hz; ex = hx; ey = ay + dy; ez = hz + dz;
       zx = ax - ex; zy = ay - ey; zz = az - ez; l = sqrt(zx * zx + zy * zy + zz * zz); zx /= l; zy /= l; zz /= l;
       xx = zz; xz = -zx; l = sqrt(xx * xx + xz * xz); xx /= l; xz /= l;
@@ -30,53 +29,69 @@ screen_of() {
       vy = (px - ex) * yx + (py - ey) * yy + (pz - ez) * yz;
       vz = (px - ex) * zx + (py - ey) * zy + (pz - ez) * zz;
       t = 0.57735;
-      printf "%d %d\n", (vx / (vz * t * w / h) + 1) / 2 * w, (1 - vy / (vz * t)) / 2 * h }')
+      return sprintf("%d %d", (vx / (vz * t * w / h) + 1) / 2 * w, (1 - vy / (vz * t)) / 2 * h) }'
+screen_awk() {
+  awk -v hx="$S_hero_x" -v hy="$S_hero_y" -v hz="$S_hero_z" -v dy="$CAM_DY" -v dz="$CAM_DZ" -v w="$W" -v h="$H" "$@"
+}
+screen_of() {
+  local at
+  at=$(screen_awk -v px="$1" -v py="$2" -v pz="$3" "$SCREEN_AWK"' BEGIN { print screen(px, py, pz) }')
+  read -r SX SY <<<"$at"
 }
 
-# distance X Z: how far the hero (last `state`) stands from a point of the ground.
-distance() { awk -v a="$S_hero_x" -v b="$S_hero_z" -v c="$1" -v d="$2" 'BEGIN {printf "%d", sqrt((a-c)^2+(b-d)^2)}'; }
+# distance X Z: how far the hero (last `state`) stands from a point of the ground (printed by
+# distance, in DIST after hero_distance).
+hero_distance() { ground_distance "$S_hero_x" "$S_hero_z" "$1" "$2"; }
+distance() { hero_distance "$@"; echo "$DIST"; }
 
 # on_the_way AX AZ NEAR: polls the state while the hero walks toward the clicked point, until he
 # is within NEAR of it (a person clicks on ahead then) or stands, or a talk, a battle or another
 # scene comes.
 on_the_way() {
   local scene=$S_scene i
-  for i in $(seq 30); do
+  for ((i = 1; i <= 30; i++)); do
     hero_mark
     sleep 0.2
     state
     [ "$S_talk" != 0 ] || [ "$S_battle" != 0 ] || [ "$S_scene" != "$scene" ] && return 0
-    [ "$(distance "$1" "$2")" -lt "$3" ] && return 0
-    [ "$(hero_moved)" -eq 0 ] && return 0
+    hero_distance "$1" "$2"
+    [ "$DIST" -lt "$3" ] && return 0
+    hero_moved_dist
+    [ "$DIST" -eq 0 ] && return 0
   done
 }
 
 # hero_stands: the hero has not moved over ten frames drawn (however slowly the machine draws).
-hero_stands() { state; hero_mark; settle 10; [ "$(hero_moved)" -eq 0 ]; }
+hero_stands() { state; hero_mark; settle 10; hero_moved_dist; [ "$DIST" -eq 0 ]; }
 
 # walk_to X Z [NEAR] [SCENE]: clicks on the ground on the way until the hero stands within NEAR of the
 # point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead.
 walk_to() {
-  local x=$1 z=$2 near=${3:-15} scene=${4:-} i d ax az
-  for i in $(seq 40); do
+  local x=$1 z=$2 near=${3:-15} scene=${4:-} i d ax az ways
+  for ((i = 1; i <= 40; i++)); do
     state
     [ -n "$scene" ] && [ "$S_scene" = "$scene" ] && return 0
     [ "$S_talk" != 0 ] || [ "$S_battle" != 0 ] && return 0
-    d=$(distance "$x" "$z")
+    hero_distance "$x" "$z"
+    d=$DIST
     [ -z "$scene" ] && [ "$d" -lt "$near" ] && return 0
     # The farthest point of the way within 100 units that shows in the view (and not under the
-    # walking panel in the top right corner).
+    # walking panel in the top right corner). (The points of each step and where they show, by
+    # one awk: STEP AX AZ SX SY a line.)
+    ways=$(screen_awk -v c="$x" -v e="$z" -v d="$d" "$SCREEN_AWK"' BEGIN {
+      n = split("100 80 60 45 30 20", steps, " ");
+      for (i = 1; i <= n; i++) {
+        s = steps[i]; f = d > s ? s / d : 1;
+        ax = sprintf("%.1f", hx + (c - hx) * f); az = sprintf("%.1f", hz + (e - hz) * f);
+        print s, ax, az, screen(ax, 0, az) } }')
     local step shown=0
-    for step in 100 80 60 45 30 20; do
-      read -r ax az < <(awk -v a="$S_hero_x" -v b="$S_hero_z" -v c="$x" -v e="$z" -v d="$d" -v s="$step" \
-        'BEGIN {f = d > s ? s / d : 1; printf "%.1f %.1f\n", a + (c - a) * f, b + (e - b) * f}')
-      screen_of "$ax" 0 "$az"
+    while read -r step ax az SX SY; do
       if [ "$SX" -gt 8 ] && [ "$SX" -lt $((W - 8)) ] && [ "$SY" -gt 8 ] && [ "$SY" -lt $((H - 8)) ] &&
          ! { [ "$SX" -gt $((W - 130)) ] && [ "$SY" -lt 210 ]; }; then
         shown=1
         break
       fi
-    done
+    done <<<"$ways"
     [ "$shown" = 1 ] || fail "the way to ($x, $z) is out of view: $STATE"
     click "$SX" "$SY"
     LAST_X=$SX LAST_Y=$SY
@@ -115,7 +130,7 @@ LAST_Y=$TALK_Y
 # with a click on answer ANSWER (0 the first). Returns when no talk and no event runs.
 talk_on() {
   local answer=${1:-0} i
-  for i in $(seq 40); do
+  for ((i = 1; i <= 40; i++)); do
     state
     if [ "$S_talk" = 19 ]; then
       # The answers' panel stands where the last click was (the one that ended the line before it,
@@ -218,12 +233,11 @@ screen_is() { state; [ "$S_screen" = "$1" ]; }
 bar_up() {
   shot bar >/dev/null
   window_geometry
-  local edge panel
-  edge=$(pixel bar $((WIN_X + 185)) $((WIN_Y + 298)))
-  panel=$(pixel bar $((WIN_X + 120)) $((WIN_Y + 380)))
-  awk -v e="$edge" -v p="$panel" 'BEGIN {
-    split(e, a, ","); split(p, b, ",");
-    exit !(a[1] > 140 && a[2] > 160 && a[3] > 200 && b[3] > b[1] + 10 && b[1] + b[2] + b[3] < 240) }'
+  local rgb a b
+  rgb=$(pixel bar $((WIN_X + 185)) $((WIN_Y + 298)) $((WIN_X + 120)) $((WIN_Y + 380)))
+  [[ $rgb =~ ^([0-9]+),([0-9]+),([0-9]+)$'\n'([0-9]+),([0-9]+),([0-9]+)$ ]] || return 1
+  a=("${BASH_REMATCH[@]:1:3}") b=("${BASH_REMATCH[@]:4:3}")
+  ((a[0] > 140 && a[1] > 160 && a[2] > 200 && b[2] > b[0] + 10 && b[0] + b[1] + b[2] < 240))
 }
 bar_or_end() { state; [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] || bar_up; }
 
@@ -232,7 +246,7 @@ bar_or_end() { state; [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] || bar_up; }
 # screenshots are named after the fight.
 fight() {
   local name=$1 turn p
-  for turn in $(seq 10); do
+  for ((turn = 1; turn <= 10; turn++)); do
     wait_for 40 bar_or_end || fail "the command bar did not come: $STATE"
     [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] && break
     click 185 307       # 魔法
@@ -250,7 +264,7 @@ fight() {
   done
   wait_for 30 phase_at_least 13 || fail "the battle was not won: $STATE"
   sleep 1
-  for p in $(seq 8); do
+  for ((p = 1; p <= 8; p++)); do
     state
     [ "$S_battle" = 0 ] && break
     shot "$name-end-$p" >/dev/null
