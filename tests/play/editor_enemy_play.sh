@@ -73,7 +73,7 @@ choose_in_list() { open_list "$1" "$2" "$3"; click "$4" "$5"; settle; }
 choose_by_keys() {
   open_list "$1" "$2" "$3"
   local keys=(Home) i
-  for i in $(seq "$4"); do keys+=(Down); done
+  for ((i = 1; i <= $4; i++)); do keys+=(Down); done
   key "${keys[@]}" Return; settle
 }
 

@@ -62,9 +62,9 @@ mailbox_idle() { state; [ "$S_mode" = 0 ] && [ "$S_code" = 0 ]; }
 # up, and up and down together would leave it wherever their sum says.)
 scroll_list() {
   local i
-  for i in $(seq 12); do wheel "$1" "$2" up; sleep 0.05; done
+  for ((i = 1; i <= 12; i++)); do wheel "$1" "$2" up; sleep 0.05; done
   wait_still list-top "$LEFT_PANELS"
-  for i in $(seq "$3"); do wheel "$1" "$2" down; sleep 0.05; done
+  for ((i = 1; i <= $3; i++)); do wheel "$1" "$2" down; sleep 0.05; done
   wait_still list-scrolled "$LEFT_PANELS"
 }
 # The database is written to a new file put in place of the old: the save is awaited until the

@@ -18,7 +18,7 @@ sleep 2
 click 803 653   # 新的旅程
 wait_for 30 at_scene 26 || fail "新的旅程 started no game ($STATE)"
 sleep 2
-for i in $(seq 15); do
+for ((i = 1; i <= 15; i++)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
   click 800 700; sleep 0.8

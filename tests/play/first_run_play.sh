@@ -53,7 +53,7 @@ play_note "the hero stands at the start: $STATE"
 # it is typed, and the letterbox stays a moment after the last one: a click is the line's (or,
 # made as it went, nobody's), and none walks the hero, the opening's last click included.
 last_click=
-for i in $(seq 12); do
+for ((i = 1; i <= 12; i++)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
   hero_mark

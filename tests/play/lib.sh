@@ -42,7 +42,7 @@ export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy
 # hold the program up after SIGTERM.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
-play_note() { echo "[$PLAY_NAME $(date +%T)] $*"; }
+play_note() { local t; printf -v t '%(%T)T' -1; echo "[$PLAY_NAME $t] $*"; }
 
 # sleep SECONDS: the scenarios wait often (every poll), on 2 cores beside the program they watch; a
 # process for each wait costs more than the wait's own work. This one waits in the shell itself: a
@@ -139,7 +139,8 @@ wait_log() { wait_for "${2:-60}" log_has "$1" || fail "no '$1' in the debug log 
 # A top-level window of the program by its title (an extended regular expression of ASCII; the
 # main window is '^VTRPG$'): its id in PLAY_WID and its place on the screen (WIN_X WIN_Y WIN_W WIN_H).
 find_window() {
-  PLAY_WID=$(xdotool search --onlyvisible --name "${1:-^VTRPG\$}" 2>/dev/null | tail -n 1)
+  PLAY_WID=$(xdotool search --onlyvisible --name "${1:-^VTRPG\$}" 2>/dev/null)
+  PLAY_WID=${PLAY_WID##*$'\n'}   # the last
   [ -n "$PLAY_WID" ]
 }
 wait_window() { wait_for "${2:-60}" find_window "${1:-^VTRPG\$}" || fail "no window '${1:-VTRPG}' within ${2:-60} s"; window_geometry; }
@@ -237,7 +238,10 @@ differing() {
     convert "$a" -crop "$3" +repage "$PLAY_DIR/cmp-a.png"; convert "$b" -crop "$3" +repage "$PLAY_DIR/cmp-b.png"
     a=$PLAY_DIR/cmp-a.png; b=$PLAY_DIR/cmp-b.png
   fi
-  compare -metric AE "$a" "$b" null: 2>&1 | cut -d' ' -f1
+  # (compare's answer's first word, of each line)
+  local out line
+  out=$(compare -metric AE "$a" "$b" null: 2>&1)
+  while IFS= read -r line; do echo "${line%% *}"; done <<<"$out"
 }
 
 # state: the game writes one line of its state to the debug log on SIGUSR1 (scene, screen, request,
@@ -330,7 +334,8 @@ paste_into() {
 # The program's message window (its title is "VTRPG " and what it is about); its place in MSG_*.
 find_message() {
   local id
-  id=$(xdotool search --onlyvisible --name '^VTRPG .' 2>/dev/null | tail -n 1)
+  id=$(xdotool search --onlyvisible --name '^VTRPG .' 2>/dev/null)
+  id=${id##*$'\n'}   # the last
   [ -n "$id" ] || return 1
   local info
   info=$(xwininfo -id "$id" 2>/dev/null) || return 1

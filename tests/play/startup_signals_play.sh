@@ -13,14 +13,14 @@ play_settings 0
 
 # The program's handler of the signal is in place (the signal's bit in SigCgt of its status).
 catches() {
-  local mask
-  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$PLAY_PID/status" 2>/dev/null) || return 1
+  local k v mask=
+  { while read -r k v; do if [ "$k" = SigCgt: ]; then mask=$v; fi; done <"/proc/$PLAY_PID/status"; } 2>/dev/null || return 1
   [ -n "$mask" ] && (((16#$mask >> ($1 - 1)) & 1))
 }
 # wait_caught SIGNAL_NUMBER: polls often; start-up is short.
 wait_caught() {
   local i
-  for i in $(seq 600); do
+  for ((i = 1; i <= 600; i++)); do
     catches "$1" && return 0
     kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before it took signal $1"
     sleep 0.05
@@ -31,7 +31,7 @@ wait_caught() {
 ended_with() {
   local limit=$1 start i
   start=$(date +%s%N)
-  for i in $(seq $((limit * 20 + 1))); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
+  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$PLAY_PID" 2>/dev/null && fail "the program did not end within $limit s"
   wait "$PLAY_PID"
   PLAY_STATUS=$?
@@ -71,7 +71,7 @@ term_on() {
       play_note "SIGUSR1 at start-up answered: $(grep -m 1 '^state startup=' "$PLAY_LOG")"
     fi
     local i
-    for i in $(seq 2400); do
+    for ((i = 1; i <= 2400; i++)); do
       grep -q -- "$line" "$PLAY_LOG" 2>/dev/null && break
       kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before '$line'"
       sleep 0.02
