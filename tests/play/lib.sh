@@ -47,6 +47,7 @@ play_note() { local t; printf -v t '%(%T)T' -1; echo "[$PLAY_NAME $t] $*"; }
 # sleep SECONDS: the scenarios wait often (every poll), on 2 cores beside the program they watch; a
 # process for each wait costs more than the wait's own work. This one waits in the shell itself: a
 # read that times out on a pipe that nothing ever writes to (the shell holds its writing end).
+# (The programs the scenario starts and leaves running do not get the pipe.)
 exec {PLAY_NAP_FD}<> <(:)
 sleep() { read -r -t "$1" -u "$PLAY_NAP_FD" _; return 0; }
 
@@ -63,6 +64,9 @@ trap play_cleanup EXIT
 
 fail() {
   play_note "FAIL: $*"
+  # (Once: a screenshot that fails, with the X server gone, fails again.)
+  [ -n "${PLAY_FAILING:-}" ] && exit 1
+  PLAY_FAILING=1
   shot fail-last >/dev/null 2>&1
   echo "--- debug log (last 40 lines)"; tail -n 40 "$PLAY_LOG" 2>/dev/null
   echo "--- program output (last 20 lines)"; tail -n 20 "$PLAY_DIR/program.out" 2>/dev/null
@@ -85,7 +89,7 @@ play_xserver() {
   for try in 1 2 3; do
     : >"$PLAY_DIR/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" \
-      3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 &
+      3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 {PLAY_NAP_FD}<&- &
     PLAY_XVFB_PID=$!
     local i
     for ((i = 1; i <= 300; i++)); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
@@ -115,7 +119,7 @@ play_settings() {
 play_start() {
   log_close
   QV_FRAME_RATE=${PLAY_FPS:-} "$PLAY_BUILD/bin/vtrpg_start" "$PLAY_BUILD/bin/VTRPG" "$@" --data "$PLAY_DATA" \
-    >"$PLAY_DIR/program.out" 2>&1 &
+    >"$PLAY_DIR/program.out" 2>&1 {PLAY_NAP_FD}<&- &
   PLAY_PID=$!
   play_note "VTRPG $* (pid $PLAY_PID${PLAY_FPS:+, $PLAY_FPS frames a second})"
 }
@@ -165,7 +169,7 @@ read_geometry() {
 
 # play_wm: a window manager (openbox) on the X server, awaited until it has taken the screen.
 play_wm() {
-  openbox >"$PLAY_DIR/openbox.out" 2>&1 &
+  openbox >"$PLAY_DIR/openbox.out" 2>&1 {PLAY_NAP_FD}<&- &
   PLAY_WM_PID=$!
   wait_for 30 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "the window manager did not start"
 }
