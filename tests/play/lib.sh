@@ -65,7 +65,7 @@ trap play_cleanup EXIT
 fail() {
   play_note "FAIL: $*"
   # (Once: a screenshot that fails, with the X server gone, fails again.)
-  [ -n "${PLAY_FAILING:-}" ] && exit 1
+  [ -n "${PLAY_FAILING:-}" ] && return 1
   PLAY_FAILING=1
   shot fail-last >/dev/null 2>&1
   echo "--- debug log (last 40 lines)"; tail -n 40 "$PLAY_LOG" 2>/dev/null
