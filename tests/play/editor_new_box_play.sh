@@ -62,7 +62,7 @@ wait_differs 17-menu 17-asked 400x200+440+330 60
 sleep 0.3
 click "${ASK_DISCARD[@]}"
 editor=$PLAY_PID
-for ((i = 1; i <= 50; i++)); do kill -0 "$editor" 2>/dev/null || break; sleep 0.2; done
+for ((i = 1; i <= 50; i++)); do kill -0 "$editor" 2>/dev/null || break; command sleep 0.2; done
 kill -0 "$editor" 2>/dev/null && fail "leaving without saving did not end the editor"
 wait "$editor"; status=$?
 PLAY_PID=

@@ -49,6 +49,8 @@ play_note() { local t; printf -v t '%(%T)T' -1; echo "[$PLAY_NAME $t] $*"; }
 # read that times out on a pipe that nothing ever writes to (the shell holds its writing end).
 # (The programs the scenario starts and leaves running do not get the pipe.)
 exec {PLAY_NAP_FD}<> <(:)
+# (The waits for the program's end keep the sleep command, whose own start has always been part of
+# their time: a loaded machine takes longer to end the program.)
 sleep() { read -r -t "$1" -u "$PLAY_NAP_FD" _; return 0; }
 
 play_cleanup() {
@@ -439,7 +441,7 @@ wait_title() {
 # wait_ended WHAT: the program ends by itself within 10 s with status 0 (WHAT ended it).
 wait_ended() {
   local i status
-  for ((i = 1; i <= 100; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.1; done
+  for ((i = 1; i <= 100; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.1; done
   kill -0 "$PLAY_PID" 2>/dev/null && fail "$1 did not end the program"
   wait "$PLAY_PID"; status=$?
   PLAY_PID=
@@ -453,7 +455,7 @@ play_stop() {
   start=$(date +%s%N)
   kill -TERM "$PLAY_PID" 2>/dev/null || fail "the program was not running at SIGTERM"
   local i
-  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
+  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
   if kill -0 "$PLAY_PID" 2>/dev/null; then fail "SIGTERM did not end the program within $limit s"; fi
   wait "$PLAY_PID"; PLAY_STATUS=$?
   end=$(date +%s%N)

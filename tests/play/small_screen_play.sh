@@ -62,7 +62,7 @@ state
 cy=$((S_cursor_y - 20))
 hold_click $((137 + 36)) $((cy + 48)) 0.15
 ended() { ! kill -0 "$PLAY_PID" 2>/dev/null; }
-for ((i = 1; i <= 100; i++)); do ended && break; sleep 0.1; done
+for ((i = 1; i <= 100; i++)); do ended && break; command sleep 0.1; done
 ended || fail "是 did not end the program"
 wait "$PLAY_PID"
 status=$?
@@ -77,7 +77,7 @@ wait_for 120 title_up || fail "the title did not come again: ${STATE:-}"
 sleep 1
 # shellcheck disable=SC2046
 click $(at 320 410)
-for ((i = 1; i <= 100; i++)); do ended && break; sleep 0.1; done
+for ((i = 1; i <= 100; i++)); do ended && break; command sleep 0.1; done
 ended || fail "the title's 離開遊戲 did not end the program"
 wait "$PLAY_PID"
 status=$?

@@ -31,7 +31,7 @@ wait_caught() {
 ended_with() {
   local limit=$1 start i
   start=$(date +%s%N)
-  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; sleep 0.05; done
+  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
   kill -0 "$PLAY_PID" 2>/dev/null && fail "the program did not end within $limit s"
   wait "$PLAY_PID"
   PLAY_STATUS=$?
