@@ -5,6 +5,10 @@
 #                                  generator is emptied first.
 # qv_configure_test_build          configures build-test/: AddressSanitizer and
 #                                  UndefinedBehaviorSanitizer, the tests and the fuzz targets.
+#
+# The sanitizer builds keep only line tables for debug information (-gline-tables-only): the
+# sanitizers' reports and a debugger's backtrace still show each frame's file and line, and the
+# builds compile and link in far less time than with full debug information (-g).
 qv_configure() {
   local dir=$1
   shift
@@ -19,5 +23,5 @@ qv_configure() {
 
 qv_configure_test_build() {
   qv_configure build-test -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_TESTS=ON -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+    -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1"
 }

@@ -7,7 +7,7 @@ scripts/setup.sh
 source scripts/private_env.sh
 source scripts/build_env.sh
 jobs=$(nproc)
-qv_configure build-tsan -DQV_TSAN=ON -DQV_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+qv_configure build-tsan -DQV_TSAN=ON -DQV_TESTS=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1"
 targets=$(find tests -path '*tsan*' -name '*_test.cpp' -printf '%h\n' | sort -u | sed 's|^tests/|test_|; s|/|_|g')
 cmake --build build-tsan -j"$jobs" --target $targets
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
