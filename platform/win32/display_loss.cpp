@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,12 @@ const char* DisplayLostText(const char* display, bool unsaved) {
 
 void EndWhenDisplayGoes(const char* program) {
   if (program) std::snprintf(g_program, sizeof g_program, "%s", program);
+  // A write to a connection whose server has gone must fail with EPIPE, so that the X library
+  // calls the handler: left to SIGPIPE the process would die of the signal, saying nothing.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   XSetIOErrorHandler(OnDisplayLost);
 }
 

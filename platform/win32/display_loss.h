@@ -13,7 +13,8 @@ namespace qv {
 constexpr int kDisplayLostStatus = 1;
 
 // Puts the handler in place (before or after the display is opened); `program` starts its lines
-// on stderr ("VTRPG"). Once is enough; again changes nothing.
+// on stderr ("VTRPG"). Once is enough; again changes nothing. SIGPIPE is ignored from then on: a
+// write to a lost connection fails (EPIPE) instead of ending the process unannounced.
 void EndWhenDisplayGoes(const char* program);
 
 // Watches the connection of `sdlWindow`'s X display from a thread of its own, so that the
