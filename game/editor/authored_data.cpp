@@ -194,8 +194,9 @@ void AuthoredDatabase::AdoptLive(const GAME_DATA& gd) {
   for (int i = 0; i < kSceneCount; ++i) {
     const SCENE_DATA& s = gd.scenes[i];
     Scene& scene = scenes[size_t(i)];
-    scene = LiveScene(s);
-    scene.boxes.resize(std::min(scene.boxes.size(), size_t(CountedBoxes(s))));
+    // Only the counted BOXes are kept: the rest are not built at all (a database has hundreds
+    // of scenes of two hundred BOXes, most of them empty).
+    scene = LiveScene(s, CountedBoxes(s));
     scene.talks.resize(std::min(scene.talks.size(), size_t(CountedTalks(s))));
   }
   tables_ = BuildTableImage(gd);
@@ -245,7 +246,7 @@ AuthoredDatabase::Box AuthoredDatabase::LiveBox(const EVENT_BOX& b) {
   return box;
 }
 
-AuthoredDatabase::Scene AuthoredDatabase::LiveScene(const SCENE_DATA& s) {
+AuthoredDatabase::Scene AuthoredDatabase::LiveScene(const SCENE_DATA& s, int boxes) {
   Scene scene;
   // The tables' counts follow the pages (a BOX is counted when a page shows one); an edit is
   // compared with the counts the writer would store, so a BOX, a command or a dialogue string made
@@ -255,8 +256,9 @@ AuthoredDatabase::Scene AuthoredDatabase::LiveScene(const SCENE_DATA& s) {
   counted.talkCount = static_cast<uint16_t>(CountedTalks(s));
   scene.head = SceneHead(counted);
   if (s.boxes) {
-    scene.boxes.reserve(kBoxesPerScene);
-    for (int b = 0; b < kBoxesPerScene; ++b) scene.boxes.push_back(LiveBox(s.boxes[b]));
+    boxes = std::clamp(boxes, 0, kBoxesPerScene);
+    scene.boxes.reserve(size_t(boxes));
+    for (int b = 0; b < boxes; ++b) scene.boxes.push_back(LiveBox(s.boxes[b]));
   }
   if (s.talks) {
     int n = std::min<int>(s.talkCount, kTalksPerScene);

@@ -80,7 +80,8 @@ class AuthoredDatabase {
     std::vector<uint8_t> tables;
     std::vector<std::pair<int, Scene>> scenes;  // scene index, its images
   };
-  static Scene LiveScene(const SCENE_DATA& s);
+  // The scene as the writer would store it; `boxes`: how many of its BOXes to build (the first).
+  static Scene LiveScene(const SCENE_DATA& s, int boxes = kBoxesPerScene);
   static Box LiveBox(const EVENT_BOX& b);
   void ApplyScene(int index, const Scene& before, const Scene& after);
 

@@ -45,8 +45,10 @@ void FreeTalk(TALK_DATA& t) {
 }  // namespace
 
 bool TalkUsed(const TALK_DATA& t) {
-  const std::string name(t.title, strnlen(t.title, sizeof t.title));
-  if (!name.empty() && name != FreeName()) return true;
+  // Compared in place: a scene's thousand strings are asked about at every count.
+  const size_t length = strnlen(t.title, sizeof t.title);
+  const std::string& free = FreeName();
+  if (length > 0 && (length != free.size() || std::memcmp(t.title, free.data(), length) != 0)) return true;
   return t.text[0] != 0 || t.note[0] != 0;
 }
 

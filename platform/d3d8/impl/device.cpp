@@ -681,16 +681,22 @@ void DeviceImpl::ClearMemory(SurfaceImpl* target, DWORD count, const D3DRECT* re
   const D3DVIEWPORT8& vp = m_State.viewport;
   D3DRECT whole = {LONG(vp.X), LONG(vp.Y), LONG(vp.X + vp.Width), LONG(vp.Y + vp.Height)};
   UINT n = rects ? count : 1;
+  // Each rectangle's first row is filled pixel by pixel and copied to the rows below it: a whole
+  // target cleared a pixel at a time costs a call per pixel, many times a frame.
   for (UINT i = 0; i < n; ++i) {
     D3DRECT r = rects ? rects[i] : whole;
     LONG x1 = std::max(r.x1, whole.x1), y1 = std::max(r.y1, whole.y1);
     LONG x2 = std::min(r.x2, whole.x2), y2 = std::min(r.y2, whole.y2);
+    x1 = std::max<LONG>(0, x1);
+    y1 = std::max<LONG>(0, y1);
     x2 = std::min(x2, LONG(target->width));
     y2 = std::min(y2, LONG(target->height));
-    for (LONG y = std::max(0, y1); y < y2; ++y) {
-      BYTE* row = target->bits.data() + size_t(y) * target->pitch;
-      for (LONG x = std::max(0, x1); x < x2; ++x) memcpy(row + size_t(x) * bpp, px, bpp);
-    }
+    if (x1 >= x2 || y1 >= y2) continue;
+    BYTE* first = target->bits.data() + size_t(y1) * target->pitch + size_t(x1) * bpp;
+    const size_t bytes = size_t(x2 - x1) * bpp;
+    for (size_t at = 0; at < bytes; at += bpp) memcpy(first + at, px, bpp);
+    for (LONG y = y1 + 1; y < y2; ++y)
+      memcpy(target->bits.data() + size_t(y) * target->pitch + size_t(x1) * bpp, first, bytes);
   }
   target->MarkWritten();
 }

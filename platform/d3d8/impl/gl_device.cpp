@@ -1340,15 +1340,16 @@ class GlDevice final : public DeviceImpl {
     m_OverlayShown = true;
   }
 
-  // What the window shows, kept for the tests.
+  // What the window shows, kept for the tests. Read each frame into buffers kept from frame to
+  // frame: a window's worth of memory taken and given back every frame costs more than the read.
   void KeepPresented(int ww, int wh) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    std::vector<uint32_t> rows(size_t(ww) * wh);
-    glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    presented.resize(rows.size());
+    m_KeptRows.resize(size_t(ww) * wh);
+    glReadPixels(0, 0, ww, wh, GL_BGRA, GL_UNSIGNED_BYTE, m_KeptRows.data());
+    presented.resize(m_KeptRows.size());
     for (int y = 0; y < wh; ++y)
-      memcpy(&presented[size_t(y) * ww], &rows[size_t(wh - 1 - y) * ww], size_t(ww) * 4);
+      memcpy(&presented[size_t(y) * ww], &m_KeptRows[size_t(wh - 1 - y) * ww], size_t(ww) * 4);
     presentedW = ww;
     presentedH = wh;
   }
@@ -1401,6 +1402,7 @@ class GlDevice final : public DeviceImpl {
   UnitBinding m_Units[kMaxStages];
   GLuint m_ActiveUnit = 0;
   std::vector<BYTE> m_Scratch;
+  std::vector<uint32_t> m_KeptRows;  // the window's rows as read, bottom row first
 };
 
 }  // namespace

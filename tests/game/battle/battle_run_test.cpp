@@ -97,9 +97,12 @@ class BattleRun : public rttest::RuntimeTest {
     b().battleScene = scene;
     b().battleTeam = team;
   }
+  // One frame, 40 ms after the last. No case here reads the device's calls: the log is emptied
+  // after each frame rather than kept growing over the thousands of frames a battle takes.
   void Frame() {
     clock_.Advance(40);
     ASSERT_TRUE(main_->RenderFrame());
+    qv::rec::ClearCalls(device());
   }
   // What the command bar does for a ready member: an attack on the first enemy still standing.
   void GiveOrders() {
