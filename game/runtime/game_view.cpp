@@ -207,7 +207,11 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
     if (size.cx > 0) {
       const bool framed = frame.left || frame.top || frame.right || frame.bottom;
       const POINT at = framed ? WindowPlace(workArea, frame, size.cx, size.cy) : POINT{workArea.left, workArea.top};
-      SetWindowPos(window, HWND_TOP, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | (room ? 0 : SWP_NOMOVE));
+      // A window the person has already moved (they may drag it as soon as it shows) stays where
+      // they put it: only its size is set.
+      const bool moved = qv::WindowMovedSinceShown(window);
+      if (moved) DebugLog("視窗在啟動中被移動過: 保留它的位置");
+      SetWindowPos(window, HWND_TOP, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | (room && !moved ? 0 : SWP_NOMOVE));
     }
   }
   if (m_SetGame.fullScreen == 1) {

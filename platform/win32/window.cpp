@@ -44,6 +44,10 @@ struct WindowRec {
   bool minimized = false;
   bool destroying = false;
   bool initializing = false;  // no WM_PAINT until the dialog's initialisation returned
+  // Where a top-level window's client area stood on the screen when it was shown, until the program
+  // places it: whether somebody (the person, another program) has moved it since.
+  bool shownPlace = false;
+  int shownX = 0, shownY = 0;
 };
 
 struct State {
@@ -558,6 +562,51 @@ uint32_t SdlWindowFlagsOf(DWORD style, DWORD exStyle) {
   return flags;
 }
 
+namespace {
+bool ScreenOrigin(SDL_Window* sdl, int* x, int* y) {
+  if (X11WindowOrigin(sdl, x, y)) return true;
+  SDL_GetWindowPosition(sdl, x, y);
+  return true;
+}
+}  // namespace
+
+void NoteShownPlace(HWND window) {
+  SDL_Window* sdl = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    WindowRec* r = Find(window);
+    if (!r || !r->sdl) return;
+    sdl = r->sdl;
+  }
+  int x = 0, y = 0;
+  ScreenOrigin(sdl, &x, &y);
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  if (WindowRec* r = Find(window)) {
+    r->shownPlace = true;
+    r->shownX = x;
+    r->shownY = y;
+  }
+}
+
+bool WindowMovedSinceShown(HWND window) {
+  SDL_Window* sdl = nullptr;
+  int x0 = 0, y0 = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(S().mu);
+    WindowRec* r = Find(window);
+    if (!r || !r->sdl || !r->shownPlace) return false;
+    sdl = r->sdl;
+    x0 = r->shownX;
+    y0 = r->shownY;
+  }
+  int x = 0, y = 0, left = 0, top = 0, right = 0, bottom = 0;
+  ScreenOrigin(sdl, &x, &y);
+  if (x == x0 && y == y0) return false;
+  // The window manager may have put its frame round the window after the place was noted: the
+  // client area then stands the frame's thickness further in, and nobody has moved it.
+  return !(X11FrameExtents(sdl, 0, &left, &top, &right, &bottom) && x == x0 + left && y == y0 + top);
+}
+
 BOOL WindowFrameExtents(HWND window, RECT* extents) {
   if (!extents) return FALSE;
   SDL_Window* sdl = nullptr;
@@ -826,6 +875,7 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
     DestroyWindow(h);
     return nullptr;
   }
+  if (sdl && (style & WS_VISIBLE)) qv::NoteShownPlace(h);
   return h;
 }
 
@@ -898,6 +948,7 @@ BOOL ShowWindow(HWND window, int command) {
       case SW_RESTORE: SDL_ShowWindow(sdl); SDL_RestoreWindow(sdl); break;
       default: SDL_ShowWindow(sdl); break;
     }
+    if (!wasVisible && command != SW_HIDE) qv::NoteShownPlace(window);
   }
   return wasVisible ? TRUE : FALSE;
 }
@@ -946,6 +997,7 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
     qv::WindowRec* r = qv::Find(window);
     if (!r) return FALSE;
     if (!(flags & SWP_NOMOVE)) {
+      r->shownPlace = false;
       if (!r->sdl) {
         r->x = x;
         r->y = y;

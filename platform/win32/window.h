@@ -315,6 +315,14 @@ bool StyleHasCaption(DWORD style);
 // frame. A window just shown is given up to a second to be framed. FALSE for a stale handle or a
 // child window.
 BOOL WindowFrameExtents(HWND window, RECT* extents);
+// Whether a top-level window shown by the program has been moved by somebody else (the person
+// dragging its caption, the window manager, another program) since it was shown and before the
+// program placed it itself (SetWindowPos with a move ends the watch). A window manager's frame put
+// round it meanwhile is no move.
+bool WindowMovedSinceShown(HWND window);
+// Notes where the window stands now as the place it was shown at (ShowWindow and a visible
+// window's creation do it).
+void NoteShownPlace(HWND window);
 // The SDL_Window* behind a live window (nullptr otherwise), for the device and input layers.
 void* SdlWindowOf(HWND window);
 // The window whose SDL window has this id, or nullptr.

@@ -68,6 +68,22 @@ startup_moved() {
   state
   play_note "moved ($1): the window at $WIN_X,$WIN_Y; start-up at ${S_startup:-its end (the loop runs: screen $S_screen)}"
 }
+# A move made before the program places its window: the window stays where it was put. The
+# program is held (SIGSTOP) from the moment its window shows, so that the move lands before the
+# placement whatever the machine's pace; the window manager moves a held program's window too.
+kill -STOP "$PLAY_PID"
+if grep -aq '初始 DirectX 8' "$PLAY_LOG"; then
+  kill -CONT "$PLAY_PID"
+  play_note "the program had placed its window before it was held: the move before the placement is not checked"
+else
+  xdotool windowmove "$PLAY_WID" 260 150
+  wait_for 10 framed_at 260 150 || { kill -CONT "$PLAY_PID"; fail "xdotool did not move the held program's window to 260,150 (it is at $WIN_X,$WIN_Y)"; }
+  kill -CONT "$PLAY_PID"
+  wait_log '初始 DirectX 8' 60
+  sleep 0.5
+  framed_at 260 150 || fail "the program put its window back after it was moved in the start-up (moved to 260,150, now at $WIN_X,$WIN_Y)"
+  play_note "moved before the program placed its window: it stays at $WIN_X,$WIN_Y"
+fi
 move_by_program 300 200; startup_moved "a program"
 move_by_wm 40 60;        startup_moved "the window manager"
 drag_caption 120 80;     startup_moved "a drag of the caption"
