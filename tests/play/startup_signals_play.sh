@@ -11,21 +11,23 @@ source "$(dirname "$0")/lib.sh" "$@"
 play_xserver 1024x768
 play_settings 0
 
-# The program's handler of the signal is in place (the signal's bit in SigCgt of its status).
+# The program's handler of the signal is in place (the signal's bit in SigCgt of its status). The
+# process must be the program itself: between the fork and the exec of its start, the process is a
+# copy of this shell, whose own handlers (kept for its exit trap) show in SigCgt too; a signal sent
+# to that copy never reaches the program (it is lost, or ends the copy, or runs the copy's exit trap).
 catches() {
-  local mask
-  mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$PLAY_PID/status" 2>/dev/null) || return 1
+  local k v mask=
+  [ "/proc/$PLAY_PID/exe" -ef "$PLAY_BUILD/bin/VTRPG" ] || return 1
+  { while read -r k v; do if [ "$k" = SigCgt: ]; then mask=$v; fi; done <"/proc/$PLAY_PID/status"; } 2>/dev/null || return 1
   [ -n "$mask" ] && (((16#$mask >> ($1 - 1)) & 1))
 }
-# wait_caught SIGNAL_NUMBER: polls often; start-up is short.
-# (Each poll starts processes, as it always has: the signal comes at the pace this scenario was made
-# with.)
+# wait_caught SIGNAL_NUMBER: polls often (in the shell: no process per poll); start-up is short.
 wait_caught() {
   local i
-  for i in $(seq 600); do
+  for ((i = 1; i <= 600; i++)); do
     catches "$1" && return 0
     kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before it took signal $1"
-    command sleep 0.05
+    sleep 0.05
   done
   fail "the program took no handler of signal $1 within 30 s"
 }
@@ -33,7 +35,7 @@ wait_caught() {
 ended_with() {
   local limit=$1 start i
   start=$(date +%s%N)
-  for i in $(seq $((limit * 20 + 1))); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
+  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
   kill -0 "$PLAY_PID" 2>/dev/null && fail "the program did not end within $limit s"
   wait "$PLAY_PID"
   PLAY_STATUS=$?
@@ -73,10 +75,10 @@ term_on() {
       play_note "SIGUSR1 at start-up answered: $(grep -m 1 '^state startup=' "$PLAY_LOG")"
     fi
     local i
-    for i in $(seq 2400); do
+    for ((i = 1; i <= 2400; i++)); do
       grep -q -- "$line" "$PLAY_LOG" 2>/dev/null && break
       kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before '$line'"
-      command sleep 0.02
+      sleep 0.02
     done
     kill -TERM "$PLAY_PID"
     ended_with 10
@@ -103,7 +105,7 @@ for n in 1 2 3; do
   play_start --windowed
   wait_caught 15
   delay=$((RANDOM % 4000))
-  command sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
+  sleep "$((delay / 1000)).$(printf %03d $((delay % 1000)))"
   at=$(tail -n 1 "$PLAY_LOG" 2>/dev/null)
   kill -TERM "$PLAY_PID" 2>/dev/null || fail "the program had ended by itself"
   ended_with 10
