@@ -34,7 +34,11 @@ void GameView::TakeLeaveRequest() {
     leave();
     return;
   }
-  if (gd.battle.battleState != 0 || gd.cinematicCounter != 0) {
+  // An event that runs (its letterbox may not be down yet, or it may be asking a question of its
+  // own) is asked over by the message box too: a panel question would be hidden by the event's
+  // cinematic, its 是 taken as a click on the event's line, or it would drop the event's question.
+  const bool eventRuns = gd.eventControl != 0 || gd.inputMode == MODE_EVENT;
+  if (gd.battle.battleState != 0 || gd.cinematicCounter != 0 || eventRuns) {
     if (ShowMessage("離開遊戲?", MB_YESNO | MB_ICONQUESTION, "VTRPG") == IDYES) leave();
     return;
   }

@@ -178,17 +178,23 @@ TEST_F(SystemScreenTest, TheWindowsCloseAsksToLeaveAsTheSystemScreensLeaveDoes) 
     int screen;      // the screen shown
     int battle;      // a battle runs
     int cinematic;   // a cinematic runs
+    int event;       // an event runs (2), its own question (kind 1) up where it asks one
     int answer;      // the message box's answer, where it asks
     bool panel;      // the question panel asks
     bool box;        // the message box asks
     bool ends;       // the loop is told to end (or ended) at once
   } cases[] = {
-      {"the title", SCREEN_TITLE, 0, 0, IDYES, false, false, true},
-      {"the system screen", SCREEN_SYSTEM, 0, 0, IDYES, true, false, false},
-      {"the map", SCREEN_WALK, 0, 0, IDYES, true, false, false},
-      {"a battle, 否", SCREEN_WALK, 1, 0, IDNO, false, true, false},
-      {"a battle, 是", SCREEN_WALK, 1, 0, IDYES, false, true, true},
-      {"a cinematic, 是", SCREEN_WALK, 0, 1, IDYES, false, true, true},
+      {"the title", SCREEN_TITLE, 0, 0, 0, IDYES, false, false, true},
+      {"the system screen", SCREEN_SYSTEM, 0, 0, 0, IDYES, true, false, false},
+      {"the map", SCREEN_WALK, 0, 0, 0, IDYES, true, false, false},
+      {"a battle, 否", SCREEN_WALK, 1, 0, 0, IDNO, false, true, false},
+      {"a battle, 是", SCREEN_WALK, 1, 0, 0, IDYES, false, true, true},
+      {"a cinematic, 是", SCREEN_WALK, 0, 1, 0, IDYES, false, true, true},
+      // A new game's opening, begun, its letterbox not yet down: a panel would be hidden under it.
+      {"an event before its cinematic, 是", SCREEN_WALK, 0, 0, 2, IDYES, false, true, true},
+      {"an event before its cinematic, 否", SCREEN_WALK, 0, 0, 2, IDNO, false, true, false},
+      // An event asking its own question: 否 leaves that question up, as it was.
+      {"an event's own question, 否", SCREEN_WALK, 0, 0, 1, IDNO, false, true, false},
   };
   for (const Case& c : cases) {
     StartSystem();
@@ -196,13 +202,16 @@ TEST_F(SystemScreenTest, TheWindowsCloseAsksToLeaveAsTheSystemScreensLeaveDoes) 
     gd().sessionFlag = c.screen == SCREEN_TITLE ? 1 : 0;
     gd().battle.battleState = c.battle;
     gd().cinematicCounter = static_cast<uint16_t>(c.cinematic);
+    gd().eventControl = static_cast<uint8_t>(c.event != 0 ? 2 : 0);
+    gd().inputMode = c.event != 0 ? MODE_EVENT : gd().inputMode;
+    gd().choiceKind = c.event == 1 ? 1 : 0;
     g_asked.clear();
     g_answer = c.answer;
     main_->OnClose();
     EXPECT_FALSE(QuitRequested()) << c.where << ": the close ended the game at once";
     EXPECT_EQ(gd().running, 1) << c.where;
     view().TakeLeaveRequest();
-    EXPECT_EQ(gd().choiceKind, c.panel ? kChoiceQuit : 0) << c.where;
+    EXPECT_EQ(gd().choiceKind, c.panel ? kChoiceQuit : c.event == 1 ? 1 : 0) << c.where;
     EXPECT_EQ(g_asked, c.box ? std::vector<std::string>{"離開遊戲?"} : std::vector<std::string>{}) << c.where;
     EXPECT_EQ(gd().running, c.ends ? 0 : 1) << c.where;
     // Asked once: the next frame asks nothing more.
@@ -211,6 +220,8 @@ TEST_F(SystemScreenTest, TheWindowsCloseAsksToLeaveAsTheSystemScreensLeaveDoes) 
     EXPECT_EQ(gd().choiceKind, 0) << c.where;
     gd().battle.battleState = 0;
     gd().cinematicCounter = 0;
+    gd().eventControl = 0;
+    gd().inputMode = MODE_IDLE;
     main_.reset();
   }
 
