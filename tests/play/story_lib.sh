@@ -127,11 +127,17 @@ TALK_Y=140
 LAST_X=$TALK_X
 LAST_Y=$TALK_Y
 # talk_on [ANSWER]: clicks through a talk (each line a click at one spot); a question is answered
-# with a click on answer ANSWER (0 the first). Returns when no talk and no event runs.
+# with a click on answer ANSWER (0 the first). Returns when no talk and no event runs. An event may
+# take its time between its lines (its people walk at the frames' pace: at 10 frames a second a
+# walk takes six times as long), so the wait is for a time, not for a number of looks.
+# An event that ran may have ended by itself (its last commands after the last line clicked away):
+# the game then takes no press for a second while the picture settles, as a person sees it end
+# before clicking on; talk_on waits that second out before it returns.
 talk_on() {
-  local answer=${1:-0} i
-  for ((i = 1; i <= 40; i++)); do
+  local answer=${1:-0} end=$((SECONDS + 240)) ran=0
+  while [ "$SECONDS" -le "$end" ]; do
     state
+    [ "$S_talk" != 0 ] || [ "$S_mode" = 4 ] && ran=1
     if [ "$S_talk" = 19 ]; then
       # The answers' panel stands where the last click was (the one that ended the line before it,
       # or the one that began the event), kept inside the window.
@@ -147,7 +153,10 @@ talk_on() {
       continue
     fi
     # Done when no line is said and no event runs, or the event opened the shop.
-    [ "$S_talk" = 0 ] && { [ "$S_mode" != 4 ] || [ "$S_screen" = 11 ]; } && return 0
+    if [ "$S_talk" = 0 ] && { [ "$S_mode" != 4 ] || [ "$S_screen" = 11 ]; }; then
+      [ "$ran" = 1 ] && { sleep 1.1; settle; }
+      return 0
+    fi
     if [ "$S_talk" = 18 ]; then
       shot "talk-$((SHOT_N += 1))" >/dev/null
       click "$TALK_X" "$TALK_Y"
