@@ -563,10 +563,9 @@ uint32_t SdlWindowFlagsOf(DWORD style, DWORD exStyle) {
 }
 
 namespace {
-bool ScreenOrigin(SDL_Window* sdl, int* x, int* y) {
-  if (X11WindowOrigin(sdl, x, y)) return true;
-  SDL_GetWindowPosition(sdl, x, y);
-  return true;
+// Where the window's client area stands on the screen: the X server's word, else SDL's.
+void ScreenOrigin(SDL_Window* sdl, int* x, int* y) {
+  if (!X11WindowOrigin(sdl, x, y)) SDL_GetWindowPosition(sdl, x, y);
 }
 }  // namespace
 
