@@ -131,8 +131,11 @@ bool MainDialog::LoopPass() {
     // button) waits for one frame that sees the pointer there: the hovers a press acts on (a
     // talk's answers, a menu's buttons) are set by frames.
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
-    // Where a press began is what showed when it came, whenever it is applied.
-    const GameView::PressOrigin madeAt = waited ? m_WaitingOrigin : view.PressOriginNow();
+    // Where a press began is what showed when it came, whenever it is applied: a press the loop
+    // takes only after the frame that ended an event was still made on the event.
+    const GameView::PressOrigin madeAt =
+        waited ? m_WaitingOrigin
+               : std::max(view.PressOriginNow(), press ? view.PressOriginAt(msg.time) : GameView::PressOrigin::World);
     if (press && !waited && m_Active == 1 && gd.framesPaused == 0 && TakesMouse(msg)) {
       const POINT p = view.GetCursorPoint();
       if (p.x != m_FrameCursor.x || p.y != m_FrameCursor.y) {
@@ -160,6 +163,7 @@ bool MainDialog::LoopPass() {
   if (m_FramesDue > 0) --m_FramesDue;
   EndLostClicks();
   const bool keepGoing = RenderFrame();
+  view.NoteFrameShown();
   m_FrameCursor = view.GetCursorPoint();
   if (m_PressAwaitsTick) {
     if (gd.tickFlags[1]) m_PressAwaitsTick = false;

@@ -133,6 +133,13 @@ class GameView : public GameFileHost {
   enum class PressOrigin : uint8_t { World = 0, Panel = 1, Void = 2 };
   // What a press made now would be.
   PressOrigin PressOriginNow() const;
+  // What a press stamped `pressTime` (GetTickCount's clock) was made on: one made before the frame
+  // that first showed the world again, after a line, an event or a menu went, was made on what
+  // showed then, however late the loop takes it. Time 0 is a press of unknown time.
+  PressOrigin PressOriginAt(DWORD pressTime) const;
+  // A frame was put on the screen: when it is the first with nothing over the world, its time is
+  // when the world showed again.
+  void NoteFrameShown();
   // Something the player saw ended by itself: presses count on the world again once the picture
   // has shown its end for kSettleMs and at least kSettleFrames frames.
   void BeginSettle();
@@ -708,6 +715,11 @@ class GameView : public GameFileHost {
   PressOrigin m_RightOrigin = PressOrigin::World;
   // The settle after something ended by itself: when it began, in ticks and in frames read.
   bool m_SettleBegun = false;
+  // Whether the last frame shown had something over the world, and when the world last showed
+  // again after that.
+  bool m_CoveredFrameShown = false;
+  bool m_WorldShownKnown = false;
+  uint32_t m_WorldShownTick = 0;
   uint32_t m_SettleTick = 0;
   uint64_t m_SettleFrame = 0;
   // Frames whose input was read (ReadInput runs once a frame).

@@ -97,15 +97,40 @@ void GameView::ReadInput() {
   }
 }
 
+namespace {
+
+// A line, a question, an event, a battle, the title or a menu over the world (a hovered button is
+// not: it goes the moment the pointer leaves it).
+bool WorldCovered(const GAME_DATA& gd) {
+  const bool title = gd.sessionFlag == 1 && gd.screen == 1;
+  return gd.talkKind != 0 || gd.inputMode == MODE_EVENT || gd.eventControl != 0 || gd.cinematicCounter != 0 ||
+         gd.choiceKind != 0 || gd.battle.battleState != 0 || title || (gd.screen != 0 && gd.screen != 2);
+}
+
+}  // namespace
+
 GameView::PressOrigin GameView::PressOriginNow() const {
   if (!m_GameData) return PressOrigin::World;
   if (Settling()) return PressOrigin::Void;
   const GAME_DATA& gd = *m_GameData;
-  const bool title = gd.sessionFlag == 1 && gd.screen == 1;
-  const bool shown = gd.talkKind != 0 || gd.inputMode == MODE_EVENT || gd.eventControl != 0 ||
-                     gd.cinematicCounter != 0 || gd.choiceKind != 0 || gd.hoverScreen != 0 ||
-                     gd.battle.battleState != 0 || title || (gd.screen != 0 && gd.screen != 2);
-  return shown ? PressOrigin::Panel : PressOrigin::World;
+  return WorldCovered(gd) || gd.hoverScreen != 0 ? PressOrigin::Panel : PressOrigin::World;
+}
+
+GameView::PressOrigin GameView::PressOriginAt(DWORD pressTime) const {
+  if (pressTime == 0 || !m_WorldShownKnown) return PressOrigin::World;
+  // (A stamp more than a minute off is not this clock's: it says nothing.)
+  const int32_t before = static_cast<int32_t>(m_WorldShownTick - pressTime);
+  return before > 0 && before < 60000 ? PressOrigin::Panel : PressOrigin::World;
+}
+
+void GameView::NoteFrameShown() {
+  if (!m_GameData) return;
+  const bool covered = WorldCovered(*m_GameData);
+  if (m_CoveredFrameShown && !covered) {
+    m_WorldShownTick = GetTickCount();
+    m_WorldShownKnown = true;
+  }
+  m_CoveredFrameShown = covered;
 }
 
 void GameView::BeginSettle() {

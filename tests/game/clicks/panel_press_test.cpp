@@ -164,4 +164,53 @@ TEST_F(PanelPress, ThePressThatEndsTheLastLineStaysWithItAndTheNextClickWalksAtO
   }
 }
 
+// The opening's last line clicked away: the letterbox stays a moment with no line, and a click
+// the player makes on it then is the event's, also when the loop (a slow frame, a busy machine)
+// takes it only after the frame that ended the event. It walks nobody; a click made once the world
+// shows walks at once (the event was clicked away: there is no settle).
+TEST_F(PanelPress, AClickOnTheLetterboxTakenAfterTheEventEndedWalksNobody) {
+  for (int frameMs : kFrameTimes) {
+    SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+    main_.reset();
+    Start(0);
+    StartOpening();
+    if (HasFatalFailure()) return;
+    const POINT below{view().m_SetGame.width / 2, view().m_SetGame.height * 3 / 4};
+    // Each line is clicked once it is typed, the last one too.
+    bool lastClicked = false;
+    for (int f = 0; f < 20000 && EventRuns() && !lastClicked; ++f) {
+      Step(frameMs);
+      if (HasFatalFailure()) return;
+      if (gd().talkKind != 18) continue;
+      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), gd().talkRequest.box);
+      if (!box || box->textPos < box->textLength) continue;
+      lastClicked = gd().talkRequest.talk != 0;
+      ClickAt(below, 0, frameMs);
+    }
+    ASSERT_TRUE(lastClicked) << "the last line was never shown typed";
+    // The frames up to the one that shows the world; the press is made just before that one.
+    DWORD madeAt = 0;
+    for (int f = 0; f < 2000 && EventRuns(); ++f) {
+      Step(frameMs);
+      if (HasFatalFailure()) return;
+      if (EventRuns()) madeAt = GetTickCount() - 1;
+    }
+    ASSERT_FALSE(EventRuns());
+    ASSERT_NE(madeAt, 0u) << "the event ended with the line's click: no moment to press in";
+    const D3DXVECTOR3 stood = Hero().pos;
+    const POINT ground = Ground();
+    input_.cursor = ground;
+    input_.PostAt(madeAt, WM_LBUTTONDOWN);
+    RunFor(150, frameMs);
+    input_.Post(WM_LBUTTONUP);
+    std::string why;
+    EXPECT_FALSE(HeroWalks(1000, frameMs, stood, &why)) << "a click made on the letterbox: " << why;
+    EXPECT_EQ(view().m_LeftOrigin, GameView::PressOrigin::Panel);
+
+    ClickAt(ground, 150, frameMs);
+    EXPECT_TRUE(HeroWalks(1500, frameMs, stood, &why)) << "a click on the ground after the opening did not walk";
+    EXPECT_EQ(view().m_LeftOrigin, GameView::PressOrigin::World);
+  }
+}
+
 }  // namespace

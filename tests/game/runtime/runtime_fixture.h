@@ -42,14 +42,17 @@ class ScriptedInput : public LoopInput {
   }
 
   // Posting a button's press or release moves the button as the device tells it (KeyHeld), as a
-  // real button is down from its press on, though the loop has not taken the message yet.
-  void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  // real button is down from its press on, though the loop has not taken the message yet. A
+  // message is stamped with the time it is posted, as the window system stamps its input.
+  void Post(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) { PostAt(GetTickCount(), message, wParam, lParam); }
+  void PostAt(DWORD time, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) held[VK_LBUTTON] = message == WM_LBUTTONDOWN;
     if (message == WM_RBUTTONDOWN || message == WM_RBUTTONUP) held[VK_RBUTTON] = message == WM_RBUTTONDOWN;
     MSG m{};
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
+    m.time = time;
     queue.push_back(m);
   }
 
