@@ -18,12 +18,17 @@ sleep 2
 click 803 653   # 新的旅程
 wait_for 30 at_scene 26 || fail "新的旅程 started no game ($STATE)"
 sleep 2
-for ((i = 1; i <= 15; i++)); do
+# A click a line; the letterbox with no line has nothing to click, and is waited out.
+opening_end=$((SECONDS + 60))
+while ((SECONDS < opening_end)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
+  if [ "$S_talk" = 0 ]; then sleep 0.3; continue; fi
   click 800 700; sleep 0.8
 done
 [ "$S_mode" != 4 ] || fail "the opening did not end with clicks: $STATE"
+# A line or an event that ended by itself: the game takes no press for a second after.
+sleep 1.2
 # A click on the ground far ahead and to the right walks the hero from (0, -100) through the new BOX
 # towards (35, 0, 8).
 click 980 175

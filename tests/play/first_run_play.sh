@@ -51,11 +51,15 @@ play_note "the hero stands at the start: $STATE"
 
 # Click through the opening talk, one quick click a line. A line also ends by itself a while after
 # it is typed, and the letterbox stays a moment after the last one: a click is the line's (or,
-# made as it went, nobody's), and none walks the hero, the opening's last click included.
+# made as it went, nobody's), and none walks the hero, the opening's last click included. While
+# the letterbox shows no line there is nothing to click: a person waits for the picture (a click
+# then, sent on a look the program answered a moment before, may come after the world shows).
 last_click=
-for ((i = 1; i <= 12; i++)); do
+opening_end=$((SECONDS + 120))
+while ((SECONDS < opening_end)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
+  if [ "$S_talk" = 0 ]; then settle; continue; fi
   hero_mark
   last_click=$STATE
   click 320 400
