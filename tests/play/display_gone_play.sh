@@ -15,10 +15,13 @@ snapshot() { (cd "$PLAY_DATA" && find . -type f -newer "$PLAY_DIR/started" | sor
 
 # display_gone WHAT: kills the X server and checks how the program ends. The program's end is its
 # line on stderr, its last act before it leaves: that comes within LIMIT_MS of the server's end.
-# The process is gone once the system has taken back its memory, which for the test build (its
-# sanitizers hold hundreds of MB) takes a while on a busy machine even after SIGKILL: that gets
-# GONE_MS.
-GONE_MS=5000
+# The process is gone once the system has taken back its memory. That is done by the last of its
+# threads to go, at that thread's priority, and the last is often Mesa's shader-cache writer, which
+# runs at the lowest (batch, nice 19): on a machine at load 20-30 the test build (its sanitizers
+# hold hundreds of MB) was gone 6-15 s after its line, while the same program with the cache off
+# was gone within 1 s. The cache is kept (it saves start-up time); GONE_MS only tells an end from a
+# process that hangs on.
+GONE_MS=60000
 said_gone() { grep -q "^VTRPG: the display .* is gone" "$PLAY_DIR/program.out"; }
 ms_since() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 display_gone() {
