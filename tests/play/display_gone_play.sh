@@ -18,7 +18,7 @@ snapshot() { (cd "$PLAY_DATA" && find . -type f -newer "$PLAY_DIR/started" | sor
 # The process is gone once the system has taken back its memory. That is done by the last of its
 # threads to go, at that thread's priority, and the last is often Mesa's shader-cache writer, which
 # runs at the lowest (batch, nice 19): on a machine at load 20-30 the test build (its sanitizers
-# hold hundreds of MB) was gone 6-15 s after its line, while the same program with the cache off
+# hold hundreds of MB) was gone 4-20 s after its line, while the same program with the cache off
 # was gone within 1 s. The cache is kept (it saves start-up time); GONE_MS only tells an end from a
 # process that hangs on.
 GONE_MS=60000
