@@ -715,13 +715,13 @@ class GameView : public GameFileHost {
   PressOrigin m_RightOrigin = PressOrigin::World;
   // The settle after something ended by itself: when it began, in ticks and in frames read.
   bool m_SettleBegun = false;
+  uint32_t m_SettleTick = 0;
+  uint64_t m_SettleFrame = 0;
   // Whether the last frame shown had something over the world, and when the world last showed
   // again after that.
   bool m_CoveredFrameShown = false;
   bool m_WorldShownKnown = false;
   uint32_t m_WorldShownTick = 0;
-  uint32_t m_SettleTick = 0;
-  uint64_t m_SettleFrame = 0;
   // Frames whose input was read (ReadInput runs once a frame).
   uint64_t m_InputFrames = 0;
   // A press of the player ended the running event's last line or answered its question; false

@@ -78,6 +78,27 @@ class PanelPress : public playtest::PlayTest {
     ASSERT_FALSE(EventRuns()) << "the opening did not end";
     ASSERT_NE(gd().mainEvents[1].state, 0);
   }
+  // Each of the opening's lines clicked at `at` once it is typed, up to the last one, whose press
+  // is let go at once or, with `holdLast`, held on. False when the last line was never shown typed.
+  bool ClickLinesToTheLast(POINT at, int frameMs, bool holdLast) {
+    for (int f = 0; f < 20000 && EventRuns(); ++f) {
+      Step(frameMs);
+      if (HasFatalFailure()) return false;
+      if (gd().talkKind != 18) continue;
+      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), gd().talkRequest.box);
+      if (!box || box->textPos < box->textLength) continue;
+      const bool last = gd().talkRequest.talk != 0;
+      if (last && holdLast) {
+        input_.cursor = at;
+        input_.Post(WM_MOUSEMOVE);
+        input_.Post(WM_LBUTTONDOWN);
+        return true;
+      }
+      ClickAt(at, 0, frameMs);
+      if (last) return true;
+    }
+    return false;
+  }
   // After the event: frames for `ms`, true when the hero was sent anywhere or moved from `stood`.
   bool HeroWalks(int ms, int frameMs, const D3DXVECTOR3& stood, std::string* why) {
     bool walked = false;
@@ -134,22 +155,8 @@ TEST_F(PanelPress, ThePressThatEndsTheLastLineStaysWithItAndTheNextClickWalksAtO
     if (HasFatalFailure()) return;
     const POINT below{view().m_SetGame.width / 2, view().m_SetGame.height * 3 / 4};
     // Each line is clicked once it is typed; the last one with the press under test, held on.
-    bool held = false;
-    for (int f = 0; f < 20000 && EventRuns() && !held; ++f) {
-      Step(frameMs);
-      if (HasFatalFailure()) return;
-      if (gd().talkKind != 18) continue;
-      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), gd().talkRequest.box);
-      if (!box || box->textPos < box->textLength) continue;
-      if (gd().talkRequest.talk == 0) {
-        ClickAt(below, 0, frameMs);
-        continue;
-      }
-      input_.cursor = below;
-      input_.Post(WM_MOUSEMOVE);
-      input_.Post(WM_LBUTTONDOWN);
-      held = true;
-    }
+    const bool held = ClickLinesToTheLast(below, frameMs, true);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(held) << "the last line was never shown typed";
     RunFor(600, frameMs);
     for (int f = 0; f < 2000 && EventRuns(); ++f) Step(frameMs);
@@ -177,16 +184,8 @@ TEST_F(PanelPress, AClickOnTheLetterboxTakenAfterTheEventEndedWalksNobody) {
     if (HasFatalFailure()) return;
     const POINT below{view().m_SetGame.width / 2, view().m_SetGame.height * 3 / 4};
     // Each line is clicked once it is typed, the last one too.
-    bool lastClicked = false;
-    for (int f = 0; f < 20000 && EventRuns() && !lastClicked; ++f) {
-      Step(frameMs);
-      if (HasFatalFailure()) return;
-      if (gd().talkKind != 18) continue;
-      const EVENT_BOX* box = BoxAt(gd(), gd().curScene(), gd().talkRequest.box);
-      if (!box || box->textPos < box->textLength) continue;
-      lastClicked = gd().talkRequest.talk != 0;
-      ClickAt(below, 0, frameMs);
-    }
+    const bool lastClicked = ClickLinesToTheLast(below, frameMs, false);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(lastClicked) << "the last line was never shown typed";
     // The frames up to the one that shows the world; the press is made just before that one.
     DWORD madeAt = 0;
