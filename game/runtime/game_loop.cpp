@@ -240,7 +240,7 @@ void MainDialog::LogState() {
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
             "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
             "left=%d right=%d "
-            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d",
+            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d settling=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
@@ -251,7 +251,10 @@ void MainDialog::LogState() {
             // Where the last left press began: on the world, on a panel, or in a settle.
             GameView::PressOriginName(m_GameView->m_LeftOrigin),
             // and the point it was taken at, in the view's pixels.
-            static_cast<int>(m_GameView->m_LeftDownPos.x), static_cast<int>(m_GameView->m_LeftDownPos.y));
+            static_cast<int>(m_GameView->m_LeftDownPos.x), static_cast<int>(m_GameView->m_LeftDownPos.y),
+            // Whether the picture still settles after something ended by itself (a press now would
+            // do nothing).
+            m_GameView->Settling() ? 1 : 0);
 }
 
 void MainDialog::EndLoop() {
