@@ -42,8 +42,7 @@ play_note "the save holds the wilds' story"
 # start again where the hero stands).
 leave_to_title
 load_slot_one 29 700
-sleep 1
-state
+hold_on 1 10
 [ "$S_talk" = 0 ] && [ "$S_battle" = 0 ] || fail "the guardian's event began again after the load: $STATE"
 
 play_stop 2
