@@ -262,7 +262,8 @@ wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool 
 # key NAME...: keys as xdotool names them (Return, Escape, w, F6), to the window under the pointer.
 key() { xdotool key --delay 60 "$@"; PLAY_SENT=$((PLAY_SENT + 2 * $#)); }
 hold_key() { xdotool keydown "$1" sleep "$2" keyup "$1"; PLAY_SENT=$((PLAY_SENT + 2)); }
-type_text() { xdotool type --delay 40 -- "$1"; PLAY_SENT=$((PLAY_SENT + 2 * ${#1})); }
+# (Typed characters go in together, a few to a frame: a text counts as a key.)
+type_text() { xdotool type --delay 40 -- "$1"; PLAY_SENT=$((PLAY_SENT + 2)); }
 
 # shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file. (Packed at zlib's fastest
 # level: a scenario takes many, and the pixels are the same.)
@@ -371,18 +372,31 @@ log_read() {
   done
   LOG_PART+=$line
 }
-# settle [FRAMES]: what a person waits for after a click before looking again: the program has
-# drawn FRAMES (3) more frames since, and one more for each press and release sent since the last
-# settle (PLAY_SENT: the program takes a press and its release in frames of their own, so a burst
-# of keys takes a frame each), so what was sent before (a click, keys) has been taken, however
-# slowly the machine draws. (A state read at once can still show the time before it.)
-PLAY_SENT=0
+# await_frames FRAME: waits until the program has drawn its frame FRAME (the state line's count),
+# however slowly it draws: it gives up only when no frame at all comes for a while (a hang).
 frames_past() { state; [ "${S_frames:-0}" -ge "$1" ]; }
+await_frames() {
+  local last=-1 end=0
+  while ! frames_past "$1"; do
+    if [ "${S_frames:-0}" != "$last" ]; then
+      last=${S_frames:-0}
+      play_deadline 60; end=$PLAY_END
+    fi
+    [ "$SECONDS" -le "$end" ] || fail "the program drew no frame for $PLAY_LIMIT s: $STATE"
+    sleep 0.1
+  done
+}
+# settle [FRAMES]: what a person waits for after a click before looking again: the program has
+# drawn FRAMES (3) more frames since, and more for what was sent since the last settle (PLAY_SENT:
+# the program takes a press and its release in frames of their own, so a click takes two and a
+# burst of keys two a key), so what was sent before (a click, keys) has been taken, however slowly
+# the machine draws. (A state read at once can still show the time before it.)
+PLAY_SENT=0
 settle() {
   state
   local frames=$((${1:-3} + PLAY_SENT))
   PLAY_SENT=0
-  wait_for 60 frames_past $((S_frames + frames)) || fail "the program drew no frames: $STATE"
+  await_frames $((S_frames + frames))
 }
 # settled: the picture has settled (the state line says so): after something that ended by itself
 # (a line, an event) the game takes no press for a second and three frames, and a press made then
@@ -397,7 +411,7 @@ hold_on() {
   local frames=$((S_frames + ${2:-3} + PLAY_SENT))
   PLAY_SENT=0
   sleep "$1"
-  wait_for 60 frames_past "$frames" || fail "the program drew no frames: $STATE"
+  await_frames "$frames"
 }
 # paste_into X Y TEXT: TEXT put on the clipboard (xclip, which serves one request and ends) and
 # pasted over the field's text at X,Y (a click, Ctrl+A, Ctrl+V); the field must take it.
@@ -534,14 +548,16 @@ wait_differs() {
 }
 
 # wait_still NAME WxH+X+Y [SECONDS]: screenshots NAME until the region stays the same over two
-# shots in a row (the program has taken what was sent and drawn it, however slowly it runs; on a
-# busy machine a screenshot alone can take seconds).
+# shots in a row with frames drawn between them (the program has taken what was sent and drawn it,
+# however slowly it runs: two shots a moment apart can fall in one slow frame; on a busy machine a
+# screenshot alone can take seconds).
 wait_still() {
   local name=$1 region=$2 end
   play_deadline "${3:-60}"; end=$PLAY_END
   shot "$name-before" >/dev/null
   while [ "$SECONDS" -le "$end" ]; do
     sleep 0.3
+    if [ -n "$PLAY_PID" ]; then state; await_frames $((S_frames + 2)); fi
     shot "$name" >/dev/null
     [ "$(differing "$name-before" "$name" "$region")" -eq 0 ] && return 0
     cp "$PLAY_SHOTS/$name.png" "$PLAY_SHOTS/$name-before.png"
