@@ -552,8 +552,8 @@ wait_differs() {
 # however slowly it runs: two shots a moment apart can fall in one slow frame; on a busy machine a
 # screenshot alone can take seconds).
 wait_still() {
-  local name=$1 region=$2 end
-  play_deadline "${3:-60}"; end=$PLAY_END
+  local name=$1 region=$2 end limit
+  play_deadline "${3:-60}"; end=$PLAY_END limit=$PLAY_LIMIT
   shot "$name-before" >/dev/null
   while [ "$SECONDS" -le "$end" ]; do
     sleep 0.3
@@ -562,7 +562,7 @@ wait_still() {
     [ "$(differing "$name-before" "$name" "$region")" -eq 0 ] && return 0
     cp "$PLAY_SHOTS/$name.png" "$PLAY_SHOTS/$name-before.png"
   done
-  fail "$name did not come to rest within $PLAY_LIMIT s (see shots/$name.png)"
+  fail "$name did not come to rest within $limit s (see shots/$name.png)"
 }
 
 # wait_title [SECONDS]: the title is up and drawn (the game answers on screen 1 and has drawn its
