@@ -76,7 +76,10 @@ void LogLines(const std::string& text) {
   }
 }
 
-std::string DebugLogHint() { return "\n(詳細原因記在 " + DebugLogPath() + ")"; }
+std::string DebugLogHint() {
+  if (!DebugLogWritable()) return "\n(詳細原因無法記下:記錄檔 " + DebugLogPath() + " 無法寫入)";
+  return "\n(詳細原因記在 " + DebugLogPath() + ")";
+}
 
 std::string ShownName(const std::string& dataName) {
   std::string s = dataName;
