@@ -85,9 +85,9 @@ void DebugLog(const std::string& text) {
   const std::string path = CurrentPath();
   errno = 0;
   bool ok = qv::TextLog(path).Write(text);
-  if (!ok && errno == ENOENT) {
+  if (!ok && errno == ENOENT && g_state == kUntried) {
     // Written before the start-up emptied it (the data folder's check), on a first run: its folder
-    // is made here.
+    // is made here. (A folder removed later is not made anew by a line.)
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     errno = 0;
