@@ -45,7 +45,7 @@ std::string CurrentPath() {
 bool Noted(bool ok, int error, const std::string& path) {
   g_state = ok ? kWritable : kUnwritable;
   if (!ok && !g_told.exchange(true)) {
-    std::fprintf(stderr, "VTRPG: cannot write the debug log %s (%s); the game goes on without it\n", path.c_str(),
+    std::fprintf(stderr, "VTRPG: cannot write the debug log %s (%s); going on without it\n", path.c_str(),
                  error ? std::strerror(error) : "no reason given");
     std::fflush(stderr);
   }
