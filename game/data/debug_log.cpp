@@ -52,6 +52,12 @@ bool Noted(bool ok, int error, const std::string& path) {
   return ok;
 }
 
+// Why the log could not be opened: the file's own error, or, when its folder is missing, why the
+// folder could not be made (a read-only disk); a file where a folder goes says "not a directory".
+int Reason(int openError, const std::error_code& folderError) {
+  return openError == ENOENT && folderError ? folderError.value() : openError ? openError : folderError.value();
+}
+
 // Before the first attempt: whether the file could be written, or made with its folders, as far
 // as the file system tells without writing anything.
 bool Writable(const std::string& path) {
@@ -92,6 +98,8 @@ void DebugLog(const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     errno = 0;
     ok = qv::TextLog(path).Write(text);
+    Noted(ok, Reason(errno, ec), path);
+    return;
   }
   Noted(ok, errno, path);
 }
@@ -111,6 +119,5 @@ bool ResetDebugLog() {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   errno = 0;
   const bool ok = qv::TextLog(path).Empty();
-  const int error = errno;
-  return Noted(ok, error ? error : ec.value(), path);
+  return Noted(ok, Reason(errno, ec), path);
 }

@@ -54,12 +54,13 @@ TEST(DebugLog, ALogThatCannotBeWrittenIsToldOnceOnStderr) {
     const char* file;     // a file made first ("" none)
     const char* folder;   // a folder made first ("" none)
     bool writable;
+    const char* why;      // as stderr gives it
   } cases[] = {
-      {"a state folder to be made", "state/vtrpg/debug.txt", "", "", true},
-      {"a log there already", "state/vtrpg/debug.txt", "state/vtrpg/debug.txt", "", true},
-      {"a file where the program's folder goes", "state/vtrpg/debug.txt", "state/vtrpg", "", false},
-      {"a file where the state folder goes", "state/vtrpg/debug.txt", "state", "", false},
-      {"a folder where the log goes", "state/vtrpg/debug.txt", "", "state/vtrpg/debug.txt", false},
+      {"a state folder to be made", "state/vtrpg/debug.txt", "", "", true, ""},
+      {"a log there already", "state/vtrpg/debug.txt", "state/vtrpg/debug.txt", "", true, ""},
+      {"a file where the program's folder goes", "state/vtrpg/debug.txt", "state/vtrpg", "", false, "Not a directory"},
+      {"a file where the state folder goes", "state/vtrpg/debug.txt", "state", "", false, "Not a directory"},
+      {"a folder where the log goes", "state/vtrpg/debug.txt", "", "state/vtrpg/debug.txt", false, "Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +88,7 @@ TEST(DebugLog, ALogThatCannotBeWrittenIsToldOnceOnStderr) {
       EXPECT_NE(at, std::string::npos) << said;
       EXPECT_EQ(said.find(log, at + log.size()), std::string::npos) << "told more than once: " << said;
       EXPECT_NE(said.find("debug log"), std::string::npos) << said;
+      EXPECT_NE(said.find(c.why), std::string::npos) << "why: " << said;
     }
     SetDebugLogPath("");
   }
