@@ -298,13 +298,7 @@ void MainDialog::ApplyWheel(const MSG& msg) {
 void MainDialog::TakeScreenshot() {
   GAME_DATA& gd = *m_GameData;
   ++gd.shotNumber;
-  const std::string folder = std::string(gd.dataPath) + "Picture";
-  // Inside the data folder only: one moved away while the game runs is not made anew.
-  qv::MakeDirectory(folder);
-  char name[64];
-  std::snprintf(name, sizeof name, "%d.jpg", gd.shotNumber);
-  const std::string path = folder + "/" + name;
-  m_GameView->m_Engine.SaveJPEG(path.c_str(), 100);
+  m_GameView->SaveScreenshot(gd.shotNumber);
 }
 
 void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt) {

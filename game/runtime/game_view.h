@@ -642,6 +642,9 @@ class GameView : public GameFileHost {
   // the save was not written (and why) or the slot does not load.
   void SaveIntoSlot(int slot);
   void LoadFromSlot(int slot);
+  // F6: the back buffer as the JPEG picture "Picture\<number>.jpg" of the data folder (the folder
+  // made inside a data folder that is there); a picture that was not written is told as a save is.
+  void SaveScreenshot(int number);
   bool m_DataChecked = false;
   std::string m_DataFolderShown;
   // The option file could not be read at start-up: the editor asks before writing over it.

@@ -1,8 +1,10 @@
 // The save and load screen: three of the 99 save slots at a time, each with its thumbnail, place,
 // money, save count, play and save times and party; a click saves into or loads from the slot.
 // What a slot shows is read once and kept while the screen is up; it is read again only when
-// the slot's files change (a save through this screen or the overwrite question). A save file
-// that does not read whole shows as damaged.
+// the slot's files change (a save through this screen or the overwrite question). A slot is
+// listed by its save file: a save that reads whole shows its place, money, times and party, with a
+// plain box where its picture is missing or cannot be read; a save that does not read whole shows
+// as damaged; a slot without a save file is empty.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -169,21 +171,27 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
                  dark, 2);
     return;
   }
-  if (!haveThumbnail) {
-    // A slot needs both its files; with one of them missing it shows as empty. (A save without
-    // its picture stays read: the picture's coming changes the stamp.)
-    if (!haveSave) {
-      if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
-      v.known = false;
-      v.thumbnail = -1;
-    }
+  if (!haveSave) {
+    // No save file: an empty slot, whatever picture stands beside it.
+    if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
+    v.known = false;
+    v.thumbnail = -1;
     DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
     DrawMenuText(269, y0 + 2, MenuBig5("無存檔記錄").c_str(), m_FontSize[1], title, dark, 2);
     return;
   }
-  // A thumbnail that cannot be loaded hides the whole row.
-  if (v.thumbnail < 0) return;
-  e.Render2D(v.thumbnail, DesignRect(19, y0, 127, y0 + 81), RECT{0, 0, 128, 128}, 0.9f, 255, true);
+  // The save is what the slot holds; its picture only shows it. A picture that is missing or
+  // cannot be read (cut short, not a picture) leaves a plain box in its place, and the row shows
+  // the save all the same, so a player never saves over a game he cannot see. (A picture that
+  // comes later changes the stamp, and the slot is read again.)
+  const RECT picture = DesignRect(19, y0, 127, y0 + 81);
+  if (v.thumbnail >= 0) {
+    e.Render2D(v.thumbnail, picture, RECT{0, 0, 128, 128}, 0.9f, 255, true);
+  } else {
+    const int w = picture.right - picture.left, h = picture.bottom - picture.top;
+    e.RenderFullColor(picture.left, picture.top, w, h, 0.9f, D3DCOLOR_ARGB(255, 36, 40, 48));
+    e.RenderLine(picture.left, picture.top, w - 1, h - 1, 0.9f, D3DCOLOR_ARGB(255, 120, 128, 140));
+  }
 
   DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
   // The place: a scene outside the table (a damaged file) names no place.
