@@ -37,18 +37,6 @@ bool Stamp(const std::string& windowsPath, int64_t out[3]) {
 
 bool SameStamp(const int64_t a[3], const int64_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
-// The width in pixels of a line of half-width characters as the engine's text writer sets them:
-// each steps on by half the size and 4 (a space by 3), and the last one's full-width glyph cell
-// (and its outline) reaches `size` from where it starts.
-int FigureWidth(const char* text, int size, bool outlined) {
-  int w = 0, last = 0;
-  for (const char* c = text; *c; ++c) {
-    last = *c == ' ' ? size / 2 + 3 : size / 2 + 4;
-    w += last;
-  }
-  return w == 0 ? 0 : w - last + size + (outlined ? 1 : 0);
-}
-
 // The slot's figures stand in boxes of the row's picture (design units): the money from 488, the
 // save count from 556 and the two times from 520, all to the row's right edge; one that does not
 // fit grows to the left, no further than the end of the labels before it.
@@ -81,9 +69,11 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
   std::snprintf(buffer, sizeof buffer, "%s", text);
   const int right = DesignX(kFigureRight);
   // As the screen places it, when it fits; else ending at the box's right edge, in the size asked
-  // for or, when that is still too wide, in the mode's smaller sizes.
-  const bool outlined = style != 0;
-  if (DesignX(x) + FigureWidth(buffer, size, outlined) <= right) {
+  // for or, when that is still too wide, in the mode's smaller sizes. The width is the text's as
+  // the engine lays it out, and its outline (one pixel) or outline and shadow (three) past it.
+  const int outline = style == 0 ? 0 : style == 1 ? 1 : 3;
+  auto width = [&](int s) { return m_Engine.MeasureBig5(buffer, s) + outline; };
+  if (DesignX(x) + width(size) <= right) {
     m_Engine.RenderBig5(DesignX(x), DesignY(y), buffer, size, colour, colour2, style);
     return;
   }
@@ -93,9 +83,9 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
     for (int f : m_FontSize) modeSize |= f == s;
     if (!modeSize) continue;
     fitting = s;
-    if (right - FigureWidth(buffer, s, outlined) >= DesignX(leftmost)) break;
+    if (right - width(s) >= DesignX(leftmost)) break;
   }
-  const int left = std::max(DesignX(leftmost), right - FigureWidth(buffer, fitting, outlined));
+  const int left = std::max(DesignX(leftmost), right - width(fitting));
   m_Engine.RenderBig5(left, DesignY(y), buffer, fitting, colour, colour2, style);
 }
 
