@@ -139,7 +139,6 @@ const std::vector<std::string> kCameraChoices = {"無", "單人鏡頭1", "單人
                                                  "全景鏡頭1", "全景鏡頭2", "全景鏡頭3"};
 const std::vector<std::string> kRepeats = {"單次播放", "連續播放"};
 const std::vector<std::string> kEffects = {"無", "變色", "變亮", "變暗", "淡入", "淡出"};
-const std::vector<std::string> kParty = {"0:無", "1:Tavel", "2:Liressa", "3:Obren", "4:Mipo"};
 const std::vector<std::string> kValues = {"無", "HP", "MP", "SP"};
 const std::vector<std::string> kPassages = {"無", "通行", "阻礙"};
 const std::vector<std::string> kMoveWaits = {"0.不等待", "1.等待結束", "2.移動跟隨"};
@@ -155,6 +154,14 @@ const std::vector<std::string> kForms = {"Tavel", "Liressa", "Obren", "Nesk(藍)
                                          "聖靈天使"};
 const std::vector<std::string> kHeroes = {"Tavel", "Liressa", "Obren", "Nesk"};
 const std::vector<std::string> kShakes = {"關", "開"};
+
+// No one, then the party's four slots named as the database names their members (as the dialogue
+// page names its speakers 1 to 4).
+std::vector<std::string> PartyList(const GAME_DATA& gd) {
+  std::vector<std::string> v = {"0:無"};
+  for (int slot = 0; slot < 4; ++slot) v.push_back(std::to_string(slot + 1) + ":" + PartySlotName(gd, slot));
+  return v;
+}
 
 std::vector<std::string> PosesB() {
   std::vector<std::string> v = kPosesA;
@@ -368,6 +375,7 @@ void EventPage::FillEventPage(BoxPage* owner) {
   }
   std::vector<std::string> points;
   for (int i = 0; i < 5; ++i) points.push_back(std::to_string(i) + " Pos");
+  const std::vector<std::string> party = PartyList(gd);
 
   FillCombo(kBlankKind, kBlankKinds);
   Edit(kMainEvent)->SetTextQuiet("0");
@@ -391,8 +399,8 @@ void EventPage::FillEventPage(BoxPage* owner) {
   Edit(kMoney)->SetTextQuiet("");
   FillCombo(kEffectKind, kEffects);
   PaintSwatch(RGB(pageColour >> 16 & 0xFF, pageColour >> 8 & 0xFF, pageColour & 0xFF));
-  FillCombo(kPartyAdd, kParty);
-  FillCombo(kPartyRemove, kParty);
+  FillCombo(kPartyAdd, party);
+  FillCombo(kPartyRemove, party);
   FillCombo(kAttribChar, characters);
   FillCombo(kAttribValue, kValues);
   Edit(kAttribAmount)->SetTextQuiet("");
@@ -415,10 +423,10 @@ void EventPage::FillEventPage(BoxPage* owner) {
   FillCombo(kCameraBox, cameraBoxes);
   FillCombo(kCameraWait, kWaits);
   FillCombo(kVanishBox, boxes);
-  FillCombo(kAnimMember, kParty);
+  FillCombo(kAnimMember, party);
   FillCombo(kAnimPose, PosesC());
-  FillCombo(kHideHero, kParty);
-  FillCombo(kShowHero, kParty);
+  FillCombo(kHideHero, party);
+  FillCombo(kShowHero, party);
   for (int id : {kStagedEvent1, kStagedEvent2, kStagedEvent3}) FillCombo(id, boxes);
   FillCombo(kTurnBox, boxes);
   FillCombo(kTurnMode, kTurnModes);

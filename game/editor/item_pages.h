@@ -140,10 +140,11 @@ enum TALK_PAGE_ID : int {
   IDC_TALK_INSERT = 1019,  // on the list
   IDC_TALK_DELETE = 1031,  // on the list
 };
-// The fixed speakers before the scene's BOXes, and the poses.
+// The fixed speakers before the scene's BOXes (the talking BOX, then the party's four slots named
+// by their members' templates), and the poses.
 constexpr int kTalkFixedSpeakers = 5;
 constexpr int kTalkPoses = 13;
-extern const char* const kTalkSpeakerTexts[kTalkFixedSpeakers];
+extern const char* const kTalkDefaultSpeakerText;
 extern const char* const kTalkPoseTexts[kTalkPoses];
 
 // The dialogue page: shows the current string of the current scene; stores it on apply.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/party.h"
 #include "mfc/number_text.h"
 #include "win32/text.h"
 
@@ -17,6 +18,12 @@ std::string RowLabel(int index, int digits) {
 std::string FieldText(const char* big5, size_t n) { return qv::Big5ToUtf8(std::string_view(big5, strnlen(big5, n))); }
 
 void StoreFieldText(char* dst, size_t n, const std::string& utf8) { qv::Big5CopyTruncate(dst, n, qv::Utf8ToBig5(utf8)); }
+
+std::string PartySlotName(const GAME_DATA& gd, int slot) {
+  const int t = PartySlotTemplate(slot);
+  if (t <= 0 || !gd.characters) return std::string();
+  return FieldText(gd.characters[t].name);
+}
 
 RecordList::~RecordList() { m_Rows.clear(); }
 

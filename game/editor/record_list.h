@@ -112,6 +112,10 @@ std::string FieldText(const char (&big5)[N]) {
 }
 void StoreFieldText(char* dst, size_t n, const std::string& utf8);
 
+// The member of party slot 0..3 as the editor's lists name it (UTF-8): the name of the slot's
+// character template, so that every list says what the database says.
+std::string PartySlotName(const GAME_DATA& gd, int slot);
+
 // The number an edit's text stands for, read whole as every number field reads it
 // (ReadNumberText): a whole number of at most `maxChars` characters (at most 9, leading zeros not
 // counted); 0 for an empty text or a lone sign, and for a text that is not such a number (nothing

@@ -84,6 +84,9 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   SetRecordText(g.shops[29].name, "inn shop");
   SetRecordText(g.battles[0].teams[9].name, "wolves");
   SetRecordText(g.battles[3].teams[9].name, "bats");
+  // The party's slots are named by their members' templates (1, 5, 9, 11).
+  SetRecordText(g.characters[1].name, qv::Utf8ToBig5("塔維爾").c_str());
+  SetRecordText(g.characters[11].name, qv::Utf8ToBig5("米波").c_str());
   page_.FillEventPage(nullptr);
   struct Case {
     int id;
@@ -107,7 +110,11 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
            Case{kMainSub, 2, 1, "1:己完成"},
            Case{kSwitchCamera, 7, 6, "全景鏡頭3"},
            Case{kEffectKind, 6, 5, "淡出"},
-           Case{kPartyAdd, 5, 4, "4:Mipo"},
+           Case{kPartyAdd, 5, 4, "4:米波"},
+           Case{kPartyRemove, 5, 1, "1:塔維爾"},
+           Case{kAnimMember, 5, 4, "4:米波"},
+           Case{kHideHero, 5, 0, "0:無"},
+           Case{kShowHero, 5, 1, "1:塔維爾"},
            Case{kSwitchPose, 13, 1, " 1.插腰一"},
            Case{kActorPose, 13, 1, " 1.插腰"},
            Case{kAnimPose, 14, 13, "13.連續播放"},
