@@ -213,6 +213,30 @@ std::vector<std::string> RecordLabels(const T* records, int count) {
   return v;
 }
 
+// A dialogue as the lists offer it: its speaker's name and the first words of its line, so that an
+// author tells apart the many lines one speaker says ("12:村長「塔維爾，北方荒野最近…」").
+std::string TalkEntry(int index, const TALK_DATA* t) {
+  if (!t) return Label(index, std::string());
+  std::string entry = Label(index, FieldText(t->title));
+  const std::string line = FieldText(t->text);
+  if (line.empty()) return entry;
+  constexpr int kWords = 10;  // characters of the line shown
+  size_t end = 0;
+  int characters = 0;
+  while (end < line.size() && characters < kWords) {
+    ++end;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    ++characters;
+  }
+  return entry + "「" + line.substr(0, end) + (end < line.size() ? "…" : "") + "」";
+}
+
+// The enemy teams of a battle scene.
+std::vector<std::string> TeamLabels(const GAME_DATA& gd, int battle) {
+  const BATTLE_DATA* b = gd.battles && battle >= 0 && battle < kBattleCount ? &gd.battles[battle] : nullptr;
+  return RecordLabels(b ? b->teams : nullptr, kTeamsPerBattle);
+}
+
 std::vector<std::string> BoxLabels(GAME_DATA& gd, int scene) {
   const SCENE_DATA* s = SceneAt(gd, scene);
   return RecordLabels(s ? s->boxes : nullptr, kBoxesPerScene);
@@ -358,15 +382,14 @@ void EventPage::FillEventPage(BoxPage* owner) {
   const std::vector<std::string> boxes = BoxLabels(gd, scene);
   std::vector<std::string> talks;
   talks.reserve(kTalksPerScene);
-  for (int i = 0; i < kTalksPerScene; ++i) {
-    talks.push_back(Label(i, s && s->talks ? FieldText(s->talks[i].title) : std::string()));
-  }
+  for (int i = 0; i < kTalksPerScene; ++i) talks.push_back(TalkEntry(i, s && s->talks ? &s->talks[i] : nullptr));
   const std::vector<std::string> scenes = RecordLabels(gd.scenes, kSceneCount);
   const std::vector<std::string> items = RecordLabels(gd.items, kItemCount);
   const std::vector<std::string> characters = RecordLabels(gd.characters, kCharacterCount);
   const std::vector<std::string> shops = RecordLabels(gd.shops, kShopCount);
   const std::vector<std::string> battles = RecordLabels(gd.battles, kBattleCount);
-  const std::vector<std::string> teams = RecordLabels(gd.battles ? gd.battles[0].teams : nullptr, kTeamsPerBattle);
+  // The teams of the battle scene chosen (the first, until a stored battle command says another).
+  const std::vector<std::string> teams = TeamLabels(gd, 0);
   std::vector<std::string> cameraBoxes;
   if (s && s->boxes) {
     for (int i = 0; i < kBoxesPerScene; ++i) {
@@ -524,6 +547,7 @@ void EventPage::ShowCommand() {
     case CMD_SHOP: ShowStored(kShop, CmdU8(c, 0)); break;
     case CMD_BATTLE:
       ShowStored(kBattleScene, CmdU8(c, b::kBattleScene));
+      RefillBattleTeams();
       ShowStored(kBattleTeam, CmdU8(c, b::kBattleTeam));
       break;
     case CMD_PASSAGE: ShowStored(kPassage, CmdU8(c, 0)); break;
@@ -649,6 +673,16 @@ void EventPage::RefillSceneBoxes() {
   c->SetCurSel(keep);
 }
 
+void EventPage::RefillBattleTeams() {
+  CComboBox* c = Combo(kBattleTeam);
+  if (!c || !m_Data) return;
+  const int keep = c->GetCurSel();
+  const std::vector<std::string> labels = TeamLabels(*m_Data, EventPageWriter::Sel(*this, kBattleScene));
+  while (c->GetCount() > 0) c->ResetContent();
+  for (const std::string& e : labels) c->AddString(e);
+  c->SetCurSel(keep);
+}
+
 void EventPage::ChooseColour() {
   COLORREF c = RGB(0, 0, 0);
   if (Modal().ChooseColor(&c)) {
@@ -743,6 +777,11 @@ void EventPage::OnCommand(int id, int code, CWnd* control) {
     case kSceneBox:
       RefillSceneBoxes();
       EventPageWriter::Write(*this, CMD_CHANGE_SCENE);
+      return;
+    case kBattleScene:
+      // The team list names the chosen battle scene's teams; the team chosen stays by its number.
+      RefillBattleTeams();
+      EventPageWriter::Write(*this, CMD_BATTLE);
       return;
     default:
       break;
