@@ -63,7 +63,9 @@ class RecordList : public CDialog {
   // Relabels the current record's row with its name.
   void RelabelCurrent();
   // The list box's selection and the highlight on the current record's row (after the tables were
-  // read anew, the page shows that record).
+  // read anew, the page shows that record). Rows emptied and filled again come back scrolled as the
+  // author left them while their chosen row is still the current record's; otherwise the current
+  // row is scrolled into view.
   void ShowCurrentRow();
   // The current record's row (-1 when the current record has none) and the kind the list tells.
   int CurrentRow() const;
@@ -102,6 +104,9 @@ class RecordList : public CDialog {
   CScrollBar m_Scroll;
   RECT m_PageRect{0, 0, 0, 0};
   int m_ScrollPos = 0;
+  // The list's first row shown and its chosen row when its rows were last emptied (-1: none kept).
+  int m_KeptTop = -1;
+  int m_KeptRow = -1;
 };
 
 // Text of a record field (BIG5) for the window (UTF-8), and back with the field's byte limit.
