@@ -60,6 +60,11 @@ class ItemPage : public RecordPage {
   // Empties the page's combo boxes once they were filled.
   void ClearCombos();
   const ItemTabControls& Controls() const { return m_Ctl; }
+  // The read-only line naming the icon the game shows for the item (an entry of icon.abs).
+  CStatic& IconLine() { return m_IconLine; }
+  // Looks again whether icon.abs holds the icon, at most once in kFileRecheckMs (an author puts a
+  // new archive in place while the page shows the item); the frames call it.
+  void RecheckIcon();
 
  protected:
   bool OnInitDialog() override;
@@ -69,8 +74,16 @@ class ItemPage : public RecordPage {
  private:
   ITEM_DATA* Current() const;
   void StoreValue(const ITEM_VALUE_CONTROL& v);
+  void ShowIcon();
   ItemTabControls m_Ctl;
+  CStatic m_IconLine;
+  uint64_t m_IconCheckedAt = 0;  // when the line last read the archive (ms)
 };
+
+// What the item page says of item `id`'s icon: the entry of icon.abs the game shows ("tool007.dds"
+// for item 7) and, when the archive cannot be read or holds no such entry, that no icon shows
+// (`missing` then tells it is marked).
+std::string ItemIconText(const GAME_DATA& gd, int id, bool* missing = nullptr);
 
 // ---- level-up page -------------------------------------------------------------------------
 

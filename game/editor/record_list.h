@@ -41,6 +41,10 @@ class RecordPage : public CDialog {
   int m_RefreshCount = 0;
 };
 
+// How long a page's line that names a file of the data folder trusts what it found there (ms): the
+// frames ask the line again, and it looks at the disk again once this has passed.
+constexpr uint64_t kFileRecheckMs = 500;
+
 // Scrolling of a panel's page: maximum, page step, pixels per unit.
 struct PAGE_SCROLL {
   int maximum;
