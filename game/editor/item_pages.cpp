@@ -246,6 +246,8 @@ void ItemPage::RecheckIcon() {
 
 std::string ItemIconText(const GAME_DATA& gd, int id, bool* missing) {
   if (missing) *missing = false;
+  // Number 0 stands for no item: nothing holds it, nothing shows its icon.
+  if (id <= 0 || id >= kItemCount) return "圖示: 無(編號 0 不是道具)";
   char entry[32];
   ItemIconName(id, entry, sizeof entry);
   std::string archive;

@@ -82,7 +82,7 @@ class ItemPage : public RecordPage {
 
 // What the item page says of item `id`'s icon: the entry of icon.abs the game shows ("tool007.dds"
 // for item 7) and, when the archive cannot be read or holds no such entry, that no icon shows
-// (`missing` then tells it is marked).
+// (`missing` then tells it is marked). Number 0 is no item and has none.
 std::string ItemIconText(const GAME_DATA& gd, int id, bool* missing = nullptr);
 
 // ---- level-up page -------------------------------------------------------------------------

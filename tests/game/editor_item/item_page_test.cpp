@@ -207,7 +207,8 @@ TEST_F(ItemPageTest, SaysWhichIconTheItemShowsAndMarksOneTheArchiveLacks) {
   } cases[] = {
       {1, "圖示: icon.abs 的 tool001.dds", false},  {5, "圖示: icon.abs 的 tool005.dds", false},
       {10, "圖示: icon.abs 的 tool010.dds", false}, {120, "圖示: icon.abs 的 tool120.dds", false},
-      {2, "圖示: icon.abs 沒有 tool002.dds", true},  {12, "圖示: icon.abs 沒有 tool012.dds", true},
+      {0, "圖示: 無(編號 0 不是道具)", false},      {2, "圖示: icon.abs 沒有 tool002.dds", true},
+      {12, "圖示: icon.abs 沒有 tool012.dds", true},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.item);
@@ -215,7 +216,7 @@ TEST_F(ItemPageTest, SaysWhichIconTheItemShowsAndMarksOneTheArchiveLacks) {
     EXPECT_EQ(page().IconLine().GetWindowText(), k.shown);
     EXPECT_EQ(page().IconLine().TextColour() != 0xFF000000u, k.marked);
   }
-  // The archive made again with the icon, the shown item's line follows once its look is old.
+  // The archive made again with the icon, the shown item's (12) line follows once its look is old.
   writeIcons({"tool012.dds"});
   e.main.RecheckFileLines();
   EXPECT_EQ(page().IconLine().GetWindowText(), "圖示: icon.abs 沒有 tool012.dds") << "the disk was read again at once";
