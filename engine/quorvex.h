@@ -970,6 +970,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Whether the archive at `path` reads whole: its tables and every entry lie inside the file
   // (damaged also when it cannot be opened although it is there).
   static FILE_CHECK CheckABS(const char* path);
+  // Whether the archive at `path` holds `entry` (letter case ignored, the first match) whole:
+  // FILE_MISSING when the archive cannot be read or has no such entry, FILE_DAMAGED when the
+  // entry's bytes run past the file's end.
+  static FILE_CHECK CheckABSEntry(const char* path, const char* entry);
 
   ABSORB m_Absorb[ABS_CHANNEL_COUNT];
 

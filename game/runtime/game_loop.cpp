@@ -111,6 +111,7 @@ bool MainDialog::LoopPass() {
   if (EditorMainDialog* ed = view.Editor()) {
     view.ReadEditorModifiers();
     ed->ShowKeptSelections();
+    ed->RecheckFileLines();
   }
 
   // Each message is applied once: a press acts where and when it was pressed, not again on every

@@ -586,6 +586,9 @@ TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
     Type("5");
     Settle();
     EXPECT_EQ(item.price, k.selectAll ? 5 : 345) << "what was typed after the paste";
+    // The number taken, what was said of the paste no longer holds.
+    const std::string after = ed.StatusBar().GetText(kSelectionPart);
+    EXPECT_EQ(after.find("未存入"), std::string::npos) << after;
     Key(VK_TAB);
     Settle();
   }
