@@ -1544,6 +1544,20 @@ void CancelEditorDialog() {
   if (g && g->modalBody) g->cancelDialog = true;
 }
 
+void CloseEditorPopups() {
+  // Asked again after each close: a Cancel may show or hide other windows.
+  std::set<CWnd*> tried;
+  while (g) {
+    CWnd* top = nullptr;
+    const std::vector<CWnd*> popups = ShownPopups();
+    for (auto it = popups.rbegin(); it != popups.rend() && !top; ++it)
+      if (!tried.count(*it)) top = *it;
+    if (!top) return;
+    tried.insert(top);
+    top->UserClose();
+  }
+}
+
 bool EditorListOpen() { return g && ListOpen(); }
 
 bool EditorDialogRect(RECT* dialog) {
