@@ -238,10 +238,13 @@ void MainDialog::LogState() {
   const D3DXVECTOR3 at = hero ? hero->pos : D3DXVECTOR3(0, 0, 0);
   const D3DXVECTOR3 to = hero ? hero->target : D3DXVECTOR3(0, 0, 0);
   const POINT cursor = m_GameView->GetCursorPoint();
+  const QUORVEXANI_V20* companion = m_GameView->m_Party[3];
+  const D3DXVECTOR3 beside = companion ? companion->pos : D3DXVECTOR3(0, 0, 0);
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
             "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
             "left=%d right=%d "
-            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d",
+            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d "
+            "party=%u,%u,%u,%u companion=%.1f,%.1f,%.1f hints=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
@@ -252,7 +255,12 @@ void MainDialog::LogState() {
             // Where the last left press began: on the world, on a panel, or in a settle.
             GameView::PressOriginName(m_GameView->m_LeftOrigin),
             // and the point it was taken at, in the view's pixels.
-            static_cast<int>(m_GameView->m_LeftDownPos.x), static_cast<int>(m_GameView->m_LeftDownPos.y));
+            static_cast<int>(m_GameView->m_LeftDownPos.x), static_cast<int>(m_GameView->m_LeftDownPos.y),
+            // The party slots' templates (0 = empty), where the companion's actor stands, and the
+            // number of hints the story-hint panel was given (-1 while it is not shown).
+            unsigned{gd.partyIds[0]}, unsigned{gd.partyIds[1]}, unsigned{gd.partyIds[2]}, unsigned{gd.partyIds[3]},
+            beside.x, beside.y, beside.z,
+            gd.hintListShown == 1 ? gd.hintList[2] : -1);
 }
 
 void MainDialog::EndLoop() {
