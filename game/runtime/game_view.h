@@ -389,10 +389,16 @@ class GameView : public GameFileHost {
   // --- Menu pages: status, items, magic, equipment; the shop (end) ---
 
   // --- Battle: set-up, frame driver, cameras, flow, actions, item use (begin) ---
+  // A battle's ground read before the world makes way for it (the model and its sky child).
+  struct BATTLE_GROUND {
+    QUORVEXOBJ_V20 model{};
+    int sky = -1;
+  };
   // Replaces the world's models with the battle's: scene, party, weapons, the team's enemies, the
   // effect models and the soul-trail textures; saves the world camera. Refuses a scene outside
-  // 0..24 and a set trigger lock.
-  void LoadBattleScene(int scene, int team);
+  // 0..24 and a set trigger lock. A ground already read (`ground`, holding children) is taken
+  // instead of reading the scene's file; the record is left empty.
+  void LoadBattleScene(int scene, int team, BATTLE_GROUND* ground = nullptr);
   // Puts the scene's camera path (0 "CAM01", 1 "CAM02") at the clock key into the engine, gliding
   // over 100 frames to a newly chosen path; returns the key used.
   int UpdateBattleCamera(QUORVEXOBJ_V20* scene, int path);
@@ -412,6 +418,9 @@ class GameView : public GameFileHost {
   // Why a battle against `team` cannot be fought (an enemy's battle model file missing, no enemy
   // at all), "" when it can.
   std::string BattleRefusal(const TEAM_DATA& team) const;
+  // Reads battle scene `scene`'s ground file into `ground`; why the battle cannot be fought on it
+  // (the file missing or not read whole, named as the user finds it), "" when it can.
+  std::string GroundRefusal(int scene, BATTLE_GROUND* ground);
   // Drops the requested battle as not fought and tells the player why.
   void RefuseBattle(const std::string& why);
   void EndBattle();
