@@ -202,7 +202,6 @@ void GameView::BattleFirstFrame() {
   }
 
   // The combatants.
-  static const int kSlotIds[4] = {1, 5, 9, 11};
   for (int i = 0; i < kCombatants; ++i) {
     const int id = i < 4 ? gd.partyIds[i] : b.enemyIds[i - 4];
     if (id == 0) continue;
@@ -211,7 +210,7 @@ void GameView::BattleFirstFrame() {
       const int rec = PartyFormIndex(gd, static_cast<uint32_t>(i));
       if (!gd.party || rec < 0 || rec >= 9) continue;
       r = &gd.party[rec];
-      b.turnThreshold[i] = static_cast<uint8_t>(100 - std::min<int32_t>(GetSpeed(gd, kSlotIds[i]), 90));
+      b.turnThreshold[i] = static_cast<uint8_t>(100 - std::min<int32_t>(GetSpeed(gd, PartySlotTemplate(i)), 90));
     } else {
       if (id >= kCharacterCount) continue;
       r = &gd.characters[id];
