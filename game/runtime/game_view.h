@@ -202,7 +202,15 @@ class GameView : public GameFileHost {
   // `nearRange` to the hero, or -1; a hit beyond `farRange` posts the "too far" message.
   int PickEventBox(int kind, POINT p, float nearRange, float farRange);
   void ClickToMove(int slot);
-  int CheckEventBoxEntry();
+  // How the hero came to stand where the BOXes are tested.
+  enum BOX_ENTRY { ENTRY_WALKED, ENTRY_ARRIVED };
+  // Fires the BOXes the hero stands in; 1 when one fired or matched, else 0. After a step of his
+  // walk an exit switches the scene, a story starts, and a battle is requested once the encounter
+  // distance is walked (never after main event 184); while an event runs nothing fires and the
+  // hero waits where a BOX would. On arrival by a scene switch an exit only gives its target scene
+  // and BOX (`sceneOut`, `boxOut`), a story starts whatever runs, and a battle keeps the camera for
+  // the return first.
+  int CheckEventBoxEntry(BOX_ENTRY entry = ENTRY_WALKED, int* sceneOut = nullptr, int* boxOut = nullptr);
   // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
   void KeepRefusedBattleBox(const int* list, int n);
   // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
@@ -219,7 +227,6 @@ class GameView : public GameFileHost {
   int PickEventBoxNear(int type, D3DXVECTOR3 from, D3DXVECTOR3 to);
   int FindEventBoxNear(int type, D3DXVECTOR3 point, float range);
   int ListEventBoxesAt(const int* filter, D3DXVECTOR3 point, int* list);
-  int CheckEventBoxAtEntry(int* scene, int* box);
   void StartEvent(int box);
   // The hero stands where he is: the walk he was on ends (ready for the next one).
   void StopHero();
