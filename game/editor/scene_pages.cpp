@@ -406,14 +406,14 @@ void BattlePage::OnDestroy() { RecordPage::OnDestroy(); }
 
 std::string BattleGroundText(const GAME_DATA& gd, int battle, bool* missing) {
   if (missing) *missing = true;
-  if (battle < 0 || battle >= kBattleGrounds) return "戰鬥場景: 無(只有戰鬥 00 至 24 能使用)";
+  if (battle < 0 || battle >= kBattleGrounds) return "戰鬥場景: 無 (只有 00 至 24 能用)";
   const std::string file = BattleSceneFile(battle);
   std::string path;
   const bool there =
       qv::JoinDataName(std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)), file, &path) &&
       qv::FileExists(path);
   if (missing) *missing = !there;
-  return "戰鬥場景: " + ShownName(file) + (there ? "" : " (檔案不存在,戰鬥無法開始)");
+  return "戰鬥場景: " + ShownName(file) + (there ? "" : " (不存在)");
 }
 
 void BattlePage::ShowGround() {

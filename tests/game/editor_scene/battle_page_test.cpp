@@ -194,10 +194,10 @@ TEST(BattlePage, NamesTheGroundFileAsTheAuthorFindsItAndMarksAMissingOne) {
     bool marked;
   } cases[] = {
       {0, "戰鬥場景: att/attscene00.qve", false},
-      {2, "戰鬥場景: att/attscene02.qve (檔案不存在,戰鬥無法開始)", true},
-      {10, "戰鬥場景: att/attscene10.qve (檔案不存在,戰鬥無法開始)", true},
+      {2, "戰鬥場景: att/attscene02.qve (不存在)", true},
+      {10, "戰鬥場景: att/attscene10.qve (不存在)", true},
       {24, "戰鬥場景: att/attscene24.qve", false},
-      {25, "戰鬥場景: 無(只有戰鬥 00 至 24 能使用)", true},
+      {25, "戰鬥場景: 無 (只有 00 至 24 能用)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.battle);

@@ -186,7 +186,7 @@ TEST_F(SceneEditE2E, TheBattlePageSeesAGroundCopiedInWhileTheEditorRuns) {
   BattleList& battles = ed().m_GameView.m_BattleList;
   ClickRow(battles.List(), 2);
   CStatic& line = battles.Page().GroundLine();
-  ASSERT_NE(line.GetWindowText().find("att/attscene02.qve (檔案不存在"), std::string::npos) << line.GetWindowText();
+  ASSERT_EQ(line.GetWindowText(), "戰鬥場景: att/attscene02.qve (不存在)");
   ASSERT_TRUE(qv::MakeDirectories(dir_.Path() + "/att"));
   std::ofstream(dir_.Path() + "/att/attscene02.qve") << "ground";
   for (int f = 0; f < 3; ++f) {
