@@ -707,8 +707,6 @@ void GameView::ShowFrameStatistics() {
   if (!m_Editor) return;
   // The edit requests the frame carried out may have changed the author's work.
   ShowEditorFileState();
-  // The battle page sees a ground file copied in or taken away while it shows.
-  m_Editor->m_GameView.m_BattleList.Page().FollowGroundFile();
   char buf[96];
   std::snprintf(buf, sizeof buf, " FPS: %.1f", double(m_Fps));
   m_Editor->SetStatusText(1, 2, buf);

@@ -422,13 +422,12 @@ void BattlePage::ShowGround() {
   const std::string text = BattleGroundText(*m_Data, m_Data->curBattle(), &missing);
   if (m_GroundLine.GetWindowText() != text) m_GroundLine.SetWindowText(text);
   m_GroundLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
-  m_GroundLooked = qv::CurrentClock().Milliseconds();
+  m_GroundCheckedAt = qv::CurrentClock().Milliseconds();
 }
 
-void BattlePage::FollowGroundFile() {
-  if (!m_Data || !IsShownOnScreen()) return;
-  // One look at the folder every half second is all a file copied in by hand needs.
-  if (qv::CurrentClock().Milliseconds() - m_GroundLooked < 500) return;
+void BattlePage::RecheckGround() {
+  if (!m_GroundLine.IsShownOnScreen() || !m_Data) return;
+  if (qv::CurrentClock().Milliseconds() - m_GroundCheckedAt < kFileRecheckMs) return;
   ShowGround();
 }
 

@@ -131,9 +131,9 @@ class BattlePage : public RecordPage {
   void Refresh() override;
   CWnd* Control(int id) const { return IsWindow() ? GetDlgItem(id) : nullptr; }
   CStatic& GroundLine() { return m_GroundLine; }
-  // While the page is on screen, looks again (at most twice a second) whether the shown battle
-  // scene's ground file is there, so a file copied in or taken away shows without another choice.
-  void FollowGroundFile();
+  // Looks again whether the ground file is there, at most once in kFileRecheckMs (an author puts
+  // a new battle's ground into the data folder while the page shows it); nothing while hidden.
+  void RecheckGround();
   // Which of the shown team's six members combo 1056 shows.
   int memberSlot = 0;
   // The team the page shows: the battle scene's own, or 0 when the stored one is out of range.
@@ -151,7 +151,7 @@ class BattlePage : public RecordPage {
   void ShowGround();
   std::vector<std::unique_ptr<CWnd>> m_Controls;
   CStatic m_GroundLine;
-  uint64_t m_GroundLooked = 0;
+  uint64_t m_GroundCheckedAt = 0;
 };
 
 // ---- the lists -----------------------------------------------------------------------------

@@ -219,12 +219,12 @@ TEST(BattlePage, SeesTheGroundFileCopiedInOrTakenAwayWithoutAnotherChoice) {
   const std::string ground = dir.Path() + "/att/attscene02.qve";
   std::ofstream(ground) << "ground";
   clock.Advance(500);
-  e.page().FollowGroundFile();
+  e.page().RecheckGround();
   EXPECT_EQ(e.page().GroundLine().GetWindowText(), "戰鬥場景: att/attscene02.qve");
   EXPECT_EQ(e.page().GroundLine().TextColour(), 0xFF000000u);
   std::remove(ground.c_str());
   clock.Advance(500);
-  e.page().FollowGroundFile();
+  e.page().RecheckGround();
   EXPECT_NE(e.page().GroundLine().GetWindowText().find("不存在"), std::string::npos);
   EXPECT_NE(e.page().GroundLine().TextColour(), 0xFF000000u);
 }

@@ -178,7 +178,8 @@ TEST_F(SceneEditE2E, TheSceneListShowsTheNamesOfTheDatabaseRead) {
 namespace {
 
 // An author copies a new battle's ground into the data folder while the editor shows the battle:
-// the page says the file is there within the editor's next frames, with no other choice made.
+// the page says the file is there within the editor's next passes of its loop, with no other
+// choice made.
 TEST_F(SceneEditE2E, TheBattlePageSeesAGroundCopiedInWhileTheEditorRuns) {
   StartEditor();
   gd().running = 1;
@@ -191,7 +192,7 @@ TEST_F(SceneEditE2E, TheBattlePageSeesAGroundCopiedInWhileTheEditorRuns) {
   std::ofstream(dir_.Path() + "/att/attscene02.qve") << "ground";
   for (int f = 0; f < 3; ++f) {
     clock_.Advance(300);
-    main_->RenderFrame();
+    main_->LoopPass();
   }
   EXPECT_EQ(line.GetWindowText(), "戰鬥場景: att/attscene02.qve");
   EXPECT_EQ(line.TextColour(), 0xFF000000u);
