@@ -1,7 +1,7 @@
 // One look at the disk of the editor pages' file lines: the character page's battle model (a file
 // that is not there in a folder of 300 models, which the path lookup reads through for another
-// letter case, and one that is there) and the item page's icon (the tables of an archive of 200
-// icons). The pages look again at most once in kFileRecheckMs while shown, not at every frame.
+// letter case, and one that is there), the battle page's ground file (not there, in that folder)
+// and the item page's icon (the tables of an archive of 200 icons). The pages look again at most once in kFileRecheckMs while shown, not at every frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "data/game_data.h"
 #include "editor/char_pages.h"
 #include "editor/item_pages.h"
+#include "editor/scene_pages.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ void BM_BattleModelThere(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(BattleModelText(gd, 20));
 }
 
+void BM_BattleGroundMissing(benchmark::State& state) {
+  const GAME_DATA& gd = *TheFolder().gd;
+  for (auto _ : state) benchmark::DoNotOptimize(BattleGroundText(gd, 2));
+}
+
 void BM_ItemIconThere(benchmark::State& state) {
   const GAME_DATA& gd = *TheFolder().gd;
   for (auto _ : state) benchmark::DoNotOptimize(ItemIconText(gd, 150));
@@ -84,6 +90,7 @@ void BM_ItemIconMissing(benchmark::State& state) {
 
 BENCHMARK(BM_BattleModelMissing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BattleModelThere)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattleGroundMissing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemIconThere)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ItemIconMissing)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,9 @@
 
 #include "data/game_data.h"
 
-// "att\attscene0N.qve" below 10, else "att\attsceneN.qve".
+// The battle scenes that can be fought: 0 to 24 (the others of the 30 have no ground).
+constexpr int kBattleGrounds = 25;
+// "att\attscene0N.qve" below 10, else "att\attsceneN.qve": the ground of battle scene `scene`.
 std::string BattleSceneFile(int scene);
 // "att\toolNNN.qve": the hand-held model of a weapon item.
 std::string WeaponFile(int item);

@@ -556,6 +556,7 @@ void EditorMainDialog::ShowKeptSelections() {
 
 void EditorMainDialog::RecheckFileLines() {
   if (m_AttribDb.IsWindow()) m_AttribDb.RecheckFileLines();
+  if (m_GameView.m_BattleList.Page().IsWindow()) m_GameView.m_BattleList.Page().RecheckGround();
 }
 
 void EditorMainDialog::ShowAbout() { m_About.Open(this); }

@@ -202,7 +202,15 @@ class GameView : public GameFileHost {
   // `nearRange` to the hero, or -1; a hit beyond `farRange` posts the "too far" message.
   int PickEventBox(int kind, POINT p, float nearRange, float farRange);
   void ClickToMove(int slot);
-  int CheckEventBoxEntry();
+  // How the hero came to stand where the BOXes are tested.
+  enum BOX_ENTRY { ENTRY_WALKED, ENTRY_ARRIVED };
+  // Fires the BOXes the hero stands in; 1 when one fired or matched, else 0. After a step of his
+  // walk an exit switches the scene, a story starts, and a battle is requested once the encounter
+  // distance is walked (never after main event 184); while an event runs nothing fires and the
+  // hero waits where a BOX would. On arrival by a scene switch an exit only gives its target scene
+  // and BOX (`sceneOut`, `boxOut`), a story starts whatever runs, and a battle keeps the camera for
+  // the return first.
+  int CheckEventBoxEntry(BOX_ENTRY entry = ENTRY_WALKED, int* sceneOut = nullptr, int* boxOut = nullptr);
   // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
   void KeepRefusedBattleBox(const int* list, int n);
   // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
@@ -219,7 +227,6 @@ class GameView : public GameFileHost {
   int PickEventBoxNear(int type, D3DXVECTOR3 from, D3DXVECTOR3 to);
   int FindEventBoxNear(int type, D3DXVECTOR3 point, float range);
   int ListEventBoxesAt(const int* filter, D3DXVECTOR3 point, int* list);
-  int CheckEventBoxAtEntry(int* scene, int* box);
   void StartEvent(int box);
   // The hero stands where he is: the walk he was on ends (ready for the next one).
   void StopHero();
@@ -389,10 +396,16 @@ class GameView : public GameFileHost {
   // --- Menu pages: status, items, magic, equipment; the shop (end) ---
 
   // --- Battle: set-up, frame driver, cameras, flow, actions, item use (begin) ---
+  // A battle's ground read before the world makes way for it (the model and its sky child).
+  struct BATTLE_GROUND {
+    QUORVEXOBJ_V20 model{};
+    int sky = -1;
+  };
   // Replaces the world's models with the battle's: scene, party, weapons, the team's enemies, the
   // effect models and the soul-trail textures; saves the world camera. Refuses a scene outside
-  // 0..24 and a set trigger lock.
-  void LoadBattleScene(int scene, int team);
+  // 0..24 and a set trigger lock. A ground already read (`ground`, holding children) is taken
+  // instead of reading the scene's file; the record is left empty.
+  void LoadBattleScene(int scene, int team, BATTLE_GROUND* ground = nullptr);
   // Puts the scene's camera path (0 "CAM01", 1 "CAM02") at the clock key into the engine, gliding
   // over 100 frames to a newly chosen path; returns the key used.
   int UpdateBattleCamera(QUORVEXOBJ_V20* scene, int path);
@@ -412,6 +425,9 @@ class GameView : public GameFileHost {
   // Why a battle against `team` cannot be fought (an enemy's battle model file missing, no enemy
   // at all), "" when it can.
   std::string BattleRefusal(const TEAM_DATA& team) const;
+  // Reads battle scene `scene`'s ground file into `ground`; why the battle cannot be fought on it
+  // (the file missing or not read whole, named as the user finds it), "" when it can.
+  std::string GroundRefusal(int scene, BATTLE_GROUND* ground);
   // Drops the requested battle as not fought and tells the player why.
   void RefuseBattle(const std::string& why);
   void EndBattle();

@@ -287,10 +287,11 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
     Check(c, NewGame);
     if (c.screen == SCREEN_WALK) { EXPECT_EQ(outcome_.scene, 26) << c.name; }
   }
-  // A battle on a ground that does not load: told, and the title instead of a fight in a void.
+  // A battle on a ground that does not load: told, not fought, and play goes on in the village
+  // instead of a fight in a void.
   const Case ground = {"the wilds' battle ground cut short", {"att/attscene00.qve"},
                        [](BadData& t) { t.Cut("att/attscene00.qve", 100); }, true, APP_DONE,
-                       {"att/attscene00.qve", "已損壞", "回到標題畫面"}, SCREEN_TITLE};
+                       {"att/attscene00.qve", "已損壞", "不算數"}, SCREEN_WALK};
   Check(ground, [](MainDialog& main, Outcome&) {
     main.View().StartNewGame();
     BATTLE_BLOCK& b = main.m_GameData->battle;
@@ -299,6 +300,7 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
     b.battleState = 1;  // requested
   });
   EXPECT_EQ(outcome_.battle, 0);
+  EXPECT_EQ(outcome_.scene, 26);
 }
 
 TEST_F(BadDataTable, SavesThatDoNotReadOrCannotBeWritten) {
