@@ -240,6 +240,13 @@ class GameView : public GameFileHost {
   void SwitchScene(int scene, int box, int battleReturn, int forceReload);
   void WalkToEventBox(int box);
   void WalkStep(int slot);
+  // The walk's progress: the target it goes to, the nearest it came, the steps since it came
+  // kWalkGain nearer. A walk without that gain over kWalkStallSteps steps is blocked.
+  static constexpr int kWalkStallSteps = 20;
+  static constexpr float kWalkGain = 0.5f;
+  D3DXVECTOR3 m_WalkGoal{0.0f, 0.0f, 0.0f};
+  float m_WalkNearest = 0.0f;
+  int m_WalkStall = 0;
   bool IsCommonModelId(int id);
   // The NPC model cache: the slot holding `file` (true), else an empty slot or -1 (false).
   bool FindNpcModelSlot(int scene, const char* file, int* slot);
