@@ -153,6 +153,12 @@ class GameView : public GameFileHost {
   // A press ended the running event's line or answered its question; a line ended by itself.
   void NoteTalkPress();
   void NoteTalkEndedByItself();
+  // A scene switch (an exit, an event's, a battle's end, a load, a new game): every press made
+  // before it was made on the scene that went, whether it is held now, waits in the loop or comes
+  // to the loop only later (a busy machine takes the clicks made while the next scene loads after
+  // it): none acts on the world of the new scene. The click requests it posted go with it. The new
+  // scene counts as shown from the first frame drawn after the one that switched.
+  void ForgetOldScenePresses();
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -729,6 +735,10 @@ class GameView : public GameFileHost {
   bool m_CoveredFrameShown = false;
   bool m_WorldShownKnown = false;
   uint32_t m_WorldShownTick = 0;
+  // Frames put on the screen; the count when the scene last switched, until a frame after it shows.
+  uint64_t m_FramesShown = 0;
+  uint64_t m_SwitchFrame = 0;
+  bool m_NewSceneAwaitsFrame = false;
   // Frames whose input was read (ReadInput runs once a frame).
   uint64_t m_InputFrames = 0;
   // A press of the player ended the running event's last line or answered its question; false
