@@ -101,6 +101,14 @@ class GameView : public GameFileHost {
   bool SetGameData(GAME_DATA* gd);
   // Teardown in its order; safe to run twice.
   void DestroyWindow();
+  // A new game and a load begin from the play state the program started with: everything a play
+  // left that neither the database, the options nor a save holds goes back as start-up left it
+  // (ClearPlayState's GAME_DATA fields; the screens' layouts but the settings screen's; the places,
+  // headings, actions and walk words of the party, the doubles, the scene's people, the battle's
+  // extras and the auras; the walk, the press origins of buttons that are up, the settle, the
+  // camera's spin and glide, the battle BOX words, the item icon, the menu's picture). Models stay
+  // loaded (their cache is the scene switch's). Also called by a load once its save has read.
+  void ForgetPlay() override;
 
   // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
   // in), wherever the window stands and however its picture is scaled; and moving it there.
@@ -807,6 +815,28 @@ class GameView : public GameFileHost {
  private:
   void AllocateRecords();
   void FreeRecords();
+  // What ForgetPlay puts back, kept once start-up has scaled the layouts.
+  void KeepStartState();
+  struct ACTOR_START {
+    QUORVEXANI_V20* actor;
+    BYTE curAction, playAction, nextAction;
+    int32_t loopFlag;
+    D3DXVECTOR3 prevPos, pos, target;
+    float speed;
+    int32_t gameWords[2];
+    int32_t gameWord;
+    float heading, shownHeading, targetHeading, turnProgress;
+    int32_t onGround;
+  };
+  std::vector<ACTOR_START> m_StartActors;
+  struct LAYOUT_START {
+    int32_t selected;
+    int32_t layoutState[9];
+    int32_t listLength;
+    int32_t listA[100], listB[100], listC[100];
+    std::vector<UI_BUTTON> buttons;
+  };
+  std::vector<LAYOUT_START> m_StartLayouts;
   // False when start-up was asked to end on the way.
   bool LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;
