@@ -134,8 +134,9 @@ bool MainDialog::LoopPass() {
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
     // Where a press began is what showed when it came, whenever it is applied: a press the loop
     // takes only after the frame that ended an event was still made on the event.
+    // A press kept waiting for a frame may have been made on a scene that frame switched away.
     const GameView::PressOrigin madeAt =
-        waited ? m_WaitingOrigin
+        waited ? std::max(m_WaitingOrigin, view.PressOriginAt(msg.time))
                : std::max(view.PressOriginNow(), press ? view.PressOriginAt(msg.time) : GameView::PressOrigin::World);
     if (press && !waited && m_Active == 1 && gd.framesPaused == 0 && TakesMouse(msg)) {
       const POINT p = view.GetCursorPoint();

@@ -101,6 +101,14 @@ class GameView : public GameFileHost {
   bool SetGameData(GAME_DATA* gd);
   // Teardown in its order; safe to run twice.
   void DestroyWindow();
+  // A new game and a load begin from the play state the program started with: everything a play
+  // left that neither the database, the options nor a save holds goes back as start-up left it
+  // (ClearPlayState's GAME_DATA fields; the screens' layouts but the settings screen's; the places,
+  // headings, actions and walk words of the party, the doubles, the scene's people, the battle's
+  // extras and the auras; the walk, the press origins of buttons that are up, the settle, the
+  // camera's spin and glide, the battle BOX words, the item icon, the menu's picture). Models stay
+  // loaded (their cache is the scene switch's). Also called by a load once its save has read.
+  void ForgetPlay() override;
 
   // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
   // in), wherever the window stands and however its picture is scaled; and moving it there.
@@ -153,6 +161,12 @@ class GameView : public GameFileHost {
   // A press ended the running event's line or answered its question; a line ended by itself.
   void NoteTalkPress();
   void NoteTalkEndedByItself();
+  // A scene switch (an exit, an event's, a battle's end, a load, a new game): every press made
+  // before it was made on the scene that went, whether it is held now, waits in the loop or comes
+  // to the loop only later (a busy machine takes the clicks made while the next scene loads after
+  // it): none acts on the world of the new scene. The click requests it posted go with it. The new
+  // scene counts as shown from the first frame drawn after the one that switched.
+  void ForgetOldScenePresses();
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -247,6 +261,13 @@ class GameView : public GameFileHost {
   void SwitchScene(int scene, int box, int battleReturn, int forceReload);
   void WalkToEventBox(int box);
   void WalkStep(int slot);
+  // The walk's progress: the target it goes to, the nearest it came, the steps since it came
+  // kWalkGain nearer. A walk without that gain over kWalkStallSteps steps is blocked.
+  static constexpr int kWalkStallSteps = 20;
+  static constexpr float kWalkGain = 0.5f;
+  D3DXVECTOR3 m_WalkGoal{0.0f, 0.0f, 0.0f};
+  float m_WalkNearest = 0.0f;
+  int m_WalkStall = 0;
   bool IsCommonModelId(int id);
   // The NPC model cache: the slot holding `file` (true), else an empty slot or -1 (false).
   bool FindNpcModelSlot(int scene, const char* file, int* slot);
@@ -741,6 +762,10 @@ class GameView : public GameFileHost {
   bool m_CoveredFrameShown = false;
   bool m_WorldShownKnown = false;
   uint32_t m_WorldShownTick = 0;
+  // Frames put on the screen; the count when the scene last switched, until a frame after it shows.
+  uint64_t m_FramesShown = 0;
+  uint64_t m_SwitchFrame = 0;
+  bool m_NewSceneAwaitsFrame = false;
   // Frames whose input was read (ReadInput runs once a frame).
   uint64_t m_InputFrames = 0;
   // A press of the player ended the running event's last line or answered its question; false
@@ -809,6 +834,28 @@ class GameView : public GameFileHost {
  private:
   void AllocateRecords();
   void FreeRecords();
+  // What ForgetPlay puts back, kept once start-up has scaled the layouts.
+  void KeepStartState();
+  struct ACTOR_START {
+    QUORVEXANI_V20* actor;
+    BYTE curAction, playAction, nextAction;
+    int32_t loopFlag;
+    D3DXVECTOR3 prevPos, pos, target;
+    float speed;
+    int32_t gameWords[2];
+    int32_t gameWord;
+    float heading, shownHeading, targetHeading, turnProgress;
+    int32_t onGround;
+  };
+  std::vector<ACTOR_START> m_StartActors;
+  struct LAYOUT_START {
+    int32_t selected;
+    int32_t layoutState[9];
+    int32_t listLength;
+    int32_t listA[100], listB[100], listC[100];
+    std::vector<UI_BUTTON> buttons;
+  };
+  std::vector<LAYOUT_START> m_StartLayouts;
   // False when start-up was asked to end on the way.
   bool LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;

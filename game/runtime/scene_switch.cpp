@@ -468,6 +468,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   gd.messagePanel[kSceneTitleTimer] = 120;
   gd.messagePanel[kMessageTimer] = 0;
   gd.triggerLock = 1;
+  // 19. What the player pressed on the old scene stays there.
+  ForgetOldScenePresses();
   DebugLogf("切換場景(%s) ok ", sceneName.c_str());
 }
 
