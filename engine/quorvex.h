@@ -797,6 +797,13 @@ struct BIG5_SLOT {
   DWORD drawBlock;
 };
 
+// The columns of a glyph's cell that carry ink: the first one and how many up to the last one
+// (width 0: the glyph has no ink).
+struct BIG5_INK {
+  BYTE left;
+  BYTE width;
+};
+
 // A node of the child-mesh BSP: the children found in front of and behind the camera plane when
 // they were inserted, and this node's child index.
 struct treenode {
@@ -963,6 +970,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Whether the archive at `path` reads whole: its tables and every entry lie inside the file
   // (damaged also when it cannot be opened although it is there).
   static FILE_CHECK CheckABS(const char* path);
+  // Whether the archive at `path` holds `entry` (letter case ignored, the first match) whole:
+  // FILE_MISSING when the archive cannot be read or has no such entry, FILE_DAMAGED when the
+  // entry's bytes run past the file's end.
+  static FILE_CHECK CheckABSEntry(const char* path, const char* entry);
 
   ABSORB m_Absorb[ABS_CHANNEL_COUNT];
 
@@ -1325,6 +1336,12 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // Whether the font file at `path`, of `kind` (1 stdfont, 2 spcfont) and one of the six pixel
   // sizes, holds every glyph of its range (stdfont up to code 0xF9FF, spcfont its 768 cells).
   static FILE_CHECK CheckBig5File(const char* path, int kind, int pixelSize);
+  // Glyph `code` of the file of pixel size `size` (rounded as a requested size): R x N bytes into
+  // `bits` (128 bytes); false when the code has no glyph or its file is missing or too short (the
+  // first such failure of each file is logged).
+  bool ReadBig5Glyph(WORD code, int size, BYTE* bits);
+  // The inked columns of glyph `code` in the file of pixel size `size`; none when it cannot be read.
+  BIG5_INK GetBig5Ink(WORD code, int size);
 
   BIG5_SLOT m_Big5Cache[BIG5_CACHE_SIZE] = {};
   BYTE m_Big5Count = 0;
@@ -1335,6 +1352,10 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   CFile m_SpcFontFile[BIG5_FONT_SIZES];
   // Set once a missing or short font file has been logged (bit 0 stdfont, bit 1 spcfont).
   BYTE m_Big5FileLogged[BIG5_FONT_SIZES] = {};
+  // The inked columns of the glyphs printable ASCII is drawn as, per file pixel size and ASCII
+  // byte: the text layout reads each from its file once (`InitFont` forgets them).
+  BIG5_INK m_Big5AsciiInk[BIG5_FONT_SIZES][128] = {};
+  BYTE m_Big5AsciiInkRead[BIG5_FONT_SIZES][128] = {};
 
   // Child-mesh BSP.
   bool CreateBSP(QUORVEXOBJ_V20* model);
@@ -1862,10 +1883,15 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // The outline of the rectangle as four lines, blended with the factors in force.
   void RenderLine(int x, int y, int w, int h, float z, DWORD color);
 
-  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn in full width ---
+  // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn as its full-width form in a
+  // half-width box (the layout is described in big5_text.cpp) ---
   // One line of screen text; screen text wrapping after perLine characters (spaces count).
   void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
   void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
+  // The width in pixels of one line of screen text as the forms above lay it out: from x to the
+  // end of its last glyph's box (a BIG5 character's box is `size` wide); outlines and shadows
+  // reach past it by their offsets. Reads the ASCII glyphs' ink from the font files, draws nothing.
+  int MeasureBig5(char* text, int size);
   // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
   void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
   void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,

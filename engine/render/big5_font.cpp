@@ -117,6 +117,7 @@ bool QUORVEX::InitFont() {
       ++m_Big5Count;
     }
   }
+  std::memset(m_Big5AsciiInkRead, 0, sizeof m_Big5AsciiInkRead);
   for (int i = 0; i < BIG5_FONT_SIZES; ++i) {
     char name[600];
     m_Big5FileLogged[i] = 0;
@@ -250,16 +251,13 @@ int QUORVEX::MarkBIG5(char* bits, int size, DWORD color) {
   return slotIndex;
 }
 
-// The cache slot holding (code, colour, N), filling one from the font file on a miss; -1 when the
-// code has no glyph, the file is missing or too short, or the cache is empty.
-static int LoadGlyph(QUORVEX* engine, WORD code, DWORD color, int size) {
-  int slot = engine->GetBig5ID(code, color, static_cast<WORD>(size));
-  if (slot >= 0) return slot;
+bool QUORVEX::ReadBig5Glyph(WORD code, int size, BYTE* bits) {
+  size = Big5PixelSize(size);
   int glyph = 0;
-  const int kind = engine->GetBig5Off(code, glyph);
-  if (kind == 0) return -1;
+  const int kind = GetBig5Off(code, glyph);
+  if (kind == 0) return false;
   const int index = SizeIndex(size);
-  CFile& file = kind == 1 ? engine->m_StdFontFile[index] : engine->m_SpcFontFile[index];
+  CFile& file = kind == 1 ? m_StdFontFile[index] : m_SpcFontFile[index];
   const BYTE logBit = kind == 1 ? 1 : 2;
   const char* kindName = kind == 1 ? "stdfont" : "spcfont";
   const int rowBytes = RowBytes(size);
@@ -267,27 +265,58 @@ static int LoadGlyph(QUORVEX* engine, WORD code, DWORD color, int size) {
   const ULONGLONG offset = static_cast<ULONGLONG>(glyph) * glyphBytes;
   char line[160];
   if (!file.IsOpen()) {
-    if (!(engine->m_Big5FileLogged[index] & logBit)) {
-      engine->m_Big5FileLogged[index] |= logBit;
+    if (!(m_Big5FileLogged[index] & logBit)) {
+      m_Big5FileLogged[index] |= logBit;
       std::snprintf(line, sizeof line, "[ Font file missing: font\\%s.%d ]", kindName, size);
-      QUORVEX::WriteEngineLog(line);
+      WriteEngineLog(line);
     }
-    return -1;
+    return false;
   }
-  BYTE buffer[kGlyphBufferSize] = {};
+  std::memset(bits, 0, kGlyphBufferSize);
   const ULONGLONG length = file.GetLength();
   bool ok = offset + glyphBytes <= length;
   if (ok) ok = file.Seek(static_cast<LONGLONG>(offset), CFile::begin) == offset;
-  if (ok) ok = file.Read(buffer, static_cast<UINT>(glyphBytes)) == glyphBytes;
+  if (ok) ok = file.Read(bits, static_cast<UINT>(glyphBytes)) == glyphBytes;
   if (!ok) {
-    if (!(engine->m_Big5FileLogged[index] & logBit)) {
-      engine->m_Big5FileLogged[index] |= logBit;
+    if (!(m_Big5FileLogged[index] & logBit)) {
+      m_Big5FileLogged[index] |= logBit;
       std::snprintf(line, sizeof line, "[ Font file too short: font\\%s.%d (%llu bytes, glyph %d) ]", kindName,
                     size, static_cast<unsigned long long>(length), glyph);
-      QUORVEX::WriteEngineLog(line);
+      WriteEngineLog(line);
     }
-    return -1;
+    return false;
   }
+  return true;
+}
+
+BIG5_INK QUORVEX::GetBig5Ink(WORD code, int size) {
+  BIG5_INK ink = {0, 0};
+  size = Big5PixelSize(size);
+  BYTE bits[kGlyphBufferSize];
+  if (!ReadBig5Glyph(code, size, bits)) return ink;
+  const int rowBytes = RowBytes(size);
+  int left = -1, right = -1;
+  for (int y = 0; y < size && y < kGlyphTexSize; ++y) {
+    for (int x = 0; x < rowBytes * 8; ++x) {
+      if (!(bits[y * rowBytes + x / 8] & (0x80 >> (x % 8)))) continue;
+      if (left < 0 || x < left) left = x;
+      if (x > right) right = x;
+    }
+  }
+  if (left >= 0) {
+    ink.left = static_cast<BYTE>(left);
+    ink.width = static_cast<BYTE>(right - left + 1);
+  }
+  return ink;
+}
+
+// The cache slot holding (code, colour, N), filling one from the font file on a miss; -1 when the
+// code has no glyph, the file is missing or too short, or the cache is empty.
+static int LoadGlyph(QUORVEX* engine, WORD code, DWORD color, int size) {
+  int slot = engine->GetBig5ID(code, color, static_cast<WORD>(size));
+  if (slot >= 0) return slot;
+  BYTE buffer[kGlyphBufferSize] = {};
+  if (!engine->ReadBig5Glyph(code, size, buffer)) return -1;
   slot = engine->MarkBIG5(reinterpret_cast<char*>(buffer), size, color);
   if (slot < 0) return -1;
   BIG5_SLOT& s = engine->m_Big5Cache[slot];

@@ -1,6 +1,18 @@
 // BIG5 text drawing: the string walk with its colour escapes, printable ASCII turned into the
-// matching full-width BIG5 characters, the pen advances and line wrapping of the screen and scene
-// forms (closing punctuation never starts a line), and the centred outlined scene label.
+// matching full-width BIG5 characters, the layout shared by the screen and scene forms, line
+// wrapping (closing punctuation never starts a line), and the centred outlined scene label.
+//
+// Layout. A BIG5 character takes a whole cell. A printable ASCII character takes a half-width
+// box. The full-width form it is drawn as is the font's own drawing: a font made for this text
+// draws it within the left half of the cell, where it stays; many fonts draw it in the whole cell
+// (a digit in its middle, a 'W' filling most of it), and then its ink is set in the middle of a
+// box half a cell wide, or as wide as the ink when that is wider. After a BIG5 character the pen moves on by
+// its advance (size + 3 pixels on the screen, step + 0.02 in the scene); after an ASCII character
+// by its box, the gap a BIG5 character leaves after its cell, and one glyph pixel: on the screen
+// box + 4, which is size / 2 + 4 for ink no wider than half the cell; after a space by half a
+// cell and that gap (size / 2 + 3 on the screen). Every form, the width measure and the centred
+// label lay a text out through the same steps; the scene forms' glyphs come from the 32-pixel
+// files, 32 glyph pixels across a quad.
 #include <cstring>
 
 #include "quorvex.h"
@@ -42,6 +54,13 @@ WORD FullWidthCode(BYTE c) {
   }
 }
 
+// One step of the walk.
+struct Item {
+  TextItem kind = TextItem::kNothing;
+  WORD code = 0;   // the BIG5 code drawn (a BIG5 character or an ASCII character's full-width form)
+  BYTE ascii = 0;  // the ASCII byte of a full-width item
+};
+
 // Walks a BIG5 string byte by byte up to its terminating zero, never past it.
 class TextWalk {
  public:
@@ -50,12 +69,10 @@ class TextWalk {
         color_(color) {}
 
   // The next item; false at the end of the string.
-  bool Next(TextItem& item, WORD& code, bool& lowerCase) {
+  bool Next(Item& item) {
     if (i_ >= length_) return false;
     const BYTE c = text_[i_++];
-    item = TextItem::kNothing;
-    code = 0;
-    lowerCase = false;
+    item = Item();
     if (c == '@') {
       if (i_ >= length_) return true;  // a closing '@' reads nothing more
       switch (text_[i_++]) {
@@ -70,18 +87,18 @@ class TextWalk {
     }
     if (c >= 0x80) {
       const BYTE trail = i_ < length_ ? text_[i_++] : 0;
-      item = TextItem::kBig5;
-      code = static_cast<WORD>(c * 256 + trail);
+      item.kind = TextItem::kBig5;
+      item.code = static_cast<WORD>(c * 256 + trail);
       return true;
     }
     if (c == ' ') {
-      item = TextItem::kSpace;
+      item.kind = TextItem::kSpace;
       return true;
     }
-    code = FullWidthCode(c);
-    if (code != 0) {
-      item = TextItem::kFullWidth;
-      lowerCase = c >= 'a' && c <= 'z';
+    item.code = FullWidthCode(c);
+    if (item.code != 0) {
+      item.kind = TextItem::kFullWidth;
+      item.ascii = c;
     }
     return true;
   }
@@ -118,12 +135,10 @@ constexpr int kMaxHanging = 2;
 // Whether the next character the walk draws closes the text before it (the walk is a copy: it
 // only looks ahead).
 bool NextClosesText(TextWalk walk) {
-  TextItem item;
-  WORD code;
-  bool lower;
-  while (walk.Next(item, code, lower)) {
-    if (item == TextItem::kNothing) continue;
-    return (item == TextItem::kBig5 || item == TextItem::kFullWidth) && ClosesText(code);
+  Item item;
+  while (walk.Next(item)) {
+    if (item.kind == TextItem::kNothing) continue;
+    return (item.kind == TextItem::kBig5 || item.kind == TextItem::kFullWidth) && ClosesText(item.code);
   }
   return false;
 }
@@ -134,71 +149,119 @@ bool LineEnds(int count, int perLine, const TextWalk& rest) {
   return perLine <= 0 || count - perLine >= kMaxHanging || !NextClosesText(rest);
 }
 
-// Scene advance of one item, in model units.
-float SceneAdvance(TextItem item, bool lowerCase, float step) {
-  switch (item) {
-    case TextItem::kBig5: return step + 0.02f;
-    case TextItem::kFullWidth: return lowerCase ? step - 0.05f : step + 0.005f;
-    case TextItem::kSpace: return step * 0.5f;
-    default: return 0.0f;
+bool Drawn(const Item& item) { return item.kind == TextItem::kBig5 || item.kind == TextItem::kFullWidth; }
+
+// The inked columns of the glyph ASCII byte c is drawn as, in the file of pixel size n: read from
+// the file the first time, then kept.
+BIG5_INK AsciiInk(QUORVEX& e, const Item& item, int n) {
+  int index = BIG5_FONT_SIZES - 1;
+  for (int i = 0; i < BIG5_FONT_SIZES; ++i)
+    if (BIG5_PIXEL_SIZES[i] == n) index = i;
+  const BYTE c = item.ascii & 0x7F;
+  if (!e.m_Big5AsciiInkRead[index][c]) {
+    e.m_Big5AsciiInk[index][c] = e.GetBig5Ink(item.code, n);
+    e.m_Big5AsciiInkRead[index][c] = 1;
+  }
+  return e.m_Big5AsciiInk[index][c];
+}
+
+// An ASCII character's box, in glyph pixels, and how far right of the box's start the glyph's
+// cell is drawn; `cell` is the font's pixel size, `half` the least width of the box. A form drawn within the left half of its cell (a half-width form) keeps its place
+// in a box of half the cell; one that reaches past that half (a form drawn in the whole cell) is
+// moved so that its ink stands in the middle of a box half the cell wide, or as wide as the ink
+// when that is wider.
+struct HalfBox {
+  int width;
+  int shift;
+};
+HalfBox LayAscii(BIG5_INK ink, int cell, int half) {
+  if (ink.width == 0 || ink.left + ink.width <= (cell + 1) / 2) return {half, 0};
+  const int width = ink.width > half ? ink.width : half;
+  return {width, (width - ink.width) / 2 - ink.left};
+}
+
+// One item of the screen forms, in pixels: where its glyph's cell is drawn from the pen, how far
+// the pen moves on, and how far from the pen its box reaches.
+struct ScreenStep {
+  int shift;
+  int advance;
+  int reach;
+};
+ScreenStep LayScreen(QUORVEX& e, const Item& item, int size) {
+  switch (item.kind) {
+    case TextItem::kBig5:
+      return {0, size + 3, size};
+    case TextItem::kFullWidth: {
+      const int n = QUORVEX::Big5PixelSize(size);
+      const HalfBox box = LayAscii(AsciiInk(e, item, n), n, size / 2);
+      return {box.shift, box.width + 4, box.width};
+    }
+    case TextItem::kSpace:
+      return {0, size / 2 + 3, 0};
+    default:
+      return {0, 0, 0};
   }
 }
 
 constexpr float kSceneGlyphScale = 3.2f;  // the scene forms always use the 32-pixel font files
+constexpr int kSceneCell = 32;            // glyph pixels across a scene glyph's quad
+
+// One item of the scene forms, in model units along the text: where its glyph's quad is moved
+// from the pen, how far the pen moves on, and how far from the pen its box reaches. `quad` is
+// the width of a glyph's quad (its 32 glyph pixels).
+struct SceneStep {
+  float shift;
+  float advance;
+  float reach;
+};
+SceneStep LayScene(QUORVEX& e, const Item& item, float step, float quad) {
+  const float pixel = quad / kSceneCell;
+  switch (item.kind) {
+    case TextItem::kBig5:
+      return {0.0f, step + 0.02f, quad};
+    case TextItem::kFullWidth: {
+      const HalfBox box = LayAscii(AsciiInk(e, item, kSceneCell), kSceneCell, kSceneCell / 2);
+      const float advance = step + 0.02f - static_cast<float>(kSceneCell - box.width - 1) * pixel;
+      return {static_cast<float>(box.shift) * pixel, advance, static_cast<float>(box.width) * pixel};
+    }
+    case TextItem::kSpace:
+      return {0.0f, step + 0.02f - static_cast<float>(kSceneCell / 2) * pixel, 0.0f};
+    default:
+      return {0.0f, 0.0f, 0.0f};
+  }
+}
+
+// The glyph of a scene item, its quad moved along the text by `shift`.
+void ShowSceneGlyph(QUORVEX& e, D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, float shift, WORD code,
+                    DWORD color) {
+  a.x += shift;
+  b.x += shift;
+  e.ShowBIG5(pos, a, b, code, kSceneGlyphScale, color);
+}
 
 }  // namespace
 
 void QUORVEX::RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style) {
   TextWalk walk(text, color);
-  TextItem item;
-  WORD code;
-  bool lower;
+  Item item;
   int pen = 0;
-  while (walk.Next(item, code, lower)) {
-    switch (item) {
-      case TextItem::kBig5:
-        ShowBIG5(x + pen, y, code, size, walk.Color(), color2, style);
-        pen += size + 3;
-        break;
-      case TextItem::kFullWidth:
-        ShowBIG5(x + pen, y, code, size, walk.Color(), color2, style);
-        pen += size / 2 + 4;
-        break;
-      case TextItem::kSpace:
-        pen += size / 2 + 3;
-        break;
-      default:
-        break;
-    }
+  while (walk.Next(item)) {
+    const ScreenStep at = LayScreen(*this, item, size);
+    if (Drawn(item)) ShowBIG5(x + pen + at.shift, y, item.code, size, walk.Color(), color2, style);
+    pen += at.advance;
   }
 }
 
 void QUORVEX::RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style) {
   TextWalk walk(text, color);
-  TextItem item;
-  WORD code;
-  bool lower;
+  Item item;
   int pen = 0;
   int count = 0;
-  while (walk.Next(item, code, lower)) {
-    switch (item) {
-      case TextItem::kBig5:
-        ShowBIG5(x + pen, y, code, size, walk.Color(), color2, style);
-        pen += size + 3;
-        ++count;
-        break;
-      case TextItem::kFullWidth:
-        ShowBIG5(x + pen, y, code, size, walk.Color(), color2, style);
-        pen += size / 2 + 4;
-        ++count;
-        break;
-      case TextItem::kSpace:
-        pen += size / 2 + 3;
-        ++count;
-        break;
-      default:
-        break;
-    }
+  while (walk.Next(item)) {
+    const ScreenStep at = LayScreen(*this, item, size);
+    if (Drawn(item)) ShowBIG5(x + pen + at.shift, y, item.code, size, walk.Color(), color2, style);
+    pen += at.advance;
+    if (item.kind != TextItem::kNothing) ++count;
     if (LineEnds(count, perLine, walk)) {
       count = 0;
       y += size + 3;
@@ -207,35 +270,44 @@ void QUORVEX::RenderBig5(int x, int y, int perLine, char* text, int size, DWORD 
   }
 }
 
+int QUORVEX::MeasureBig5(char* text, int size) {
+  TextWalk walk(text, 0);
+  Item item;
+  int pen = 0;
+  int width = 0;
+  while (walk.Next(item)) {
+    const ScreenStep at = LayScreen(*this, item, size);
+    if (Drawn(item) && pen + at.reach > width) width = pen + at.reach;
+    pen += at.advance;
+  }
+  return width;
+}
+
 void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color) {
   TextWalk walk(text, color);
-  TextItem item;
-  WORD code;
-  bool lower;
-  while (walk.Next(item, code, lower)) {
-    if (item == TextItem::kBig5 || item == TextItem::kFullWidth)
-      ShowBIG5(pos, a, b, code, kSceneGlyphScale, walk.Color());
-    const float advance = SceneAdvance(item, lower, step);
-    a.x += advance;
-    b.x += advance;
+  Item item;
+  const float quad = b.x - a.x;
+  while (walk.Next(item)) {
+    const SceneStep at = LayScene(*this, item, step, quad);
+    if (Drawn(item)) ShowSceneGlyph(*this, pos, a, b, at.shift, item.code, walk.Color());
+    a.x += at.advance;
+    b.x += at.advance;
   }
 }
 
 void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
                          DWORD color) {
   TextWalk walk(text, color);
-  TextItem item;
-  WORD code;
-  bool lower;
+  Item item;
+  const float quad = b.x - a.x;
   const float startA = a.x, startB = b.x;
   int count = 0;
-  while (walk.Next(item, code, lower)) {
-    if (item == TextItem::kBig5 || item == TextItem::kFullWidth)
-      ShowBIG5(pos, a, b, code, kSceneGlyphScale, walk.Color());
-    const float advance = SceneAdvance(item, lower, step);
-    a.x += advance;
-    b.x += advance;
-    if (item != TextItem::kNothing) ++count;
+  while (walk.Next(item)) {
+    const SceneStep at = LayScene(*this, item, step, quad);
+    if (Drawn(item)) ShowSceneGlyph(*this, pos, a, b, at.shift, item.code, walk.Color());
+    a.x += at.advance;
+    b.x += at.advance;
+    if (item.kind != TextItem::kNothing) ++count;
     if (LineEnds(count, perLine, walk)) {
       count = 0;
       a.x = startA;
@@ -247,25 +319,36 @@ void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perL
 }
 
 void QUORVEX::RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color) {
+  // The text's width as the walk below lays it out; its first cell starts half that width from
+  // pos, so that the label stands centred on pos.
   const float h = scale * 0.5f;
-  const float w = static_cast<float>(text ? std::strlen(text) : 0) * h;
+  float width = 0.0f;
+  {
+    TextWalk walk(text, color);
+    Item item;
+    float pen = 0.0f;
+    while (walk.Next(item)) {
+      const SceneStep at = LayScene(*this, item, scale, scale);
+      if (Drawn(item) && pen + at.reach > width) width = pen + at.reach;
+      pen += at.advance;
+    }
+  }
+  const float w = width * 0.5f - h;
   D3DXVECTOR3 a(-h - w, -h, 0.0f);
   D3DXVECTOR3 b(h - w, h, 0.0f);
   TextWalk walk(text, color);
-  TextItem item;
-  WORD code;
-  bool lower;
-  while (walk.Next(item, code, lower)) {
-    if (item == TextItem::kBig5 || item == TextItem::kFullWidth) {
+  Item item;
+  while (walk.Next(item)) {
+    const SceneStep at = LayScene(*this, item, scale, scale);
+    if (Drawn(item)) {
       const DWORD black = 0xFF000000;
-      ShowBIG5(pos, D3DXVECTOR3(a.x - 0.5f, a.y, a.z), b, code, kSceneGlyphScale, black);
-      ShowBIG5(pos, D3DXVECTOR3(a.x + 0.5f, a.y, a.z), b, code, kSceneGlyphScale, black);
-      ShowBIG5(pos, D3DXVECTOR3(a.x, a.y - 0.5f, a.z), b, code, kSceneGlyphScale, black);
-      ShowBIG5(pos, D3DXVECTOR3(a.x, a.y + 0.5f, a.z), b, code, kSceneGlyphScale, black);
-      ShowBIG5(pos, a, b, code, kSceneGlyphScale, walk.Color());
+      ShowSceneGlyph(*this, pos, D3DXVECTOR3(a.x - 0.5f, a.y, a.z), b, at.shift, item.code, black);
+      ShowSceneGlyph(*this, pos, D3DXVECTOR3(a.x + 0.5f, a.y, a.z), b, at.shift, item.code, black);
+      ShowSceneGlyph(*this, pos, D3DXVECTOR3(a.x, a.y - 0.5f, a.z), b, at.shift, item.code, black);
+      ShowSceneGlyph(*this, pos, D3DXVECTOR3(a.x, a.y + 0.5f, a.z), b, at.shift, item.code, black);
+      ShowSceneGlyph(*this, pos, a, b, at.shift, item.code, walk.Color());
     }
-    const float advance = SceneAdvance(item, lower, scale);
-    a.x += advance;
-    b.x += advance;
+    a.x += at.advance;
+    b.x += at.advance;
   }
 }

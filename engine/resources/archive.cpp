@@ -125,6 +125,20 @@ FILE_CHECK QUORVEX::CheckABS(const char* path) {
   return end <= r.Size() ? FILE_WHOLE : FILE_DAMAGED;
 }
 
+FILE_CHECK QUORVEX::CheckABSEntry(const char* path, const char* entry) {
+  if (!path || !*path || !entry) return FILE_MISSING;
+  qv::LeReader r;
+  Tables t;
+  if (!r.OpenFile(path) || !ReadTables(r, &t)) return FILE_MISSING;
+  uint64_t offset = 0;
+  DWORD size = 0;
+  switch (FindEntry(t.names, t.sizes, 4 + 44ull * t.count, r.Size(), entry, &offset, &size)) {
+    case Lookup::Found: return FILE_WHOLE;
+    case Lookup::Damaged: return FILE_DAMAGED;
+    default: return FILE_MISSING;
+  }
+}
+
 void QUORVEX::CloseABS(ABSORB& abs) {
   abs.file = qv::LeReader();
   abs.names.clear();

@@ -99,6 +99,14 @@ void PadOnBar(HudPass& p) {
   gd.hoverButton = gd.padSelection;
 }
 
+// The width an information box needs for a line drawn 2 pixels in from its left edge, as the
+// engine lays the line out (letters and digits may take more than the byte count allows for),
+// with 2 pixels to spare on the right.
+int HeldWidth(HudPass& p, const std::string& line, int size) {
+  std::string text = line;
+  return p.e.MeasureBig5(text.data(), size) + 4;
+}
+
 // The information box beside the cursor for the hovered target.
 void TargetInfo(HudPass& p, int command, int target, bool enemy) {
   GAME_DATA& gd = p.gd;
@@ -132,7 +140,7 @@ void TargetInfo(HudPass& p, int command, int target, bool enemy) {
   }
   const POINT c = p.v.GetCursorPoint();
   const int n = static_cast<int>(std::max(l1.size(), l2.size()));
-  const int w = n * 8 + 30;
+  const int w = std::max({n * 8 + 30, HeldWidth(p, l1, 13), HeldWidth(p, l2, 12)});
   int x = c.x + 32, y = c.y;
   if (x + w > p.width - 16) x = p.width - w - 16;
   if (y + 32 > p.height - 10) y = p.height - 42;
@@ -168,15 +176,16 @@ void RowTooltip(HudPass& p, int command, int row) {
   const int n = static_cast<int>(std::max(l1.size(), l2.size()));
   int x = c.x + 32, y = c.y, w = 0, h = 0;
   if (l1.empty()) {
-    w = n * 8 + 20;
+    w = std::max(n * 8 + 20, HeldWidth(p, l2, 12));
     h = 17;
     if (y + 17 > p.height - 10) y = p.height - 27;
   } else if (n <= 30) {
-    w = n * 8 + 20;
+    w = std::max({n * 8 + 20, HeldWidth(p, l1, 13), HeldWidth(p, l2, 12)});
     h = 32;
     if (y + 32 > p.height - 10) y = p.height - 42;
   } else {
-    w = 242;
+    const size_t cut = qv::Big5CutLength(l1, 30);
+    w = std::max({242, HeldWidth(p, l2, 13), HeldWidth(p, l1.substr(0, cut), 12), HeldWidth(p, l1.substr(cut), 12)});
     h = 47;
     if (y + 47 > p.height - 10) y = p.height - 57;
   }

@@ -31,6 +31,21 @@ std::string SkillSoundFile(int skill, const char* suffix) {
   return Numbered("sm", skill, (std::string(suffix) + ".mp3").c_str());
 }
 
+bool FindEnemyTeam(const GAME_DATA& gd, int id, int* battle, int* team) {
+  if (!gd.battles || id <= 0) return false;
+  for (int b = 0; b < kBattleCount; ++b) {
+    for (int t = 0; t < kTeamsPerBattle; ++t) {
+      for (int k = 0; k < kTeamFighters; ++k) {
+        if (gd.battles[b].teams[t].members[k] != id) continue;
+        if (battle) *battle = b;
+        if (team) *team = t;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 float EnemyModelScale(int id) {
   if (id >= 49 && id <= 57) return 0.5f;
   if (id >= 31 && id <= 33) return 1.2f;

@@ -4,7 +4,11 @@
 #pragma once
 #include <string>
 
-// "att\attscene0N.qve" below 10, else "att\attsceneN.qve".
+#include "data/game_data.h"
+
+// The battle scenes that can be fought: 0 to 24 (the others of the 30 have no ground).
+constexpr int kBattleGrounds = 25;
+// "att\attscene0N.qve" below 10, else "att\attsceneN.qve": the ground of battle scene `scene`.
 std::string BattleSceneFile(int scene);
 // "att\toolNNN.qve": the hand-held model of a weapon item.
 std::string WeaponFile(int item);
@@ -15,6 +19,12 @@ std::string EnemyModelFile(int id);
 std::string SkillModelFile(int skill, const char* suffix);
 // A skill's sounds: "smNNN.mp3", "smNNN-1.mp3", "smNNN-3.mp3".
 std::string SkillSoundFile(int skill, const char* suffix);
+
+// The members of an enemy team that fight: its first three (the others are never read).
+constexpr int kTeamFighters = 3;
+// Where character `id` fights as an enemy: the first battle scene and team (0-based) that field it
+// among their fighters; false when no team does (no battle reads its battle model).
+bool FindEnemyTeam(const GAME_DATA& gd, int id, int* battle, int* team);
 
 // Uniform scale of an enemy's battle model by its id (1 when unscaled).
 float EnemyModelScale(int id);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "battle/battle_files.h"
@@ -122,7 +123,7 @@ void GameView::BattleFirstFrame() {
   QUORVEX& e = m_Engine;
   const int scene = b.battleScene;
   // A battle scene the data cannot load is no battle: the request is dropped.
-  if (scene < 0 || scene >= 25) {
+  if (scene < 0 || scene >= kBattleGrounds) {
     DebugLogf("戰鬥場景: %d 超出範圍", scene);
     EndBattleState(gd);
     return;
@@ -147,18 +148,22 @@ void GameView::BattleFirstFrame() {
   }
   const int team = b.battleTeam;
 
-  // A team the battle cannot show is no battle: nothing of the world is freed, the player is told
-  // why and the battle counts as not fought (no rewards, an event goes on as after an escape).
-  const std::string refusal = BattleRefusal(data.teams[team]);
+  // A ground or a team the battle cannot show is no battle: nothing of the world is freed, the
+  // player is told why and the battle counts as not fought (no rewards, an event goes on as after
+  // an escape). The ground is read here, while the world still stands, and handed to the set-up.
+  BATTLE_GROUND ground;
+  const std::string refusal = GroundRefusal(scene, &ground) + BattleRefusal(data.teams[team]);
   if (!refusal.empty()) {
-    RefuseBattle(refusal);
+    e.Close(&ground.model);
+    RefuseBattle("戰鬥無法開始:" + refusal);
     return;
   }
   m_BattleBox = -1;
 
   gd.triggerLock = 0;
   PlayMusic(98, 0);
-  LoadBattleScene(scene, team);
+  LoadBattleScene(scene, team, &ground);
+  e.Close(&ground.model);
 
   gd.encounterDistance = 0.0f;
   gd.encounterStart = VEC3{0, 0, 0};
@@ -197,7 +202,6 @@ void GameView::BattleFirstFrame() {
   }
 
   // The combatants.
-  static const int kSlotIds[4] = {1, 5, 9, 11};
   for (int i = 0; i < kCombatants; ++i) {
     const int id = i < 4 ? gd.partyIds[i] : b.enemyIds[i - 4];
     if (id == 0) continue;
@@ -206,7 +210,7 @@ void GameView::BattleFirstFrame() {
       const int rec = PartyFormIndex(gd, static_cast<uint32_t>(i));
       if (!gd.party || rec < 0 || rec >= 9) continue;
       r = &gd.party[rec];
-      b.turnThreshold[i] = static_cast<uint8_t>(100 - std::min<int32_t>(GetSpeed(gd, kSlotIds[i]), 90));
+      b.turnThreshold[i] = static_cast<uint8_t>(100 - std::min<int32_t>(GetSpeed(gd, PartySlotTemplate(i)), 90));
     } else {
       if (id >= kCharacterCount) continue;
       r = &gd.characters[id];
@@ -250,9 +254,29 @@ std::string GameView::BattleRefusal(const TEAM_DATA& team) const {
     const std::string line = "  " + ShownName(file) + "(" + std::to_string(id) + " " + name + "):找不到\n";
     if (missing.find(line) == std::string::npos) missing += line;
   }
-  if (!missing.empty()) return "戰鬥無法開始:敵人的戰鬥模型檔案找不到:\n" + missing;
-  if (!anyEnemy) return "戰鬥無法開始:這個敵人隊伍沒有敵人。\n";
+  if (!missing.empty()) return "敵人的戰鬥模型檔案找不到:\n" + missing;
+  if (!anyEnemy) return "這個敵人隊伍沒有敵人。\n";
   return std::string();
+}
+
+std::string GameView::GroundRefusal(int scene, BATTLE_GROUND* ground) {
+  const std::string file = BattleSceneFile(scene);
+  std::string path;
+  const bool there = qv::JoinDataName(m_DataFolder, file, &path) && qv::FileExists(path);
+  if (there) {
+    ground->sky = m_Engine.Read(&ground->model, file.c_str());
+    if (ground->model.childCount > 0) return std::string();
+    m_Engine.Close(&ground->model);
+  }
+  const GAME_DATA& gd = *m_GameData;
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d", scene);
+  const BATTLE_DATA& b = gd.battles[scene];
+  std::string name = qv::Big5ToUtf8(std::string(b.name, strnlen(b.name, sizeof b.name)));
+  if (!name.empty()) name = " " + name;
+  DebugLog(file + (there ? ": does not read whole" : ": not there"));
+  return std::string("戰鬥場景的檔案") + (there ? "已損壞" : "找不到") + ":\n  " + ShownName(file) + "(戰鬥 " + number +
+         name + "):" + (there ? "已損壞,無法完整讀取" : "找不到") + "\n";
 }
 
 void GameView::RefuseBattle(const std::string& why) {

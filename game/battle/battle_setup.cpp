@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kLoadableScenes = 25;
-
 void ResetActorForPlay(QUORVEXANI_V20& a) {
   a.speed = 0.0f;
   SetActorProgress(a, 0.0f);
@@ -31,10 +29,10 @@ void FreeModel(QUORVEX& e, QUORVEXOBJ_V20* m) {
 
 }  // namespace
 
-void GameView::LoadBattleScene(int scene, int team) {
+void GameView::LoadBattleScene(int scene, int team, BATTLE_GROUND* ground) {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
-  if (gd.triggerLock || scene < 0 || scene >= kLoadableScenes) return;
+  if (gd.triggerLock || scene < 0 || scene >= kBattleGrounds) return;
   if (team < 0 || team >= kTeamsPerBattle) team = 0;
   QUORVEX& e = m_Engine;
   e.SetThread(2);
@@ -63,7 +61,14 @@ void GameView::LoadBattleScene(int scene, int team) {
   }
   e.SetRender(m_RenderMode, m_UseDot3, m_Dot3Amplitude, m_Dot3Channel);
 
-  m_SkyChild = e.Read(m_Scene, BattleSceneFile(scene).c_str());
+  if (ground && ground->model.childCount > 0 && m_Scene) {
+    // The ground read before the world was freed takes the world scene's place.
+    *m_Scene = ground->model;
+    ground->model = QUORVEXOBJ_V20{};
+    m_SkyChild = ground->sky;
+  } else {
+    m_SkyChild = e.Read(m_Scene, BattleSceneFile(scene).c_str());
+  }
   CheckModelRead(m_Scene, BattleSceneFile(scene).c_str(), true);
 
   // The party: battle models, and the weapons of slots 0..2.

@@ -6,13 +6,19 @@
 #pragma once
 #include <string>
 
-// Appends `text` and a line end. A file that cannot be opened loses the line silently. The text is
-// written as it stands: a percent sign in it is not a format.
+// Appends `text` and a line end. The text is written as it stands: a percent sign in it is not a
+// format. A file that cannot be opened loses the line; the first time in a run that the log
+// cannot be written (its folder read-only, a file where its folder should be), stderr says so once,
+// naming the file.
 void DebugLog(const std::string& text);
 // printf-style convenience for the callers that format a line first.
 void DebugLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// Empties the log (start-up). Creates its folder when missing.
-void ResetDebugLog();
+// Empties the log (start-up). Creates its folder when missing. False when the log cannot be
+// written (told on stderr as above).
+bool ResetDebugLog();
+// False when the last attempt to empty or write the log failed (messages then cannot send the
+// player to it).
+bool DebugLogWritable();
 // The file in use, and an override for tests (empty string restores the default).
 std::string DebugLogPath();
 void SetDebugLogPath(const std::string& path);

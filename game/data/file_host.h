@@ -42,6 +42,9 @@ class GameFileHost {
   // Party actors by slot 0..3.
   virtual void GetActor(int slot, ACTOR_STATE* out) { *out = ACTOR_STATE{}; }
   virtual void SetActor(int slot, const ACTOR_STATE& state) {}
+  // A save has read and its database with it: the play state it does not hold goes back to the
+  // program's start (the previous play leaves nothing), before the save's state is applied.
+  virtual void ForgetPlay() {}
   // SwitchScene(scene, 0, 0, 1) of the scene switch.
   virtual void EnterSavedScene(int scene) {}
   // The last steps of a load: "ok.mp3", the UI textures released, ResetInteraction, the

@@ -13,6 +13,7 @@
 
 #include "data/alloc.h"
 #include "data/command_blocks.h"
+#include "win32/clock.h"
 
 void ClearBattleHead(BATTLE_BLOCK& b) {
   b.battleState = 0;
@@ -26,6 +27,74 @@ void ClearBattleHead(BATTLE_BLOCK& b) {
   std::memset(b.enemyIds, 0, sizeof b.enemyIds);
   std::memset(b.turnThreshold, 0, sizeof b.turnThreshold);
   std::memset(b.turnGauge, 0, sizeof b.turnGauge);
+}
+
+void ClearPlayState(GAME_DATA& gd) {
+  // The bag and the party's spare ids.
+  gd.inventoryCount = 0;
+  if (gd.inventoryIds) std::memset(gd.inventoryIds, 0, sizeof(uint16_t) * kInventorySlots);
+  if (gd.inventoryQty) std::memset(gd.inventoryQty, 0, sizeof(int32_t) * kInventorySlots);
+  for (int i = 4; i < 9; ++i) gd.partyIds[i] = 0;
+  gd.controlledHero = 0;
+  gd.mouseLock = 0;
+  // Messages of the map, the walk toward a person, the last event's command.
+  gd.messageShown = 0;
+  std::memset(gd.messageText, 0, sizeof gd.messageText);
+  std::memset(gd.messagePanel, 0, sizeof gd.messagePanel);
+  gd.heroWalking = 0;
+  gd.walkTick = GetTickCount();
+  gd.runningBoxType = 0;
+  gd.commandTick = 0;
+  // A talk, a question, a hover and the screens' return.
+  gd.talkKind = 0;
+  gd.talkRequest = TALK_REQUEST{};
+  std::memset(gd.choiceTexts, 0, sizeof gd.choiceTexts);
+  gd.settingsReturn = 0;
+  gd.hoverScreen = 0;
+  gd.hoverButton = 0;
+  std::memset(gd.hoverLabel, 0, sizeof gd.hoverLabel);
+  std::memset(gd.hoverLabelText, 0, sizeof gd.hoverLabelText);
+  gd.lastCursor[0] = gd.lastCursor[1] = -1;
+  gd.choiceKind = gd.choiceAnswer = gd.choiceSelection = 0;
+  gd.choicePos[0] = gd.choicePos[1] = 0;
+  gd.choiceArg = 0;
+  // The world: camera rail, what the last event saved and hid, the screen effect, scripted moves,
+  // the scene's people list, the letterbox, the trigger lock.
+  std::memset(gd.cameraRail, 0, sizeof gd.cameraRail);
+  gd.eventReturn = EVENT_RETURN{};
+  std::memset(gd.slotHidden, 0, sizeof gd.slotHidden);
+  std::memset(gd.doubleShown, 0, sizeof gd.doubleShown);
+  gd.screenEffect = SCREEN_EFFECT{};
+  gd.screenEffect.colour = 0xFFFFFFFFu;
+  gd.screenEffect.level = 255;
+  gd.scriptedMoves = SCRIPTED_MOVES{};
+  gd.npcCount = 0;
+  for (int i = 0; gd.sceneNpcs && i < kSceneNpcCount; ++i) {
+    gd.sceneNpcs[i] = SCENE_NPC{};
+    gd.sceneNpcs[i].npcIndex = -1;
+    gd.sceneNpcs[i].slot = -1;
+  }
+  gd.cinematicCounter = 0;
+  gd.cinematicStep = 0;
+  std::memset(gd.worldSpare, 0, sizeof gd.worldSpare);
+  gd.worldSpare[3] = 1;
+  gd.triggerLock = 0;
+  // The maps, the camera's quake, the keyboard's walk, the cursor's shape.
+  gd.minimapRange = 400.0f;
+  gd.bigMapShown = 0;
+  gd.quakePhase = 0;
+  gd.keyboardWalking = 0;
+  gd.cursorKind = 0;
+  // Deferred work, the story-hint list, the battle ground's walk, the battle.
+  gd.pendingSwitch = PENDING_SWITCH{};
+  gd.pendingEvent = PENDING_SWITCH{};
+  gd.eventBattle = EVENT_BATTLE{};
+  gd.hintListShown = 0;
+  std::memset(gd.hintList, 0, sizeof gd.hintList);
+  gd.encounterDistance = 0.0f;
+  gd.encounterStart = VEC3{0.0f, 0.0f, 0.0f};
+  std::memset(&gd.battle, 0, sizeof gd.battle);
+  ClearBattleHead(gd.battle);
 }
 
 GAME_DATA* AllocGameData() {

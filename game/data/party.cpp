@@ -112,6 +112,11 @@ bool LearnMagic(GAME_DATA& gd, int record, int magic) {
   return false;
 }
 
+int PartySlotTemplate(int slot) {
+  static const int kTemplates[4] = {1, 5, 9, 11};
+  return slot >= 0 && slot < 4 ? kTemplates[slot] : 0;
+}
+
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) { return PartyFormIndex(gd.party, slot); }
 
 int PartyFormIndex(const CHAR_DATA* party, uint32_t slot) {

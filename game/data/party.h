@@ -28,6 +28,9 @@ int LastUsedSlot(const GAME_DATA& gd);
 // Adds a magic to a party record's list (true when it is there afterwards; false when the list is
 // full, the record index is outside 0..8 or the magic outside 0..219).
 bool LearnMagic(GAME_DATA& gd, int record, int magic);
+// The character template of party slot 0..3 (1, 5, 9, 11): the record that names the slot's member
+// and the one a new member of the slot is made from; 0 for another slot.
+int PartySlotTemplate(int slot);
 // The party record that acts for a party slot (0..3); other values are returned unchanged.
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot);
 // The same over the nine party records (a save's, before it is loaded).

@@ -441,6 +441,7 @@ bool LoadSaveImage(GAME_DATA& gd, const uint8_t* data, size_t size, GameFileHost
       return false;
     }
   }
+  host.ForgetPlay();
   ApplySave(gd, *image, host);
   return true;
 }

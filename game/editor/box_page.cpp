@@ -538,7 +538,7 @@ void BoxPage::ChangeType() {
   EVENT_BOX* box = CurrentBox();
   const int type = m_Combos[ID_TYPE]->GetCurSel();
   if (!box || type < 0) return;
-  box->boxType = static_cast<uint8_t>(type);
+  ChangeBoxType(*box, type);
   const bool stored = type == BOX_EXIT || type == BOX_CHEST;
   FillTargetLists(*box, type, stored, stored);
   uint8_t rgb[3];
@@ -654,9 +654,14 @@ void BoxPage::EditChanged(int id) {
       StoreFieldText(box->name, sizeof box->name, text);
       if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, 0, 0);
       break;
-    case ID_CENTRE_X: box->centre.x = EditFloat(text); break;
-    case ID_CENTRE_Y: box->centre.y = EditFloat(text); break;
-    case ID_CENTRE_Z: box->centre.z = EditFloat(text); break;
+    case ID_CENTRE_X:
+    case ID_CENTRE_Y:
+    case ID_CENTRE_Z: {
+      VEC3 c = box->centre;
+      (id == ID_CENTRE_X ? c.x : id == ID_CENTRE_Y ? c.y : c.z) = EditFloat(text);
+      PlaceBoxCentre(*box, c);
+      break;
+    }
     case ID_SIZE: {
       const float v = EditFloat(text);
       switch (box->editAxis) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/battle_files.h"
+#include "win32/clock.h"
 #include "win32/paths.h"
 
 namespace {
@@ -522,6 +523,13 @@ void CharPage::ShowBattleModel() {
   bool missing = false;
   m_ModelLine.SetWindowText(BattleModelText(*m_Data, m_Data->curCharacter(), &missing));
   m_ModelLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
+  m_ModelCheckedAt = qv::CurrentClock().Milliseconds();
+}
+
+void CharPage::RecheckBattleModel() {
+  if (!m_ModelLine.IsShownOnScreen() || !m_Data) return;
+  if (qv::CurrentClock().Milliseconds() - m_ModelCheckedAt < kFileRecheckMs) return;
+  ShowBattleModel();
 }
 
 std::string BattleModelText(const GAME_DATA& gd, int id, bool* missing) {
@@ -532,9 +540,29 @@ std::string BattleModelText(const GAME_DATA& gd, int id, bool* missing) {
   const bool there =
       qv::JoinDataName(std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)), file, &path) &&
       qv::FileExists(path);
-  if (missing) *missing = !there;
-  // The game reads the file named by the character's number when it is an enemy of a battle.
-  return "戰鬥模型: " + file + (there ? "" : " (檔案不存在,戰鬥無法開始)");
+  std::string text = "戰鬥模型: " + file;
+  // The battle reads the file named by the character's number when a team fields it as an enemy;
+  // a team whose enemy has no model is refused. A character no team fields (a party member) needs
+  // no such file.
+  int battle = 0, team = 0;
+  const bool enemy = FindEnemyTeam(gd, id, &battle, &team);
+  if (!there && enemy) {
+    char where[96];
+    std::snprintf(where, sizeof where, " (檔案不存在, 戰鬥 %02d 的敵方隊伍 %d 無法開始)", battle, team + 1);
+    text += where;
+    if (missing) *missing = true;
+  } else if (!there) {
+    text += " (檔案不存在; 沒有敵方隊伍用到這個人物)";
+  }
+  // The scale the battle draws this number at: a model made for another scale fights too big or
+  // too small.
+  const float scale = EnemyModelScale(id);
+  if (scale != 1.0f) {
+    char note[64];
+    std::snprintf(note, sizeof note, " 戰鬥中縮放為 %g 倍", static_cast<double>(scale));
+    text += note;
+  }
+  return text;
 }
 
 void CharPage::OnCommand(int id, int code, CWnd*) {

@@ -129,6 +129,9 @@ class CharPage : public RecordPage {
   const FormControls& Controls() const { return m_Controls; }
   // The read-only line naming the battle model file the character is drawn with as an enemy.
   CStatic& BattleModelLine() { return m_ModelLine; }
+  // Looks again whether the battle model file is there, at most once in kFileRecheckMs (an author
+  // copies the file in while the page shows the character); the frames call it.
+  void RecheckBattleModel();
 
  protected:
   bool OnInitDialog() override;
@@ -144,10 +147,13 @@ class CharPage : public RecordPage {
   std::vector<std::unique_ptr<ListEntry>> m_SlotRows;
   PropertyList m_Slots;
   CStatic m_ModelLine;
+  uint64_t m_ModelCheckedAt = 0;  // when the line last looked at the disk (ms)
 };
 
-// What the character page says of the battle model of character `id` (its file under the data
-// folder, and whether the file is there); `missing` tells whether it is marked missing.
+// What the character page says of the battle model of character `id`: its file under the data
+// folder; when a battle fields the character as an enemy and the file is not there, that the
+// battle cannot start (`missing` then tells it is marked); and the scale the battle draws the model
+// at when it is not 1.
 std::string BattleModelText(const GAME_DATA& gd, int id, bool* missing = nullptr);
 
 // The magic page: every field of magic `curMagic`, with its 29 value/check pairs.

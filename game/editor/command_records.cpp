@@ -81,6 +81,37 @@ void ApplyPointCount(EVENT_BOX& box, int n) {
   EnsureBoxPoints(box, BoxPointVectors(box));
 }
 
+bool WayPointsUnset(const EVENT_BOX& box) {
+  if (box.boxType != BOX_CHARACTER) return false;
+  const int n = box.pointCount;
+  if (n == 0) return true;
+  const VEC3* first = BoxPoint(box, 0);
+  if (!first || first->x != box.centre.x || first->y != box.centre.y || first->z != box.centre.z) return false;
+  for (int i = 1; i < n; ++i) {
+    const VEC3* p = BoxPoint(box, i);
+    if (p && (p->x != 0.0f || p->y != 0.0f || p->z != 0.0f)) return false;
+  }
+  return true;
+}
+
+void PlaceBoxCentre(EVENT_BOX& box, const VEC3& centre) {
+  const bool follow = WayPointsUnset(box) && box.pointCount > 0;
+  box.centre = centre;
+  if (!follow) return;
+  if (VEC3* first = BoxPoint(box, 0)) *first = centre;
+}
+
+void ChangeBoxType(EVENT_BOX& box, int type) {
+  const int former = box.boxType;
+  box.boxType = static_cast<uint8_t>(type);
+  if (type != BOX_CHARACTER || former == BOX_CHARACTER || box.pointCount == 0) return;
+  for (int i = 1; i < BoxPointVectors(box); ++i) {
+    const VEC3* p = BoxPoint(box, i);
+    if (p && (p->x != 0.0f || p->y != 0.0f || p->z != 0.0f)) return;
+  }
+  if (VEC3* first = BoxPoint(box, 0)) *first = box.centre;
+}
+
 bool EnsureBoxPoints(EVENT_BOX& box, int count) {
   if (count <= box.pointStorage) return true;
   if (count > 0xFFFF) return false;

@@ -39,6 +39,19 @@ void ApplyPointCount(EVENT_BOX& box, int n);
 // zeroing the new ones. False for a count beyond what the storage can record.
 bool EnsureBoxPoints(EVENT_BOX& box, int count);
 
+// A character BOX's way points are as the BOX was made, never set by the author, while the first
+// stands at the BOX's centre and every other one is unset (all zero), or there is none. The game
+// puts the person on the first way point, so such a BOX's first way point goes with its centre.
+bool WayPointsUnset(const EVENT_BOX& box);
+// Puts the BOX's centre at `centre` (typed on the BOX page or dragged in the 3-D view). A character
+// BOX whose way points are unset takes its first way point along; way points the author set stay
+// where they are.
+void PlaceBoxCentre(EVENT_BOX& box, const VEC3& centre);
+// The BOX page's type choice. A BOX that becomes a character BOX from another type without a path
+// of points (none after the first is set) gets its first way point at its centre: the points it
+// carried were never a person's way points.
+void ChangeBoxType(EVENT_BOX& box, int type);
+
 // The BOX page's target choice: `target` is stored; for a character BOX whose model has no NPC
 // slot in the scene yet, the next slot is given to it and the game view is asked to load the
 // model there (request 600: MODE_REQUEST, inputArg 2, inputArg2 the model, inputArg3 the slot).

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "data/command_blocks.h"
+#include "data/party.h"
 #include "win32/text.h"
 
 namespace {
@@ -37,7 +38,6 @@ constexpr const char* kPoseNames[] = {" 0.平常", " 1.插腰", " 2.手插前", 
                                       "10.平坦地上", "11.走路", "12.跑步"};
 // Party members 1 to 4; member 0 is no one.
 constexpr const char* kMemberNames[] = {"無", "Tavel", "Liressa", "Obren", "Mipo"};
-constexpr int kMemberTemplates[] = {0, 1, 5, 9, 11};
 constexpr const char* kHintNames[] = {"關閉", "開啟", "完成"};
 constexpr const char* kHistoryNames[] = {"關閉", "開啟"};
 constexpr const char* kFormNames[] = {"Tavel", "Liressa", "Obren", "Nesk(藍)", "藍龍騎士", "黃金龍騎士", "Nesk(金)",
@@ -117,11 +117,12 @@ class Namer {
 };
 
 std::string MemberTemplateName(const Namer& n, int member, int* templ) {
-  if (member < 0 || member >= static_cast<int>(std::size(kMemberTemplates))) {
+  if (member < 0 || member > 4) {
     *templ = -1;
     return "?";
   }
-  *templ = kMemberTemplates[member];
+  // Member 0 is no one (character 0); members 1 to 4 are the party's slots.
+  *templ = member == 0 ? 0 : PartySlotTemplate(member - 1);
   return n.CharName(*templ);
 }
 

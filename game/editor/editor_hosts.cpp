@@ -165,6 +165,11 @@ void AttribDbDialog::ShowTab() {
   page->ShowWindow(SW_SHOW);
 }
 
+void AttribDbDialog::RecheckFileLines() {
+  if (m_CharPage.IsWindow()) m_CharPage.RecheckBattleModel();
+  if (m_ItemPage.IsWindow()) m_ItemPage.RecheckIcon();
+}
+
 void AttribDbDialog::EmptyTables() {
   if (m_MagicPage.IsWindow()) m_MagicPage.ClearCombos();
   if (m_ItemPage.IsWindow()) m_ItemPage.ClearCombos();
@@ -560,6 +565,11 @@ void EditorMainDialog::ShowKeptSelections() {
     SetStatusText(1, kSelectionPart, m_Refusal);
   }
   m_RefusalNew = false;
+}
+
+void EditorMainDialog::RecheckFileLines() {
+  if (m_AttribDb.IsWindow()) m_AttribDb.RecheckFileLines();
+  if (m_GameView.m_BattleList.Page().IsWindow()) m_GameView.m_BattleList.Page().RecheckGround();
 }
 
 void EditorMainDialog::ShowAbout() { m_About.Open(this); }

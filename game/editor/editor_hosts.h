@@ -26,6 +26,8 @@ class AttribDbDialog : public CDialog {
   void ShowTablesAgain();
   // Empties every table (the game loop is not running).
   void EmptyTables();
+  // The shown page's lines that name files of the data folder look again (CharPage, ItemPage).
+  void RecheckFileLines();
   CTabCtrl& Tab() { return m_Tab; }
   KEPT_SELECTION kept;
 
@@ -137,6 +139,9 @@ class EditorMainDialog : public CDialog {
   void ShowSelectionStatus(int kind, int index);
   // Shows and clears the selections the view and the attribute database kept.
   void ShowKeptSelections();
+  // Each pass of the game loop: the lines of the shown page that name files look again whether
+  // the files are there (each at most once in kFileRecheckMs).
+  void RecheckFileLines();
   // The About box over the window.
   void ShowAbout();
   // A database or set file was read (the reader puts the selections back at the first records):

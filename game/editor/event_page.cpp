@@ -139,7 +139,6 @@ const std::vector<std::string> kCameraChoices = {"無", "單人鏡頭1", "單人
                                                  "全景鏡頭1", "全景鏡頭2", "全景鏡頭3"};
 const std::vector<std::string> kRepeats = {"單次播放", "連續播放"};
 const std::vector<std::string> kEffects = {"無", "變色", "變亮", "變暗", "淡入", "淡出"};
-const std::vector<std::string> kParty = {"0:無", "1:Tavel", "2:Liressa", "3:Obren", "4:Mipo"};
 const std::vector<std::string> kValues = {"無", "HP", "MP", "SP"};
 const std::vector<std::string> kPassages = {"無", "通行", "阻礙"};
 const std::vector<std::string> kMoveWaits = {"0.不等待", "1.等待結束", "2.移動跟隨"};
@@ -155,6 +154,14 @@ const std::vector<std::string> kForms = {"Tavel", "Liressa", "Obren", "Nesk(藍)
                                          "聖靈天使"};
 const std::vector<std::string> kHeroes = {"Tavel", "Liressa", "Obren", "Nesk"};
 const std::vector<std::string> kShakes = {"關", "開"};
+
+// No one, then the party's four slots named as the database names their members (as the dialogue
+// page names its speakers 1 to 4).
+std::vector<std::string> PartyList(const GAME_DATA& gd) {
+  std::vector<std::string> v = {"0:無"};
+  for (int slot = 0; slot < 4; ++slot) v.push_back(std::to_string(slot + 1) + ":" + PartySlotName(gd, slot));
+  return v;
+}
 
 std::vector<std::string> PosesB() {
   std::vector<std::string> v = kPosesA;
@@ -204,6 +211,30 @@ std::vector<std::string> RecordLabels(const T* records, int count) {
   v.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) v.push_back(Label(i, records ? FieldText(records[i].name) : std::string()));
   return v;
+}
+
+// A dialogue as the lists offer it: its speaker's name and the first words of its line, so that an
+// author tells apart the many lines one speaker says ("12:村長「塔維爾，北方荒野最近…」").
+std::string TalkEntry(int index, const TALK_DATA* t) {
+  if (!t) return Label(index, std::string());
+  std::string entry = Label(index, FieldText(t->title));
+  const std::string line = FieldText(t->text);
+  if (line.empty()) return entry;
+  constexpr int kWords = 10;  // characters of the line shown
+  size_t end = 0;
+  int characters = 0;
+  while (end < line.size() && characters < kWords) {
+    ++end;
+    while (end < line.size() && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) ++end;
+    ++characters;
+  }
+  return entry + "「" + line.substr(0, end) + (end < line.size() ? "…" : "") + "」";
+}
+
+// The enemy teams of a battle scene.
+std::vector<std::string> TeamLabels(const GAME_DATA& gd, int battle) {
+  const BATTLE_DATA* b = gd.battles && battle >= 0 && battle < kBattleCount ? &gd.battles[battle] : nullptr;
+  return RecordLabels(b ? b->teams : nullptr, kTeamsPerBattle);
 }
 
 std::vector<std::string> BoxLabels(GAME_DATA& gd, int scene) {
@@ -351,15 +382,14 @@ void EventPage::FillEventPage(BoxPage* owner) {
   const std::vector<std::string> boxes = BoxLabels(gd, scene);
   std::vector<std::string> talks;
   talks.reserve(kTalksPerScene);
-  for (int i = 0; i < kTalksPerScene; ++i) {
-    talks.push_back(Label(i, s && s->talks ? FieldText(s->talks[i].title) : std::string()));
-  }
+  for (int i = 0; i < kTalksPerScene; ++i) talks.push_back(TalkEntry(i, s && s->talks ? &s->talks[i] : nullptr));
   const std::vector<std::string> scenes = RecordLabels(gd.scenes, kSceneCount);
   const std::vector<std::string> items = RecordLabels(gd.items, kItemCount);
   const std::vector<std::string> characters = RecordLabels(gd.characters, kCharacterCount);
   const std::vector<std::string> shops = RecordLabels(gd.shops, kShopCount);
   const std::vector<std::string> battles = RecordLabels(gd.battles, kBattleCount);
-  const std::vector<std::string> teams = RecordLabels(gd.battles ? gd.battles[0].teams : nullptr, kTeamsPerBattle);
+  // The teams of the battle scene chosen (the first, until a stored battle command says another).
+  const std::vector<std::string> teams = TeamLabels(gd, 0);
   std::vector<std::string> cameraBoxes;
   if (s && s->boxes) {
     for (int i = 0; i < kBoxesPerScene; ++i) {
@@ -368,6 +398,7 @@ void EventPage::FillEventPage(BoxPage* owner) {
   }
   std::vector<std::string> points;
   for (int i = 0; i < 5; ++i) points.push_back(std::to_string(i) + " Pos");
+  const std::vector<std::string> party = PartyList(gd);
 
   FillCombo(kBlankKind, kBlankKinds);
   Edit(kMainEvent)->SetTextQuiet("0");
@@ -391,8 +422,8 @@ void EventPage::FillEventPage(BoxPage* owner) {
   Edit(kMoney)->SetTextQuiet("");
   FillCombo(kEffectKind, kEffects);
   PaintSwatch(RGB(pageColour >> 16 & 0xFF, pageColour >> 8 & 0xFF, pageColour & 0xFF));
-  FillCombo(kPartyAdd, kParty);
-  FillCombo(kPartyRemove, kParty);
+  FillCombo(kPartyAdd, party);
+  FillCombo(kPartyRemove, party);
   FillCombo(kAttribChar, characters);
   FillCombo(kAttribValue, kValues);
   Edit(kAttribAmount)->SetTextQuiet("");
@@ -415,10 +446,10 @@ void EventPage::FillEventPage(BoxPage* owner) {
   FillCombo(kCameraBox, cameraBoxes);
   FillCombo(kCameraWait, kWaits);
   FillCombo(kVanishBox, boxes);
-  FillCombo(kAnimMember, kParty);
+  FillCombo(kAnimMember, party);
   FillCombo(kAnimPose, PosesC());
-  FillCombo(kHideHero, kParty);
-  FillCombo(kShowHero, kParty);
+  FillCombo(kHideHero, party);
+  FillCombo(kShowHero, party);
   for (int id : {kStagedEvent1, kStagedEvent2, kStagedEvent3}) FillCombo(id, boxes);
   FillCombo(kTurnBox, boxes);
   FillCombo(kTurnMode, kTurnModes);
@@ -516,6 +547,7 @@ void EventPage::ShowCommand() {
     case CMD_SHOP: ShowStored(kShop, CmdU8(c, 0)); break;
     case CMD_BATTLE:
       ShowStored(kBattleScene, CmdU8(c, b::kBattleScene));
+      RefillBattleTeams();
       ShowStored(kBattleTeam, CmdU8(c, b::kBattleTeam));
       break;
     case CMD_PASSAGE: ShowStored(kPassage, CmdU8(c, 0)); break;
@@ -641,6 +673,16 @@ void EventPage::RefillSceneBoxes() {
   c->SetCurSel(keep);
 }
 
+void EventPage::RefillBattleTeams() {
+  CComboBox* c = Combo(kBattleTeam);
+  if (!c || !m_Data) return;
+  const int keep = c->GetCurSel();
+  const std::vector<std::string> labels = TeamLabels(*m_Data, EventPageWriter::Sel(*this, kBattleScene));
+  while (c->GetCount() > 0) c->ResetContent();
+  for (const std::string& e : labels) c->AddString(e);
+  c->SetCurSel(keep);
+}
+
 void EventPage::ChooseColour() {
   COLORREF c = RGB(0, 0, 0);
   if (Modal().ChooseColor(&c)) {
@@ -735,6 +777,11 @@ void EventPage::OnCommand(int id, int code, CWnd* control) {
     case kSceneBox:
       RefillSceneBoxes();
       EventPageWriter::Write(*this, CMD_CHANGE_SCENE);
+      return;
+    case kBattleScene:
+      // The team list names the chosen battle scene's teams; the team chosen stays by its number.
+      RefillBattleTeams();
+      EventPageWriter::Write(*this, CMD_BATTLE);
       return;
     default:
       break;

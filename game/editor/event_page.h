@@ -159,6 +159,8 @@ class EventPage : public CDialog {
   void ShowNumber(int id, int64_t value);
   void ShowText(int id, const std::string& big5);
   void RefillSceneBoxes();
+  // The team list of the battle group: the teams of the battle scene its scene list has chosen.
+  void RefillBattleTeams();
   void ChooseColour();
   void ChooseFile(int button);
   // The current command, or null when a selection lies outside its table.

@@ -113,6 +113,14 @@ void EventPageWriter::Store(EVENT_CMD& cmd, int code, const std::vector<uint8_t>
   qv::Big5CopyTruncate(cmd.text, sizeof cmd.text, text);
 }
 
+std::string BlankCommandText() { return Big5Printf("2.空格"); }
+std::string TalkCommandText(int talk) { return Big5Printf("5.對話字串(%d)", talk); }
+std::string SwitchTalkCommandText(int box, int talk) { return Big5Printf("6.切換角色(%d)對話(%d)", box, talk); }
+std::string ChoiceCommandText(int talk) { return Big5Printf("23.多重對話(%d)", talk); }
+std::string StagedTalkCommandText(int talk0, int talk1, int talk2) {
+  return Big5Printf("24.事件式多段對話(%d-%d-%d)", talk0, talk1, talk2);
+}
+
 bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName, bool fromFileButton) {
   EVENT_CMD* cmd = p.Current();
   if (!cmd) return false;
@@ -128,7 +136,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       text = Big5Printf("1.結束");
       break;
     case CMD_BLANK:
-      text = Big5Printf("2.空格");
+      text = BlankCommandText();
       break;
     case CMD_WAIT_CLICK:
       text = Big5Printf("35.等待按鍵");
@@ -157,7 +165,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
     case CMD_TALK: {
       const int t = Sel(p, kTalk);
       b.U16(cmdblk::kTalk, t);
-      text = Big5Printf("5.對話字串(%d)", t);
+      text = TalkCommandText(t);
       break;
     }
     case CMD_SWITCH_TALK: {
@@ -166,7 +174,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(cmdblk::kSwitchBox2, Sel(p, kSwitchCamera));
       b.U16(cmdblk::kSwitchTalk, talk);
       b.U8(cmdblk::kSwitchAction, Sel(p, kSwitchPose));
-      text = Big5Printf("6.切換角色(%d)對話(%d)", box, talk);
+      text = SwitchTalkCommandText(box, talk);
       break;
     }
     case CMD_PLAY_MEDIA:
@@ -296,7 +304,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
         b.Text(cmdblk::kChoiceText + cmdblk::kChoiceTextLen * i, cmdblk::kChoiceTextLen, Text(p, texts[i], 19));
         b.U16(cmdblk::kChoiceBox + 2 * i, Sel(p, boxes[i]));
       }
-      text = Big5Printf("23.多重對話(%d)", talk);
+      text = ChoiceCommandText(talk);
       break;
     }
     case CMD_STAGED_TALK: {
@@ -304,7 +312,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       b.U16(0, t0);
       b.U16(2, t1);
       b.U16(4, t2);
-      text = Big5Printf("24.事件式多段對話(%d-%d-%d)", t0, t1, t2);
+      text = StagedTalkCommandText(t0, t1, t2);
       break;
     }
     case CMD_BATTLE_BRANCH: {

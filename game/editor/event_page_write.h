@@ -8,6 +8,15 @@
 
 class EventPage;
 
+// The display texts (BIG5) the command editor writes for a blank command and for the commands
+// that name dialogue strings. The dialogue page's shifts know a text the editor wrote by these and
+// write it again with the strings' new numbers.
+std::string BlankCommandText();
+std::string TalkCommandText(int talk);
+std::string SwitchTalkCommandText(int box, int talk);
+std::string ChoiceCommandText(int talk);
+std::string StagedTalkCommandText(int talk0, int talk1, int talk2);
+
 struct EventPageWriter {
   // Replaces the current command with a command of `code` made from the group's controls.
   // `fileName` (BIG5, no folder) is the file a file button chose (codes 6, 29 and 33). False when

@@ -13,10 +13,10 @@ namespace {
 
 // The party slots in their order; OK copies the templates of a filled slot into its records.
 const PARTY_SLOT_CONTROL kSlotTable[] = {
-    {1008, 1051, 1, {{4, 2}, {5, 3}, {0, 0}}, 3},
-    {1009, 1052, 5, {{8, 6}, {1, 0}, {0, 0}}, 2},
-    {1010, 1053, 9, {{2, 0}, {0, 0}, {0, 0}}, 1},
-    {1011, 1054, 11, {{6, 12}, {7, 14}, {3, 0}}, 3},
+    {1008, 1051, {{4, 2}, {5, 3}, {0, 0}}, 3},
+    {1009, 1052, {{8, 6}, {1, 0}, {0, 0}}, 2},
+    {1010, 1053, {{2, 0}, {0, 0}, {0, 0}}, 1},
+    {1011, 1054, {{6, 12}, {7, 14}, {3, 0}}, 3},
 };
 
 const ADD_ROW_CONTROL kAddRowTable[] = {{1055, 1018}, {1056, 1020}, {1057, 1021}, {1059, 1030}, {1069, 1031}};
@@ -243,7 +243,8 @@ void GameAttribDialog::ApplyPlaySetup() {
   // 2. The party slots.
   for (size_t k = 0; k < std::size(kSlotTable); ++k) {
     CButton* b = Button(kSlotTable[k].check);
-    gd.partyIds[k] = b && b->GetCheck() == BST_CHECKED ? kSlotTable[k].templateId : 0;
+    const bool filled = b && b->GetCheck() == BST_CHECKED;
+    gd.partyIds[k] = filled ? static_cast<uint16_t>(PartySlotTemplate(static_cast<int>(k))) : 0;
   }
   // 3. The party records of each filled slot, from their templates in the slot's order.
   for (size_t k = 0; k < std::size(kSlotTable); ++k) {

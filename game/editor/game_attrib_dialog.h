@@ -10,12 +10,11 @@
 #include "data/game_data.h"
 #include "mfc/afxctl.h"
 
-// A party slot: its check box, the combo showing its template, the template it is filled from,
-// and the (record, template) copies OK makes for it, in order (template 0: the slot's own).
+// A party slot: its check box, the combo showing its template, and the (record, template) copies
+// OK makes for it, in order (template 0: the slot's own, PartySlotTemplate).
 struct PARTY_SLOT_CONTROL {
   int check;
   int combo;
-  uint16_t templateId;
   int copies[3][2];
   int copyCount;
 };

@@ -2,6 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "quorvex.h"
+#include "screens/screens.h"
+#include "win32/clock.h"
+#include "win32/paths.h"
 
 // ---- the pages' own controls ---------------------------------------------------------------
 
@@ -164,6 +170,8 @@ bool ItemPage::OnInitDialog() {
   for (int i = 0; i < 5; ++i)
     m_Ctl.AddCheck(this, IDC_ITEM_FLAG0 + i, Cell(i, 5, i == 4 ? 2 : 1),
                    i < 4 ? "隊員" + Decimal(i + 1) + "可裝" : std::string("開關5(遊戲未用)"));
+  // Beside the number: the icon the game shows for the item.
+  m_IconLine.Create(this, -1, Cell(3, 3, 3), "");
   // The values in two columns of pairs, each caption two cells wide.
   for (int i = 0; i < 30; ++i) {
     const ITEM_VALUE_CONTROL& v = kItemValueControls[i];
@@ -217,7 +225,42 @@ void ItemPage::Refresh() {
     if (v.form == ITEM_EDIT_PAIR) ShowText(m_Ctl.Edit(v.partner), Decimal(value));
     else if (v.form == ITEM_PERCENT_PAIR) FillPercents(m_Ctl.Combo(v.partner), value);
   }
+  ShowIcon();
   RecordPage::Refresh();
+}
+
+void ItemPage::ShowIcon() {
+  if (!m_IconLine.IsWindow() || !m_Data) return;
+  bool missing = false;
+  m_IconLine.SetWindowText(ItemIconText(*m_Data, m_Data->curItem(), &missing));
+  m_IconLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
+  m_IconLine.SetTip(missing ? "遊戲中這個道具不顯示圖示 (道具清單, 商店)" : std::string());
+  m_IconCheckedAt = qv::CurrentClock().Milliseconds();
+}
+
+void ItemPage::RecheckIcon() {
+  if (!m_IconLine.IsShownOnScreen() || !m_Data) return;
+  if (qv::CurrentClock().Milliseconds() - m_IconCheckedAt < kFileRecheckMs) return;
+  ShowIcon();
+}
+
+std::string ItemIconText(const GAME_DATA& gd, int id, bool* missing) {
+  if (missing) *missing = false;
+  // Number 0 stands for no item: nothing holds it, nothing shows its icon.
+  if (id <= 0 || id >= kItemCount) return "圖示: 無(編號 0 不是道具)";
+  char entry[32];
+  ItemIconName(id, entry, sizeof entry);
+  std::string archive;
+  if (!qv::JoinDataName(std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)), "icon.abs", &archive))
+    archive.clear();
+  const FILE_CHECK whole = QUORVEX::CheckABS(archive.c_str());
+  const FILE_CHECK found = whole == FILE_WHOLE ? QUORVEX::CheckABSEntry(archive.c_str(), entry) : whole;
+  if (missing) *missing = found != FILE_WHOLE;
+  if (whole == FILE_MISSING) return std::string("圖示: ") + entry + " (找不到 icon.abs)";
+  if (whole == FILE_DAMAGED) return std::string("圖示: ") + entry + " (icon.abs 已損壞)";
+  if (found == FILE_MISSING) return std::string("圖示: icon.abs 沒有 ") + entry;
+  if (found == FILE_DAMAGED) return std::string("圖示: icon.abs 的 ") + entry + " 已損壞";
+  return std::string("圖示: icon.abs 的 ") + entry;
 }
 
 void ItemPage::StoreValue(const ITEM_VALUE_CONTROL& v) {

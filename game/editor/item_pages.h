@@ -60,6 +60,11 @@ class ItemPage : public RecordPage {
   // Empties the page's combo boxes once they were filled.
   void ClearCombos();
   const ItemTabControls& Controls() const { return m_Ctl; }
+  // The read-only line naming the icon the game shows for the item (an entry of icon.abs).
+  CStatic& IconLine() { return m_IconLine; }
+  // Looks again whether icon.abs holds the icon, at most once in kFileRecheckMs (an author puts a
+  // new archive in place while the page shows the item); the frames call it.
+  void RecheckIcon();
 
  protected:
   bool OnInitDialog() override;
@@ -69,8 +74,16 @@ class ItemPage : public RecordPage {
  private:
   ITEM_DATA* Current() const;
   void StoreValue(const ITEM_VALUE_CONTROL& v);
+  void ShowIcon();
   ItemTabControls m_Ctl;
+  CStatic m_IconLine;
+  uint64_t m_IconCheckedAt = 0;  // when the line last read the archive (ms)
 };
+
+// What the item page says of item `id`'s icon: the entry of icon.abs the game shows ("tool007.dds"
+// for item 7) and, when the archive cannot be read or holds no such entry, that no icon shows
+// (`missing` then tells it is marked). Number 0 is no item and has none.
+std::string ItemIconText(const GAME_DATA& gd, int id, bool* missing = nullptr);
 
 // ---- level-up page -------------------------------------------------------------------------
 
@@ -140,10 +153,11 @@ enum TALK_PAGE_ID : int {
   IDC_TALK_INSERT = 1019,  // on the list
   IDC_TALK_DELETE = 1031,  // on the list
 };
-// The fixed speakers before the scene's BOXes, and the poses.
+// The fixed speakers before the scene's BOXes (the talking BOX, then the party's four slots named
+// by their members' templates), and the poses.
 constexpr int kTalkFixedSpeakers = 5;
 constexpr int kTalkPoses = 13;
-extern const char* const kTalkSpeakerTexts[kTalkFixedSpeakers];
+extern const char* const kTalkDefaultSpeakerText;
 extern const char* const kTalkPoseTexts[kTalkPoses];
 
 // The dialogue page: shows the current string of the current scene; stores it on apply.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/party.h"
 #include "mfc/number_text.h"
 #include "win32/text.h"
 
@@ -17,6 +18,12 @@ std::string RowLabel(int index, int digits) {
 std::string FieldText(const char* big5, size_t n) { return qv::Big5ToUtf8(std::string_view(big5, strnlen(big5, n))); }
 
 void StoreFieldText(char* dst, size_t n, const std::string& utf8) { qv::Big5CopyTruncate(dst, n, qv::Utf8ToBig5(utf8)); }
+
+std::string PartySlotName(const GAME_DATA& gd, int slot) {
+  const int t = PartySlotTemplate(slot);
+  if (t <= 0 || !gd.characters) return std::string();
+  return FieldText(gd.characters[t].name);
+}
 
 RecordList::~RecordList() { m_Rows.clear(); }
 
@@ -53,6 +60,11 @@ void RecordList::OnDestroy() {
 }
 
 void RecordList::Clear() {
+  // Where the author left the list, for when its rows are shown again.
+  if (!m_Rows.empty() && m_List.IsWindow()) {
+    m_KeptTop = m_List.GetTopIndex();
+    m_KeptRow = m_List.GetCurSel();
+  }
   if (!m_List.IsWindow()) {
     m_Rows.clear();
     return;
@@ -77,9 +89,14 @@ void RecordList::SelectRow(int n) { m_List.SetCurSel(n); }
 
 void RecordList::ShowCurrentRow() {
   const int row = CurrentRow();
+  const int keptTop = m_KeptTop, keptRow = m_KeptRow;
+  m_KeptTop = m_KeptRow = -1;
   if (row < 0) return;
   m_List.SetCurSel(row);
   m_List.hotRow = row;
+  // Rows shown again on the record they were left on stand where the author scrolled them (the
+  // rows under the pointer are the ones the author saw there); another current record is shown.
+  if (keptTop >= 0 && row == keptRow) m_List.SetTopIndex(keptTop);
   m_List.Invalidate();
 }
 

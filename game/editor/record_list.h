@@ -41,6 +41,10 @@ class RecordPage : public CDialog {
   int m_RefreshCount = 0;
 };
 
+// How long a page's line that names a file of the data folder trusts what it found there (ms): the
+// frames ask the line again, and it looks at the disk again once this has passed.
+constexpr uint64_t kFileRecheckMs = 500;
+
 // Scrolling of a panel's page: maximum, page step, pixels per unit.
 struct PAGE_SCROLL {
   int maximum;
@@ -63,7 +67,9 @@ class RecordList : public CDialog {
   // Relabels the current record's row with its name.
   void RelabelCurrent();
   // The list box's selection and the highlight on the current record's row (after the tables were
-  // read anew, the page shows that record).
+  // read anew, the page shows that record). Rows emptied and filled again come back scrolled as the
+  // author left them while their chosen row is still the current record's; otherwise the current
+  // row is scrolled into view.
   void ShowCurrentRow();
   // The current record's row (-1 when the current record has none) and the kind the list tells.
   int CurrentRow() const;
@@ -102,6 +108,9 @@ class RecordList : public CDialog {
   CScrollBar m_Scroll;
   RECT m_PageRect{0, 0, 0, 0};
   int m_ScrollPos = 0;
+  // The list's first row shown and its chosen row when its rows were last emptied (-1: none kept).
+  int m_KeptTop = -1;
+  int m_KeptRow = -1;
 };
 
 // Text of a record field (BIG5) for the window (UTF-8), and back with the field's byte limit.
@@ -111,6 +120,10 @@ std::string FieldText(const char (&big5)[N]) {
   return FieldText(big5, N);
 }
 void StoreFieldText(char* dst, size_t n, const std::string& utf8);
+
+// The member of party slot 0..3 as the editor's lists name it (UTF-8): the name of the slot's
+// character template, so that every list says what the database says.
+std::string PartySlotName(const GAME_DATA& gd, int slot);
 
 // The number an edit's text stands for, read whole as every number field reads it
 // (ReadNumberText): a whole number of at most `maxChars` characters (at most 9, leading zeros not

@@ -4,8 +4,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "battle/battle_files.h"
 #include "mfc/afxdlgs.h"
+#include "runtime/file_faults.h"
+#include "win32/clock.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -384,6 +389,9 @@ bool BattlePage::OnInitDialog() {
   // The captions say which of the team's settings the battle reads (it reads the opening only).
   l.labelWidth = 130;
   l.Row<CEdit>("名稱", {IDC_BATTLE_NAME});
+  // The ground file the game reads for the battle scene, under its name.
+  m_GroundLine.Create(this, -1, RECT{4, l.y + 1, l.width - 6, l.y + 17}, "");
+  l.y += kRowHeight - 4;
   l.Row<CComboBox>("敵方隊伍", {IDC_BATTLE_TEAM});
   SetNumberField(l.Row<CEdit>("隊伍編號(遊戲未用)", {IDC_BATTLE_TEAM_NUMBER})[0], 0, UINT16_MAX);
   for (const BATTLE_BYTE_CONTROL& c : kBattleCombos) l.Row<CComboBox>(c.label, {c.id});
@@ -395,6 +403,33 @@ bool BattlePage::OnInitDialog() {
 }
 
 void BattlePage::OnDestroy() { RecordPage::OnDestroy(); }
+
+std::string BattleGroundText(const GAME_DATA& gd, int battle, bool* missing) {
+  if (missing) *missing = true;
+  if (battle < 0 || battle >= kBattleGrounds) return "戰鬥場景: 無 (只有 00 至 24 能用)";
+  const std::string file = BattleSceneFile(battle);
+  std::string path;
+  const bool there =
+      qv::JoinDataName(std::string(gd.dataPath, strnlen(gd.dataPath, sizeof gd.dataPath)), file, &path) &&
+      qv::FileExists(path);
+  if (missing) *missing = !there;
+  return "戰鬥場景: " + ShownName(file) + (there ? "" : " (不存在)");
+}
+
+void BattlePage::ShowGround() {
+  if (!m_GroundLine.IsWindow() || !m_Data) return;
+  bool missing = false;
+  const std::string text = BattleGroundText(*m_Data, m_Data->curBattle(), &missing);
+  if (m_GroundLine.GetWindowText() != text) m_GroundLine.SetWindowText(text);
+  m_GroundLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
+  m_GroundCheckedAt = qv::CurrentClock().Milliseconds();
+}
+
+void BattlePage::RecheckGround() {
+  if (!m_GroundLine.IsShownOnScreen() || !m_Data) return;
+  if (qv::CurrentClock().Milliseconds() - m_GroundCheckedAt < kFileRecheckMs) return;
+  ShowGround();
+}
 
 void BattlePage::ShowMemberCaptions() {
   const TEAM_DATA* team = Team();
@@ -425,6 +460,7 @@ void BattlePage::Refresh() {
   FillCombo(static_cast<CComboBox*>(GetDlgItem(IDC_BATTLE_MEMBER)), numbered(m_Data->characters, kCharacterCount),
             team.members[memberSlot]);
   ShowMemberCaptions();
+  ShowGround();
   RecordPage::Refresh();
 }
 

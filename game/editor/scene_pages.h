@@ -122,10 +122,18 @@ std::span<const int> BattleMemberButtons();
 // The team number typed: read from at most 9 characters, kept to its low 16 bits.
 uint16_t BattleTeamNumber(const std::string& text);
 
+// The line naming battle scene `battle`'s ground file as the author finds it in the data folder,
+// marked when the file is not there (the game then refuses the battle), with `missing` set.
+std::string BattleGroundText(const GAME_DATA& gd, int battle, bool* missing = nullptr);
+
 class BattlePage : public RecordPage {
  public:
   void Refresh() override;
   CWnd* Control(int id) const { return IsWindow() ? GetDlgItem(id) : nullptr; }
+  CStatic& GroundLine() { return m_GroundLine; }
+  // Looks again whether the ground file is there, at most once in kFileRecheckMs (an author puts
+  // a new battle's ground into the data folder while the page shows it); nothing while hidden.
+  void RecheckGround();
   // Which of the shown team's six members combo 1056 shows.
   int memberSlot = 0;
   // The team the page shows: the battle scene's own, or 0 when the stored one is out of range.
@@ -140,7 +148,10 @@ class BattlePage : public RecordPage {
   BATTLE_DATA* Battle() const;
   TEAM_DATA* Team() const;
   void ShowMemberCaptions();
+  void ShowGround();
   std::vector<std::unique_ptr<CWnd>> m_Controls;
+  CStatic m_GroundLine;
+  uint64_t m_GroundCheckedAt = 0;
 };
 
 // ---- the lists -----------------------------------------------------------------------------

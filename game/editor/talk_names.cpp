@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/command_blocks.h"
-#include "editor/command_text.h"
+#include "editor/event_page_write.h"
 #include "editor/record_list.h"
 #include "win32/text.h"
 
@@ -27,12 +27,10 @@ std::string EditorText(const EVENT_CMD& cmd) {
   auto u16 = [&cmd](int off) { return static_cast<int>(CmdU16(cmd, off)); };
   std::string text;
   switch (cmd.code) {
-    case CMD_TALK: text = Big5Printf("5.對話字串(%d)", u16(cmdblk::kTalk)); break;
-    case CMD_SWITCH_TALK:
-      text = Big5Printf("6.切換角色(%d)對話(%d)", u16(cmdblk::kSwitchBox), u16(cmdblk::kSwitchTalk));
-      break;
-    case CMD_CHOICE: text = Big5Printf("23.多重對話(%d)", u16(cmdblk::kChoiceTalk)); break;
-    case CMD_STAGED_TALK: text = Big5Printf("24.事件式多段對話(%d-%d-%d)", u16(0), u16(2), u16(4)); break;
+    case CMD_TALK: text = TalkCommandText(u16(cmdblk::kTalk)); break;
+    case CMD_SWITCH_TALK: text = SwitchTalkCommandText(u16(cmdblk::kSwitchBox), u16(cmdblk::kSwitchTalk)); break;
+    case CMD_CHOICE: text = ChoiceCommandText(u16(cmdblk::kChoiceTalk)); break;
+    case CMD_STAGED_TALK: text = StagedTalkCommandText(u16(0), u16(2), u16(4)); break;
     default: return std::string();
   }
   char cut[sizeof cmd.text] = {};
@@ -46,7 +44,7 @@ void MakeBlank(EVENT_CMD& cmd) {
   ClearCommand(cmd);
   cmd.code = CMD_BLANK;
   std::memset(cmd.text, 0, sizeof cmd.text);
-  qv::Big5CopyTruncate(cmd.text, sizeof cmd.text, Big5Printf("2.空格"));
+  qv::Big5CopyTruncate(cmd.text, sizeof cmd.text, BlankCommandText());
 }
 
 }  // namespace

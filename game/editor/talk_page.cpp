@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/party.h"
 #include "editor/item_pages.h"
 #include "editor/talk_names.h"
 #include "mfc/afxdlgs.h"
 #include "win32/text.h"
 
-const char* const kTalkSpeakerTexts[kTalkFixedSpeakers] = {"0: 預設事件Box說話", "1: Tavel", "2: Liressa", "3: Obren",
-                                                           "4: Mipo"};
+const char* const kTalkDefaultSpeakerText = "0: 預設事件Box說話";
 const char* const kTalkPoseTexts[kTalkPoses] = {" 0.平常",   " 1.插腰一", " 2.插腰二", " 3.插腰說話",
                                                 " 4.摸頭",   " 5.摸下巴", " 6.座椅子", " 7.座椅子-手在桌面",
                                                 " 8.座地上", " 9.座地上揮手", "10.平坦地上", "11.走路",
@@ -96,7 +96,10 @@ void TalkPage::SetData(GAME_DATA* gd) {
 void TalkPage::FillChoices() {
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) {
     c->ResetContent();
-    for (const char* s : kTalkSpeakerTexts) c->AddString(s);
+    c->AddString(kTalkDefaultSpeakerText);
+    // Speakers 1 to 4 are the party's four slots, named as the database names the slots' members.
+    for (int slot = 0; slot < 4; ++slot)
+      c->AddString(std::to_string(slot + 1) + ": " + (m_Data ? PartySlotName(*m_Data, slot) : std::string()));
     for (int k = 0; k < kBoxesPerScene; ++k) {
       const EVENT_BOX* b = m_Data ? BoxAt(*m_Data, m_Data->curScene(), k) : nullptr;
       char buf[16];
@@ -104,15 +107,8 @@ void TalkPage::FillChoices() {
       c->AddString(buf + (b ? FieldText(b->name) : std::string()));
     }
     c->SetCurSel(0);
-    // Speakers 1 to 4 are the party's four slots: the note names the members as this game's
-    // templates of those slots name them.
-    std::string tip = "說話者 1-4 為隊伍的四個位置:";
-    static const int kSlotTemplates[4] = {1, 5, 9, 11};
-    for (int k = 0; k < 4; ++k) {
-      const std::string name =
-          m_Data && m_Data->characters ? FieldText(m_Data->characters[kSlotTemplates[k]].name) : std::string();
-      tip += " " + std::to_string(k + 1) + " " + name;
-    }
+    std::string tip = "說話者 1-4 為隊伍的四個位置, 名稱取自人物";
+    for (int slot = 0; slot < 4; ++slot) tip += " " + RowLabel(PartySlotTemplate(slot), 3);
     c->SetTip(tip);
   }
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) {

@@ -132,9 +132,14 @@ void GameView::MoveEventBoxToPick(int index, int x, int y) {
   EVENT_BOX* box = CurrentSceneBox(*m_GameData, index);
   D3DXVECTOR3 p;
   if (!box || box->boxType == BOX_EMPTY || !PickGround(x, y, &p)) return;
-  box->centre = W(p);
-  EnsureBoxPoints(*box, 1);
-  box->points[0] = box->centre;
+  if (box->boxType == BOX_CHARACTER) {
+    // A person's path the author laid stays where it is.
+    PlaceBoxCentre(*box, W(p));
+  } else {
+    box->centre = W(p);
+    EnsureBoxPoints(*box, 1);
+    box->points[0] = box->centre;
+  }
   NotifyBoxPage(BOX_PAGE_POSITION);
 }
 

@@ -207,9 +207,10 @@ void GameView::KeepRefusedBattleBox(const int* list, int n) {
   m_RefusedBattleBox = -1;
 }
 
-int GameView::CheckEventBoxEntry() {
+int GameView::CheckEventBoxEntry(BOX_ENTRY entry, int* sceneOut, int* boxOut) {
   if (!m_GameData) return 0;
   GAME_DATA& gd = *m_GameData;
+  const bool arrival = entry == ENTRY_ARRIVED;
   int list[50];
   const D3DXVECTOR3 hero = HeroPos(*this);
   const int n = ListEventBoxesAt(nullptr, hero, list);
@@ -223,7 +224,8 @@ int GameView::CheckEventBoxEntry() {
   // While an event runs (the hero walks toward a person who talks), nothing fires: a scene switch
   // or a battle would cut the event off before its end, and a story cannot start over another.
   // The hero stops where the BOX would have fired, and the test runs again when the event ends.
-  const bool eventRuns = gd.inputMode == MODE_EVENT;
+  // On arrival the switch has set up the scene for what fires there.
+  const bool eventRuns = !arrival && gd.inputMode == MODE_EVENT;
   auto wait = [&] {
     StopHero();
     m_EntryWaiting = true;
@@ -235,6 +237,12 @@ int GameView::CheckEventBoxEntry() {
     switch (b.boxType) {
       case BOX_EXIT:
         if (GamePlays() && gd.triggerLock == 0 && b.walkTrigger == 1) {
+          if (arrival) {
+            // The arrival only says where the exit leads.
+            if (sceneOut) *sceneOut = b.target;
+            if (boxOut) *boxOut = b.targetArg;
+            return 1;
+          }
           if (eventRuns) return wait();
           SwitchScene(b.target, b.targetArg, 0, 0);
           return 1;
@@ -252,7 +260,8 @@ int GameView::CheckEventBoxEntry() {
         break;
       case BOX_BATTLE: {
         if (!GamePlays() || gd.battle.battleState != 0 || list[k] == m_RefusedBattleBox) break;
-        const bool storyDone = gd.mainEvents && gd.mainEvents[184].state == 2;
+        // Once main event 184 is over, walking meets no battle; arriving still can.
+        const bool storyDone = !arrival && gd.mainEvents && gd.mainEvents[184].state == 2;
         if (gd.partyIds[0] == 0 || storyDone) {
           gd.triggerLock = 0;
           break;
@@ -268,68 +277,14 @@ int GameView::CheckEventBoxEntry() {
           break;
         }
         if (eventRuns) return wait();
-        RequestBoxBattle(gd, b);
-        m_BattleBox = list[k];
-        return 1;
-      }
-      default: break;
-    }
-  }
-  return 0;
-}
-
-int GameView::CheckEventBoxAtEntry(int* sceneOut, int* boxOut) {
-  if (!m_GameData) return 0;
-  GAME_DATA& gd = *m_GameData;
-  int list[50];
-  const D3DXVECTOR3 hero = HeroPos(*this);
-  const int n = ListEventBoxesAt(nullptr, hero, list);
-  KeepRefusedBattleBox(list, n);
-  if (n == 0) {
-    gd.triggerLock = 0;
-    return 0;
-  }
-  SCENE_DATA* s = SceneAt(gd, gd.curScene());
-  if (!s || !s->boxes) return 0;
-  for (int k = 0; k < n; ++k) {
-    if (list[k] < 0) continue;
-    const EVENT_BOX& b = s->boxes[list[k]];
-    switch (b.boxType) {
-      case BOX_EXIT:
-        if (GamePlays() && gd.triggerLock == 0 && b.walkTrigger == 1) {
-          if (sceneOut) *sceneOut = b.target;
-          if (boxOut) *boxOut = b.targetArg;
-          return 1;
+        if (arrival) {
+          EVENT_RETURN& r = gd.eventReturn;
+          for (int i = 0; i < 3; ++i) r.angles[i] = m_Engine.m_CameraAngle[i];
+          r.lookAt = evt::W(m_Engine.m_CameraAt);
+          r.eye = evt::W(m_Engine.m_CameraEye);
+          r.up = evt::W(m_Engine.m_CameraUp);
+          r.zoom = m_Engine.m_CameraZoom;
         }
-        break;
-      case BOX_STORY:
-        if (GamePlays()) {
-          StartEvent(list[k]);
-          return 1;
-        }
-        break;
-      case BOX_BATTLE: {
-        if (!GamePlays() || gd.battle.battleState != 0 || list[k] == m_RefusedBattleBox) break;
-        if (gd.partyIds[0] == 0) {
-          gd.triggerLock = 0;
-          break;
-        }
-        const VEC3& st = gd.encounterStart;
-        if (st.x == 0.0f && st.y == 0.0f && st.z == 0.0f) {
-          gd.encounterStart = evt::W(hero);
-        } else {
-          gd.encounterDistance = evt::Length(hero - V(st));
-        }
-        if (gd.encounterDistance < b.triggerDistance) {
-          gd.triggerLock = 0;
-          break;
-        }
-        EVENT_RETURN& r = gd.eventReturn;
-        for (int i = 0; i < 3; ++i) r.angles[i] = m_Engine.m_CameraAngle[i];
-        r.lookAt = evt::W(m_Engine.m_CameraAt);
-        r.eye = evt::W(m_Engine.m_CameraEye);
-        r.up = evt::W(m_Engine.m_CameraUp);
-        r.zoom = m_Engine.m_CameraZoom;
         RequestBoxBattle(gd, b);
         m_BattleBox = list[k];
         return 1;

@@ -164,10 +164,9 @@ void ScreenEffect(Ctx& c) {
 }
 
 void Party(Ctx& c) {
-  static const uint16_t kTemplates[4] = {1, 5, 9, 11};
   const int fill = CmdU16(c.cmd, cmdblk::kPartyFill);
   const int empty = CmdU16(c.cmd, cmdblk::kPartyEmpty);
-  if (fill >= 1 && fill <= 4) c.gd.partyIds[fill - 1] = kTemplates[fill - 1];
+  if (fill >= 1 && fill <= 4) c.gd.partyIds[fill - 1] = static_cast<uint16_t>(PartySlotTemplate(fill - 1));
   if (empty >= 1 && empty <= 4) c.gd.partyIds[empty - 1] = 0;
   Done(c);
 }

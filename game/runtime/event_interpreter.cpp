@@ -3,6 +3,7 @@
 // when the list runs out it puts back what the event changed and hands control back to walking.
 #include <cstring>
 
+#include "data/party.h"
 #include "runtime/event_common.h"
 #include "win32/clock.h"
 
@@ -49,14 +50,13 @@ void GameView::EventBusyWait(uint32_t ms) {
 float GameView::FindLinkedPartyFacing(int scene, int box, int slot) {
   if (!m_GameData) return 0.0f;
   GAME_DATA& gd = *m_GameData;
-  static const int kModels[4] = {1, 5, 9, 11};
   const EVENT_BOX* given = BoxAt(gd, scene, box);
   SCENE_DATA* s = SceneAt(gd, scene);
   if (!given || !s || slot < 0 || slot > 3) return 0.0f;
   const int n = std::min<int>(s->boxCount, kBoxesPerScene);
   for (int i = 0; i < n; ++i) {
     const EVENT_BOX& b = s->boxes[i];
-    if (b.boxType != BOX_CHARACTER || b.mainEvent != given->mainEvent || b.target != kModels[slot]) continue;
+    if (b.boxType != BOX_CHARACTER || b.mainEvent != given->mainEvent || b.target != PartySlotTemplate(slot)) continue;
     if (!IsEventBoxActive(scene, i)) continue;
     return b.facing;
   }

@@ -2,6 +2,7 @@
 // faults of the models loaded while playing, and the save screen's messages.
 #include "runtime/file_faults.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@ namespace {
 
 const char kCaption[] = "VTRPG 資料錯誤";
 const char kSaveCaption[] = "VTRPG 存檔失敗";
+const char kPictureCaption[] = "VTRPG 拍照失敗";
 
 // The archives the game reads its pictures, models and movies from.
 const char* const kArchives[] = {"menu.abs", "texture.abs", "icon.abs", "tools.abs", "start.abs", "movie.abs"};
@@ -76,7 +78,10 @@ void LogLines(const std::string& text) {
   }
 }
 
-std::string DebugLogHint() { return "\n(詳細原因記在 " + DebugLogPath() + ")"; }
+std::string DebugLogHint() {
+  if (!DebugLogWritable()) return "\n(詳細原因無法記下:記錄檔 " + DebugLogPath() + " 無法寫入)";
+  return "\n(詳細原因記在 " + DebugLogPath() + ")";
+}
 
 std::string ShownName(const std::string& dataName) {
   std::string s = dataName;
@@ -220,19 +225,49 @@ void GameView::ReportFileFaults() {
   QuitToTitle();
 }
 
+namespace {
+
+// The data folder itself gone (moved away, renamed or removed while the game runs): nothing is
+// made in its place. Its path as the message names it; empty when it is there.
+std::string GoneDataFolder(const std::string& dataFolder) {
+  if (dataFolder.empty() || qv::DirectoryExists(dataFolder)) return std::string();
+  std::string folder = dataFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string GoneDataFolderReason(const std::string& folder) {
+  return "原因:遊戲的資料夾 " + folder + " 已不在原處(被移走、改名或刪除了)。";
+}
+
+// A file's identity, change time and size; all zero when it is not there.
+struct FileStamp {
+  int64_t id = 0, changed = 0, size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  FileStamp s;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
+  s.id = static_cast<int64_t>(st.st_ino);
+  s.changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.size = static_cast<int64_t>(st.st_size);
+  return s;
+}
+
+}  // namespace
+
 void GameView::SaveIntoSlot(int slot) {
   GAME_DATA& gd = *m_GameData;
   const bool had = qv::FileExists(SavePath(gd, slot));
   int error = 0;
   if (SaveGame(gd, slot, this, &error) != SAVE_FAILED) return;
   const std::string n = std::to_string(slot + 1);
-  // The data folder itself gone (moved away, renamed or removed while the game runs): nothing is
-  // made in its place, and the player learns where the save should have gone.
-  if (!m_DataFolder.empty() && !qv::DirectoryExists(m_DataFolder)) {
-    std::string folder = m_DataFolder;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    ShowMessage("存檔失敗:進度沒有存入第 " + n + " 格。\n原因:遊戲的資料夾 " + folder +
-                    " 已不在原處(被移走、改名或刪除了)。\n遊戲會繼續;把資料夾放回原處後就能再存檔。",
+  // The data folder gone: the player learns where the save should have gone.
+  const std::string gone = GoneDataFolder(m_DataFolder);
+  if (!gone.empty()) {
+    ShowMessage("存檔失敗:進度沒有存入第 " + n + " 格。\n" + GoneDataFolderReason(gone) +
+                    "\n遊戲會繼續;把資料夾放回原處後就能再存檔。",
                 MB_OK | MB_ICONERROR, kSaveCaption);
     return;
   }
@@ -256,4 +291,29 @@ void GameView::LoadFromSlot(int slot) {
                     " 格的存檔。\n遊戲的進度沒有改變。" + DebugLogHint(),
                 MB_OK | MB_ICONERROR);
   }
+}
+
+void GameView::SaveScreenshot(int number) {
+  const std::string name = "Picture/" + std::to_string(number) + ".jpg";
+  const std::string shown = ShownPath(m_DataFolderShown, name);
+  const std::string gone = GoneDataFolder(m_DataFolder);
+  if (!gone.empty()) {
+    ShowMessage("拍照失敗:畫面沒有存成圖片 " + name + "。\n" + GoneDataFolderReason(gone) +
+                    "\n遊戲會繼續;把資料夾放回原處後就能再拍照。",
+                MB_OK | MB_ICONERROR, kPictureCaption);
+    return;
+  }
+  // Inside the data folder only: the picture folder is made there, never the data folder itself.
+  const std::string folder = m_DataFolder + "Picture";
+  const std::string path = m_DataFolder + name;
+  const FileStamp before = StampOf(path);
+  qv::MakeDirectory(folder);
+  errno = 0;
+  m_Engine.SaveJPEG(path.c_str(), 100);
+  const int error = errno;
+  const FileStamp after = StampOf(path);
+  if (after.size > 0 && !(after == before)) return;
+  DebugLogf("F6 picture %s not written: %s", path.c_str(), error ? std::strerror(error) : "no reason given");
+  ShowMessage("拍照失敗:畫面沒有存成圖片 " + shown + "。\n原因:" + WriteErrorText(error) + "。\n遊戲會繼續。",
+              MB_OK | MB_ICONERROR, kPictureCaption);
 }

@@ -26,7 +26,8 @@ int ShowUserMessage(HWND owner, const std::string& caption, const std::string& t
 // Why a file could not be written, in the program's words (errno of the failed write).
 std::string WriteErrorText(int error);
 
-// A last line of a message: where the debug log keeps the details.
+// A last line of a message: where the debug log keeps the details, or, when it cannot be
+// written, that they could not be kept and where they should have gone.
 std::string DebugLogHint();
 
 // A data file name as the user finds it on disk: the data's backslashes as slashes.

@@ -111,6 +111,7 @@ bool MainDialog::LoopPass() {
   if (EditorMainDialog* ed = view.Editor()) {
     view.ReadEditorModifiers();
     ed->ShowKeptSelections();
+    ed->RecheckFileLines();
   }
 
   // Each message is applied once: a press acts where and when it was pressed, not again on every
@@ -133,8 +134,9 @@ bool MainDialog::LoopPass() {
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
     // Where a press began is what showed when it came, whenever it is applied: a press the loop
     // takes only after the frame that ended an event was still made on the event.
+    // A press kept waiting for a frame may have been made on a scene that frame switched away.
     const GameView::PressOrigin madeAt =
-        waited ? m_WaitingOrigin
+        waited ? std::max(m_WaitingOrigin, view.PressOriginAt(msg.time))
                : std::max(view.PressOriginNow(), press ? view.PressOriginAt(msg.time) : GameView::PressOrigin::World);
     if (press && !waited && m_Active == 1 && gd.framesPaused == 0 && TakesMouse(msg)) {
       const POINT p = view.GetCursorPoint();
@@ -237,10 +239,13 @@ void MainDialog::LogState() {
   const D3DXVECTOR3 at = hero ? hero->pos : D3DXVECTOR3(0, 0, 0);
   const D3DXVECTOR3 to = hero ? hero->target : D3DXVECTOR3(0, 0, 0);
   const POINT cursor = m_GameView->GetCursorPoint();
+  const QUORVEXANI_V20* companion = m_GameView->m_Party[3];
+  const D3DXVECTOR3 beside = companion ? companion->pos : D3DXVECTOR3(0, 0, 0);
   DebugLogf("state scene=%d screen=%d session=%d mode=%u code=%u flags=%x talk=%u battle=%d phase=%d event=%d "
             "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
             "left=%d right=%d "
-            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d settling=%d",
+            "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d "
+            "party=%u,%u,%u,%u companion=%.1f,%.1f,%.1f hints=%d settling=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
@@ -252,6 +257,11 @@ void MainDialog::LogState() {
             GameView::PressOriginName(m_GameView->m_LeftOrigin),
             // and the point it was taken at, in the view's pixels.
             static_cast<int>(m_GameView->m_LeftDownPos.x), static_cast<int>(m_GameView->m_LeftDownPos.y),
+            // The party slots' templates (0 = empty), where the companion's actor stands, and the
+            // number of hints the story-hint panel was given (-1 while it is not shown).
+            unsigned{gd.partyIds[0]}, unsigned{gd.partyIds[1]}, unsigned{gd.partyIds[2]}, unsigned{gd.partyIds[3]},
+            beside.x, beside.y, beside.z,
+            gd.hintListShown == 1 ? gd.hintList[2] : -1,
             // Whether the picture still settles after something ended by itself (a press now would
             // do nothing).
             m_GameView->Settling() ? 1 : 0);
@@ -301,13 +311,7 @@ void MainDialog::ApplyWheel(const MSG& msg) {
 void MainDialog::TakeScreenshot() {
   GAME_DATA& gd = *m_GameData;
   ++gd.shotNumber;
-  const std::string folder = std::string(gd.dataPath) + "Picture";
-  // Inside the data folder only: one moved away while the game runs is not made anew.
-  qv::MakeDirectory(folder);
-  char name[64];
-  std::snprintf(name, sizeof name, "%d.jpg", gd.shotNumber);
-  const std::string path = folder + "/" + name;
-  m_GameView->m_Engine.SaveJPEG(path.c_str(), 100);
+  m_GameView->SaveScreenshot(gd.shotNumber);
 }
 
 void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt) {

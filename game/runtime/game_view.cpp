@@ -451,11 +451,117 @@ bool GameView::SetGameData(GAME_DATA* gd) {
   std::memcpy(gd->dataPath, m_DataFolder.data(), m_DataFolder.size());
   gd->captureState = 0;
   ScaleLayouts(gd->layouts, m_SetGame.width, m_SetGame.height);
+  KeepStartState();
   return true;
+}
+
+void GameView::KeepStartState() {
+  m_StartActors.clear();
+  auto keep = [this](QUORVEXANI_V20* a) {
+    if (!a) return;
+    ACTOR_START k{};
+    k.actor = a;
+    k.curAction = a->curAction;
+    k.playAction = a->playAction;
+    k.nextAction = a->nextAction;
+    k.loopFlag = a->loopFlag;
+    k.prevPos = a->prevPos;
+    k.pos = a->pos;
+    k.target = a->target;
+    k.speed = a->speed;
+    std::memcpy(k.gameWords, a->gameWords, sizeof k.gameWords);
+    k.gameWord = a->gameWord;
+    k.heading = a->heading;
+    k.shownHeading = a->shownHeading;
+    k.targetHeading = a->targetHeading;
+    k.turnProgress = a->turnProgress;
+    k.onGround = a->onGround;
+    m_StartActors.push_back(k);
+  };
+  for (QUORVEXANI_V20* a : m_Party) keep(a);
+  for (QUORVEXANI_V20* a : m_Aura) keep(a);
+  for (QUORVEXANI_V20* a : m_NpcSlot) keep(a);
+  for (QUORVEXANI_V20* a : m_EventDouble) keep(a);
+  for (QUORVEXANI_V20* a : m_Extra) keep(a);
+  m_StartLayouts.clear();
+  if (!m_GameData) return;
+  for (const UI_LAYOUT& l : m_GameData->layouts) {
+    LAYOUT_START k{};
+    k.selected = l.selected;
+    std::memcpy(k.layoutState, l.layoutState, sizeof k.layoutState);
+    k.listLength = l.listLength;
+    std::memcpy(k.listA, l.listA, sizeof k.listA);
+    std::memcpy(k.listB, l.listB, sizeof k.listB);
+    std::memcpy(k.listC, l.listC, sizeof k.listC);
+    if (l.buttons) k.buttons.assign(l.buttons, l.buttons + l.buttonCount);
+    m_StartLayouts.push_back(std::move(k));
+  }
+}
+
+void GameView::ForgetPlay() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  ClearPlayState(gd);
+  // The people: where they stood and what they did when the program started.
+  for (const ACTOR_START& k : m_StartActors) {
+    QUORVEXANI_V20& a = *k.actor;
+    a.curAction = k.curAction;
+    a.playAction = k.playAction;
+    a.nextAction = k.nextAction;
+    a.loopFlag = k.loopFlag;
+    a.prevPos = k.prevPos;
+    a.pos = k.pos;
+    a.target = k.target;
+    a.speed = k.speed;
+    std::memcpy(a.gameWords, k.gameWords, sizeof k.gameWords);
+    a.gameWord = k.gameWord;
+    a.heading = k.heading;
+    a.shownHeading = k.shownHeading;
+    a.targetHeading = k.targetHeading;
+    a.turnProgress = k.turnProgress;
+    a.onGround = k.onGround;
+  }
+  // The screens' state words, lists and laid-out buttons; the settings screen shows the options.
+  for (int n = 0; n < kLayoutCount && n < static_cast<int>(m_StartLayouts.size()); ++n) {
+    if (n == 9) continue;
+    UI_LAYOUT& l = gd.layouts[n];
+    const LAYOUT_START& k = m_StartLayouts[n];
+    l.selected = k.selected;
+    std::memcpy(l.layoutState, k.layoutState, sizeof l.layoutState);
+    l.listLength = k.listLength;
+    std::memcpy(l.listA, k.listA, sizeof l.listA);
+    std::memcpy(l.listB, k.listB, sizeof l.listB);
+    std::memcpy(l.listC, k.listC, sizeof l.listC);
+    if (l.buttons && k.buttons.size() == l.buttonCount) std::copy(k.buttons.begin(), k.buttons.end(), l.buttons);
+  }
+  // The walk, the presses of buttons that are up, the settle after an event, the camera's spin.
+  m_WalkGoal = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+  m_WalkNearest = 0.0f;
+  m_WalkStall = 0;
+  if (!m_LeftDown) m_LeftOrigin = PressOrigin::World;
+  if (!m_RightDown) m_RightOrigin = PressOrigin::World;
+  m_TalkEndedByPress = false;
+  m_SettleBegun = false;
+  m_YawSpeed = m_PitchSpeed = 0.0f;
+  m_WalkSide = m_WalkForward = 0.0f;
+  m_ZoomStep = 0.0f;
+  m_EntryWaiting = false;
+  m_BattleBox = m_RefusedBattleBox = -1;
+  // The battle's pictures of the last fight.
+  std::fill(std::begin(m_TrailHistory), std::end(m_TrailHistory), 0.0f);
+  m_TrailFrame = 0;
+  std::fill(std::begin(m_TargetPulse), std::end(m_TargetPulse), 160);
+  std::fill(std::begin(m_TargetPulseStep), std::end(m_TargetPulseStep), 5);
+  // The menus' item icon and the picture the last menu visit took for a save.
+  if (m_IconCache[1] >= 0) m_Engine.CloseTextureMenu(m_IconCache[1]);
+  m_IconCache[0] = m_IconCache[1] = -1;
+  m_SavePicture.clear();
 }
 
 void GameView::FreeRecords() {
   QUORVEX& e = m_Engine;
+  // The actors go: nothing keeps their start any more.
+  m_StartActors.clear();
   auto closeModel = [&](QUORVEXOBJ_V20*& m) {
     if (!m) return;
     if (m_EngineStarted) e.ReleaseSceneVB(m);

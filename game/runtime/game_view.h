@@ -101,6 +101,14 @@ class GameView : public GameFileHost {
   bool SetGameData(GAME_DATA* gd);
   // Teardown in its order; safe to run twice.
   void DestroyWindow();
+  // A new game and a load begin from the play state the program started with: everything a play
+  // left that neither the database, the options nor a save holds goes back as start-up left it
+  // (ClearPlayState's GAME_DATA fields; the screens' layouts but the settings screen's; the places,
+  // headings, actions and walk words of the party, the doubles, the scene's people, the battle's
+  // extras and the auras; the walk, the press origins of buttons that are up, the settle, the
+  // camera's spin and glide, the battle BOX words, the item icon, the menu's picture). Models stay
+  // loaded (their cache is the scene switch's). Also called by a load once its save has read.
+  void ForgetPlay() override;
 
   // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
   // in), wherever the window stands and however its picture is scaled; and moving it there.
@@ -153,6 +161,12 @@ class GameView : public GameFileHost {
   // A press ended the running event's line or answered its question; a line ended by itself.
   void NoteTalkPress();
   void NoteTalkEndedByItself();
+  // A scene switch (an exit, an event's, a battle's end, a load, a new game): every press made
+  // before it was made on the scene that went, whether it is held now, waits in the loop or comes
+  // to the loop only later (a busy machine takes the clicks made while the next scene loads after
+  // it): none acts on the world of the new scene. The click requests it posted go with it. The new
+  // scene counts as shown from the first frame drawn after the one that switched.
+  void ForgetOldScenePresses();
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -202,7 +216,15 @@ class GameView : public GameFileHost {
   // `nearRange` to the hero, or -1; a hit beyond `farRange` posts the "too far" message.
   int PickEventBox(int kind, POINT p, float nearRange, float farRange);
   void ClickToMove(int slot);
-  int CheckEventBoxEntry();
+  // How the hero came to stand where the BOXes are tested.
+  enum BOX_ENTRY { ENTRY_WALKED, ENTRY_ARRIVED };
+  // Fires the BOXes the hero stands in; 1 when one fired or matched, else 0. After a step of his
+  // walk an exit switches the scene, a story starts, and a battle is requested once the encounter
+  // distance is walked (never after main event 184); while an event runs nothing fires and the
+  // hero waits where a BOX would. On arrival by a scene switch an exit only gives its target scene
+  // and BOX (`sceneOut`, `boxOut`), a story starts whatever runs, and a battle keeps the camera for
+  // the return first.
+  int CheckEventBoxEntry(BOX_ENTRY entry = ENTRY_WALKED, int* sceneOut = nullptr, int* boxOut = nullptr);
   // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
   void KeepRefusedBattleBox(const int* list, int n);
   // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
@@ -219,7 +241,6 @@ class GameView : public GameFileHost {
   int PickEventBoxNear(int type, D3DXVECTOR3 from, D3DXVECTOR3 to);
   int FindEventBoxNear(int type, D3DXVECTOR3 point, float range);
   int ListEventBoxesAt(const int* filter, D3DXVECTOR3 point, int* list);
-  int CheckEventBoxAtEntry(int* scene, int* box);
   void StartEvent(int box);
   // The hero stands where he is: the walk he was on ends (ready for the next one).
   void StopHero();
@@ -240,6 +261,13 @@ class GameView : public GameFileHost {
   void SwitchScene(int scene, int box, int battleReturn, int forceReload);
   void WalkToEventBox(int box);
   void WalkStep(int slot);
+  // The walk's progress: the target it goes to, the nearest it came, the steps since it came
+  // kWalkGain nearer. A walk without that gain over kWalkStallSteps steps is blocked.
+  static constexpr int kWalkStallSteps = 20;
+  static constexpr float kWalkGain = 0.5f;
+  D3DXVECTOR3 m_WalkGoal{0.0f, 0.0f, 0.0f};
+  float m_WalkNearest = 0.0f;
+  int m_WalkStall = 0;
   bool IsCommonModelId(int id);
   // The NPC model cache: the slot holding `file` (true), else an empty slot or -1 (false).
   bool FindNpcModelSlot(int scene, const char* file, int* slot);
@@ -389,10 +417,16 @@ class GameView : public GameFileHost {
   // --- Menu pages: status, items, magic, equipment; the shop (end) ---
 
   // --- Battle: set-up, frame driver, cameras, flow, actions, item use (begin) ---
+  // A battle's ground read before the world makes way for it (the model and its sky child).
+  struct BATTLE_GROUND {
+    QUORVEXOBJ_V20 model{};
+    int sky = -1;
+  };
   // Replaces the world's models with the battle's: scene, party, weapons, the team's enemies, the
   // effect models and the soul-trail textures; saves the world camera. Refuses a scene outside
-  // 0..24 and a set trigger lock.
-  void LoadBattleScene(int scene, int team);
+  // 0..24 and a set trigger lock. A ground already read (`ground`, holding children) is taken
+  // instead of reading the scene's file; the record is left empty.
+  void LoadBattleScene(int scene, int team, BATTLE_GROUND* ground = nullptr);
   // Puts the scene's camera path (0 "CAM01", 1 "CAM02") at the clock key into the engine, gliding
   // over 100 frames to a newly chosen path; returns the key used.
   int UpdateBattleCamera(QUORVEXOBJ_V20* scene, int path);
@@ -412,6 +446,9 @@ class GameView : public GameFileHost {
   // Why a battle against `team` cannot be fought (an enemy's battle model file missing, no enemy
   // at all), "" when it can.
   std::string BattleRefusal(const TEAM_DATA& team) const;
+  // Reads battle scene `scene`'s ground file into `ground`; why the battle cannot be fought on it
+  // (the file missing or not read whole, named as the user finds it), "" when it can.
+  std::string GroundRefusal(int scene, BATTLE_GROUND* ground);
   // Drops the requested battle as not fought and tells the player why.
   void RefuseBattle(const std::string& why);
   void EndBattle();
@@ -642,6 +679,9 @@ class GameView : public GameFileHost {
   // the save was not written (and why) or the slot does not load.
   void SaveIntoSlot(int slot);
   void LoadFromSlot(int slot);
+  // F6: the back buffer as the JPEG picture "Picture\<number>.jpg" of the data folder (the folder
+  // made inside a data folder that is there); a picture that was not written is told as a save is.
+  void SaveScreenshot(int number);
   bool m_DataChecked = false;
   std::string m_DataFolderShown;
   // The option file could not be read at start-up: the editor asks before writing over it.
@@ -722,6 +762,10 @@ class GameView : public GameFileHost {
   bool m_CoveredFrameShown = false;
   bool m_WorldShownKnown = false;
   uint32_t m_WorldShownTick = 0;
+  // Frames put on the screen; the count when the scene last switched, until a frame after it shows.
+  uint64_t m_FramesShown = 0;
+  uint64_t m_SwitchFrame = 0;
+  bool m_NewSceneAwaitsFrame = false;
   // Frames whose input was read (ReadInput runs once a frame).
   uint64_t m_InputFrames = 0;
   // A press of the player ended the running event's last line or answered its question; false
@@ -790,6 +834,28 @@ class GameView : public GameFileHost {
  private:
   void AllocateRecords();
   void FreeRecords();
+  // What ForgetPlay puts back, kept once start-up has scaled the layouts.
+  void KeepStartState();
+  struct ACTOR_START {
+    QUORVEXANI_V20* actor;
+    BYTE curAction, playAction, nextAction;
+    int32_t loopFlag;
+    D3DXVECTOR3 prevPos, pos, target;
+    float speed;
+    int32_t gameWords[2];
+    int32_t gameWord;
+    float heading, shownHeading, targetHeading, turnProgress;
+    int32_t onGround;
+  };
+  std::vector<ACTOR_START> m_StartActors;
+  struct LAYOUT_START {
+    int32_t selected;
+    int32_t layoutState[9];
+    int32_t listLength;
+    int32_t listA[100], listB[100], listC[100];
+    std::vector<UI_BUTTON> buttons;
+  };
+  std::vector<LAYOUT_START> m_StartLayouts;
   // False when start-up was asked to end on the way.
   bool LoadStartupAssets();
   std::vector<int> PadOrder(int screen) const;

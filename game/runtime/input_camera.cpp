@@ -125,12 +125,38 @@ GameView::PressOrigin GameView::PressOriginAt(DWORD pressTime) const {
 
 void GameView::NoteFrameShown() {
   if (!m_GameData) return;
+  ++m_FramesShown;
   const bool covered = WorldCovered(*m_GameData);
-  if (m_CoveredFrameShown && !covered) {
+  // The frame that switched the scene showed the old one; the next shows the new.
+  const bool newScene = m_NewSceneAwaitsFrame && m_FramesShown > m_SwitchFrame + 1;
+  if ((m_CoveredFrameShown && !covered) || newScene) {
     m_WorldShownTick = GetTickCount();
     m_WorldShownKnown = true;
   }
+  if (newScene) m_NewSceneAwaitsFrame = false;
   m_CoveredFrameShown = covered;
+}
+
+void GameView::ForgetOldScenePresses() {
+  // Presses stamped before this moment belong to the old scene (PressOriginAt); so do the ones
+  // held now.
+  m_WorldShownTick = GetTickCount();
+  m_WorldShownKnown = true;
+  m_NewSceneAwaitsFrame = true;
+  m_SwitchFrame = m_FramesShown;
+  if (m_LeftDown && m_LeftOrigin == PressOrigin::World) m_LeftOrigin = PressOrigin::Panel;
+  if (m_RightDown && m_RightOrigin == PressOrigin::World) m_RightOrigin = PressOrigin::Panel;
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  // A click the old scene posted and has not carried out yet (a walk to the ground, a person or a
+  // chest under it, the camera turned by the right button).
+  const bool click = gd.inputMode == MODE_ACTION ||
+                     (gd.inputMode == MODE_REQUEST && (gd.inputCode == 100 || gd.inputCode == 102 || gd.inputCode == 20));
+  if (click) {
+    gd.inputMode = MODE_IDLE;
+    gd.inputFlags = 0;
+    gd.inputCode = 0;
+  }
 }
 
 void GameView::BeginSettle() {

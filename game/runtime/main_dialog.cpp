@@ -161,7 +161,8 @@ void MainDialog::OnCommand(int id) {
     case IDM_QUIT: {
       EndStep("quit chosen");
       // The editor asks before unsaved work goes (the window's close box meanwhile is this
-      // question's Cancel, see OnClose).
+      // question's Cancel, see OnClose); its windows that are up close as cancelled first.
+      CloseEditorPopups();
       const bool asking = m_AskingToClose;
       m_AskingToClose = true;
       const bool leave = m_GameView->EditorMayLeave();
@@ -194,6 +195,9 @@ void MainDialog::OnClose() {
       return;
     }
     if (m_AskingToClose) return;
+    // The editor's windows that are up (the command editor, the import tool, a point dialog) close
+    // as cancelled first: the question then stands alone, and its Cancel leaves none of them behind.
+    CloseEditorPopups();
     m_AskingToClose = true;
     const bool leave = m_GameView->EditorMayLeave();
     m_AskingToClose = false;

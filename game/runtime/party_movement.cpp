@@ -92,8 +92,23 @@ void GameView::WalkStep(int slot) {
   SetBothActions(a, d < 30.0f ? 11 : 12);
   const float w = ActorWalkScale(a);
   const float f = std::clamp(w * 0.007f, 0.3f, 1.0f) * StepScaleOf(w);
+  // A walk that has come no nearer its target over kWalkStallSteps steps is blocked (the path
+  // finder slides him along an obstacle, or the target lies where he cannot stand): he stops.
+  // Counted in steps, so the walk ends the same at any frame rate. A walk begins with no progress
+  // (a click, a person, the keyboard, the button held on the ground set it so).
+  bool stalled = false;
+  if (ActorProgress(a) == 0.0f || t != m_WalkGoal) {
+    m_WalkGoal = t;
+    m_WalkNearest = d;
+    m_WalkStall = 0;
+  } else if (d < m_WalkNearest - kWalkGain) {
+    m_WalkNearest = d;
+    m_WalkStall = 0;
+  } else if (++m_WalkStall >= kWalkStallSteps) {
+    stalled = true;
+  }
   bool stopped = true;
-  if (m_Scene && e.m_CollisionChild >= 0) {
+  if (m_Scene && e.m_CollisionChild >= 0 && !stalled) {
     const FINDWALK r = e.FindWalk(m_Scene, reinterpret_cast<FINDMAN*>(m_Walker), p, t, f * 0.5f);
     const D3DXVECTOR3 np(r.pos[0], r.pos[1], r.pos[2]);
     if (r.moved && np != p && CanWalkAt(np)) {

@@ -436,7 +436,7 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   // 17. The arrival test.
   gd.triggerLock = 1;
   DebugLogf("[ 判斷是否進入事件BOX前 : 目前場景:%d ]", gd.curScene());
-  if (CheckEventBoxAtEntry(nullptr, nullptr) == 1) {
+  if (CheckEventBoxEntry(ENTRY_ARRIVED) == 1) {
     gd.screenEffect.kind = 1;
     gd.screenEffect.colour = 0xFF000000;
     gd.screenEffect.level = 255;
@@ -468,6 +468,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   gd.messagePanel[kSceneTitleTimer] = 120;
   gd.messagePanel[kMessageTimer] = 0;
   gd.triggerLock = 1;
+  // 19. What the player pressed on the old scene stays there.
+  ForgetOldScenePresses();
   DebugLogf("切換場景(%s) ok ", sceneName.c_str());
 }
 

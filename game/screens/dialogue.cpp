@@ -140,19 +140,20 @@ void GameView::DrawDialogue() {
   QUORVEX& e = m_Engine;
   TALK_REQUEST& t = gd.talkRequest;
 
-  // Walk cap.
+  // The hero's walk toward the person who talks: the talk waits until the walk ends, which it
+  // does by arriving or by a block (WalkStep), however long that takes on the clock. A cinematic
+  // stops it at once.
   if (gd.heroWalking == 1) {
-    const uint32_t now = GetTickCount();
     if (gd.cinematicCounter == 0) {
       e.InitPick(t.cursorX, t.cursorY);
-      if (now - gd.walkTick < 3000) return;
+      return;
     }
     if (QUORVEXANI_V20* hero = m_Party[0]) {
       hero->target = hero->pos;
       hero->prevPos = hero->pos;
     }
     gd.heroWalking = 0;
-    gd.walkTick = now;
+    gd.walkTick = GetTickCount();
   }
 
   if (gd.talkKind == kTalkSay) DrawTalkLine();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "data/party.h"
 #include "runtime/game_view.h"
 
 namespace pages {
@@ -103,11 +104,8 @@ struct Num {
 // "%d／%d" with the full-width slash in BIG5.
 const char* PairFormat();
 
-// The character id whose stats a party slot shows: 1, 5, 9 or 11.
-inline int SlotCharacterId(int slot) {
-  static const int ids[4] = {1, 5, 9, 11};
-  return ids[slot & 3];
-}
+// The character id whose stats a party slot shows: the slot's template.
+inline int SlotCharacterId(int slot) { return PartySlotTemplate(slot & 3); }
 
 // One equipment slot of a party record: 0 weapon, 1-4 worn items, 5 jewellery.
 inline uint16_t& EquipSlot(CHAR_DATA& r, int k) {

@@ -126,7 +126,8 @@ void GameView::DrawOverlay() {
     const size_t n = strnlen(gd.messageText, sizeof gd.messageText);
     std::memcpy(text, gd.messageText, n);
     text[n] = '\0';
-    e.RenderBig5(w / 2 - 8 * static_cast<int>(n), h / 2, text, 32, D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
+    // Centred by its width as the engine lays it out.
+    e.RenderBig5(w / 2 - e.MeasureBig5(text, 32) / 2, h / 2, text, 32, D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
   }
 
   DrawSceneBanner();

@@ -1,8 +1,10 @@
 // The save and load screen: three of the 99 save slots at a time, each with its thumbnail, place,
 // money, save count, play and save times and party; a click saves into or loads from the slot.
 // What a slot shows is read once and kept while the screen is up; it is read again only when
-// the slot's files change (a save through this screen or the overwrite question). A save file
-// that does not read whole shows as damaged.
+// the slot's files change (a save through this screen or the overwrite question). A slot is
+// listed by its save file: a save that reads whole shows its place, money, times and party, with a
+// plain box where its picture is missing or cannot be read; a save that does not read whole shows
+// as damaged; a slot without a save file is empty.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,18 +36,6 @@ bool Stamp(const std::string& windowsPath, int64_t out[3]) {
 }
 
 bool SameStamp(const int64_t a[3], const int64_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-
-// The width in pixels of a line of half-width characters as the engine's text writer sets them:
-// each steps on by half the size and 4 (a space by 3), and the last one's full-width glyph cell
-// (and its outline) reaches `size` from where it starts.
-int FigureWidth(const char* text, int size, bool outlined) {
-  int w = 0, last = 0;
-  for (const char* c = text; *c; ++c) {
-    last = *c == ' ' ? size / 2 + 3 : size / 2 + 4;
-    w += last;
-  }
-  return w == 0 ? 0 : w - last + size + (outlined ? 1 : 0);
-}
 
 // The slot's figures stand in boxes of the row's picture (design units): the money from 488, the
 // save count from 556 and the two times from 520, all to the row's right edge; one that does not
@@ -79,9 +69,11 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
   std::snprintf(buffer, sizeof buffer, "%s", text);
   const int right = DesignX(kFigureRight);
   // As the screen places it, when it fits; else ending at the box's right edge, in the size asked
-  // for or, when that is still too wide, in the mode's smaller sizes.
-  const bool outlined = style != 0;
-  if (DesignX(x) + FigureWidth(buffer, size, outlined) <= right) {
+  // for or, when that is still too wide, in the mode's smaller sizes. The width is the text's as
+  // the engine lays it out, and its outline (one pixel) or outline and shadow (three) past it.
+  const int outline = style == 0 ? 0 : style == 1 ? 1 : 3;
+  auto width = [&](int s) { return m_Engine.MeasureBig5(buffer, s) + outline; };
+  if (DesignX(x) + width(size) <= right) {
     m_Engine.RenderBig5(DesignX(x), DesignY(y), buffer, size, colour, colour2, style);
     return;
   }
@@ -91,9 +83,9 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
     for (int f : m_FontSize) modeSize |= f == s;
     if (!modeSize) continue;
     fitting = s;
-    if (right - FigureWidth(buffer, s, outlined) >= DesignX(leftmost)) break;
+    if (right - width(s) >= DesignX(leftmost)) break;
   }
-  const int left = std::max(DesignX(leftmost), right - FigureWidth(buffer, fitting, outlined));
+  const int left = std::max(DesignX(leftmost), right - width(fitting));
   m_Engine.RenderBig5(left, DesignY(y), buffer, fitting, colour, colour2, style);
 }
 
@@ -169,21 +161,27 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
                  dark, 2);
     return;
   }
-  if (!haveThumbnail) {
-    // A slot needs both its files; with one of them missing it shows as empty. (A save without
-    // its picture stays read: the picture's coming changes the stamp.)
-    if (!haveSave) {
-      if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
-      v.known = false;
-      v.thumbnail = -1;
-    }
+  if (!haveSave) {
+    // No save file: an empty slot, whatever picture stands beside it.
+    if (v.known && v.thumbnail >= 0) e.CloseTextureMenu(v.thumbnail);
+    v.known = false;
+    v.thumbnail = -1;
     DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
     DrawMenuText(269, y0 + 2, MenuBig5("無存檔記錄").c_str(), m_FontSize[1], title, dark, 2);
     return;
   }
-  // A thumbnail that cannot be loaded hides the whole row.
-  if (v.thumbnail < 0) return;
-  e.Render2D(v.thumbnail, DesignRect(19, y0, 127, y0 + 81), RECT{0, 0, 128, 128}, 0.9f, 255, true);
+  // The save is what the slot holds; its picture only shows it. A picture that is missing or
+  // cannot be read (cut short, not a picture) leaves a plain box in its place, and the row shows
+  // the save all the same, so a player never saves over a game he cannot see. (A picture that
+  // comes later changes the stamp, and the slot is read again.)
+  const RECT picture = DesignRect(19, y0, 127, y0 + 81);
+  if (v.thumbnail >= 0) {
+    e.Render2D(v.thumbnail, picture, RECT{0, 0, 128, 128}, 0.9f, 255, true);
+  } else {
+    const int w = picture.right - picture.left, h = picture.bottom - picture.top;
+    e.RenderFullColor(picture.left, picture.top, w, h, 0.9f, D3DCOLOR_ARGB(255, 36, 40, 48));
+    e.RenderLine(picture.left, picture.top, w - 1, h - 1, 0.9f, D3DCOLOR_ARGB(255, 120, 128, 140));
+  }
 
   DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
   // The place: a scene outside the table (a damaged file) names no place.

@@ -127,7 +127,9 @@ void GameView::BeginWorldSession() {
 void GameView::StartNewGame() {
   GAME_DATA& gd = *m_GameData;
   QUORVEX& e = m_Engine;
-  // 1. A fresh session.
+  // 1. A fresh session: nothing of a play before it stays (the bag, people's places, pending
+  // requests, the hint list, the maps...).
+  ForgetPlay();
   BeginWorldSession();
   gd.playTick = GetTickCount();
   gd.saveCount = 0;

@@ -256,6 +256,9 @@ using detail::VideoSource;
 // ---------------------------------------------------------------------------------------------
 // Movie
 
+// How late a frame may be and still be caught up; a later one means the movie was held.
+constexpr int64_t kHeldMs = 500;
+
 struct Movie::Impl {
   VideoSource src;
   SwsContext* sws = nullptr;
@@ -359,6 +362,13 @@ Movie::Result Movie::Next(const FrameTarget& target, bool wait) {
   const int64_t index = s.IndexOf(f, impl_->frameIndex);
   if (wait && impl_->running) {
     const int64_t due = s.DueMs(f, index);
+    // A frame that comes due long before it can be shown means the movie was held: the process
+    // stopped or the machine suspended, a frame that took long to show. Time it could not use
+    // does not count: the movie's clock is moved on so that it goes on from this frame, as the
+    // sound (held with it) does, instead of rushing through every frame that fell due meanwhile.
+    // A shorter delay is caught up.
+    const int64_t late = impl_->Elapsed() - due;
+    if (late > kHeldMs) impl_->elapsedBefore -= late;
     Clock& clock = CurrentClock();
     // A program asked to end does not wait for the frame.
     for (int64_t left = due - impl_->Elapsed(); left > 0 && !QuitRequested(); left = due - impl_->Elapsed())

@@ -47,6 +47,9 @@ class Movie {
   bool Rewind();
   // Running: frames fall due by their timestamps from the moment Run is called (time spent
   // stopped does not count); the sound plays. Stopped: time stands still, the sound pauses.
+  // A frame more than half a second late (the process was held: stopped, suspended, a long
+  // stall) moves the movie's time on to it, so the movie goes on from where it stood; a frame
+  // less late is shown at once, and the movie catches up.
   void Run();
   void Stop();
   bool IsRunning() const;

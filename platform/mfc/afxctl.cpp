@@ -269,9 +269,11 @@ void CEdit::TypeNumber(const std::string& text) {
   m_Typed = text;
   std::string why;
   if (Accepts(text, &why)) {
-    // A text taken after one refused: what was said of that one no longer holds.
-    if (m_Refused) {
-      m_Refused = false;
+    // A text taken after one refused (typed or pasted, in this entry or an earlier one): what was
+    // said of that one no longer holds.
+    m_Refused = false;
+    if (m_RefusalSaid) {
+      m_RefusalSaid = false;
       ReportRefusal(this, std::string());
     }
     m_Text = PlainNumberText(text);
@@ -280,6 +282,7 @@ void CEdit::TypeNumber(const std::string& text) {
   }
   // Not taken, not cut to another number: the record keeps what it held when the entry began.
   m_Refused = true;
+  m_RefusalSaid = true;
   ReportRefusal(this, why + KeptNote(m_Kept));
   if (m_Text != m_Kept) {
     m_Text = m_Kept;
@@ -295,7 +298,10 @@ void CEdit::UserLeave() {
   EndEntry();
   ++m_Breaks;
   // The field shows the text it kept again (the window text is that text), and says so.
-  if (refused) ReportRefusal(this, why + KeptNote(m_Text));
+  if (refused) {
+    m_RefusalSaid = true;
+    ReportRefusal(this, why + KeptNote(m_Text));
+  }
 }
 
 bool CEdit::RefusePaste(const std::string& whole) {
@@ -305,6 +311,7 @@ bool CEdit::RefusePaste(const std::string& whole) {
   // Nothing of it goes in, and nothing is taken out of it to make another number: the field shows
   // what it showed, and the record keeps the window text's value (during an entry with a text not
   // taken, the value the entry began with).
+  m_RefusalSaid = true;
   ReportRefusal(this, "貼上的" + r.why + KeptNote(m_Text));
   return true;
 }

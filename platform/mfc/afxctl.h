@@ -334,6 +334,8 @@ class CEdit : public CWnd {
   // The entry under way.
   bool m_Entered = false;
   bool m_Refused = false;
+  // A refusal was said of this field and not yet withdrawn (the next text it takes withdraws it).
+  bool m_RefusalSaid = false;
   std::string m_Typed;  // the text as typed
   std::string m_Kept;   // the window text when the entry began
   uint64_t m_Breaks = 0;

@@ -104,11 +104,9 @@ struct Drawing {
   ImGuiID pasteId = 0;
   bool pasteRefused = false;
   std::string pasteWhole;
-  // Double clicks are told by when the presses came, not by when frames took them, so slow frames
-  // never split one.
-  DWORD leftPressAt = 0;
-  int leftPressX = 0, leftPressY = 0;
-  bool leftPressSeen = false, leftPressWasDouble = false;
+  // Double clicks are told by when and where the presses came, not by when the loop or the frames
+  // took them, so slow frames never split one (the window layer's rule, for every list).
+  qv::DoubleClickRule doubleClick;
   bool leftDouble = false;  // the left press the current frame took is a double click
   // Keys whose press the editor took (Esc for a pop-up or a list, every key while a modal dialog
   // is up): the game does not see them until they are up.
@@ -1546,6 +1544,20 @@ void CancelEditorDialog() {
   if (g && g->modalBody) g->cancelDialog = true;
 }
 
+void CloseEditorPopups() {
+  // Asked again after each close: a Cancel may show or hide other windows.
+  std::set<CWnd*> tried;
+  while (g) {
+    CWnd* top = nullptr;
+    const std::vector<CWnd*> popups = ShownPopups();
+    for (auto it = popups.rbegin(); it != popups.rend() && !top; ++it)
+      if (!tried.count(*it)) top = *it;
+    if (!top) return;
+    tried.insert(top);
+    top->UserClose();
+  }
+}
+
 bool EditorListOpen() { return g && ListOpen(); }
 
 bool EditorDialogRect(RECT* dialog) {
@@ -1635,22 +1647,10 @@ bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
 
 namespace {
 
-// A left press is the second of a double click when its input came within the double-click time
-// of the first's (the message's time, whenever the loop takes it), near it; a third press starts
-// anew.
-bool IsDoubleClick(UINT message, int x, int y) {
-  constexpr DWORD kDoubleClickTime = 500;
-  constexpr int kDoubleClickDistance = 4;
-  const DWORD now = static_cast<DWORD>(GetMessageTime());
-  const bool dbl = message == WM_LBUTTONDBLCLK ||
-                   (g->leftPressSeen && !g->leftPressWasDouble && now - g->leftPressAt <= kDoubleClickTime &&
-                    std::abs(x - g->leftPressX) <= kDoubleClickDistance && std::abs(y - g->leftPressY) <= kDoubleClickDistance);
-  g->leftPressSeen = true;
-  g->leftPressWasDouble = dbl;
-  g->leftPressAt = now;
-  g->leftPressX = x;
-  g->leftPressY = y;
-  return dbl;
+// Whether a left press is the second of a double click: judged by the press's own time (when its
+// input came, not when the loop took it or what it took last) and its place.
+bool IsDoubleClick(UINT message, WPARAM wParam, LPARAM lParam, int x, int y) {
+  return g->doubleClick.Press(qv::HandledMessageTime(message, wParam, lParam), x, y, message == WM_LBUTTONDBLCLK);
 }
 
 // The pop-up dialog Esc closes: the one on top, unless a modal dialog is up, or a text field or a
@@ -1745,7 +1745,8 @@ bool EditorWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
       ev.button = ButtonOf(message);
       ev.down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
                 message == WM_LBUTTONDBLCLK;
-      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) ev.doubleClick = IsDoubleClick(message, x, y);
+      if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        ev.doubleClick = IsDoubleClick(message, wParam, lParam, x, y);
       g->input.push_back(ev);
       return !ViewIsTopmostAt(x, y);
     case WM_MOUSEWHEEL:

@@ -67,6 +67,9 @@ bool EditorDialogOpen();
 // Closes the modal dialog up as cancelled, as its Cancel does (the window's close box while a
 // dialog is up); nothing when none is up.
 void CancelEditorDialog();
+// Closes every pop-up dialog of the editor's that is up as its Cancel does (its caption's close
+// button, Esc), the one on top first. One that stays up after its Cancel is left as it is.
+void CloseEditorPopups();
 // Tests: a drop-down list or a menu is open.
 bool EditorListOpen();
 bool EditorDialogRect(RECT* dialog);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -839,6 +841,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   SDL_Window* sdl = nullptr;
   if (!child) {
     if (!qv::EnsureVideo()) return nullptr;
+    // The click that gives a window the focus acts, as on the desktop the program came from: SDL's
+    // X11 layer drops a press handled within 10 ms of a focus event, which under a window manager
+    // that focuses on click is that very click (on a loaded machine the two come in one batch).
+    // The hint is read when the press comes, so it holds for every window the program makes.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const Uint32 flags = qv::SdlWindowFlagsOf(style, exStyle);
     const int px = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
     const int py = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? SDL_WINDOWPOS_UNDEFINED : y;
@@ -1310,10 +1317,45 @@ BOOL TranslateMessage(const MSG* msg) {
   return TRUE;
 }
 
+namespace {
+// The message DispatchMessageA is passing on, while its procedure runs (null otherwise).
+thread_local const MSG* t_dispatching = nullptr;
+}  // namespace
+
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
-  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  const MSG* outer = t_dispatching;
+  t_dispatching = msg;
+  const LRESULT result = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  t_dispatching = outer;
+  return result;
 }
+
+UINT GetDoubleClickTime() { return 500; }
+
+namespace qv {
+
+DWORD HandledMessageTime(UINT message, WPARAM wParam, LPARAM lParam) {
+  const MSG* m = t_dispatching;
+  if (m && m->message == message && m->wParam == wParam && m->lParam == lParam) return m->time;
+  return GetTickCount();
+}
+
+bool DoubleClickRule::Press(DWORD time, int x, int y, bool reportedSecond) {
+  // The distance either way round the clock's wrap.
+  const int64_t apart = static_cast<int32_t>(time - time_);
+  const bool second =
+      reportedSecond || (seen_ && !lastWasSecond_ && std::abs(apart) <= static_cast<int64_t>(GetDoubleClickTime()) &&
+                         std::abs(x - x_) <= kSlop && std::abs(y - y_) <= kSlop);
+  seen_ = true;
+  lastWasSecond_ = second;
+  time_ = time;
+  x_ = x;
+  y_ = y;
+  return second;
+}
+
+}  // namespace qv
 
 BOOL GetKeyboardState(BYTE* keys) {
   if (!keys) return FALSE;

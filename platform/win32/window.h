@@ -277,6 +277,9 @@ LRESULT DispatchMessageA(const MSG* msg);
 // When the message last taken from the queue (by GetMessageA or a removing PeekMessageA) was
 // posted: the GetTickCount of the moment its input came.
 LONG GetMessageTime();
+// The system's double-click time: the most milliseconds from the first press of a double click to
+// the second.
+UINT GetDoubleClickTime();
 BOOL WaitMessage();
 
 // Keyboard state of the message queue: 256 bytes indexed by virtual key, bit 7 while down, bit 0
@@ -304,6 +307,30 @@ HINSTANCE GetModuleHandleA(const char* name);
 struct SDL_Window;
 
 namespace qv {
+
+// The time of the message a window procedure is handling: for the message DispatchMessageA is
+// passing on, its own (when its input came, whichever loop took it, from whatever source, and
+// however late); for a message sent straight to the procedure, now.
+DWORD HandledMessageTime(UINT message, WPARAM wParam, LPARAM lParam);
+
+// Whether a left press is the second of a double click, judged by each press's own time and place:
+// it came within the system's double-click time of the press before it and within kSlop pixels of
+// it either way. The press after a second starts anew (a third press is a first). Times are on
+// GetTickCount's clock; two presses whose stamps cross by a little (two reads of the X server's
+// clock against the program's) are as near in time as their stamps' distance says.
+class DoubleClickRule {
+ public:
+  static constexpr int kSlop = 4;
+  // Notes a left press; true when it is the second of a double click. `reportedSecond`: the
+  // window system already reported it as one (WM_LBUTTONDBLCLK).
+  bool Press(DWORD time, int x, int y, bool reportedSecond = false);
+
+ private:
+  bool seen_ = false;
+  bool lastWasSecond_ = false;
+  DWORD time_ = 0;
+  int x_ = 0, y_ = 0;
+};
 // The SDL window flags a top-level window of this style is made with: a captioned window (an
 // overlapped one, or a pop-up with WS_CAPTION) gets the window manager's frame, a pop-up without
 // a caption none; WS_THICKFRAME makes it resizable, WS_VISIBLE shown, WS_EX_TOPMOST kept on top.

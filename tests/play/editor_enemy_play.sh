@@ -25,7 +25,7 @@ TAB_BATTLES=(145 51); TAB_SCENE_LIST=(22 51)
 BATTLE_ROW0_Y=71
 BATTLE_NAME=(205 270)
 BATTLE_PAGE_BAR=(290 360)
-MEMBER_BUTTONS=(165 206); MEMBER_BUTTON_Y=362; MEMBER_LIST=(205 410)
+MEMBER_BUTTONS=(165 206); MEMBER_BUTTON_Y=386; MEMBER_LIST=(205 434)
 # The BOX page: the type list's entries, the target list's battle 2 and (the page scrolled three
 # notches down from its top) the BOX's main event.
 TYPE_BATTLE=(140 413)

@@ -34,7 +34,7 @@ DIALOG_AREA=355x120+462+340; FIELDS_AREA=190x22+605+381
 TITLE="VTRPG - Veltrane.dat"
 ITEM1_HP=271980   # item 1's HP恢復 in the database's tables (i32)
 LINE="村口告示：小心野獸出沒！"
-NEW_BOX=17; NEW_TALK=12   # the first empty BOX row and dialogue row of scene 26
+NEW_BOX=18; NEW_TALK=13   # the first empty BOX row and dialogue row of scene 26
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
 command -v perl >/dev/null || fail "perl is missing"

@@ -10,11 +10,11 @@ play_settings 0
 start_editor
 
 # ---- a BOX made in an empty row and saved at once ------------------------------------------------
-# Scene 26's first empty row (17, where the sample's BOXes end) becomes a camera BOX with a
+# Scene 26's first empty row (18, where the sample's BOXes end) becomes a camera BOX with a
 # pasted name and a typed centre, and the database is saved at once, no other row chosen: the title
 # marks the work unsaved until the save, and the file then holds the new BOX, counted in the
 # scene's head, and nothing else new.
-NEW_CAMERA=17
+NEW_CAMERA=18
 TYPE_CAMERA=(140 429)   # the type combo's entry 鏡頭物件
 new_box_saved_at_once() {
   local changes

@@ -227,6 +227,62 @@ into_wilds() {
 # line_is N TEXT: string N of the forest holds TEXT (`show` reads the saved database).
 line_is() { local w; w=$(big5 "$2"); [ "$(show "s27.talk$1" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]; }
 
+# ---- the village's elder and the companion ----
+
+# scene_line_is SCENE N TEXT: string N of scene SCENE holds TEXT (the game's database).
+STORY_RECORDS="$(dirname "${BASH_SOURCE[0]}")/db_records.pl"
+scene_line_is() {
+  local w
+  w=$(printf '%s' "$3" | iconv -f UTF-8 -t BIG5 | od -An -tx1 | tr -d ' \n')
+  [ "$(perl "$STORY_RECORDS" --show "$PLAY_DATA/Veltrane.dat" "s$1.talk$2" 32 $(( ${#w} / 2 + 1 )))" = "${w}00" ]
+}
+talk_shown() { state; [ "$S_talk" = 18 ] || [ "$S_talk" = 19 ]; }
+# talk_to_the_elder: a click on the village elder (the hero standing south of him): his event
+# begins with his request's first line, never with its question (also when he was answered
+# 再想想 before).
+ELDER_LINE="塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？"
+talk_to_the_elder() {
+  talk_to 60 13 40
+  wait_for 30 talk_shown || fail "the elder said nothing: $STATE"
+  [ "$S_talk" = 18 ] && settle 5   # the bubble opened, for the screenshot
+  shot "elder-$((SHOT_N += 1))" >/dev/null
+  [ "$S_talk" = 18 ] || fail "the elder began with his question, not with a line: $STATE"
+  scene_line_is 26 "$S_line" "$ELDER_LINE" || fail "the elder began with string $S_line, not his request's first line: $STATE"
+}
+# companion_beside: the companion (the last `state`) stands at the hero's side, 14 above him and
+# within 5 of him on the ground.
+companion_beside() {
+  local cx cy cz
+  IFS=, read -r cx cy cz <<<"$S_companion"
+  ground_distance "$cx" "$cz" "$S_hero_x" "$S_hero_z"
+  [ "$DIST" -le 5 ] && awk -v a="$cy" -v b="$S_hero_y" 'BEGIN { d = a - b; exit !(d > 13.5 && d < 14.5) }'
+}
+hints_shown() { state; [ "${S_hints:--1}" -ge 1 ]; }
+# show_hints NAME: a person's click on the companion (on her feet, where the game takes a click on
+# her): the story-hint panel lists the open hints; its face (light blue) shows below the click,
+# under its text (screenshot NAME).
+show_hints() {
+  state
+  local cx cy cz
+  IFS=, read -r cx cy cz <<<"$S_companion"
+  screen_of "$cx" "$cy" "$cz"
+  hold_click "$SX" "$SY" 0.15
+  wait_for 20 hints_shown || fail "a click on the companion at $SX,$SY showed no hints: $STATE"
+  sleep 0.5
+  shot "$1" >/dev/null
+  hints_shown || fail "the hint panel closed by itself: $STATE"
+  # The panel hangs 30 below the click (kept inside the window); its left edge is at most 32 right
+  # of the click, its text ends 4 above its foot.
+  local n=$((S_hints < 5 ? S_hints : 5)) top rgb
+  top=$((SY + 30))
+  [ $((top + 15 * n + 20)) -gt $((H - 10)) ] && top=$((H - 10 - 15 * n - 20))
+  window_geometry
+  rgb=$(pixel "$1" $((WIN_X + SX + 40)) $((WIN_Y + top + 15 * n + 16)))
+  [[ $rgb =~ ^([0-9]+),([0-9]+),([0-9]+)$ ]] || fail "no pixel read from $1"
+  ((BASH_REMATCH[1] > 130 && BASH_REMATCH[1] < 210 && BASH_REMATCH[2] > 190 && BASH_REMATCH[3] > 210)) ||
+    fail "the hint panel is not drawn below the click (its face there is $rgb; shots/$1.png)"
+}
+
 # ---- screens ----
 
 # on_screen NUMBER [SECONDS]: waits until the game shows that screen.

@@ -260,6 +260,10 @@ TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
             EXPECT_LE(CmdU8(cmd, 0), sample::kMusicTracks);
             break;
           case CMD_SHOP: EXPECT_GT(gd.shops[CmdU8(cmd, 0)].stock[0], 0); break;
+          case CMD_PARTY:
+            EXPECT_LE(CmdU16(cmd, cmdblk::kPartyFill), 4);
+            EXPECT_LE(CmdU16(cmd, cmdblk::kPartyEmpty), 4);
+            break;
           default: break;
         }
       }
@@ -267,7 +271,7 @@ TEST_F(SampleDatabaseTest, CommandsReferToDialogueAndBoxesThatExist) {
   }
   for (int code : {CMD_TALK, CMD_STAGED_TALK, CMD_CHOICE, CMD_MONEY, CMD_ITEM, CMD_MUSIC, CMD_WAIT_TIME,
                    CMD_CAMERA_PATH, CMD_MOVE, CMD_SCREEN_EFFECT, CMD_SET_MAIN_EVENT, CMD_STORY_HINT,
-                   CMD_HISTORY_HINT, CMD_SHOP, CMD_INN, CMD_BATTLE, CMD_BATTLE_BRANCH})
+                   CMD_HISTORY_HINT, CMD_SHOP, CMD_INN, CMD_BATTLE, CMD_BATTLE_BRANCH, CMD_PARTY})
     EXPECT_TRUE(codes.count(code)) << "no command " << code;
 }
 
@@ -298,6 +302,145 @@ TEST_F(SampleDatabaseTest, EverySpeechBubbleStandsOverSomeoneInTheScene) {
     }
   }
   EXPECT_GT(lines, 10);
+}
+
+// A person's event as the interpreter goes through it, as far as what is said and where each
+// BOX's current command is left (`at`, by BOX; a BOX not named stands at its first command): a
+// talk or a staged talk is said and its BOX goes on; a question is said, and its answer goes on in
+// the answer's BOX from its first command, the asking BOX left at its question; a branch goes on in
+// a BOX from its first command (the battle was not won: its second BOX), the BOX that branched left
+// at the branch; a command that hands the event over (a scene switch, a battle, a chained or staged
+// event) ends the walk there; any other command is done and its BOX goes on. The event ends when
+// the running BOX's list runs out, which puts that BOX back at its first command.
+struct EventWalk {
+  std::vector<int> said;                            // dialogue strings, in the order shown
+  std::vector<std::pair<int, const EVENT_CMD*>> run;  // (BOX, command) in the order run
+  std::vector<int> firstAnswers;                    // the answers' BOXes of the first question
+};
+EventWalk WalkEvent(const SCENE_DATA& scene, int box, std::map<int, int>& at, int answer) {
+  EventWalk w;
+  for (int step = 0; step < 500; ++step) {
+    const EVENT_BOX& b = scene.boxes[box];
+    int& c = at[box];
+    if (c >= b.commandCount) {
+      c = 0;
+      return w;
+    }
+    const EVENT_CMD& cmd = b.commands[c];
+    w.run.push_back({box, &cmd});
+    switch (cmd.code) {
+      case CMD_TALK:
+      case CMD_STAGED_TALK:
+        w.said.push_back(TalksOf(cmd)[0]);
+        ++c;
+        break;
+      case CMD_CHOICE: {
+        w.said.push_back(CmdU16(cmd, cmdblk::kChoiceTalk));
+        std::vector<int> targets;
+        for (int i = 0; i < 4; ++i)
+          if (!CmdText(cmd, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen).empty())
+            targets.push_back(CmdU16(cmd, cmdblk::kChoiceBox + 2 * i));
+        if (targets.empty()) return w;
+        if (w.firstAnswers.empty()) w.firstAnswers = targets;
+        box = targets[std::min<size_t>(answer, targets.size() - 1)];
+        at[box] = 0;
+        break;
+      }
+      case CMD_BATTLE_BRANCH:
+        box = CmdU16(cmd, cmdblk::kBranchOther);
+        at[box] = 0;
+        break;
+      case CMD_CHANGE_SCENE:
+      case CMD_BATTLE:
+      case CMD_CHAIN_EVENT:
+      case CMD_STAGED_EVENT:
+        return w;
+      default: ++c; break;
+    }
+  }
+  ADD_FAILURE() << "the event of box " << box << " does not end";
+  return w;
+}
+
+// Whoever is spoken to again begins as he began the first time, whatever was answered to his
+// question then (the village elder asked again after 再想想 begins with his request's first line,
+// not with its question).
+TEST_F(SampleDatabaseTest, APersonSpokenToAgainBeginsWithHisFirstLine) {
+  GAME_DATA& gd = *gd_;
+  int people = 0, asking = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      if (box.boxType != BOX_CHARACTER || box.clickable != 1 || box.commandCount == 0) continue;
+      ++people;
+      std::map<int, int> probe;
+      const size_t answers = std::max<size_t>(1, WalkEvent(scene, b, probe, 0).firstAnswers.size());
+      asking += answers > 1 ? 1 : 0;
+      for (size_t answer = 0; answer < answers; ++answer) {
+        SCOPED_TRACE("scene " + std::to_string(s) + " box " + std::to_string(b) + " answer " + std::to_string(answer));
+        std::map<int, int> at;
+        const EventWalk first = WalkEvent(scene, b, at, static_cast<int>(answer));
+        ASSERT_FALSE(first.said.empty());
+        const EventWalk again = WalkEvent(scene, b, at, 0);
+        ASSERT_FALSE(again.said.empty());
+        EXPECT_EQ(again.said[0], first.said[0]) << "begins with " << Utf8(scene.talks[again.said[0]].text)
+                                                << " instead of " << Utf8(scene.talks[first.said[0]].text);
+      }
+    }
+  }
+  EXPECT_GE(people, 6);
+  EXPECT_GE(asking, 2);  // the village elder and the innkeeper ask a question
+}
+
+// The companion Mibo joins the party in the story: the village elder's request, answered yes, puts
+// her in party slot 4 (she follows the hero from then on) before she says her line, and leaves a
+// hint open for her to list when she is clicked (the story-hint panel); answered no, it does not.
+TEST_F(SampleDatabaseTest, MiboJoinsWhenTheEldersRequestIsAcceptedWithAHintToList) {
+  GAME_DATA& gd = *gd_;
+  const SCENE_DATA& village = gd.scenes[sample::kStartScene];
+  // The hints as a new game's opening (BOX 1) leaves them.
+  uint8_t hints[kMainEventCount] = {};
+  auto applyHints = [&](const EventWalk& w) {
+    for (const auto& [box, cmd] : w.run)
+      if (cmd->code == CMD_STORY_HINT) hints[CmdU16(*cmd, cmdblk::kHintIndex)] = CmdU8(*cmd, cmdblk::kHintValue);
+  };
+  std::map<int, int> at;
+  applyHints(WalkEvent(village, 1, at, 0));
+  // The elder: the person whose question's yes opens the history of the village (main event 2 done).
+  int elder = -1;
+  for (int b = 0; b < village.boxCount && elder < 0; ++b) {
+    const EVENT_BOX& box = village.boxes[b];
+    if (box.boxType != BOX_CHARACTER || box.clickable != 1) continue;
+    std::map<int, int> probe;
+    for (const auto& [where, cmd] : WalkEvent(village, b, probe, 0).run)
+      if (cmd->code == CMD_SET_MAIN_EVENT && CmdU16(*cmd, cmdblk::kMainEvent) == 2) elder = b;
+  }
+  ASSERT_GE(elder, 0) << "no person of the village accepts the elder's request";
+  // The companion's slot and what joining it needs: the model she is drawn with (and fights with).
+  auto joins = [](const EventWalk& w) {
+    int index = -1;
+    for (size_t i = 0; i < w.run.size(); ++i)
+      if (w.run[i].second->code == CMD_PARTY && CmdU16(*w.run[i].second, cmdblk::kPartyFill) == 4) index = static_cast<int>(i);
+    return index;
+  };
+  std::map<int, int> declined;
+  const EventWalk no = WalkEvent(village, elder, declined, 1);
+  EXPECT_LT(joins(no), 0) << "Mibo joins when the request is declined";
+  const EventWalk yes = WalkEvent(village, elder, at, 0);
+  const int joined = joins(yes);
+  ASSERT_GE(joined, 0) << "Mibo does not join when the request is accepted";
+  EXPECT_TRUE(fs::exists(Data("man/man011.qva")));
+  // She says her line after joining, as the member of party slot 4.
+  bool spoke = false;
+  for (size_t i = static_cast<size_t>(joined) + 1; i < yes.run.size(); ++i)
+    if (yes.run[i].second->code == CMD_TALK) spoke |= village.talks[CmdU16(*yes.run[i].second, cmdblk::kTalk)].speaker == 4;
+  EXPECT_TRUE(spoke) << "Mibo says nothing when she joins";
+  applyHints(yes);
+  int open = 0;
+  for (int e = 0; e < kMainEventCount; ++e) open += hints[e] == 1 && gd.mainEvents[e].hintText[0] != 0;
+  EXPECT_GE(open, 1) << "a click on Mibo would list no hint";
+  EXPECT_EQ(hints[2], 1) << "the elder's request is not among the hints she lists";
 }
 
 TEST_F(SampleDatabaseTest, BoxesOfEveryKindTheStoryNeeds) {

@@ -152,9 +152,11 @@ class SceneWriter {
     return b;
   }
 
-  // A story BOX out of reach (below the ground), started by a choice or a branch.
-  EVENT_BOX& Hidden(int index, const char* name) {
-    return Box(index, BOX_STORY, name, {0, -1000, 0}, {4, 4, 4});
+  // A story BOX out of reach (below the ground), started by a choice or a branch. One that holds
+  // a person's lines lies under him (`under`): the party turns to a talking BOX, so it turns to
+  // him.
+  EVENT_BOX& Hidden(int index, const char* name, VEC3 under = {0, 0, 0}) {
+    return Box(index, BOX_STORY, name, {under.x, -1000, under.z}, {4, 4, 4});
   }
 
   EVENT_CMD& Cmd(EVENT_BOX& b, uint8_t code, const char* label) {
@@ -238,10 +240,20 @@ class SceneWriter {
     SetCmdU8(c, cmdblk::kBattleScene, static_cast<uint8_t>(battle));
     SetCmdU8(c, cmdblk::kBattleTeam, static_cast<uint8_t>(team));
   }
-  void Branch(EVENT_BOX& b, int won, int other) {
-    EVENT_CMD& c = Cmd(b, CMD_BATTLE_BRANCH, "戰鬥分歧");
+  void Branch(EVENT_BOX& b, int won, int other, const char* label = "戰鬥分歧") {
+    EVENT_CMD& c = Cmd(b, CMD_BATTLE_BRANCH, label);
     SetCmdU16(c, cmdblk::kBranchWon, static_cast<uint16_t>(won));
     SetCmdU16(c, cmdblk::kBranchOther, static_cast<uint16_t>(other));
+  }
+  // Goes on in BOX `box` from its first command, whatever came before: a branch whose two ways
+  // are the same BOX. (The BOX that went there stays at this command, so its event begins here
+  // again next time.)
+  void GoTo(EVENT_BOX& b, int box) { Branch(b, box, box, "轉至事件"); }
+  // Party slot `fill` (1..4) joins the party, `empty` (1..4) leaves it; 0 none.
+  void Party(EVENT_BOX& b, int fill, int empty = 0) {
+    EVENT_CMD& c = Cmd(b, CMD_PARTY, "夥伴");
+    SetCmdU16(c, cmdblk::kPartyFill, static_cast<uint16_t>(fill));
+    SetCmdU16(c, cmdblk::kPartyEmpty, static_cast<uint16_t>(empty));
   }
   void Cinematic(EVENT_BOX& b, bool on) { SetCmdU8(Cmd(b, CMD_CINEMATIC, "劇情模式"), cmdblk::kCinematicOn, on ? 1 : 2); }
 
@@ -276,8 +288,9 @@ void Village(GAME_DATA& gd) {
   SceneHead(w.Scene(), "晨風村", 1, 2, 0xFF8090B0);
   const int tIntro1 = w.Talk("塔維爾", "又是一個安靜的早晨。村長好像有事要找我？", 1);
   const int tIntro2 = w.Talk("米波", "快去吧！村長在廣場的大樹下等你。", 4, 1);
-  const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", 0, 5);
-  const int tAsk = w.Talk("村長", "你願意去看看嗎？", 0, 5);
+  // The elder's request is said by a hidden BOX (see below): its lines stand over the elder.
+  const int tElder = w.Talk("村長", "塔維爾，北方荒野最近不太平靜。你願意替村子去看看嗎？", SaidBy(2), 5);
+  const int tAsk = w.Talk("村長", "你願意去看看嗎？", SaidBy(2), 5);
   const int tYes = w.Talk("村長", "太好了！這封信和這瓶藥給你，路上小心。", SaidBy(2), 1);
   const int tNo = w.Talk("村長", "也罷，等你準備好了再來找我吧。", SaidBy(2), 4);
   const int tWalker = w.Talk("村民", "今天的風真舒服，適合散步。");
@@ -286,6 +299,7 @@ void Village(GAME_DATA& gd) {
   const int tBackHero = w.Talk("塔維爾", "是的。荒野的野獸也少了，村子可以放心了。", 1, 1);
   const int tThanks = w.Talk("村長", "你救了整個村子！今晚大家要好好謝謝你。", 0, 1);
   const int tAfter = w.Talk("村長", "多虧了你，村子又恢復了平靜。", 0, 1);
+  const int tJoin = w.Talk("米波", "我跟你一起去！不知道該做什麼時，就點點我吧。", 4, 1);
 
   // BOX 1: where a new game starts; the opening plays once (main event 1 at state 0).
   const VEC3 home{0, 0, -100};
@@ -339,8 +353,10 @@ void Village(GAME_DATA& gd) {
   EVENT_BOX& elder = w.Person(2, "村長", kNpcModels[0], elderAt, kPi);
   elder.mainEvent = 5;
   elder.requiredState = 0;
-  w.TalkCmd(elder, tElder);
-  w.Choice(elder, tAsk, {{"我願意", 9}, {"再想想", 10}});
+  // His request is BOX 17's event, begun from its start each time he is spoken to: an event that
+  // a question's answer takes on leaves the BOX that asked at its question, so a request asked in
+  // his own list would be asked again without its first line once the hero said 再想想.
+  w.GoTo(elder, 17);
   EVENT_BOX& report = w.Person(15, "村長", kNpcModels[0], elderAt, kPi);
   report.mainEvent = 5;
   report.requiredState = 1;
@@ -379,7 +395,7 @@ void Village(GAME_DATA& gd) {
   w.Exit(8, "雜貨舖", {-90, 0, -15}, {50, 40, 50}, 28, 1);
 
   // Yes: the elder's letter for the guardian of the wilds, and a potion for the way.
-  EVENT_BOX& yes = w.Hidden(9, "答應");
+  EVENT_BOX& yes = w.Hidden(9, "答應", elderAt);
   w.TalkCmd(yes, tYes);
   w.Item(yes, 6);
   w.Item(yes, 1);
@@ -388,11 +404,21 @@ void Village(GAME_DATA& gd) {
   w.MainEvent(yes, 2, 2);
   w.StoryHint(yes, 1, 2);
   w.StoryHint(yes, 2, 1);
-  EVENT_BOX& no = w.Hidden(10, "拒絕");
+  // Mibo joins the party (slot 4, the companion): she follows the hero from here on, and a click on
+  // her lists the open hints, as she tells him.
+  w.Party(yes, 4);
+  w.TalkCmd(yes, tJoin);
+  EVENT_BOX& no = w.Hidden(10, "拒絕", elderAt);
   w.TalkCmd(no, tNo);
 
   w.Arrival(11, {0, 0, 80}, kPi);
   w.Arrival(12, {-45, 0, -15}, kPi / 2);
+
+  // The elder's request: his words and his question, asked from the start whenever he is spoken
+  // to until the guardian is beaten (his BOX 2 goes on here).
+  EVENT_BOX& request = w.Hidden(17, "請託", elderAt);
+  w.TalkCmd(request, tElder);
+  w.Choice(request, tAsk, {{"我願意", 9}, {"再想想", 10}});
 }
 
 // Scene 27: the forest path between the village and the wilds.

@@ -227,4 +227,30 @@ TEST(ArchiveCheck, WholeMissingOrDamaged) {
   EXPECT_EQ(QUORVEX::CheckABS((dir.Path() + "/box.abs").c_str()), FILE_DAMAGED);
 }
 
+// Whether an archive holds one entry, as a reader would find it: by name without regard to letter
+// case, the first match; an entry whose bytes run past the file's end is damaged, one after it that
+// lies inside the file is whole.
+TEST(ArchiveCheck, OneEntryFoundAsTheReadersFindIt) {
+  EngineScratch dir;
+  const std::vector<uint8_t> whole = SampleArchive();
+  std::vector<uint8_t> bigEntry = whole;
+  bigEntry[4 + 40 * 4 + 4] = 0xFF;  // the second entry's size
+  dir.Write("t.abs", whole);
+  dir.Write("big.abs", bigEntry);
+  const struct {
+    const char* archive;
+    const char* entry;
+    FILE_CHECK expected;
+  } cases[] = {
+      {"t.abs", "a.dds", FILE_WHOLE},     {"t.abs", "A.DDS", FILE_WHOLE},   {"t.abs", "b.dds", FILE_WHOLE},
+      {"t.abs", "c.dds", FILE_MISSING},   {"t.abs", "a.dd", FILE_MISSING},  {"t.abs", "", FILE_MISSING},
+      {"t.abs", kName40.c_str(), FILE_WHOLE}, {"big.abs", "a.dds", FILE_WHOLE}, {"big.abs", "B.dds", FILE_DAMAGED},
+      {"none.abs", "a.dds", FILE_MISSING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.archive) + " " + c.entry);
+    EXPECT_EQ(QUORVEX::CheckABSEntry((dir.Path() + "/" + c.archive).c_str(), c.entry), c.expected);
+  }
+}
+
 }  // namespace

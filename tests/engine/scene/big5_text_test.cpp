@@ -1,7 +1,9 @@
 // BIG5 text drawing on the recording device: the walk's colour escapes, full-width ASCII, pen
-// advances, wrapping, the scene forms' corners and the outlined label, and strings that end in
-// the middle of an escape or a double-byte character.
+// advances, wrapping, the layout that every form shares, the scene forms' corners and the
+// outlined label, and strings that end in the middle of an escape or a double-byte character.
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,13 +14,31 @@
 namespace enginetest {
 namespace {
 
+// Inks columns [left, left + width) of every row of a glyph.
+void InkColumns(qvtest::Big5FontBytes& font, int glyph, int left, int width) {
+  for (int y = 0; y < font.Size(); ++y)
+    for (int x = left; x < left + width; ++x) font.Ink(glyph, x, y);
+}
+
 class Big5TextTest : public SceneTest {
  protected:
   void SetUp() override {
     // Every code used below has a glyph: spcfont covers 0xA140..0xA43F, stdfont 0xA440.. .
     for (int n : {12, 16, 32}) {
-      dir_.Write("font/spcfont." + std::to_string(n), qvtest::Big5FontBytes(n, 768).Bytes());
-      dir_.Write("font/stdfont." + std::to_string(n), qvtest::Big5FontBytes(n, 64).Bytes());
+      qvtest::Big5FontBytes spc(n, 768), std(n, 64);
+      if (inked_) {
+        // BIG5 characters fill their cells; the full-width forms stand in the middle of the cell,
+        // '3' and 'P' half of it wide, '0' wider, 'H' filling it, '1' narrow; '9' in its left half.
+        for (int g = 0; g < 64; ++g) InkColumns(std, g, 0, n);
+        const struct {
+          WORD code;
+          int width;
+        } forms[] = {{0xA2B2, n / 2}, {0xA2DE, n / 2}, {0xA2AF, n * 3 / 4}, {0xA2D6, n}, {0xA2B0, n / 4}};
+        for (const auto& f : forms) InkColumns(spc, f.code - 0xA140, (n - f.width) / 2, f.width);
+        InkColumns(spc, 0xA2B8 - 0xA140, 1, n / 4);  // '9' within the left half of the cell
+      }
+      dir_.Write("font/spcfont." + std::to_string(n), spc.Bytes());
+      dir_.Write("font/stdfont." + std::to_string(n), std.Bytes());
     }
     const std::string game = dir_.Path() + "\\";
     std::strcpy(engine_->m_GamePath, game.c_str());
@@ -61,6 +81,22 @@ class Big5TextTest : public SceneTest {
   bool Cached(WORD code, DWORD color, WORD size) { return engine_->GetBig5ID(code, color, size) >= 0; }
 
   std::vector<std::unique_ptr<char[]>> texts_;
+  bool inked_ = false;  // the fonts' glyphs carry ink (else they are empty)
+};
+
+// The fonts' glyphs carry ink where they stand in many fonts.
+class Big5LayoutTest : public Big5TextTest {
+ protected:
+  void SetUp() override {
+    inked_ = true;
+    Big5TextTest::SetUp();
+  }
+  std::vector<float> ScreenXs() {
+    std::vector<float> xs;
+    for (const Glyph& g : ScreenGlyphs()) xs.push_back(g.x);
+    qv::rec::ClearCalls(device_);
+    return xs;
+  }
 };
 
 TEST_F(Big5TextTest, ColourEscapesFullWidthLettersAndSpaceAdvanceThePen) {
@@ -237,47 +273,156 @@ TEST_F(Big5TextTest, ClosingPunctuationNeverStartsAWrappedLine) {
 }
 
 TEST_F(Big5TextTest, SceneFormsMoveTheCornersByTheirAdvances) {
-  const D3DXVECTOR3 p(0, 0, 0), a(1, 2, 0), b(3, 4, 0);
-  engine_->RenderBig5(p, a, b, Text("\xA4\x40" "aA 1"), 1.0f, 0xFF00FF00);
+  const D3DXVECTOR3 p(0, 0, 0), a(1, 2, 0), b(2, 3, 0);
+  engine_->RenderBig5(p, a, b, Text("\xA4\x40 \xA4\x41\xA4\x42"), 1.0f, 0xFF00FF00);
   std::vector<SceneGlyph> g = SceneGlyphs();
-  ASSERT_EQ(g.size(), 4u);
-  const float ax[4] = {1.0f, 2.02f, 2.97f, 4.475f};
-  for (int i = 0; i < 4; ++i) {
+  ASSERT_EQ(g.size(), 3u);
+  // A BIG5 character step + 0.02; a space half the quad less, as on the screen (size / 2 + 3).
+  const float ax[3] = {1.0f, 2.54f, 3.56f};
+  for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(g[i].ax, ax[i], 1e-5) << i;
-    EXPECT_NEAR(g[i].bx, ax[i] + 2.0f, 1e-5) << i;
+    EXPECT_NEAR(g[i].bx, ax[i] + 1.0f, 1e-5) << i;
     EXPECT_EQ(g[i].ay, 2.0f);
-    EXPECT_EQ(g[i].by, 4.0f);
+    EXPECT_EQ(g[i].by, 3.0f);
     EXPECT_EQ(g[i].color, 0xFF00FF00u);
   }
   EXPECT_TRUE(Cached(0xA440, 0xFF00FF00, 32));  // always the 32-pixel files
   // Wrapping: the corners go back along x and move by step + 0.3 along y.
   qv::rec::ClearCalls(device_);
-  engine_->RenderBig5(p, a, b, 2, Text("ABC"), 1.0f, 0xFFFFFFFF);
+  engine_->RenderBig5(p, a, b, 2, Text("\xA4\x40\xA4\x41\xA4\x42"), 1.0f, 0xFFFFFFFF);
   g = SceneGlyphs();
   ASSERT_EQ(g.size(), 3u);
-  EXPECT_NEAR(g[1].ax, 2.005f, 1e-5);
+  EXPECT_NEAR(g[1].ax, 2.02f, 1e-5);
   EXPECT_NEAR(g[2].ax, 1.0f, 1e-5);
   EXPECT_NEAR(g[2].ay, 3.3f, 1e-5);
-  EXPECT_NEAR(g[2].by, 5.3f, 1e-5);
+  EXPECT_NEAR(g[2].by, 4.3f, 1e-5);
 }
 
 TEST_F(Big5TextTest, CentredLabelDrawsFourBlackCopiesAroundEachCharacter) {
   engine_->RenderBig5(D3DXVECTOR3(0, 0, 0), Text("\xA4\x40\xA4\x41"), 2.0f, 0xFFFFFF00);
   const std::vector<SceneGlyph> g = SceneGlyphs();
   ASSERT_EQ(g.size(), 10u);
-  // a = (-5, -1), b = (-3, 1); the copies move corner a only.
-  const float ax[5] = {-5.5f, -4.5f, -5.0f, -5.0f, -5.0f};
-  const float ay[5] = {-1.0f, -1.0f, -1.5f, -0.5f, -1.0f};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_FLOAT_EQ(g[i].ax, ax[i]) << i;
-    EXPECT_FLOAT_EQ(g[i].ay, ay[i]) << i;
-    EXPECT_FLOAT_EQ(g[i].bx, -3.0f) << i;
-    EXPECT_FLOAT_EQ(g[i].by, 1.0f) << i;
-    EXPECT_EQ(g[i].color, i < 4 ? 0xFF000000u : 0xFFFFFF00u) << i;
+  // The copies move corner a of the character's own quad (a.x - 0.5, a.x + 0.5, a.y - 0.5, a.y +
+  // 0.5), b unchanged; the character's quad is the scale wide and high.
+  const SceneGlyph& own = g[4];
+  EXPECT_FLOAT_EQ(own.bx - own.ax, 2.0f);
+  EXPECT_FLOAT_EQ(own.ay, -1.0f);
+  EXPECT_FLOAT_EQ(own.by, 1.0f);
+  const float dx[4] = {-0.5f, 0.5f, 0.0f, 0.0f};
+  const float dy[4] = {0.0f, 0.0f, -0.5f, 0.5f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(g[i].ax, own.ax + dx[i]) << i;
+    EXPECT_FLOAT_EQ(g[i].ay, own.ay + dy[i]) << i;
+    EXPECT_FLOAT_EQ(g[i].bx, own.bx) << i;
+    EXPECT_FLOAT_EQ(g[i].by, own.by) << i;
+    EXPECT_EQ(g[i].color, 0xFF000000u) << i;
   }
+  EXPECT_EQ(own.color, 0xFFFFFF00u);
   // The second character: advanced by scale + 0.02.
-  EXPECT_FLOAT_EQ(g[9].ax, -5.0f + 2.02f);
-  EXPECT_FLOAT_EQ(g[9].bx, -3.0f + 2.02f);
+  EXPECT_FLOAT_EQ(g[9].ax, own.ax + 2.02f);
+  EXPECT_FLOAT_EQ(g[9].bx, own.bx + 2.02f);
+}
+
+// A text is laid out alike by every screen form: with colour escapes in it, by the wrapping form
+// on one line, and on the lines the wrapping form breaks it into, each laid out as that part of
+// the text alone.
+TEST_F(Big5LayoutTest, EveryScreenFormLaysATextOutAlike) {
+  for (int size : {12, 16, 32}) {
+    SCOPED_TRACE(size);
+    const std::string text = qv::Utf8ToBig5("一乙30丁HP七1乃");
+    engine_->RenderBig5(7, 5, Text(text), size, 0xFFFFFFFF, 0, 0);
+    const std::vector<float> line = ScreenXs();
+    ASSERT_EQ(line.size(), 10u);
+    engine_->RenderBig5(7, 5, Text(qv::Utf8ToBig5("一乙@13@20丁@3H@4P@0七@11@0乃")), size, 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(ScreenXs(), line) << "with colour escapes";
+    engine_->RenderBig5(7, 5, 40, Text(text), size, 0xFFFFFFFF, 0, 0);
+    EXPECT_EQ(ScreenXs(), line) << "wrapping form, one line";
+    engine_->RenderBig5(7, 5, 4, Text(text), size, 0xFFFFFFFF, 0, 0);
+    const std::vector<float> wrapped = ScreenXs();
+    ASSERT_EQ(wrapped.size(), 10u);
+    std::vector<float> lines;
+    for (const char* part : {"一乙30", "丁HP七", "1乃"}) {
+      engine_->RenderBig5(7, 5, Text(qv::Utf8ToBig5(part)), size, 0xFFFFFFFF, 0, 0);
+      for (float x : ScreenXs()) lines.push_back(x);
+    }
+    EXPECT_EQ(wrapped, lines);
+  }
+}
+
+// ASCII characters stand in half-width boxes by their ink, so the layout follows the font: a form
+// within the left half of the cell ('9') stays where the font draws it, at the pens of size / 2 +
+// 4 (as do the glyphs without ink of the fixture above); forms in the middle of the cell move:
+// '3' and 'P' (half the cell wide) left by a quarter of the cell and keep that advance, '0' (three
+// quarters of the cell) and 'H' (the whole cell) take their ink's width and 4, and '1' (a quarter)
+// stands in the middle of its half cell.
+TEST_F(Big5LayoutTest, AsciiCharactersStandInHalfWidthBoxesByTheirInk) {
+  engine_->RenderBig5(100, 0, Text("93P0H19"), 16, 0xFFFFFFFF, 0, 0);
+  const std::vector<float> xs = ScreenXs();
+  // Boxes: 9, 3 and P 8 (pens 0, 12, 24), 0 12 (pen 36), H 16 (pen 52), 1 8 (pen 72), 9 8 (pen
+  // 84). Ink: 9 at columns 1..4, 3 and P at 4..11, 0 at 2..13, H at 0..15, 1 at 6..9 of the cell.
+  const float expected[7] = {100, 100 + 12 - 4, 100 + 24 - 4, 100 + 36 - 2, 100 + 52 - 0, 100 + 72 + 2 - 6, 100 + 84};
+  ASSERT_EQ(xs.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(xs[i], expected[i]) << i;
+  EXPECT_EQ(engine_->MeasureBig5(Text("93P0H1"), 16), 72 + 8);
+  EXPECT_EQ(engine_->MeasureBig5(Text("93P0H1 "), 16), 72 + 8) << "a space draws nothing";
+  EXPECT_EQ(engine_->MeasureBig5(Text("\xA4\x40@1H"), 16), 19 + 16);
+}
+
+// The scene forms lay a text out as the screen form does at 32 pixels (the scene's glyphs come from
+// the 32-pixel font files), scaled to the quad: with a quad 32 wide and a step that makes a BIG5
+// character's advance 35, every glyph's quad starts where the screen form draws it.
+TEST_F(Big5LayoutTest, SceneFormsLayATextOutAsTheScreenFormAt32Pixels) {
+  const std::string text = qv::Utf8ToBig5("一乙30丁HP七 1乃");
+  engine_->RenderBig5(0, 0, Text(text), 32, 0xFFFFFFFF, 0, 0);
+  const std::vector<float> screen = ScreenXs();
+  ASSERT_EQ(screen.size(), 10u);
+  const float step = 35.0f - 0.02f;
+  const D3DXVECTOR3 p(0, 0, 0), a(-32, -32, 0), b(0, 0, 0);
+  auto sceneXs = [&] {
+    std::vector<float> xs;
+    for (const SceneGlyph& g : SceneGlyphs()) xs.push_back(g.ax + 32.0f);
+    qv::rec::ClearCalls(device_);
+    return xs;
+  };
+  engine_->RenderBig5(p, a, b, Text(text), step, 0xFFFFFFFF);
+  std::vector<float> scene = sceneXs();
+  ASSERT_EQ(scene.size(), screen.size());
+  for (size_t i = 0; i < screen.size(); ++i) EXPECT_NEAR(scene[i], screen[i], 1e-3) << i;
+  engine_->RenderBig5(p, a, b, 40, Text(text), step, 0xFFFFFFFF);
+  scene = sceneXs();
+  ASSERT_EQ(scene.size(), screen.size());
+  for (size_t i = 0; i < screen.size(); ++i) EXPECT_NEAR(scene[i], screen[i], 1e-3) << "wrapping form, " << i;
+}
+
+// The centred label stands centred on its point: the ink of its characters (quads of the scale,
+// the ink at its columns of the 32 across them) reaches as far to one side as to the other.
+TEST_F(Big5LayoutTest, CentredLabelStandsCentredOnItsPoint) {
+  // Ink columns at 32 pixels of the characters used, as the fixture's fonts draw them.
+  const std::map<char, std::pair<int, int>> ascii = {{'3', {8, 16}}, {'P', {8, 16}}, {'0', {4, 24}}, {'H', {0, 32}}};
+  const struct {
+    const char* text;
+    float scale;
+    const char* drawn;  // the characters drawn, in order ('B' a BIG5 character, filling its cell)
+  } cases[] = {{"30", 2.0f, "30"}, {"\xA4\x40\xA4\x41", 2.0f, "BB"}, {"H\xA4\x40" "3", 5.0f, "HB3"},
+               {"@1HP@0 3", 12.5f, "HP3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    qv::rec::ClearCalls(device_);
+    engine_->RenderBig5(D3DXVECTOR3(0, 0, 0), Text(c.text), c.scale, 0xFFFFFFFF);
+    const std::vector<SceneGlyph> g = SceneGlyphs();
+    ASSERT_EQ(g.size(), 5 * std::strlen(c.drawn));
+    float low = 1e9f, high = -1e9f;
+    for (size_t i = 0; c.drawn[i]; ++i) {
+      const SceneGlyph& own = g[i * 5 + 4];  // the character's own quad: x from -ax to -bx
+      const auto [left, width] = c.drawn[i] == 'B' ? std::pair<int, int>{0, 32} : ascii.at(c.drawn[i]);
+      const float x0 = -own.ax, across = (-own.bx - x0) / 32.0f;
+      const float from = x0 + across * static_cast<float>(left), to = x0 + across * static_cast<float>(left + width);
+      low = std::min({low, from, to});
+      high = std::max({high, from, to});
+    }
+    EXPECT_NEAR(low, -high, 1e-3f * c.scale);
+    EXPECT_GT(high, 0.0f);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "data/debug_log.h"
 #include "data/save_game.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
@@ -286,10 +287,11 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
     Check(c, NewGame);
     if (c.screen == SCREEN_WALK) { EXPECT_EQ(outcome_.scene, 26) << c.name; }
   }
-  // A battle on a ground that does not load: told, and the title instead of a fight in a void.
+  // A battle on a ground that does not load: told, not fought, and play goes on in the village
+  // instead of a fight in a void.
   const Case ground = {"the wilds' battle ground cut short", {"att/attscene00.qve"},
                        [](BadData& t) { t.Cut("att/attscene00.qve", 100); }, true, APP_DONE,
-                       {"att/attscene00.qve", "已損壞", "回到標題畫面"}, SCREEN_TITLE};
+                       {"att/attscene00.qve", "已損壞", "不算數"}, SCREEN_WALK};
   Check(ground, [](MainDialog& main, Outcome&) {
     main.View().StartNewGame();
     BATTLE_BLOCK& b = main.m_GameData->battle;
@@ -298,6 +300,7 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
     b.battleState = 1;  // requested
   });
   EXPECT_EQ(outcome_.battle, 0);
+  EXPECT_EQ(outcome_.scene, 26);
 }
 
 TEST_F(BadDataTable, SavesThatDoNotReadOrCannotBeWritten) {
@@ -372,6 +375,54 @@ TEST_F(BadData, ASaveWhileTheDataFolderIsMovedAwayIsToldAndLandsOnceItIsBack) {
     EXPECT_TRUE(fs::is_regular_file(File("Save/VT0.dds")));
   }));
   EXPECT_EQ(result_, APP_DONE);
+}
+
+// The messages that name the debug log for their details: with the log writable they send the
+// player there; with a file where its folder should be, stderr says once that it cannot be written
+// and where, and the messages say the same in place of sending him there. Both before the program
+// has started (the data folder's check) and while it plays (a villager's model that does not load).
+TEST_F(BadData, MessagesSayWhetherTheDebugLogKeepsTheirDetails) {
+  for (const bool writable : {true, false}) {
+    SCOPED_TRACE(writable ? "the log writable" : "a file where the log's folder goes");
+    const std::string state = dir_.Path() + (writable ? "/state-ok" : "/state-taken");
+    if (!writable) {
+      fs::create_directories(state);
+      std::ofstream(state + "/vtrpg") << "a file";
+    }
+    const std::string log = state + "/vtrpg/debug.txt";
+    SetDebugLogPath(log);
+    testing::internal::CaptureStderr();
+    std::vector<std::string> texts;
+    Populate({"movie.abs"});
+    fs::remove(File("movie.abs"));
+    g_shown.clear();
+    EXPECT_FALSE(Run(false, nullptr));
+    for (const Shown& m : g_shown) texts.push_back(m.text);
+    Populate({"man/man040.qva"});
+    Patch("man/man040.qva", 0, std::string(64, '\x7F'));
+    g_shown.clear();
+    EXPECT_TRUE(Run(false, [](MainDialog& main, Outcome&) { main.View().StartNewGame(); }));
+    for (const Shown& m : g_shown) texts.push_back(m.text);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(texts.size(), 2u) << AllShown();
+    for (const std::string& t : texts) {
+      EXPECT_NE(t.find(log), std::string::npos) << t;
+      if (writable) {
+        EXPECT_NE(t.find("詳細原因記在 " + log), std::string::npos) << t;
+      } else {
+        EXPECT_NE(t.find("無法記下"), std::string::npos) << t;
+        EXPECT_EQ(t.find("記在"), std::string::npos) << t;
+      }
+    }
+    const size_t at = said.find("cannot write the debug log " + log);
+    if (writable) {
+      EXPECT_EQ(at, std::string::npos) << said;
+      EXPECT_NE(fixture::ReadText(log).find("man040"), std::string::npos) << "the details are in the log";
+    } else {
+      EXPECT_NE(at, std::string::npos) << said;
+      EXPECT_EQ(said.find("cannot write the debug log", at + 1), std::string::npos) << "told more than once: " << said;
+    }
+  }
 }
 
 TEST_F(BadDataTable, TheEditorOnADamagedDatabaseAsksBeforeAnySave) {

@@ -6,6 +6,7 @@
 // the HUD in the frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,13 @@ class BattleRun : public rttest::RuntimeTest {
   bool click_ = false;
 
   BATTLE_BLOCK& b() { return gd().battle; }
+  // The sample has the grounds of battles 0 and 1 only: another battle is fought on a copy of the
+  // wilds' ground, as an author copies one in for a new battle.
+  void GroundFor(int scene) {
+    char name[40];
+    std::snprintf(name, sizeof name, "/att/attscene%02d.qve", scene);
+    fs::copy_file(dir_.Path() + "/att/attscene00.qve", dir_.Path() + name, fs::copy_options::overwrite_existing);
+  }
   void Request(int scene, int team, int intro) {
     gd().battleIntro = static_cast<uint8_t>(intro);
     b().battleState = BATTLE_REQUESTED;
@@ -425,6 +433,7 @@ TEST_F(BattleRun, AnEventBattleWonResumesItsBoxAtTheNextCommand) {
 TEST_F(BattleRun, AnEventBattleLostOnTheSparedGroundGoesOnWithTheEvent) {
   gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
   gd().battles[16].teams[1].members[0] = 20;  // a team with an enemy: one without is no battle
+  GroundFor(16);
   Request(16, 1, 0);
   Frame();
   for (int s = 0; s < 3; ++s) b().hp[s] = 0;
@@ -504,6 +513,7 @@ TEST_F(EventBattleBranch, AWonBattleTakesTheWonBranchWithOrWithoutLevelUps) {
 TEST_F(EventBattleBranch, ABattleLostOnTheSparedGroundTakesTheOtherBranch) {
   gd().money = 0;
   gd().battles[16].teams[1].members[0] = 20;  // a team with an enemy: one without is no battle
+  GroundFor(16);
   Story(16, 1);
   gd().inputMode = MODE_IDLE;
   view().StartEvent(kStory);
@@ -545,6 +555,7 @@ TEST_F(BattleRun, RefusedScenesChangeNothing) {
 TEST_F(BattleRun, ATeamCountOfZeroKeepsTheRequestedTeam) {
   for (TEAM_DATA& t : gd().battles[2].teams) t.members[0] = 0;
   gd().battles[2].teams[4].members[1] = 20;
+  GroundFor(2);
   Request(2, 4, 0);
   Frame();
   EXPECT_EQ(b().battleTeam, 4);
@@ -558,6 +569,7 @@ TEST_F(BattleRun, TheDrawPicksAmongTheFilledTeamsWhereverTheyStand) {
   gd().battles[2].teams[1].members[0] = 20;
   gd().battles[2].teams[3].members[0] = 20;
   gd().battles[2].teams[3].members[1] = 20;
+  GroundFor(2);
   for (int draw : {0, 1, 2}) {
     SCOPED_TRACE(draw);
     gd().triggerLock = 0;
@@ -714,25 +726,33 @@ TEST_F(BattleRun, AnEffectCameraCutsAtFullBlendAndTracksTheEffect) {
 
 }  // namespace
 
-// An enemy an author made on the character page whose battle model file is not in the data
-// folder: the battle is not fought, the player is told which file is missing, nothing is won,
-// and the game goes on where it stood.
-class MissingEnemyModel : public BattleRun {
+// Battles the player is told about: the message boxes are kept instead of shown.
+class ToldBattle : public BattleRun {
  protected:
   void SetUp() override {
     BattleRun::SetUp();
     previous_ = qv::SetMessageBoxHook(Tell);
     g_told.clear();
-    // 赤狼: the wolf's numbers under number 22, whose att\att022.qva the data folder lacks.
-    gd().characters[22] = gd().characters[20];
-    std::memcpy(gd().characters[22].name, "\xA8\xAA\xAF\x54", 5);
-    ASSERT_FALSE(fs::exists(dir_.Path() + "/att/att022.qva"));
   }
   void TearDown() override {
     qv::SetMessageBoxHook(previous_);
     BattleRun::TearDown();
   }
   qv::MessageBoxHook previous_ = nullptr;
+};
+
+// An enemy an author made on the character page whose battle model file is not in the data
+// folder: the battle is not fought, the player is told which file is missing, nothing is won,
+// and the game goes on where it stood.
+class MissingEnemyModel : public ToldBattle {
+ protected:
+  void SetUp() override {
+    ToldBattle::SetUp();
+    // 赤狼: the wolf's numbers under number 22, whose att\att022.qva the data folder lacks.
+    gd().characters[22] = gd().characters[20];
+    std::memcpy(gd().characters[22].name, "\xA8\xAA\xAF\x54", 5);
+    ASSERT_FALSE(fs::exists(dir_.Path() + "/att/att022.qva"));
+  }
 };
 
 TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
@@ -821,5 +841,133 @@ TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {
     EXPECT_EQ(g_told.size(), s.told);
     EXPECT_EQ(b().battleState, BATTLE_NONE);
     EXPECT_EQ(gd().curScene(), 29);
+  }
+}
+
+// An author's new battle 2, named 新戰場, whose ground att\attscene02.qve is not in the data folder
+// or does not read whole: the battle is not fought, the player is told which file, nothing of the
+// world is freed, and play goes on where it stood (nothing lost, nothing won).
+class BattleGround : public ToldBattle {
+ protected:
+  void SetUp() override {
+    ToldBattle::SetUp();
+    for (TEAM_DATA& t : gd().battles[2].teams) std::memset(t.members, 0, sizeof t.members);
+    gd().battles[2].teams[0].members[0] = gd().battles[2].teams[0].members[1] = 20;
+    std::memcpy(gd().battles[2].name, "\xB7\x73\xBE\xD4\xB3\xF5", 7);
+    ground_ = dir_.Path() + "/att/attscene02.qve";
+    ASSERT_FALSE(fs::exists(ground_));
+  }
+  void Ground(const std::string& bytes) { std::ofstream(ground_, std::ios::binary) << bytes; }
+  std::string SampleGround() {
+    std::ifstream in(dir_.Path() + "/att/attscene00.qve", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string ground_;
+};
+
+TEST_F(BattleGround, AMissingOrDamagedGroundIsToldAndTheBattleIsNotFought) {
+  const std::string whole = SampleGround();
+  ASSERT_GT(whole.size(), 1000u);
+  struct Case {
+    const char* name;
+    bool present;
+    std::string bytes;
+    uint16_t enemy;       // the team's second member
+    const char* told[3];  // what the message says; none for a battle that is fought
+  };
+  const Case cases[] = {
+      {"no ground file", false, "", 20, {"att/attscene02.qve", "找不到", "新戰場"}},
+      {"bytes that are no model", true, "not a model at all", 20, {"att/attscene02.qve", "已損壞", "新戰場"}},
+      {"a ground cut short", true, whole.substr(0, whole.size() / 2), 20, {"att/attscene02.qve", "已損壞", nullptr}},
+      {"an empty file", true, "", 20, {"att/attscene02.qve", "已損壞", nullptr}},
+      {"no ground and a new enemy", false, "", 22, {"att/attscene02.qve", "att/att022.qva", nullptr}},
+      {"the ground copied in", true, whole, 20, {nullptr, nullptr, nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_told.clear();
+    fs::remove(ground_);
+    if (c.present) Ground(c.bytes);
+    gd().battles[2].teams[0].members[1] = c.enemy;
+    gd().money = 345;
+    const int32_t exp = gd().party[0].exp;
+    const int worldChildren = view().m_Scene->childCount;
+    const int heroChildren = view().m_Party[0]->model->childCount;
+    const int32_t screen = gd().screen;
+    gd().triggerLock = 0;
+    Request(2, 0, 0);
+    Frame();
+    if (!c.told[0]) {
+      EXPECT_TRUE(g_told.empty()) << g_told.front();
+      EXPECT_EQ(b().battleState, BATTLE_FIGHT);
+      EXPECT_TRUE(SceneHasChild("ME1-SBOX"));
+      EndBattleState(gd());
+      view().SwitchScene(29, 1, 0, 1);
+      continue;
+    }
+    ASSERT_EQ(g_told.size(), 1u);
+    for (const char* part : c.told)
+      if (part) { EXPECT_NE(g_told[0].find(part), std::string::npos) << part << " in " << g_told[0]; }
+    EXPECT_NE(g_told[0].find("不算數"), std::string::npos) << g_told[0];
+    EXPECT_EQ(g_told[0].find("標題"), std::string::npos) << g_told[0];
+    // The world as it was: its scene, the hero's walking model, the place and the purse.
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_FALSE(BattleWon(b().battlePhase));
+    EXPECT_EQ(view().m_Scene->childCount, worldChildren);
+    EXPECT_TRUE(SceneHasChild("%collision"));
+    EXPECT_EQ(view().m_Party[0]->model->childCount, heroChildren);
+    EXPECT_EQ(gd().curScene(), 29);
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_EQ(gd().screen, screen);
+    EXPECT_EQ(gd().curScene(), 29);
+    EXPECT_EQ(gd().money, 345);
+    EXPECT_EQ(gd().party[0].exp, exp);
+    EXPECT_EQ(g_told.size(), 1u);
+  }
+}
+
+TEST_F(BattleGround, AnEventBattleOnAMissingGroundGoesOnAsNotWon) {
+  // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
+  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+  Request(2, 0, 0);
+  Frame();
+  ASSERT_EQ(g_told.size(), 1u);
+  EXPECT_NE(g_told[0].find("att/attscene02.qve"), std::string::npos) << g_told[0];
+  EXPECT_EQ(b().battleState, BATTLE_NONE);
+  EXPECT_FALSE(BattleWon(b().battlePhase));
+  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+  EXPECT_EQ(gd().inputCode, 4u);
+  EXPECT_EQ(gd().eventBattle.flag, 0);
+  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+  EXPECT_TRUE(SceneHasChild("%collision"));
+}
+
+TEST_F(BattleGround, ABattleBoxOfAMissingGroundIsToldOnceWhileTheHeroStaysInIt) {
+  // The wilds' battle ground (BOX 3, 100 wide at (-110, 20)) made the author's battle 2, firing
+  // at the first step in it: the hero walks in and is told, walks on in it without a word more,
+  // leaves it and comes back, and is told again; play goes on in the scene all along.
+  gd().scenes[29].boxes[3].target = 2;
+  gd().scenes[29].boxes[3].targetArg = 0;
+  gd().scenes[29].boxes[3].triggerDistance = 0.0f;
+  gd().money = 345;
+  const int32_t screen = gd().screen;
+  QUORVEXANI_V20& hero = *view().m_Party[0];
+  struct Step {
+    float x, z;
+    size_t told;
+  };
+  const Step steps[] = {{-110, 20, 1}, {-105, 20, 1}, {-90, 30, 1}, {0, -120, 1}, {-110, 20, 2}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.x << ", " << s.z);
+    hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(s.x, 0, s.z);
+    view().CheckEventBoxEntry();
+    Frame();
+    ASSERT_EQ(g_told.size(), s.told);
+    EXPECT_NE(g_told.back().find("att/attscene02.qve"), std::string::npos) << g_told.back();
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_EQ(gd().curScene(), 29);
+    EXPECT_EQ(gd().screen, screen);
+    EXPECT_EQ(gd().money, 345);
   }
 }

@@ -123,6 +123,36 @@ TEST_F(BattleCommandTest, AttackBeforeKey290IsDroppedAfterItTheTargetIsConfirmed
   EXPECT_EQ(BattleCommand(gd()), BC_ATTACK);
 }
 
+// The hovered target's information box holds its lines as the engine lays them out, also for a
+// name of letters, which take more than the 8 pixels a byte the box allows for at least.
+TEST_F(BattleCommandTest, TargetInformationBoxHoldsItsLines) {
+  Choosing(0);
+  gd().battle.battleCounter = 290;
+  ClickAt(BC_ATTACK);
+  ASSERT_EQ(BattleCommand(gd()), BC_ATTACK);
+  for (const std::string& name : {Big5("敵人"), std::string(31, 'W')}) {
+    SCOPED_TRACE(name);
+    SetRecordText(gd().characters[gd().battle.enemyIds[0]].name, name.c_str());
+    PadFrame();
+    gd().padSelection = 0;
+    Hud();
+    ASSERT_EQ(BattleHoverTarget(gd()), 1);
+    const Draw* box = nullptr;
+    for (const Draw& d : view().m_BattleDraws) {
+      if (d.kind == Kind::kFill && d.color == 0xDCAAE6FAu) box = &d;
+    }
+    ASSERT_NE(box, nullptr);
+    int lines = 0;
+    for (const Draw& d : Drawn(Kind::kText)) {
+      if (d.x != box->x + 2) continue;
+      ++lines;
+      std::string text = d.text;
+      EXPECT_LE(d.x + engine().MeasureBig5(text.data(), d.size), box->x + box->w) << d.text;
+    }
+    EXPECT_EQ(lines, 2);
+  }
+}
+
 TEST_F(BattleCommandTest, PadTargetSkipsAbsentAndFallenEnemies) {
   BATTLE_BLOCK& b = gd().battle;
   b.enemyIds[1] = 20;
@@ -408,8 +438,13 @@ TEST_F(BattleCommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharac
   } cases[] = {
       {"", static_cast<int>(l2.size()) * 8 + 20, 17, {l2}},
       {"hot", static_cast<int>(l2.size()) * 8 + 20, 32, {"hot", l2}},
-      {std::string(45, 'd'), 242, 47, {l2, std::string(30, 'd'), std::string(15, 'd')}},
-      {wide, 242, 47, {l2, std::string(29, 'a'), Big5("中文")}},
+      {std::string(45, 'd'), 0, 47, {l2, std::string(30, 'd'), std::string(15, 'd')}},
+      {wide, 0, 47, {l2, std::string(29, 'a'), Big5("中文")}},
+      {Big5("中文中文中文中文中文中文中文中文中文中文"), 242, 47,
+       {l2, Big5("中文中文中文中文中文中文中文中"), Big5("文中文中文")}},
+      // Thirty letters take more than 8 pixels a byte: the box grows to hold them (w 0: as wide
+      // as the lines need, checked below for every case).
+      {std::string(30, 'W'), 0, 32, {std::string(30, 'W'), l2}},
   };
   input_.cursor = POINT{310, 325};  // over row 1
   for (const Case& c : cases) {
@@ -420,13 +455,17 @@ TEST_F(BattleCommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharac
       if (d.kind == Kind::kFill && d.color == 0xDCAAE6FAu) box = &d;
     }
     ASSERT_NE(box, nullptr) << c.description;
-    EXPECT_EQ(box->w, c.w) << c.description;
+    if (c.w != 0) EXPECT_EQ(box->w, c.w) << c.description;
     EXPECT_EQ(box->h, c.h) << c.description;
-    EXPECT_EQ(box->x, std::min(310 + 32, 640 - c.w - 16));
+    EXPECT_EQ(box->x, std::min(310 + 32, 640 - box->w - 16));
     EXPECT_EQ(box->y, 325);
     std::vector<std::string> lines;
     for (const Draw& d : Drawn(Kind::kText)) {
-      if (d.x == box->x + 2) lines.push_back(d.text);
+      if (d.x != box->x + 2) continue;
+      lines.push_back(d.text);
+      // Each line ends inside the box as the engine lays it out.
+      std::string text = d.text;
+      EXPECT_LE(d.x + engine().MeasureBig5(text.data(), d.size), box->x + box->w) << d.text;
     }
     EXPECT_EQ(lines, c.lines) << c.description;
   }

@@ -2,6 +2,7 @@
 // menu and status bar, the attribute database.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,52 @@ TEST(SceneList, ChoosingTheCurrentSceneDoesNothingAnotherPostsTheSwitch) {
   e.main.ShowKeptSelections();
   EXPECT_EQ(e.main.StatusBar().GetText(kSelectionPart), "場景5: 城門");
   EXPECT_EQ(e.kept.message, 0u);
+}
+
+// The scene list shown again (its rows are rebuilt each time) stands where the author scrolled it,
+// however it was hidden, so that a row clicked is the scene the author saw there; a scene made
+// current meanwhile is scrolled into view instead.
+TEST(SceneList, IsShownAgainWhereTheAuthorScrolledIt) {
+  struct Case {
+    const char* what;
+    std::function<void(Editor&)> away, back;
+  } cases[] = {
+      {"the BOX tab", [](Editor& e) { e.view().LeftTab().UserSelect(1); },
+       [](Editor& e) { e.view().LeftTab().UserSelect(0); }},
+      {"the battle tab", [](Editor& e) { e.view().LeftTab().UserSelect(2); },
+       [](Editor& e) { e.view().LeftTab().UserSelect(0); }},
+      {"the event layer",
+       [](Editor& e) {
+         e.view().LayerTab().UserSelect(0);
+         e.view().LayerTab().UserSelect(2);
+       },
+       [](Editor& e) { e.view().LeftTab().UserSelect(0); }},
+      {"another main tab", [](Editor& e) { e.main.Tab().UserSelect(1); }, [](Editor& e) { e.main.Tab().UserSelect(0); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Editor e;
+    SceneList& s = e.view().m_SceneList;
+    e.gd.curScene() = 3;
+    e.view().LeftTab().UserSelect(2);
+    e.view().LeftTab().UserSelect(0);
+    ASSERT_EQ(s.RowCount(), kSceneCount);
+    s.List().SetTopIndex(150);  // the wheel
+    k.away(e);
+    ASSERT_EQ(s.RowCount(), 0);
+    k.back(e);
+    ASSERT_EQ(s.RowCount(), kSceneCount);
+    EXPECT_EQ(s.List().GetTopIndex(), 150);
+    EXPECT_EQ(s.List().GetCurSel(), 3);
+    EXPECT_EQ(s.List().hotRow, 3);
+    // The current scene changed while the list was away: its row is brought into view.
+    k.away(e);
+    e.gd.curScene() = 40;
+    k.back(e);
+    EXPECT_EQ(s.List().GetCurSel(), 40);
+    EXPECT_LE(s.List().GetTopIndex(), 40);
+    EXPECT_GT(s.List().GetTopIndex() + s.List().GetWindowRect().bottom / kPropertyRowHeight, 40);
+  }
 }
 
 TEST(GameViewPanels, TheEventLayerSwitchesToTheBoxListWithItsCommands) {

@@ -366,6 +366,45 @@ TEST(BoxPage, ThePointCountAllocatesZeroedPointsFromTheCentre) {
   }
 }
 
+// A BOX the author turns into a person on the page stands where its centre is typed: the point
+// its row or its former type left is not where the game puts him.
+TEST(BoxPage, APersonMadeOnThePageFollowsHisTypedCentreUntilHisPathIsSet) {
+  Editor e;
+  e.OpenBoxTab();
+  struct Case {
+    const char* name;
+    uint8_t type;      // before the type is chosen
+    VEC3 centre, point;
+  } cases[] = {
+      {"an empty row", BOX_EMPTY, {0, 0, 0}, {0, 0, 0}},
+      {"a story BOX", BOX_STORY, {40, 0, 10}, {0, 0, 0}},
+      {"an exit with its marker", BOX_EXIT, {40, 0, 10}, {90, 0, -90}},
+  };
+  int row = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EVENT_BOX& b = e.box(row);
+    b.boxType = c.type;
+    b.centre = c.centre;
+    b.pointCount = 1;
+    SetBoxPointStorage(b, 1);
+    b.points[0] = c.point;
+    e.ChooseBox(row++);
+    e.Choose(1051, BOX_CHARACTER);
+    e.Type(1018, "-60");
+    e.Type(1020, "0");
+    e.Type(1021, "-60");
+    EXPECT_EQ(b.points[0].x, -60.0f);
+    EXPECT_EQ(b.points[0].y, 0.0f);
+    EXPECT_EQ(b.points[0].z, -60.0f);
+    // Once the author has set his way point elsewhere, a typed centre leaves it.
+    b.points[0] = VEC3{12, 0, 34};
+    e.Type(1018, "-70");
+    EXPECT_EQ(b.centre.x, -70.0f);
+    EXPECT_EQ(b.points[0].x, 12.0f);
+  }
+}
+
 TEST(BoxPage, ThePointButtonOpensTheDialogOfTheType) {
   Editor e;
   e.box(1).boxType = BOX_CAMERA;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
@@ -84,6 +85,61 @@ TEST_F(EditThenPlay, AMovedBoxAndAnEditedTalkPlayInTheGame) {
   EXPECT_EQ(g.talkKind, 18u);
   EXPECT_EQ(g.talkRequest.talk, 5);
   EXPECT_EQ(FieldText(g.scenes[s].talks[g.talkRequest.talk].text), "城門守衛：站住！");
+}
+
+// A shopkeeper made in an empty row of the BOX list as 人物物件 and typed to his place stands there
+// in the game: the BOX page's centre is where the game puts him, not the point the row held.
+TEST_F(EditThenPlay, ANewPersonTypedToHisPlaceStandsThereInTheGame) {
+  // The sample game, whose database gives every row its one point, as the editor reads it.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(QV_SAMPLE_DIR, dir_.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  StartEditor();
+  gd().running = 1;
+  const int s = gd().curScene();
+  SCENE_DATA& scene = gd().scenes[s];
+  constexpr int kRow = 20;
+  ASSERT_EQ(scene.boxes[kRow].boxType, BOX_EMPTY);
+  AdoptTables();
+
+  GameViewDialog& host = view().Editor()->m_GameView;
+  host.LeftTab().UserSelect(1);
+  PropertyList& list = host.m_BoxList.List();
+  list.SetTopIndex(kRow);
+  list.OnLButtonDown(POINT{100, 5});
+  list.OnLButtonUp(POINT{100, 5});
+  ASSERT_EQ(gd().curBox(), kRow);
+  BoxPage& page = host.m_BoxList.Page();
+  page.Combo(1051)->UserSelect(BOX_CHARACTER);
+  page.Combo(1058)->UserSelect(40);
+  page.Edit(1018)->UserType("-60");
+  page.Edit(1020)->UserType("0");
+  page.Edit(1021)->UserType("-60");
+  ASSERT_EQ(scene.boxes[kRow].boxType, BOX_CHARACTER);
+
+  const std::string db = DatabasePath(gd());
+  modal_.Push({true, db, 0});
+  gd().inputMode = MODE_TOOL;
+  gd().inputCode = TOOL_SAVE_DAT;
+  view().UpdateFrame();
+  main_.reset();
+
+  // The game on that database: the person's step puts him on his place, and he stays there.
+  Start();
+  EnterWorld();
+  GAME_DATA& g = gd();
+  g.playFlag = 1;
+  SCENE_DATA& played = g.scenes[s];
+  EVENT_BOX& shopkeeper = played.boxes[kRow];
+  ASSERT_EQ(shopkeeper.boxType, BOX_CHARACTER);
+  EXPECT_EQ(shopkeeper.target, 40);
+  for (int step = 0; step < 3; ++step) {
+    view().StepNpcPath(played, shopkeeper);
+    EXPECT_EQ(shopkeeper.centre.x, -60.0f) << step;
+    EXPECT_EQ(shopkeeper.centre.y, 0.0f) << step;
+    EXPECT_EQ(shopkeeper.centre.z, -60.0f) << step;
+  }
 }
 
 }  // namespace

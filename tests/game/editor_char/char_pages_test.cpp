@@ -2,6 +2,7 @@
 // user makes through them, silent refresh, relabelling, and the magic condition dialog.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -14,6 +15,7 @@
 #include "editor/editor_hosts.h"
 #include "editor/magic_select_dialog.h"
 #include "fixtures/game_data_fixture.h"
+#include "win32/clock.h"
 #include "win32/paths.h"
 
 namespace {
@@ -639,12 +641,19 @@ TEST(AttribDbCharMagic, LeavingATabEmptiesItsCombosAndReturningFillsThemAgain) {
 
 // ---- the battle model ------------------------------------------------------------------------
 
+// The battle model line names the file the battle reads for the character as an enemy, marks it
+// missing only when a battle fields the character (one of the first three members of a team) and
+// the file is not there, and says the scale the battle draws that number at.
 TEST(CharPage, SaysWhichBattleModelFileTheCharacterUsesAndMarksAMissingOne) {
   fixture::TempDir dir;
   ASSERT_TRUE(qv::MakeDirectories(dir.Path() + "/att"));
-  std::ofstream(dir.Path() + "/att/att020.qva") << "model";
+  for (const char* f : {"att020.qva", "att025.qva"}) std::ofstream(dir.Path() + "/att/" + f) << "model";
   Editor e;
   SetRecordText(e.gd.dataPath, (dir.Path() + "/").c_str());
+  e.gd.battles[2].teams[1].members[0] = 20;
+  e.gd.battles[2].teams[1].members[2] = 22;
+  e.gd.battles[4].teams[0].members[1] = 50;
+  e.gd.battles[6].teams[3].members[3] = 120;  // the fourth member: never fought
   CharPage& page = e.chars();
   struct Case {
     int character;
@@ -652,22 +661,50 @@ TEST(CharPage, SaysWhichBattleModelFileTheCharacterUsesAndMarksAMissingOne) {
     bool marked;
   } cases[] = {
       {20, "戰鬥模型: att\\att020.qva", false},
-      {22, "戰鬥模型: att\\att022.qva (檔案不存在", true},
-      {7, "戰鬥模型: att\\att007.qva (檔案不存在", true},
-      {120, "戰鬥模型: att\\att120.qva (檔案不存在", true},
+      {22, "戰鬥模型: att\\att022.qva (檔案不存在, 戰鬥 02 的敵方隊伍 2 無法開始) 戰鬥中縮放為 0.14 倍", true},
+      {25, "戰鬥模型: att\\att025.qva 戰鬥中縮放為 0.14 倍", false},
+      {50, "戰鬥模型: att\\att050.qva (檔案不存在, 戰鬥 04 的敵方隊伍 1 無法開始) 戰鬥中縮放為 0.5 倍", true},
+      {7, "戰鬥模型: att\\att007.qva (檔案不存在; 沒有敵方隊伍用到這個人物)", false},
+      {5, "戰鬥模型: att\\att005.qva (檔案不存在; 沒有敵方隊伍用到這個人物)", false},
+      {120, "戰鬥模型: att\\att120.qva (檔案不存在; 沒有敵方隊伍用到這個人物)", false},
+      {32, "戰鬥模型: att\\att032.qva (檔案不存在; 沒有敵方隊伍用到這個人物) 戰鬥中縮放為 1.2 倍", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.character);
     e.gd.curCharacter() = c.character;
     page.Refresh();
-    const std::string shown = page.BattleModelLine().GetWindowText();
-    EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
-    EXPECT_EQ(shown.find("不存在") != std::string::npos, c.marked) << shown;
+    EXPECT_EQ(page.BattleModelLine().GetWindowText(), c.shown);
     EXPECT_EQ(page.BattleModelLine().TextColour() != 0xFF000000u, c.marked);
   }
-  // The file put in place, the page says so when the character is shown again.
-  std::ofstream(dir.Path() + "/att/att022.qva") << "model";
+}
+
+// The file copied in while the page shows the character: the line turns plain without another row
+// chosen, once its last look at the disk is older than the recheck time (not at every frame).
+TEST(CharPage, TheBattleModelLineTurnsPlainOnceTheFileIsThere) {
+  fixture::TempDir dir;
+  ASSERT_TRUE(qv::MakeDirectories(dir.Path() + "/att"));
+  qv::FakeClock clock(1000);
+  qv::ScopedClock useClock(&clock);
+  Editor e;
+  SetRecordText(e.gd.dataPath, (dir.Path() + "/").c_str());
+  e.gd.battles[0].teams[0].members[0] = 22;
   e.gd.curCharacter() = 22;
-  page.Refresh();
-  EXPECT_EQ(page.BattleModelLine().GetWindowText(), "戰鬥模型: att\\att022.qva");
+  e.chars().Refresh();
+  CStatic& line = e.chars().BattleModelLine();
+  ASSERT_NE(line.TextColour(), 0xFF000000u);
+  std::ofstream(dir.Path() + "/att/att022.qva") << "model";
+  e.main.RecheckFileLines();
+  EXPECT_NE(line.TextColour(), 0xFF000000u) << "the disk was read again at once";
+  clock.Advance(kFileRecheckMs - 1);
+  e.main.RecheckFileLines();
+  EXPECT_NE(line.TextColour(), 0xFF000000u);
+  clock.Advance(1);
+  e.main.RecheckFileLines();
+  EXPECT_EQ(line.GetWindowText(), "戰鬥模型: att\\att022.qva 戰鬥中縮放為 0.14 倍");
+  EXPECT_EQ(line.TextColour(), 0xFF000000u);
+  // Removed again: marked again after the next look.
+  std::remove((dir.Path() + "/att/att022.qva").c_str());
+  clock.Advance(kFileRecheckMs);
+  e.main.RecheckFileLines();
+  EXPECT_NE(line.TextColour(), 0xFF000000u);
 }

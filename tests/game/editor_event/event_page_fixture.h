@@ -12,6 +12,7 @@
 #include "data/debug_log.h"
 #include "editor/command_records.h"
 #include "editor/event_page.h"
+#include "editor/record_list.h"
 #include "fixtures/game_data_fixture.h"
 #include "mfc/afxdlgs.h"
 #include "win32/msgbox.h"

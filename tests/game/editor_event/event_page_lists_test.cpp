@@ -84,6 +84,9 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   SetRecordText(g.shops[29].name, "inn shop");
   SetRecordText(g.battles[0].teams[9].name, "wolves");
   SetRecordText(g.battles[3].teams[9].name, "bats");
+  // The party's slots are named by their members' templates (1, 5, 9, 11).
+  SetRecordText(g.characters[1].name, qv::Utf8ToBig5("塔維爾").c_str());
+  SetRecordText(g.characters[11].name, qv::Utf8ToBig5("米波").c_str());
   page_.FillEventPage(nullptr);
   struct Case {
     int id;
@@ -107,7 +110,11 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
            Case{kMainSub, 2, 1, "1:己完成"},
            Case{kSwitchCamera, 7, 6, "全景鏡頭3"},
            Case{kEffectKind, 6, 5, "淡出"},
-           Case{kPartyAdd, 5, 4, "4:Mipo"},
+           Case{kPartyAdd, 5, 4, "4:米波"},
+           Case{kPartyRemove, 5, 1, "1:塔維爾"},
+           Case{kAnimMember, 5, 4, "4:米波"},
+           Case{kHideHero, 5, 0, "0:無"},
+           Case{kShowHero, 5, 1, "1:塔維爾"},
            Case{kSwitchPose, 13, 1, " 1.插腰一"},
            Case{kActorPose, 13, 1, " 1.插腰"},
            Case{kAnimPose, 14, 13, "13.連續播放"},
@@ -131,6 +138,70 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   // Every music entry n is title n.
   const CComboBox* music = page_.Combo(kMusic);
   for (int n = 1; n <= 67; ++n) EXPECT_EQ(std::stoi(music->GetLBText(n).substr(0, 2)), n);
+}
+
+// The battle group's team list names the teams of the battle scene chosen beside it; what is stored
+// is the team's number, as before.
+TEST_F(EventPageLists, TheTeamListNamesTheTeamsOfTheChosenBattleScene) {
+  GAME_DATA& g = gd();
+  for (int b : {0, 3, 5})
+    for (int t = 0; t < kTeamsPerBattle; ++t)
+      SetRecordText(g.battles[b].teams[t].name, ("b" + std::to_string(b) + "t" + std::to_string(t)).c_str());
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Combo(kBattleTeam)->GetLBText(2), "2:b0t2");
+  Choose(kBattleTeam, 2);
+  Choose(kBattleScene, 3);
+  const CComboBox* teams = page_.Combo(kBattleTeam);
+  ASSERT_EQ(teams->GetCount(), kTeamsPerBattle);
+  for (int t = 0; t < kTeamsPerBattle; ++t)
+    EXPECT_EQ(teams->GetLBText(t), std::to_string(t) + ":b3t" + std::to_string(t));
+  EXPECT_EQ(teams->GetCurSel(), 2) << "the team chosen changed with the battle scene";
+  EXPECT_EQ(Cmd().code, CMD_BATTLE);
+  EXPECT_EQ(CmdU8(Cmd(), cmdblk::kBattleScene), 3);
+  EXPECT_EQ(CmdU8(Cmd(), cmdblk::kBattleTeam), 2);
+  Choose(kBattleTeam, 7);
+  EXPECT_EQ(CmdU8(Cmd(), cmdblk::kBattleScene), 3);
+  EXPECT_EQ(CmdU8(Cmd(), cmdblk::kBattleTeam), 7);
+  // A stored battle command opens with its own battle scene's teams.
+  SetCmdU8(Cmd(), cmdblk::kBattleScene, 5);
+  SetCmdU8(Cmd(), cmdblk::kBattleTeam, 4);
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Combo(kBattleScene)->GetCurSel(), 5);
+  EXPECT_EQ(teams->GetCurSel(), 4);
+  EXPECT_EQ(teams->GetLBText(4), "4:b5t4");
+  EXPECT_EQ(BlockHex(Cmd()), "0504") << "showing the command wrote it";
+}
+
+// The dialogue lists say each line's first words beside its speaker, so that the lines one speaker
+// says are told apart; the entry's number is still the dialogue stored.
+TEST_F(EventPageLists, DialogueEntriesShowTheFirstWordsOfTheirLine) {
+  SCENE_DATA& s = gd().scenes[3];
+  const struct {
+    int talk;
+    const char* speaker;
+    const char* line;
+    const char* entry;
+  } cases[] = {
+      {12, "村長", "塔維爾，北方荒野最近不太平靜。", "12:村長「塔維爾，北方荒野最近…」"},
+      {13, "村長", "你平安回來了！", "13:村長「你平安回來了！」"},
+      {14, "米波", "一二三四五六七八九十", "14:米波「一二三四五六七八九十」"},
+      {15, "Ann", "Good morning to you", "15:Ann「Good morni…」"},
+      {16, "無", "", "16:無"},
+      {17, "", "", "17:"},
+  };
+  for (const auto& k : cases) {
+    StoreFieldText(s.talks[k.talk].title, sizeof s.talks[k.talk].title, k.speaker);
+    StoreFieldText(s.talks[k.talk].text, sizeof s.talks[k.talk].text, k.line);
+  }
+  page_.FillEventPage(nullptr);
+  for (int id : {kTalk, kSwitchTalk, kChoiceTalk, kStaged1, kStaged2, kStaged3}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(page_.Combo(id)->GetCount(), kTalksPerScene);
+    for (const auto& k : cases) EXPECT_EQ(page_.Combo(id)->GetLBText(k.talk), k.entry);
+  }
+  Choose(kTalk, 12);
+  EXPECT_EQ(BlockHex(Cmd()), "0C00");
+  EXPECT_EQ(DisplayText(), "5.對話字串(12)");
 }
 
 TEST_F(EventPageLists, CameraBoxesAreListedByTheirOwnIndex) {

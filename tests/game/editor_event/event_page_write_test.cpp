@@ -2,6 +2,8 @@
 // current command, with the code, argument, block bytes and display text the runtime reads.
 #include <functional>
 
+#include "editor/talk_names.h"
+
 #include "event_page_fixture.h"
 
 namespace evtpage {
@@ -480,6 +482,48 @@ TEST_F(EventPageWrite, NoCurrentCommandWritesNothing) {
   gd().curCommand() = 0;
   EXPECT_EQ(Cmd().code, 0);
   EXPECT_EQ(Cmd().block, nullptr);
+}
+
+// A command the editor wrote naming dialogue strings says the new numbers after a string is
+// inserted before them, in the very words the editor writes for those numbers: compared with the
+// same command written anew, whatever the words are.
+TEST_F(EventPageWrite, ATalkCommandWrittenHereIsWrittenAgainWhenItsStringsMove) {
+  struct Case {
+    const char* name;
+    std::function<void(int)> write;  // the command, its strings from the given number on
+  } cases[] = {
+      {"talk", [this](int t) { Choose(kTalk, t); }},
+      {"switch talk", [this](int t) {
+         Choose(kSwitchBox, 3);
+         Choose(kSwitchTalk, t);
+       }},
+      {"choice", [this](int t) { Choose(kChoiceTalk, t); }},
+      {"staged talk", [this](int t) {
+         Choose(kStaged1, t);
+         Choose(kStaged2, t + 1);
+         Choose(kStaged3, t + 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 2; ++i) {
+      gd().curCommand() = i;
+      SetCommandCode(Cmd(i), CMD_TALK);
+      std::snprintf(Cmd(i).text, sizeof Cmd(i).text, "old");
+      page_.FillEventPage(nullptr);
+      c.write(i == 0 ? 7 : 8);
+    }
+    ASSERT_NE(DisplayText(0), DisplayText(1));
+    // String 5 inserted: the first command's strings 7.. become 8..; the second's 8.. become 9...
+    ASSERT_GE(FollowMovedTalks(gd().scenes[3], 5, 1), 2);
+    const std::string shifted = DisplayText(0);
+    gd().curCommand() = 1;
+    page_.FillEventPage(nullptr);
+    c.write(8);
+    EXPECT_EQ(shifted, DisplayText(1));
+    for (int i = 0; i < 2; ++i) ClearCommand(Cmd(i));
+  }
+  gd().curCommand() = 0;
 }
 
 }  // namespace

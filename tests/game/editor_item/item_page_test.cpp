@@ -1,8 +1,11 @@
 // The item page: its table of value controls, each field through its control, and showing items
 // without changing them.
+#include <fstream>
 #include <set>
 
 #include "editor_item_fixture.h"
+#include "fixtures/model_bytes.h"
+#include "win32/clock.h"
 
 namespace {
 
@@ -177,6 +180,50 @@ TEST_F(ItemPageTest, ClearCombosEmptiesTheFilledCombosOnce) {
   page().ClearCombos();
   EXPECT_FALSE(page().Filled());
   for (int id : {1051, 1052, 1068, 1071, 1072, 1073}) EXPECT_EQ(ctl().Combo(id)->GetCount(), 0) << id;
+}
+
+// The page names the icon the game shows for the item, the entry "tool" + the item's number in three
+// digits of icon.abs in the data folder, and marks it when the archive holds no such entry (the
+// game then shows none); an archive put in place while the item is shown is read again within
+// half a second.
+TEST_F(ItemPageTest, SaysWhichIconTheItemShowsAndMarksOneTheArchiveLacks) {
+  auto writeIcons = [this](const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
+    for (const std::string& n : names) entries.push_back({n, std::vector<uint8_t>(8, 1)});
+    const std::vector<uint8_t> bytes = qvtest::BuildAbs(entries);
+    std::ofstream(e.dir.Path() + "/icon.abs", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  };
+  qv::FakeClock clock(1000);
+  qv::ScopedClock useClock(&clock);
+  Show(1);
+  EXPECT_EQ(page().IconLine().GetWindowText(), "圖示: tool001.dds (找不到 icon.abs)");
+  EXPECT_NE(page().IconLine().TextColour(), 0xFF000000u);
+  writeIcons({"tool001.dds", "TOOL005.DDS", "tool010.dds", "tool120.dds"});
+  const struct {
+    int item;
+    const char* shown;
+    bool marked;
+  } cases[] = {
+      {1, "圖示: icon.abs 的 tool001.dds", false},  {5, "圖示: icon.abs 的 tool005.dds", false},
+      {10, "圖示: icon.abs 的 tool010.dds", false}, {120, "圖示: icon.abs 的 tool120.dds", false},
+      {0, "圖示: 無(編號 0 不是道具)", false},      {2, "圖示: icon.abs 沒有 tool002.dds", true},
+      {12, "圖示: icon.abs 沒有 tool012.dds", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.item);
+    Show(k.item);
+    EXPECT_EQ(page().IconLine().GetWindowText(), k.shown);
+    EXPECT_EQ(page().IconLine().TextColour() != 0xFF000000u, k.marked);
+  }
+  // The archive made again with the icon, the shown item's (12) line follows once its look is old.
+  writeIcons({"tool012.dds"});
+  e.main.RecheckFileLines();
+  EXPECT_EQ(page().IconLine().GetWindowText(), "圖示: icon.abs 沒有 tool012.dds") << "the disk was read again at once";
+  clock.Advance(kFileRecheckMs);
+  e.main.RecheckFileLines();
+  EXPECT_EQ(page().IconLine().GetWindowText(), "圖示: icon.abs 的 tool012.dds");
+  EXPECT_EQ(page().IconLine().TextColour(), 0xFF000000u);
 }
 
 }  // namespace

@@ -108,11 +108,39 @@ TEST_F(TalkPageTest, ChoiceListsAreFilledWhateverTheLoadState) {
   CComboBox* pose = ctl().Combo(IDC_TALK_POSE);
   ASSERT_EQ(speaker->GetCount(), kTalkFixedSpeakers + kBoxesPerScene);
   EXPECT_EQ(speaker->GetLBText(0), "0: 預設事件Box說話");
-  EXPECT_EQ(speaker->GetLBText(4), "4: Mipo");
   EXPECT_EQ(speaker->GetLBText(5), "5: Door");
   EXPECT_EQ(speaker->GetLBText(204), "204: ");
   ASSERT_EQ(pose->GetCount(), 13);
   EXPECT_EQ(pose->GetLBText(12), "12.跑步");
+}
+
+// Speakers 1 to 4 are the party's slots, named as the database names the members of those slots
+// (character templates 1, 5, 9 and 11), as the other lists name them; a member renamed in the
+// database is named anew when a string is shown.
+TEST_F(TalkPageTest, ThePartySpeakersAreNamedAsTheDatabaseNamesThem) {
+  const struct {
+    int character;
+    const char* name;
+    const char* entry;  // the speaker entry of that slot
+  } slots[] = {{1, "塔維爾", "1: 塔維爾"}, {5, "莉瑞莎", "2: 莉瑞莎"}, {9, "歐布倫", "3: 歐布倫"}, {11, "米波", "4: 米波"}};
+  for (const auto& k : slots) {
+    CHAR_DATA& c = e.gd.characters[k.character];
+    StoreFieldText(c.name, sizeof c.name, k.name);
+  }
+  ClickRow(list().List(), 3);
+  CComboBox* speaker = ctl().Combo(IDC_TALK_SPEAKER);
+  ASSERT_EQ(speaker->GetCount(), kTalkFixedSpeakers + kBoxesPerScene);
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slots[slot].name);
+    EXPECT_EQ(speaker->GetLBText(slot + 1), slots[slot].entry);
+  }
+  StoreFieldText(e.gd.characters[11].name, sizeof e.gd.characters[11].name, "小米");
+  ClickRow(list().List(), 4);
+  EXPECT_EQ(speaker->GetLBText(4), "4: 小米");
+  // The stored speaker is the slot whatever its name: choosing entry 4 and applying stores 4.
+  Choose(ctl().Combo(IDC_TALK_SPEAKER), 4);
+  Click(ctl().Button(IDC_TALK_APPLY));
+  EXPECT_EQ(talks()[4].speaker, 4);
 }
 
 TEST_F(TalkPageTest, EditsChangeNothingUntilApplyAndApplyStoresEveryField) {

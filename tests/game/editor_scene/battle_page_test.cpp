@@ -2,6 +2,8 @@
 // slots and what showing a battle scene leaves alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "data/db_files.h"
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
+#include "win32/clock.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -174,3 +178,53 @@ TEST(BattlePage, ShowingEveryBattleSceneAndMemberPreservesEveryStoredByte) {
 }
 
 }  // namespace
+
+// ---- the ground file ---------------------------------------------------------------------------
+
+TEST(BattlePage, NamesTheGroundFileAsTheAuthorFindsItAndMarksAMissingOne) {
+  fixture::TempDir dir;
+  ASSERT_TRUE(qv::MakeDirectories(dir.Path() + "/att"));
+  std::ofstream(dir.Path() + "/att/attscene00.qve") << "ground";
+  std::ofstream(dir.Path() + "/att/attscene24.qve") << "ground";
+  Editor e;
+  SetRecordText(e.gd.dataPath, (dir.Path() + "/").c_str());
+  struct Case {
+    int battle;
+    const char* shown;
+    bool marked;
+  } cases[] = {
+      {0, "戰鬥場景: att/attscene00.qve", false},
+      {2, "戰鬥場景: att/attscene02.qve (不存在)", true},
+      {10, "戰鬥場景: att/attscene10.qve (不存在)", true},
+      {24, "戰鬥場景: att/attscene24.qve", false},
+      {25, "戰鬥場景: 無 (只有 00 至 24 能用)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.battle);
+    e.Choose(c.battle);
+    EXPECT_EQ(e.page().GroundLine().GetWindowText(), c.shown);
+    EXPECT_EQ(e.page().GroundLine().TextColour() != 0xFF000000u, c.marked);
+  }
+}
+
+TEST(BattlePage, SeesTheGroundFileCopiedInOrTakenAwayWithoutAnotherChoice) {
+  qv::FakeClock clock(5000);
+  qv::ScopedClock scoped(&clock);
+  fixture::TempDir dir;
+  ASSERT_TRUE(qv::MakeDirectories(dir.Path() + "/att"));
+  Editor e;
+  SetRecordText(e.gd.dataPath, (dir.Path() + "/").c_str());
+  e.Choose(2);
+  ASSERT_NE(e.page().GroundLine().GetWindowText().find("不存在"), std::string::npos);
+  const std::string ground = dir.Path() + "/att/attscene02.qve";
+  std::ofstream(ground) << "ground";
+  clock.Advance(500);
+  e.page().RecheckGround();
+  EXPECT_EQ(e.page().GroundLine().GetWindowText(), "戰鬥場景: att/attscene02.qve");
+  EXPECT_EQ(e.page().GroundLine().TextColour(), 0xFF000000u);
+  std::remove(ground.c_str());
+  clock.Advance(500);
+  e.page().RecheckGround();
+  EXPECT_NE(e.page().GroundLine().GetWindowText().find("不存在"), std::string::npos);
+  EXPECT_NE(e.page().GroundLine().TextColour(), 0xFF000000u);
+}

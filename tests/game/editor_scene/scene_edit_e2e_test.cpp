@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "data/db_files.h"
@@ -11,6 +12,7 @@
 #include "game/editor/editor_program_fixture.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "win32/paths.h"
 
 namespace {
 
@@ -169,6 +171,31 @@ TEST_F(SceneEditE2E, TheSceneListShowsTheNamesOfTheDatabaseRead) {
   modal_.Push({true, dir_.File("other.dat")});
   ASSERT_TRUE(view().OpenDatabase(0));
   EXPECT_EQ(list.RowAt(3)->value, "南門");
+}
+
+}  // namespace
+
+namespace {
+
+// An author copies a new battle's ground into the data folder while the editor shows the battle:
+// the page says the file is there within the editor's next passes of its loop, with no other
+// choice made.
+TEST_F(SceneEditE2E, TheBattlePageSeesAGroundCopiedInWhileTheEditorRuns) {
+  StartEditor();
+  gd().running = 1;
+  ed().m_GameView.LeftTab().UserSelect(2);
+  BattleList& battles = ed().m_GameView.m_BattleList;
+  ClickRow(battles.List(), 2);
+  CStatic& line = battles.Page().GroundLine();
+  ASSERT_EQ(line.GetWindowText(), "戰鬥場景: att/attscene02.qve (不存在)");
+  ASSERT_TRUE(qv::MakeDirectories(dir_.Path() + "/att"));
+  std::ofstream(dir_.Path() + "/att/attscene02.qve") << "ground";
+  for (int f = 0; f < 3; ++f) {
+    clock_.Advance(300);
+    main_->LoopPass();
+  }
+  EXPECT_EQ(line.GetWindowText(), "戰鬥場景: att/attscene02.qve");
+  EXPECT_EQ(line.TextColour(), 0xFF000000u);
 }
 
 }  // namespace

@@ -216,4 +216,84 @@ TEST(CommandRecords, ApplyPointCountClampsAndAllocates) {
   }
 }
 
+// A person placed by its centre: a character BOX whose way points the author never set (the first
+// at the centre, the rest unset, as the BOX was made) takes its first way point along when its
+// centre is typed or dragged, so the game puts the person there; a path the author laid stays.
+TEST(CommandRecords, ACharacterBoxWhoseWayPointsWereNeverSetStandsWhereItsCentreIsPut) {
+  const VEC3 unset{0, 0, 0};
+  struct Case {
+    const char* name;
+    uint8_t type;
+    VEC3 centre;
+    std::vector<VEC3> points;
+    bool follows;
+  } cases[] = {
+      {"made in the view: one point at its centre", BOX_CHARACTER, {30, 0, 40}, {{30, 0, 40}}, true},
+      {"made in an empty row", BOX_CHARACTER, unset, {unset}, true},
+      {"three points counted, none picked", BOX_CHARACTER, {30, 0, 40}, {{30, 0, 40}, unset, unset}, true},
+      {"its one point picked elsewhere", BOX_CHARACTER, {30, 0, 40}, {{-5, 0, 7}}, false},
+      {"a second point picked", BOX_CHARACTER, {30, 0, 40}, {{30, 0, 40}, {80, 0, 40}}, false},
+      {"a path that passes the centre later", BOX_CHARACTER, {30, 0, 40}, {{10, 0, 0}, {30, 0, 40}}, false},
+      {"a story BOX", BOX_STORY, {30, 0, 40}, {{30, 0, 40}}, false},
+      {"a camera BOX", BOX_CAMERA, {30, 0, 40}, {{30, 0, 40}, unset}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EVENT_BOX box{};
+    box.boxType = c.type;
+    box.centre = c.centre;
+    box.pointCount = static_cast<uint8_t>(c.type == BOX_CAMERA ? c.points.size() / 2 : c.points.size());
+    SetBoxPointStorage(box, static_cast<int>(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i) box.points[i] = c.points[i];
+    EXPECT_EQ(WayPointsUnset(box), c.follows);
+    // Typed one field at a time, as the page stores them.
+    for (VEC3 to : {VEC3{-60, c.centre.y, c.centre.z}, VEC3{-60, 0, c.centre.z}, VEC3{-60, 0, -60}})
+      PlaceBoxCentre(box, to);
+    EXPECT_EQ(box.centre.x, -60);
+    EXPECT_EQ(box.centre.z, -60);
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      const VEC3 want = i == 0 && c.follows ? VEC3{-60, 0, -60} : c.points[i];
+      EXPECT_EQ(box.points[i].x, want.x) << i;
+      EXPECT_EQ(box.points[i].y, want.y) << i;
+      EXPECT_EQ(box.points[i].z, want.z) << i;
+    }
+    SetBoxPointStorage(box, 0);
+  }
+}
+
+// A BOX the page turns into a character BOX: the point another type left (a story BOX's unused
+// point at the origin, an exit's destination marker) becomes its one way point at its centre; a
+// path it carries stays.
+TEST(CommandRecords, ABoxTurnedIntoAPersonStandsAtItsCentre) {
+  struct Case {
+    const char* name;
+    uint8_t from;
+    std::vector<VEC3> points;
+    uint8_t count;
+    VEC3 first;  // point 0 afterwards
+  } cases[] = {
+      {"a story BOX", BOX_STORY, {{0, 0, 0}}, 1, {50, 2, -20}},
+      {"an exit with its marker", BOX_EXIT, {{90, 0, 90}}, 1, {50, 2, -20}},
+      {"a deleted person with a path", BOX_DELETED, {{1, 0, 1}, {5, 0, 5}}, 2, {1, 0, 1}},
+      {"a person chosen again", BOX_CHARACTER, {{7, 0, 7}}, 1, {7, 0, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EVENT_BOX box{};
+    box.boxType = c.from;
+    box.centre = VEC3{50, 2, -20};
+    box.pointCount = c.count;
+    SetBoxPointStorage(box, static_cast<int>(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i) box.points[i] = c.points[i];
+    ChangeBoxType(box, BOX_CHARACTER);
+    EXPECT_EQ(box.boxType, BOX_CHARACTER);
+    EXPECT_EQ(box.pointCount, c.count);
+    EXPECT_EQ(box.points[0].x, c.first.x);
+    EXPECT_EQ(box.points[0].y, c.first.y);
+    EXPECT_EQ(box.points[0].z, c.first.z);
+    for (size_t i = 1; i < c.points.size(); ++i) EXPECT_EQ(box.points[i].x, c.points[i].x) << i;
+    SetBoxPointStorage(box, 0);
+  }
+}
+
 }  // namespace

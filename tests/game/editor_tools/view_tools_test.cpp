@@ -105,18 +105,43 @@ TEST_F(ViewTools, APickOutsideTheViewOrWithoutACollisionLayerDoesNothing) {
 }
 
 TEST_F(ViewTools, MoveTakesTheCentreAndPointZeroOnlyAndStaysInTheMailbox) {
-  EVENT_BOX& b = Used(3, 3);
-  gd().curBox() = 3;
-  AimDownAt(-60, 70);
-  ASSERT_TRUE(Request(12));
-  EXPECT_NEAR(b.centre.x, -60, 0.5f);
-  EXPECT_NEAR(b.centre.z, 70, 0.5f);
-  EXPECT_EQ(b.points[0].x, b.centre.x);
-  EXPECT_EQ(b.points[1].x, 20);
-  EXPECT_EQ(b.points[2].x, 30);
-  EXPECT_EQ(gd().inputMode, MODE_EDIT);
-  EXPECT_EQ(gd().inputCode, 12u);
-  EXPECT_EQ(notes_, std::vector<int>{1000});
+  // A person's path the author laid stays where it is; a person as made goes with his BOX; the
+  // point 0 of a BOX of another kind (an exit's destination marker) is put at the centre.
+  struct Case {
+    const char* name;
+    uint8_t type;
+    std::vector<VEC3> points;  // with the BOX's centre at (1, 0, 1)
+    bool first;                // point 0 goes to the new centre
+  } cases[] = {
+      {"a person with a laid path", BOX_CHARACTER, {{10, 0, 5}, {20, 0, 5}, {30, 0, 5}}, false},
+      {"a person as made", BOX_CHARACTER, {{1, 0, 1}}, true},
+      {"a person whose one point was picked", BOX_CHARACTER, {{10, 0, 5}}, false},
+      {"an exit", BOX_EXIT, {{10, 0, 5}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes_.clear();
+    EVENT_BOX& b = MakeBox(3, c.type, D3DXVECTOR3(1, 0, 1));
+    b.pointCount = static_cast<uint8_t>(c.points.size());
+    SetBoxPointStorage(b, static_cast<int>(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i) b.points[i] = c.points[i];
+    gd().curBox() = 3;
+    AimDownAt(-60, 70);
+    ASSERT_TRUE(Request(12));
+    EXPECT_NEAR(b.centre.x, -60, 0.5f);
+    EXPECT_NEAR(b.centre.z, 70, 0.5f);
+    if (c.first) {
+      EXPECT_EQ(b.points[0].x, b.centre.x);
+      EXPECT_EQ(b.points[0].z, b.centre.z);
+    } else {
+      EXPECT_EQ(b.points[0].x, c.points[0].x);
+      EXPECT_EQ(b.points[0].z, c.points[0].z);
+    }
+    for (size_t i = 1; i < c.points.size(); ++i) EXPECT_EQ(b.points[i].x, c.points[i].x) << i;
+    EXPECT_EQ(gd().inputMode, MODE_EDIT);
+    EXPECT_EQ(gd().inputCode, 12u);
+    EXPECT_EQ(notes_, std::vector<int>{1000});
+  }
   // An empty current BOX is not moved.
   gd().curBox() = 9;
   Request(12);

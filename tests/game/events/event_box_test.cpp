@@ -155,7 +155,7 @@ TEST_F(EventBoxTest, BattleBoxesRestWithAnEmptyPartyOrTheStoryEventDone) {
   }
   // At arrival the story event does not hold the battle back.
   int scene = -1, box = -1;
-  EXPECT_EQ(view().CheckEventBoxAtEntry(&scene, &box), 1);
+  EXPECT_EQ(view().CheckEventBoxEntry(GameView::ENTRY_ARRIVED, &scene, &box), 1);
   EXPECT_EQ(gd().battle.battleState, 1);
 }
 
@@ -175,9 +175,9 @@ TEST_F(EventBoxTest, StoryBoxStartsItsEventAndAnExitSwitchesOnlyWithoutTheLock) 
   EXPECT_EQ(view().CheckEventBoxEntry(), 0);
   EXPECT_EQ(gd().curScene(), kScene);
   int scene = -1, box = -1;
-  EXPECT_EQ(view().CheckEventBoxAtEntry(&scene, &box), 0);
+  EXPECT_EQ(view().CheckEventBoxEntry(GameView::ENTRY_ARRIVED, &scene, &box), 0);
   gd().triggerLock = 0;
-  EXPECT_EQ(view().CheckEventBoxAtEntry(&scene, &box), 1);
+  EXPECT_EQ(view().CheckEventBoxEntry(GameView::ENTRY_ARRIVED, &scene, &box), 1);
   EXPECT_EQ(scene, 8);
   EXPECT_EQ(box, 3);
   Hero().pos = D3DXVECTOR3(500, 0, 500);

@@ -2,6 +2,9 @@
 // screenshots, minimising, and the frame's timers.
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "input/dik.h"
 #include "runtime_fixture.h"
@@ -388,6 +391,56 @@ TEST_F(LoopTest, F6HeldForTenPassesWritesOneScreenshotNumberedOn) {
   input_.held[VK_F1 + 5] = true;
   Pass();
   EXPECT_EQ(gd().shotNumber, 6);
+}
+
+// An F6 picture that is not written is told as a save is: the picture named, and why (the data
+// folder moved away, with the folder; a file where the picture folder goes). The game goes on, a
+// data folder moved away is not made anew, and once it is back the next F6 writes its picture.
+std::vector<std::string> g_told;
+int TellBox(const char* text, const char* caption, UINT) {
+  g_told.push_back(std::string(caption) + ": " + text);
+  return IDOK;
+}
+
+TEST_F(LoopTest, AnF6PictureThatIsNotWrittenIsToldAsASaveIs) {
+  const std::string data = dir_.Path(), moved = data + "-moved";
+  struct Case {
+    const char* name;
+    std::function<void()> before, after;
+    std::vector<std::string> told;  // empty: the picture is written and nothing is told
+  } cases[] = {
+      {"the data folder moved away", [&] { std::filesystem::rename(data, moved); },
+       [&] {
+         EXPECT_FALSE(std::filesystem::exists(data)) << "the data folder was made anew";
+         std::filesystem::rename(moved, data);
+       },
+       {"拍照失敗", "Picture/1.jpg", data, "已不在原處"}},
+      {"a file where the picture folder goes", [&] { fixture::WriteText(dir_.File("Picture"), "a file"); },
+       [&] { std::filesystem::remove(dir_.File("Picture")); }, {"拍照失敗", "Picture/2.jpg", "無法建立"}},
+      {"the picture written", [] {}, [] {}, {}},
+  };
+  gd().shotNumber = 0;
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(TellBox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_told.clear();
+    const int screen = gd().screen;
+    c.before();
+    input_.held[VK_F1 + 5] = true;
+    Pass();
+    input_.held[VK_F1 + 5] = false;
+    Pass();
+    c.after();
+    if (c.told.empty()) {
+      EXPECT_TRUE(g_told.empty()) << g_told[0];
+      EXPECT_TRUE(std::filesystem::is_regular_file(dir_.File("Picture/3.jpg")));
+      continue;
+    }
+    ASSERT_EQ(g_told.size(), 1u);
+    for (const std::string& s : c.told) EXPECT_NE(g_told[0].find(s), std::string::npos) << "no '" << s << "' in " << g_told[0];
+    EXPECT_EQ(gd().screen, screen) << "the game goes on";
+  }
+  qv::SetMessageBoxHook(old);
 }
 
 TEST_F(LoopTest, WheelScrollsListsWithinTheirLimits) {

@@ -155,7 +155,9 @@ TEST_F(DialogueTest, BubbleOpensInTheStatedSteps) {
   EXPECT_EQ(seen, expected);
 }
 
-TEST_F(DialogueTest, HeroWalkStopsAfterThreeSecondsOrAtOnceInACinematic) {
+// The walk toward a person who talks is not cut by the clock (a slow machine's walk takes longer);
+// a cinematic stops it at once.
+TEST_F(DialogueTest, HeroWalkGoesOnWhateverTheClockAndStopsAtOnceInACinematic) {
   QUORVEXANI_V20* hero = view().m_Party[0];
   ASSERT_NE(hero, nullptr);
   hero->pos = D3DXVECTOR3(1, 2, 3);
@@ -164,10 +166,12 @@ TEST_F(DialogueTest, HeroWalkStopsAfterThreeSecondsOrAtOnceInACinematic) {
   gd().walkTick = GetTickCount();
   Frame();
   EXPECT_EQ(gd().heroWalking, 1);
-  clock_.Set(GetTickCount() + 3000);
-  Frame();
-  EXPECT_EQ(gd().heroWalking, 0);
-  EXPECT_FLOAT_EQ(hero->target.x, 1.0f);
+  for (int s = 0; s < 3; ++s) {
+    clock_.Set(GetTickCount() + 3000);
+    Frame();
+    EXPECT_EQ(gd().heroWalking, 1);
+    EXPECT_FLOAT_EQ(hero->target.x, 50.0f);
+  }
   gd().heroWalking = 1;
   gd().walkTick = GetTickCount();
   gd().cinematicCounter = 5;

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include "fixtures/big5_font_bytes.h"
 #include "fixtures/image_files.h"
 
 #include "screens_fixture.h"
@@ -223,6 +225,42 @@ TEST_F(OverlayTest, WorldMoversRunEveryFrameAndTheCameraRailOnlyOutsideBattle) {
   gd().battle.battleState = 0;
   Frame(false);
   EXPECT_NE(engine().m_CameraEye.x, -999.0f);
+}
+
+// The big text stands centred on the view as the engine lays it out: with a font whose digits and
+// letters are drawn in the middle of the whole cell, wider than half of it, the ink of "一乙30HP"
+// reaches as far left of the view's middle as right of it.
+class BigTextTest : public OverlayTest {
+ protected:
+  void SetUp() override {
+    qvtest::Big5FontBytes std(32, 64), spc(32, 768);
+    auto fill = [](qvtest::Big5FontBytes& f, int glyph, int left, int width) {
+      for (int y = 0; y < 32; ++y)
+        for (int x = left; x < left + width; ++x) f.Ink(glyph, x, y);
+    };
+    for (int g = 0; g < 64; ++g) fill(std, g, 0, 32);
+    for (WORD code : {0xA2B2, 0xA2AF, 0xA2D6, 0xA2DE}) fill(spc, code - 0xA140, 6, 20);  // '3' '0' 'H' 'P'
+    std::filesystem::create_directories(dir_.File("font"));
+    fixture::WriteText(dir_.File("font/stdfont.32"), std.Bytes());
+    fixture::WriteText(dir_.File("font/spcfont.32"), spc.Bytes());
+    OverlayTest::SetUp();
+  }
+};
+
+TEST_F(BigTextTest, StandsCentredOnTheView) {
+  const std::string text = Big5("一乙30HP");
+  SetRecordText(gd().messageText, text.c_str());
+  gd().messageShown = 1;
+  qv::rec::ClearCalls(device());
+  Frame(false);
+  // One glyph quad each, from the left edge of its 32-pixel cell; the ink: columns 0..31 of the
+  // BIG5 characters, 6..25 of the others.
+  const std::vector<Quad> quads = Draws();
+  ASSERT_EQ(quads.size(), 6u);
+  const float left = quads.front().x;
+  const float right = quads.back().x + 26.0f;
+  EXPECT_NEAR((left + right) / 2.0f, 400.0f, 1.0f) << "ink from " << left << " to " << right;
+  EXPECT_EQ(quads.front().y, 300.0f);
 }
 
 }  // namespace

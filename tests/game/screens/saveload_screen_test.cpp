@@ -5,6 +5,12 @@
 namespace scrtest {
 namespace {
 
+std::vector<std::string> g_messages;
+int RecordMessage(const char* text, const char*, UINT) {
+  g_messages.push_back(text);
+  return IDOK;
+}
+
 class SaveLoadTest : public MenuTest {
  protected:
   void StartSaveLoad(int mode) {
@@ -25,6 +31,23 @@ class SaveLoadTest : public MenuTest {
     for (const auto& q : Quads())
       if (q.ui < 0 && SameRect(q.texels, (RECT{0, 0, 128, 128}))) rows.push_back((q.dst.top - 94) / 99);
     return rows;
+  }
+  // Untextured filled boxes drawn over a row's picture place (19, 94 + 99 r)-(127, 175 + 99 r).
+  int PictureBoxes(int row) {
+    int n = 0;
+    for (const auto& c : qv::rec::Calls(device())) {
+      if (c.name.rfind("DrawPrimitive", 0) != 0 || c.stride != sizeof(SCREEN_VERTEX)) continue;
+      const size_t count = c.vertices.size() / sizeof(SCREEN_VERTEX);
+      if (count != 6) continue;  // an outline is eight vertices
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (size_t i = 0; i < count; ++i) {
+        SCREEN_VERTEX v;
+        std::memcpy(&v, c.vertices.data() + i * sizeof v, sizeof v);
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+      }
+      n += x0 == 19 && y0 == 94 + 99 * row && x1 == 127 && y1 == 175 + 99 * row;
+    }
+    return n;
   }
   int LoadedTextures() {
     int n = 0;
@@ -63,23 +86,79 @@ TEST_F(SaveLoadTest, TheLastPageShowsSlots97To99) {
   EXPECT_EQ(gd().layouts[12].layoutState[0], 0);
 }
 
-TEST_F(SaveLoadTest, ASlotNeedsBothFiles) {
+// A slot is listed by its save file; its picture only shows it. A save that reads whole is
+// listed (its label and party) with its picture, or with a plain box where the picture is missing
+// or does not read, and a click in load mode loads it; a save that does not read whole is listed
+// as damaged, whatever its picture; a picture without a save is an empty slot.
+TEST_F(SaveLoadTest, EachSlotIsListedByItsSave) {
+  enum Save { kNoSave, kWhole, kDamaged };
+  enum Picture { kNoPicture, kGood, kCutShort, kWrongHeader, kNotAPicture };
+  struct Case {
+    const char* name;
+    Save save;
+    Picture picture;
+  } cases[] = {
+      {"a whole save and its picture", kWhole, kGood},
+      {"a whole save without its picture", kWhole, kNoPicture},
+      {"a whole save with its picture cut short", kWhole, kCutShort},
+      {"a whole save with a picture of a wrong header", kWhole, kWrongHeader},
+      {"a whole save with a picture that is no picture", kWhole, kNotAPicture},
+      {"a damaged save and a good picture", kDamaged, kGood},
+      {"a damaged save without its picture", kDamaged, kNoPicture},
+      {"a picture without its save", kNoSave, kGood},
+  };
   StartSaveLoad(1);
-  WriteSav(0);
-  WriteThumb(1);
-  WriteSav(2);
-  WriteThumb(2);
-  Frame();
-  EXPECT_EQ(ThumbnailRows(), std::vector<int>{2});
+  const std::vector<uint8_t> good = SmallDds(0xFF808080);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const int slot = static_cast<int>(i);
+    std::vector<uint8_t> save = SaveFileBytes(100, {1, 0, 9, 0}, 0);
+    if (c.save == kDamaged) save.resize(save.size() - 1);
+    if (c.save != kNoSave) WriteBytes(SlotFile(slot, ".sav"), save);
+    std::vector<uint8_t> picture = good;
+    if (c.picture == kCutShort) picture.resize(picture.size() - 40);
+    if (c.picture == kWrongHeader) picture[4] = 99;  // the header's own size, 124 in a DDS file
+    if (c.picture == kNotAPicture) picture.assign(200, 'x');
+    if (c.picture != kNoPicture) WriteBytes(SlotFile(slot, ".dds"), picture);
+  }
+  const UI_LAYOUT& l = gd().layouts[12];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    gd().screen = SCREEN_SAVELOAD;
+    gd().layouts[12].selected = 1;
+    gd().layouts[12].layoutState[0] = static_cast<int>(i);  // the case's slot on the first row
+    Frame();
+    const bool listed = c.save == kWhole;
+    const bool pictured = listed && c.picture == kGood;
+    EXPECT_EQ(ThumbnailRows(), pictured ? std::vector<int>{0} : std::vector<int>{});
+    EXPECT_EQ(PictureBoxes(0), listed && !pictured ? 1 : 0) << "a plain box where the picture cannot be shown";
+    int labels = 0;
+    for (const auto& q : QuadsOf(12)) labels += SameRect(q.dst, l.buttons[7].screenRect);
+    EXPECT_EQ(labels, listed ? 1 : 0) << "the row's label";
+    int faces = 0;
+    for (const auto& q : QuadsOf(7)) faces += q.dst.top < 94 + 99;
+    EXPECT_EQ(faces, listed ? 2 : 0) << "the party's faces on the first row";
+
+    g_messages.clear();
+    qv::MessageBoxHook old = qv::SetMessageBoxHook(RecordMessage);
+    gd().saveCount = 77;
+    Click(10);
+    qv::SetMessageBoxHook(old);
+    if (listed) {
+      EXPECT_EQ(gd().saveCount, 3) << "loaded";
+      EXPECT_EQ(gd().screen, SCREEN_WALK);
+      EXPECT_TRUE(g_messages.empty()) << g_messages[0];
+    } else {
+      EXPECT_EQ(gd().saveCount, 77) << "nothing loaded";
+      EXPECT_EQ(gd().screen, SCREEN_SAVELOAD);
+      EXPECT_EQ(g_messages.size(), c.save == kDamaged ? 1u : 0u);
+    }
+  }
 }
 
 // A save file that does not read whole is no save: nothing of it is shown (no picture, no party,
 // no label), and a click on it in load mode tells the player and loads nothing.
-std::vector<std::string> g_messages;
-int RecordMessage(const char* text, const char*, UINT) {
-  g_messages.push_back(text);
-  return IDOK;
-}
 
 TEST_F(SaveLoadTest, ADamagedSaveIsShownAsDamagedAndAClickSaysSo) {
   StartSaveLoad(1);
@@ -146,11 +225,14 @@ TEST_F(SaveLoadTest, ASlotIsReadOnceAndAgainWhenItsFilesChange) {
     EXPECT_EQ(ThumbnailRows(), std::vector<int>{0});
   }
   EXPECT_EQ(QuadsOf(7).size(), 1u);
-  // A new save into the slot is read again: here its picture fails, which hides the row.
+  // A new save into the slot is read again: here its picture cannot be made, and the new save
+  // shows with a plain box in the picture's place.
   WriteSav(0, {1, 2, 3, 0});
   WriteBytes(SlotFile(0, ".dds"), SmallDds(0xFF00FF00));
   Frame();
   EXPECT_TRUE(ThumbnailRows().empty());
+  EXPECT_EQ(PictureBoxes(0), 1);
+  EXPECT_EQ(QuadsOf(7).size(), 3u) << "the new header's party";
   EXPECT_EQ(LoadedTextures(), loaded - 1) << "the old picture was closed";
   qv::rec::ClearFailures();
   WriteThumb(0, 0xFF0000FF);

@@ -113,6 +113,58 @@ TEST_F(Movement, TwoQueuedScriptedMovesBothFinish) {
   EXPECT_NEAR(Scene(4).boxes[1].centre.z, 60.0f, 1.0f);
 }
 
+// The walk toward a person who begins to talk ends by arriving, or where the hero can come no
+// nearer by a block, after the same number of frames at any frame rate (a slow machine's frames
+// take longer, not fewer steps), within a bound: a walk that gains nothing never goes on.
+TEST_F(Movement, AWalkTowardAPersonEndsAfterTheSameFramesAtAnyFrameRate) {
+  struct Way {
+    const char* name;
+    D3DXVECTOR3 person;
+    bool wall;     // a passage-blocked BOX across the way
+    bool arrives;  // the hero comes to his goal (80 % of the way to the person)
+  };
+  const Way ways[] = {
+      {"a person on the ground", D3DXVECTOR3(30, 1, 60), false, true},
+      {"a person up on a ledge the hero cannot climb", D3DXVECTOR3(30, 40, 60), false, false},
+      {"a person behind a passage-blocked BOX", D3DXVECTOR3(0, 1, 80), true, false},
+  };
+  constexpr int kFrameTimes[] = {16, 100, 600, 2500};
+  constexpr int kBound = 200;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    int firstFrames = -1;
+    for (int frameMs : kFrameTimes) {
+      SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+      Box(4, 0, BOX_CHARACTER, 0, way.person);
+      EVENT_BOX& wall = Box(4, 1, way.wall ? BOX_STORY : BOX_EMPTY, 0, D3DXVECTOR3(0, -5, 30));
+      wall.size = VEC3{200, 20, 8};
+      wall.commandCount = 1;
+      SetCommandCode(wall.commands[0], CMD_PASSAGE);
+      SetCmdU8(wall.commands[0], 0, 2);
+      Hero().prevPos = Hero().pos = Hero().target = D3DXVECTOR3(0, 1, 0);
+      gd().heroWalking = 0;
+      view().WalkToEventBox(0);
+      ASSERT_EQ(gd().heroWalking, 1);
+      const D3DXVECTOR3 goal = Hero().target;
+      int frames = 0;
+      for (; frames < 2 * kBound && gd().heroWalking == 1; ++frames) {
+        ASSERT_TRUE(main_->RenderFrame());
+        clock_.Advance(static_cast<uint64_t>(frameMs));
+      }
+      EXPECT_EQ(gd().heroWalking, 0) << "the walk goes on after " << frames << " frames";
+      EXPECT_LE(frames, kBound);
+      if (way.arrives) {
+        EXPECT_LT(world::Len(goal - Hero().pos), 4.0f) << "the walk ended short of its goal";
+      } else {
+        EXPECT_GT(world::Len(goal - Hero().pos), 4.0f);
+      }
+      EXPECT_EQ(Hero().target, Hero().pos) << "the hero still has somewhere to go";
+      if (firstFrames < 0) firstFrames = frames;
+      EXPECT_EQ(frames, firstFrames) << "the walk took another number of frames than at the first frame rate";
+    }
+  }
+}
+
 class Paths : public WorldTest {
  protected:
   EVENT_BOX& PathBox(uint8_t mode, int n, uint8_t speed) {

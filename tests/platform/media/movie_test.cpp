@@ -87,6 +87,43 @@ TEST_F(MovieTest, FramesFallDueByTheirTimestampsOnTheClock) {
   EXPECT_EQ(target.At(3, 3), qvtest::PixelOf(1, 3, 3));
 }
 
+// The movie held while it runs (the process stopped and continued, the machine suspended, a long
+// stall): after a hold of more than half a second it goes on from the frame where it stood, at its
+// own pace; a shorter delay is caught up, the frames that fell due shown at once.
+TEST_F(MovieTest, AfterAHoldTheMovieGoesOnFromWhereItStood) {
+  struct Case {
+    const char* name;
+    uint64_t hold;
+    uint64_t shownAt[6];  // frames 2 to 7 of a 10-frame-a-second movie, its frame 1 shown at 1100
+  } cases[] = {
+      {"held 30 s", 30000, {31100, 31200, 31300, 31400, 31500, 31600}},
+      {"held 2 s", 2000, {3100, 3200, 3300, 3400, 3500, 3600}},
+      {"held 250 ms: caught up", 250, {1350, 1350, 1400, 1500, 1600, 1700}},
+      {"held 450 ms: caught up", 450, {1550, 1550, 1550, 1550, 1600, 1700}},
+  };
+  const std::vector<uint8_t> avi = qvtest::BuildAvi(Pattern(8, 6, 8, 10));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::FakeClock clock(1000);
+    qv::ScopedClock use(&clock);
+    Movie movie;
+    ASSERT_TRUE(movie.OpenMemory(avi)) << movie.Error();
+    ASSERT_TRUE(movie.Rewind());
+    movie.Run();
+    Target target(8, 6, 32);
+    for (int f = 0; f < 2; ++f) ASSERT_EQ(movie.NextFrame(target.t), Movie::Result::kFrame);
+    ASSERT_EQ(clock.Milliseconds(), 1100u);
+    clock.Advance(c.hold);
+    for (int f = 2; f < 8; ++f) {
+      ASSERT_EQ(movie.NextFrame(target.t), Movie::Result::kFrame) << movie.Error();
+      EXPECT_EQ(movie.FrameIndex(), f);
+      EXPECT_EQ(clock.Milliseconds(), c.shownAt[f - 2]) << "frame " << f;
+      EXPECT_EQ(target.At(3, 3), qvtest::PixelOf(f, 3, 3));
+    }
+    EXPECT_EQ(movie.NextFrame(target.t), Movie::Result::kEnd);
+  }
+}
+
 // A program asked to end (SIGTERM) does not wait for a movie's next frame to fall due: the frame
 // comes at once and the player's loop sees the request.
 TEST_F(MovieTest, AProgramAskedToEndDoesNotWaitForTheNextFrame) {

@@ -399,6 +399,47 @@ TEST(ControlText, ARefusedTextPutsBackTheValueTheEntryBeganWith) {
   EXPECT_EQ(t.edit.GetWindowText(), "12.5abc");
 }
 
+// What a field said of a text it refused is withdrawn once it takes a text again, however the
+// refusal came: a text typed and still standing, one typed and left (the entry over), or a paste
+// refused whole (which leaves the field showing a text it holds). A refusal said and still true
+// stays: another refused text, or no text taken at all.
+TEST(ControlText, ARefusalIsWithdrawnWhenTheFieldTakesATextAgain) {
+  enum Hand { kTyped, kTypedAndLeft, kPasteRefused };
+  const struct {
+    const char* what;
+    Hand hand;
+    const char* next;  // typed after the refusal
+    int withdrawn;
+  } cases[] = {
+      {"typed, then a number", kTyped, "21", 1},
+      {"typed and left, then a number", kTypedAndLeft, "21", 1},
+      {"a paste refused, then a number", kPasteRefused, "21", 1},
+      {"a paste refused, then an empty field", kPasteRefused, "", 1},
+      {"a paste refused, then letters", kPasteRefused, "x", 0},
+      {"typed and left, then too many digits", kTypedAndLeft, "9999999999", 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Controls c;
+    Refusals refusals;
+    c.edit.SetNumberRange(0, 65535);
+    c.edit.SetTextQuiet("20");
+    if (k.hand == kPasteRefused) {
+      ASSERT_TRUE(c.edit.RefusePaste("1\n2"));
+    } else {
+      c.edit.UserType("abc");
+      if (k.hand == kTypedAndLeft) c.edit.UserLeave();
+    }
+    ASSERT_GE(refusals.count, 1);
+    ASSERT_EQ(refusals.withdrawn, 0);
+    c.edit.UserType(k.next);
+    EXPECT_EQ(refusals.withdrawn, k.withdrawn);
+    // Withdrawn once: a second number taken says nothing more.
+    c.edit.UserType("22");
+    EXPECT_EQ(refusals.withdrawn, 1);
+  }
+}
+
 TEST(ModalFake, AnswersInOrderAndLogsWhatItWasGiven) {
   ScriptedModalService fake;
   ModalService* old = SetModalService(&fake);

@@ -23,11 +23,12 @@ struct Seen {
   WPARAM wParam;
   LPARAM lParam;
   LONG time;  // the message time as the window saw it
+  DWORD handled;  // the time of the message it handled, as the window layer says
 };
 std::vector<Seen> g_seen;
 
 LRESULT RecordingProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  g_seen.push_back({m, wp, lp, GetMessageTime()});
+  g_seen.push_back({m, wp, lp, GetMessageTime(), qv::HandledMessageTime(m, wp, lp)});
   return DefWindowProcA(w, m, wp, lp);
 }
 
@@ -174,6 +175,70 @@ TEST_F(WindowTest, InputIsTimedWhenItCameNotWhenTheLoopReadIt) {
   // A press with no server time of its own takes none of the last one's.
   clock.Set(9000);
   EXPECT_NEAR(pressTime(0), 9000, 30);
+}
+
+// A procedure is told the time of the message it handles, not of the one a loop took last: a
+// press taken, then others, and dispatched after them; a message a loop got from elsewhere (a
+// script) with a time of its own; one sent straight to the procedure, which comes now.
+TEST_F(WindowTest, AProcedureSeesTheTimeOfTheMessageItHandles) {
+  qv::FakeClock clock(1000);
+  qv::ScopedClock use(&clock);
+  PostMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(10, 10));
+  clock.Set(1400);
+  PostMessageA(window_, WM_LBUTTONUP, 0, MAKELONG(10, 10));
+  clock.Set(5000);
+  MSG press, release;
+  ASSERT_TRUE(PeekMessageA(&press, nullptr, 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageA(&release, nullptr, 0, 0, PM_REMOVE));
+  MSG scripted = press;
+  scripted.time = 777;
+  DispatchMessageA(&press);
+  DispatchMessageA(&scripted);
+  SendMessageA(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(10, 10));
+  ASSERT_EQ(g_seen.size(), 3u);
+  EXPECT_EQ(g_seen[0].handled, 1000u);
+  EXPECT_EQ(g_seen[0].time, 1400) << "(the message taken last)";
+  EXPECT_EQ(g_seen[1].handled, 777u);
+  EXPECT_EQ(g_seen[2].handled, 5000u);
+}
+
+// The double-click rule on presses stamped with when and where they came (ms, window pixels).
+TEST(DoubleClickRule, TheSecondPressCountsWithinTheTimeAndPlaceOfTheFirst) {
+  struct Press {
+    DWORD time;
+    int x, y;
+    bool second;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+  } cases[] = {
+      {"a quick double click (80 ms)", {{1000, 50, 50, false}, {1080, 50, 50, true}}},
+      {"a person's: two 150-ms clicks 100 ms apart", {{1000, 50, 50, false}, {1250, 50, 50, true}}},
+      {"at the double-click time", {{1000, 50, 50, false}, {1500, 50, 50, true}}},
+      {"past it", {{1000, 50, 50, false}, {1501, 50, 50, false}}},
+      {"far apart in time, then quick", {{1000, 50, 50, false}, {4000, 50, 50, false}, {4100, 50, 50, true}}},
+      {"a few pixels off", {{1000, 50, 50, false}, {1100, 54, 46, true}}},
+      {"too far across", {{1000, 50, 50, false}, {1100, 55, 50, false}}},
+      {"too far down", {{1000, 50, 50, false}, {1100, 50, 45, false}}},
+      {"a third press starts anew", {{1000, 50, 50, false}, {1100, 50, 50, true}, {1200, 50, 50, false},
+                                      {1300, 50, 50, true}}},
+      {"stamps that cross by a little", {{1000, 50, 50, false}, {997, 50, 50, true}}},
+      {"across the clock's wrap", {{0xFFFFFFC0u, 50, 50, false}, {0x00000010u, 50, 50, true}}},
+      {"a press far back in time", {{0x80000000u, 50, 50, false}, {1000, 50, 50, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qv::DoubleClickRule rule;
+    for (size_t i = 0; i < c.presses.size(); ++i) {
+      const Press& p = c.presses[i];
+      EXPECT_EQ(rule.Press(p.time, p.x, p.y), p.second) << "press " << i;
+    }
+  }
+  // A press the window system reported as a second is one, and the press after it starts anew.
+  qv::DoubleClickRule rule;
+  EXPECT_TRUE(rule.Press(1000, 50, 50, true));
+  EXPECT_FALSE(rule.Press(1050, 50, 50));
 }
 
 TEST_F(WindowTest, KeyEventsBecomeKeyMessagesWithScanCodes) {

@@ -261,10 +261,11 @@ class PlayTest : public rttest::RuntimeTest {
     }
     return false;
   }
-  // The middle of answer row `i` of a choice shown in a talk, placed as the talk draws it.
+  // The middle of answer row `i` of a choice shown in a talk, placed as the talk draws it (in the
+  // screens' 640 x 480 design units, scaled to the display).
   POINT ChoiceRow(int i) {
     const TALK_REQUEST& t = gd().talkRequest;
-    const float sx = view().m_Scale[0], sy = view().m_Scale[1];
+    const float sx = view().m_Scale[2], sy = view().m_Scale[3];
     const int hTable[4] = {75, 100, 125, 150};
     const int hPanel = static_cast<int>((t.choiceCount >= 0 && t.choiceCount < 4 ? hTable[t.choiceCount] : 150) * sy);
     int x = std::max(t.cursorX, 0), y = std::max(t.cursorY, 0);

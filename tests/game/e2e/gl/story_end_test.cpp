@@ -10,11 +10,18 @@ namespace {
 
 using playtest::PlayTest;
 
-// The talk that BOX `box` of `scene` says first.
+// The talk that BOX `box` of `scene` says first (a branch goes on in the BOX it names).
 int FirstTalk(const SCENE_DATA& scene, int box) {
-  const EVENT_BOX& b = scene.boxes[box];
-  for (int c = 0; c < b.commandCount; ++c)
-    if (b.commands[c].code == CMD_TALK) return CmdU16(b.commands[c], cmdblk::kTalk);
+  for (int hops = 0; hops < 8; ++hops) {
+    const EVENT_BOX& b = scene.boxes[box];
+    int next = -1;
+    for (int c = 0; c < b.commandCount && next < 0; ++c) {
+      if (b.commands[c].code == CMD_TALK) return CmdU16(b.commands[c], cmdblk::kTalk);
+      if (b.commands[c].code == CMD_BATTLE_BRANCH) next = CmdU16(b.commands[c], cmdblk::kBranchOther);
+    }
+    if (next < 0) return -1;
+    box = next;
+  }
   return -1;
 }
 

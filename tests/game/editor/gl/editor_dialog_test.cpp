@@ -541,6 +541,76 @@ TEST_F(EditorDialogs, TheCloseBoxCancelsTheDialogUpAndThenAsks) {
   }
 }
 
+// The window's close box pressed while one of the editor's own windows is up (the command editor,
+// the import tool) with unsaved work: the window closes as cancelled first, then the question
+// comes alone; its Cancel (Esc) leaves the editor running with no window of the editor's left up.
+TEST_F(EditorDialogs, TheCloseBoxClosesTheEditorsWindowsAsCancelledBeforeItAsks) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  BoxPage& page = ed.m_GameView.m_BoxList.Page();
+  auto typeSceneName = [&] {
+    auto* name = static_cast<CEdit*>(ed.m_GameView.m_SceneList.Page().GetDlgItem(IDC_SCENE_NAME));
+    ASSERT_NE(name, nullptr);
+    name->UserType(name->GetWindowText() + "x");
+  };
+  struct Case {
+    const char* what;
+    std::function<CWnd&()> open;  // opens the window and makes an unsaved edit
+  } cases[] = {
+      {"the command editor",
+       [&]() -> CWnd& {
+         ed.m_GameView.LayerTab().UserSelect(2);  // the event layer: the BOX page and its commands
+         Frames(2);
+         // A double click on command row 1.
+         page.Commands().OnLButtonDblClk(POINT{20, kPropertyRowHeight + kPropertyRowHeight / 2});
+         // An edit in it: the command becomes 等待按鍵.
+         if (CComboBox* kind = page.Events().Combo(1108)) kind->UserSelect(1);
+         return page.Events();
+       }},
+      {"the import tool",
+       [&]() -> CWnd& {
+         ed.m_GameView.LayerTab().UserSelect(0);
+         gd.inputMode = MODE_TOOL;
+         gd.inputCode = TOOL_IMPORT;
+         Frames(2);
+         typeSceneName();
+         return ed.m_GameView.m_Database;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CWnd& window = c.open();
+    Frames(2);
+    ASSERT_TRUE(window.IsShownOnScreen()) << "the window did not open";
+    ASSERT_TRUE(ed.authored.Dirty()) << "the edit left nothing unsaved";
+    int questions = 0;
+    bool upAtQuestion = false;
+    Watch([&] {
+      RECT save{};
+      if (!Drawn() || !EditorDialogItemRect("存檔", &save) || questions > 0) return;
+      ++questions;
+      upAtQuestion = window.IsShownOnScreen();
+      Key(VK_ESCAPE);
+    });
+    Ceiling ceiling;
+    PostMessageA(window_, WM_CLOSE, 0, 0);
+    bool going = true;
+    for (int i = 0; i < 20 && going && questions == 0; ++i) going = main_->LoopPass();
+    PassUntil([] { return !EditorHoldsKeys() && !EditorDialogOpen(); }, 100);
+    for (int i = 0; i < 5 && going; ++i) going = main_->LoopPass();
+    EXPECT_FALSE(ceiling.fired);
+    EXPECT_EQ(questions, 1) << "the close did not ask about the unsaved work";
+    EXPECT_FALSE(upAtQuestion) << "the question came over the window still up";
+    EXPECT_TRUE(going) << "the question's Cancel ended the editor";
+    EXPECT_FALSE(QuitRequested());
+    EXPECT_FALSE(window.IsWindowVisible()) << "the window stayed up after the question's Cancel";
+    EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE)) << "the window's Cancel left a request posted";
+    EXPECT_TRUE(ed.authored.Dirty());
+  }
+}
+
 // The loop's input with the pointer where the test's messages put it (the offscreen window has no
 // pointer of its own).
 class PointerInput : public LoopInput {

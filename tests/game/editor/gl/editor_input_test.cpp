@@ -2,6 +2,7 @@
 // the topmost window under the pointer only (a dialog over the 3-D view keeps its clicks), and the
 // wheel scrolls the list under the pointer and zooms only over the view.
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "game/editor/editor_gl_fixture.h"
 #include "data/db_files.h"
 #include "data/debug_log.h"
+#include "win32/clock.h"
 #include "win32/text_input.h"
 
 namespace {
@@ -136,6 +138,126 @@ TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
   EXPECT_FALSE(page.Events().IsWindowVisible()) << "two clicks apart were taken for a double click";
 }
 
+
+// The loop's input from a script of stamped messages (when and where each input came), each handed
+// out once its gate opens; the window layer's own queue in between.
+class StampedScript : public LoopInput {
+ public:
+  explicit StampedScript(LoopInput* real) : real_(real) {}
+  bool Fetch(MSG* msg, bool wait) override {
+    if (!script_.empty() && script_.front().gate()) {
+      *msg = script_.front().msg;
+      script_.pop_front();
+      ++taken;
+      return true;
+    }
+    return real_->Fetch(msg, wait);
+  }
+  POINT CursorPos() override { return real_->CursorPos(); }
+  void SetCursorPos(POINT p) override { real_->SetCursorPos(p); }
+  bool KeyHeld(int virtualKey) override { return real_->KeyHeld(virtualKey); }
+  bool Waiting(UINT message) override { return real_->Waiting(message); }
+  void Add(const MSG& m, std::function<bool()> gate = [] { return true; }) { script_.push_back({m, std::move(gate)}); }
+  bool Done() const { return script_.empty(); }
+  int taken = 0;
+
+ private:
+  struct Step {
+    MSG msg;
+    std::function<bool()> gate;
+  };
+  LoopInput* real_;
+  std::deque<Step> script_;
+};
+
+// A double click is judged by its presses' own times and places, however late the loop takes the
+// second press: two presses stamped close together on a command row open the command editor
+// although the loop takes the second long after the first (frames slow in between); two presses far
+// apart in time or place are two clicks, each only choosing the row.
+TEST_F(EditorInput, ADoubleClickIsJudgedByThePressesOwnTimesAndPlaces) {
+  Start();
+  Frames(3);
+  EditorMainDialog& ed = *main_->View().Editor();
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  ed.m_GameView.LayerTab().UserSelect(2);
+  Frames(2);
+  BoxList& boxes = ed.m_GameView.m_BoxList;
+  BoxPage& page = boxes.Page();
+  const RECT shown = InTopWindow(page);
+  RECT list{};
+  for (int pos = 0; pos <= 100; ++pos) {
+    boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
+    list = InTopWindow(page.Commands());
+    if (list.top >= shown.top && list.top + 4 * kPropertyRowHeight <= shown.bottom) break;
+  }
+  ASSERT_GE(list.top, shown.top) << "the command list never came into view";
+  Frames(2);
+  LoopInput* real = view.m_Input;
+  StampedScript script(real);
+  view.m_Input = &script;
+  struct Restore {
+    GameView& v;
+    LoopInput* input;
+    ~Restore() { v.m_Input = input; }
+  } restore{view, real};
+  struct Case {
+    const char* what;
+    int row;
+    DWORD apart;  // ms from the first press's stamp to the second's
+    int across;   // pixels the second press lies right of the first
+    bool opens;
+  } cases[] = {
+      {"a quick double click", 1, 80, 0, true},
+      {"a person's: two 150-ms clicks with a short gap", 2, 250, 0, true},
+      {"two clicks far apart in time", 3, 1500, 0, false},
+      {"two clicks far apart in place", 1, 100, 12, false},
+  };
+  DWORD stamp = GetTickCount() - 100000;  // each case 10 s after the last, by the stamps
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page.Events().ShowWindow(SW_HIDE);
+    gd.inputMode = MODE_IDLE;
+    gd.curCommand() = 0;
+    Frames(1);
+    const int x = int(list.left) + 60, y = int(list.top) + c.row * kPropertyRowHeight + 8;
+    auto message = [&](UINT m, int at, DWORD time) {
+      MSG msg{};
+      msg.hwnd = window_;
+      msg.message = m;
+      msg.wParam = m == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+      msg.lParam = MAKELONG(at, y);
+      msg.time = time;
+      return msg;
+    };
+    stamp += 10000;
+    // The second press is taken late: after frames, and at least 600 ms after the first was
+    // taken, whatever the machine's speed.
+    uint64_t framesAtFirst = 0;
+    DWORD takenAt = 0;
+    auto late = [&] {
+      return main_->m_FrameCount >= framesAtFirst + 4 && GetTickCount() - takenAt >= 600;
+    };
+    script.Add(message(WM_MOUSEMOVE, x, stamp - 50));
+    script.Add(message(WM_LBUTTONDOWN, x, stamp), [&] {
+      framesAtFirst = main_->m_FrameCount;
+      takenAt = GetTickCount();
+      return true;
+    });
+    script.Add(message(WM_LBUTTONUP, x, stamp + 10));
+    script.Add(message(WM_LBUTTONDOWN, x + c.across, stamp + c.apart), late);
+    script.Add(message(WM_LBUTTONUP, x + c.across, stamp + c.apart + 10));
+    const DWORD deadline = GetTickCount() + 30000;
+    while (!script.Done() && GetTickCount() < deadline) main_->LoopPass();
+    ASSERT_TRUE(script.Done()) << "the loop did not take the script";
+    // Each press and release reaches a frame of its own.
+    const int frames = EditorFramesDrawn();
+    while (EditorFramesDrawn() < frames + 6 && GetTickCount() < deadline) main_->LoopPass();
+    EXPECT_EQ(page.Events().IsWindowVisible(), c.opens)
+        << (c.opens ? "the double click was taken for two clicks" : "two clicks were taken for a double click");
+    EXPECT_EQ(gd.curCommand(), c.row) << "the row under the presses is not the current command";
+  }
+}
 
 // The walk point dialog over the view, as an author uses it: Esc and the caption's close button
 // close it as its Cancel (the pick disarmed), and the game never takes that Esc as a key action;
@@ -588,6 +710,9 @@ TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
     Type("5");
     Settle();
     EXPECT_EQ(item.price, k.selectAll ? 5 : 345) << "what was typed after the paste";
+    // The number taken, what was said of the paste no longer holds.
+    const std::string after = ed.StatusBar().GetText(kSelectionPart);
+    EXPECT_EQ(after.find("未存入"), std::string::npos) << after;
     Key(VK_TAB);
     Settle();
   }

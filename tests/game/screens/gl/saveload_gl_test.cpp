@@ -1,5 +1,8 @@
 // The save screen's slot drawn by the program on the OpenGL device from the sample game's art,
-// fonts and database, read back: each figure of a slot stays inside its box at every mode.
+// fonts and database, read back: each figure of a slot stays inside its box at every mode; a save
+// whose picture is missing or damaged is listed as it is with its picture, a plain box in the
+// picture's place.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,23 @@ class SaveLoadGl : public rttest::RuntimeTest {
       f.write(rgb, 3);
     }
   }
+  // The colours inside a rectangle in design units, `inset` pixels in from each side.
+  std::vector<DWORD> Colours(const std::vector<DWORD>& px, RECT design, int inset) {
+    const int w = view().m_SetGame.width;
+    auto dx = [this](int x) { return static_cast<int>(static_cast<float>(x) * view().m_Scale[2]); };
+    auto dy = [this](int y) { return static_cast<int>(static_cast<float>(y) * view().m_Scale[3]); };
+    std::vector<DWORD> out;
+    for (int y = dy(design.top) + inset; y < dy(design.bottom) - inset; ++y)
+      for (int x = dx(design.left) + inset; x < dx(design.right) - inset; ++x) {
+        const DWORD c = px[static_cast<size_t>(y) * w + x];
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+      }
+    return out;
+  }
+  void Put(const std::string& rel, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_.File(rel), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
   static void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
   }
@@ -128,6 +148,85 @@ TEST_F(SaveLoadGl, EachFigureOfASlotStaysInsideItsBox) {
       EXPECT_EQ(Changed(small, big, RECT{0, y0 + 30, 510, y0 + 92}), 0) << at;
       // The rows below are untouched.
       EXPECT_EQ(Changed(small, big, RECT{0, y0 + 92, 640, 480}), 0) << at;
+    }
+    main_.reset();
+    std::filesystem::remove_all(dir_.File("Save"));
+  }
+}
+
+// Three slots of one save, each drawn with its picture, without it, with it cut short and with a
+// header that is no picture's; beside them a damaged save and a picture without its save. A save
+// whose picture cannot be read is listed exactly as with its picture (place, money, times, label,
+// party), with one plain colour in the picture's place; the damaged save and the lone picture list
+// nothing of a save (no party, no figures).
+TEST_F(SaveLoadGl, ASaveIsListedAsItIsWhateverItsPicture) {
+  for (int mode = 0; mode < 3; ++mode) {
+    Start(mode);
+    ASSERT_NE(main_, nullptr);
+    GAME_DATA& g = gd();
+    g.screen = SCREEN_SAVELOAD;
+    g.layouts[12].selected = 1;
+    g.layouts[12].layoutState[0] = 0;
+    for (int i = 0; i < 4; ++i) g.partyIds[i] = 0;
+    g.partyIds[0] = 1;
+    g.partyIds[1] = 2;
+    g.curScene() = 26;
+    g.money = 1234;
+    g.playTick = GetTickCount();
+    ASSERT_TRUE(qv::MakeDirectories(dir_.File("Save")));
+    view().TakeSavePicture();
+    ASSERT_EQ(SaveGame(g, 0, &view()), SAVE_WRITTEN);
+    std::vector<uint8_t> save, picture;
+    ASSERT_TRUE(qv::ReadWholeFile(SavePath(g, 0), &save));
+    ASSERT_TRUE(qv::ReadWholeFile(SaveThumbnailPath(g, 0), &picture));
+    std::filesystem::remove_all(dir_.File("Save"));
+    ASSERT_TRUE(qv::MakeDirectories(dir_.File("Save")));
+    const std::vector<DWORD> empty = Draw();
+
+    enum Picture { kNone, kWhole, kCutShort, kWrongHeader };
+    auto slot = [&](int n, bool withSave, bool saveWhole, Picture p) {
+      const std::string base = "Save/VT" + std::to_string(n);
+      std::filesystem::remove(dir_.File(base + ".sav"));
+      std::filesystem::remove(dir_.File(base + ".dds"));
+      if (withSave) {
+        std::vector<uint8_t> s = save;
+        if (!saveWhole) s.resize(s.size() - 1);
+        Put(base + ".sav", s);
+      }
+      std::vector<uint8_t> d = picture;
+      if (p == kCutShort) d.resize(d.size() / 2);
+      if (p == kWrongHeader) d[4] = 99;  // the header's own size, 124 in a DDS file
+      if (p != kNone) Put(base + ".dds", d);
+    };
+    for (int n = 0; n < 3; ++n) slot(n, true, true, kWhole);
+    const std::vector<DWORD> pictured = Draw();
+    slot(0, true, true, kNone);
+    slot(1, true, true, kCutShort);
+    slot(2, true, true, kWrongHeader);
+    const std::vector<DWORD> unpictured = Draw();
+    slot(0, true, false, kWhole);
+    slot(1, false, false, kWhole);
+    slot(2, true, false, kNone);
+    const std::vector<DWORD> unlisted = Draw();
+
+    const char* const kRows[3][2] = {{"picture missing", "damaged save"},
+                                     {"picture cut short", "picture without its save"},
+                                     {"picture with a wrong header", "damaged save without its picture"}};
+    for (int r = 0; r < 3; ++r) {
+      const int y0 = 94 + 99 * r;
+      const RECT beside{128, y0 - 4, 640, y0 + 92};  // the row right of its picture
+      const RECT picturePlace{19, y0, 127, y0 + 81};
+      const RECT partyAndFigures{130, y0 + 28, 603, y0 + 92};
+      std::string at = "mode " + std::to_string(mode) + ", row " + std::to_string(r) + ", " + kRows[r][0];
+      EXPECT_GT(Changed(empty, pictured, partyAndFigures), 100) << at << ": a whole save lists its party and figures";
+      EXPECT_EQ(Changed(pictured, unpictured, beside), 0) << at << ": listed as with its picture";
+      EXPECT_GT(Changed(pictured, unpictured, picturePlace), 0) << at << ": the picture is not drawn";
+      const std::vector<DWORD> plain = Colours(unpictured, picturePlace, 2);
+      EXPECT_EQ(plain.size(), 1u) << at << ": a plain box, not a picture";
+      EXPECT_NE(Colours(empty, picturePlace, 2), plain) << at << ": the box is drawn";
+      at = "mode " + std::to_string(mode) + ", row " + std::to_string(r) + ", " + kRows[r][1];
+      EXPECT_EQ(Changed(empty, unlisted, partyAndFigures), 0) << at << ": nothing of a save is listed";
+      EXPECT_EQ(Changed(empty, unlisted, picturePlace), 0) << at << ": no picture";
     }
     main_.reset();
     std::filesystem::remove_all(dir_.File("Save"));
