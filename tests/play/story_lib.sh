@@ -268,7 +268,7 @@ show_hints() {
   screen_of "$cx" "$cy" "$cz"
   hold_click "$SX" "$SY" 0.15
   wait_for 20 hints_shown || fail "a click on the companion at $SX,$SY showed no hints: $STATE"
-  sleep 0.5
+  hold_on 0.5
   shot "$1" >/dev/null
   hints_shown || fail "the hint panel closed by itself: $STATE"
   # The panel hangs 30 below the click (kept inside the window); its left edge is at most 32 right
