@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "data/debug_log.h"
+#include "win32/text_input.h"
+
 namespace {
 
 constexpr int kMenuHeight = 20;
@@ -31,6 +34,14 @@ RECT Centred(const RECT& area, int width, int height) {
   const int w = std::min(width, Width(area)), h = std::min(height, Height(area));
   const LONG left = area.left + (Width(area) - w) / 2, top = area.top + (Height(area) - h) / 2;
   return RECT{left, top, left + w, top + h};
+}
+
+// What each read of the clipboard gave goes to the debug log, as each refusal of a field does
+// (ShowRefusal): a paste that got nothing (the clipboard's owner did not answer in time) is told
+// apart from one that was read and refused.
+void LogClipboardRead(size_t bytes, const std::string& why) {
+  if (bytes > 0) DebugLogf("剪貼簿: 讀到 %zu 位元組", bytes);
+  else DebugLog(why.empty() ? std::string("剪貼簿: 沒有文字") : "剪貼簿: 沒有文字 (" + why + ")");
 }
 
 template <typename T>
@@ -469,12 +480,14 @@ void EditorMainDialog::Start(int width, int height, GAME_DATA* gd, int32_t* view
   // A field that refuses what was typed says why in the status bar.
   SetRefusalHook([](void* self, CWnd*, const std::string& why) { static_cast<EditorMainDialog*>(self)->ShowRefusal(why); },
                  this);
+  qv::SetClipboardReadHook(LogClipboardRead);
 }
 
 void EditorMainDialog::ShowRefusal(const std::string& why) {
   if (!why.empty()) {
     m_Refusal = " " + why;
     m_RefusalNew = true;
+    DebugLog("欄位不收:" + m_Refusal);
     SetStatusText(1, kSelectionPart, m_Refusal);
     return;
   }
@@ -642,10 +655,14 @@ void EditorMainDialog::ShowTablesAgain() {
   }
 }
 
-EditorMainDialog::~EditorMainDialog() { ClearRefusalHook(this); }
+EditorMainDialog::~EditorMainDialog() {
+  ClearRefusalHook(this);
+  qv::SetClipboardReadHook(nullptr);
+}
 
 void EditorMainDialog::OnDestroy() {
   ClearRefusalHook(this);
+  qv::SetClipboardReadHook(nullptr);
   m_MainEventPage.DestroyWindow();
   m_ShopPage.DestroyWindow();
   m_HistoryPage.DestroyWindow();

@@ -245,7 +245,7 @@ void MainDialog::LogState() {
             "cinema=%d money=%d hero=%.1f,%.1f,%.1f target=%.1f,%.1f,%.1f cursor=%d,%d frames=%llu movie_frames=%u "
             "left=%d right=%d "
             "hover=%d choice=%d bigmap=%d minimap=%.0f saves=%d line=%d press=%s pressed=%d,%d "
-            "party=%u,%u,%u,%u companion=%.1f,%.1f,%.1f hints=%d",
+            "party=%u,%u,%u,%u companion=%.1f,%.1f,%.1f hints=%d settling=%d",
             gd.selection[SEL_SCENE], gd.screen, gd.sessionFlag, gd.inputMode, gd.inputCode, gd.inputFlags, gd.talkKind,
             gd.battle.battleState, gd.battle.battlePhase, gd.eventControl, gd.cinematicCounter, gd.money, at.x, at.y,
             at.z, to.x, to.y, to.z, static_cast<int>(cursor.x), static_cast<int>(cursor.y),
@@ -261,7 +261,10 @@ void MainDialog::LogState() {
             // number of hints the story-hint panel was given (-1 while it is not shown).
             unsigned{gd.partyIds[0]}, unsigned{gd.partyIds[1]}, unsigned{gd.partyIds[2]}, unsigned{gd.partyIds[3]},
             beside.x, beside.y, beside.z,
-            gd.hintListShown == 1 ? gd.hintList[2] : -1);
+            gd.hintListShown == 1 ? gd.hintList[2] : -1,
+            // Whether the picture still settles after something ended by itself (a press now would
+            // do nothing).
+            m_GameView->Settling() ? 1 : 0);
 }
 
 void MainDialog::EndLoop() {

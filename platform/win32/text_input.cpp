@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,7 @@ namespace {
 std::mutex g_mu;
 std::string g_composition;
 int g_cursor = 0;
+std::atomic<ClipboardReadFn> g_readHook{nullptr};
 
 }  // namespace
 
@@ -63,11 +65,16 @@ void SetTextInputRect(HWND window, const RECT& rect) {
 
 std::string ClipboardText() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return std::string();
+  // (An error the library noted earlier is not this read's.)
+  SDL_ClearError();
   char* text = SDL_GetClipboardText();
   std::string out = text ? text : "";
   SDL_free(text);
+  if (const ClipboardReadFn hook = g_readHook.load()) hook(out.size(), out.empty() ? SDL_GetError() : "");
   return out;
 }
+
+void SetClipboardReadHook(ClipboardReadFn hook) { g_readHook.store(hook); }
 
 bool SetClipboardText(const std::string& utf8) {
   return SDL_WasInit(SDL_INIT_VIDEO) && SDL_SetClipboardText(utf8.c_str()) == 0;

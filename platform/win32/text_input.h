@@ -32,6 +32,12 @@ void SetTextInputRect(HWND window, const RECT& rect);
 // The system clipboard, as UTF-8 text.
 std::string ClipboardText();
 bool SetClipboardText(const std::string& utf8);
+// What each read of the clipboard gave, told to `hook` (nullptr: to no one), on the reading thread:
+// the text's size in bytes and, when it gave none, why, in the library's words (the clipboard's
+// owner did not answer within the second it waits, ...; empty when it does not say). A paste that
+// got nothing is so told apart from one a field refused.
+using ClipboardReadFn = void (*)(size_t bytes, const std::string& why);
+void SetClipboardReadHook(ClipboardReadFn hook);
 
 // Tests: typed text and a composition pushed through SDL's event queue like the real ones.
 bool SimulateText(uint32_t sdlWindowId, const char* utf8);

@@ -68,9 +68,8 @@ message_shown save-failed-empty
 key Return
 wait_for 30 no_message || fail "Enter did not close the message"
 [ ! -e "$PLAY_DATA/Save/VT1.sav" ] || fail "a save file was left in the empty slot"
-sleep 0.5
+hold_on 0.5
 shot save-screen-after >/dev/null
-state
 [ "$S_screen" = 13 ] || fail "the save screen did not stay: $STATE"
 play_note "the save into the empty slot failed and said so; the slot stays empty"
 play_stop 5

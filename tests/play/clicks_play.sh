@@ -39,7 +39,7 @@ after() {
   local name=$1; shift
   wait_for 10 "$@" || fail "$name: the game did not answer the click: $STATE"
   wait_for 5 free || fail "$name: the mailbox is not free after the click: $STATE"
-  sleep 0.6
+  hold_on 0.6
   "$@" || fail "$name: the click acted again: $STATE"
   play_note "$name: $STATE"
 }
@@ -99,14 +99,12 @@ hero_stands() {
 point 300 147
 xdotool mousedown 1
 wait_for 30 loaded || { xdotool mouseup 1; fail "the click on the slot did not load the save: $STATE"; }
-sleep 0.5
-state
+hold_on 0.5
 hero_stands "the button still down"
 xdotool mouseup 1
 wait_for 5 free || fail "the mailbox is not free after the load: $STATE"
 for i in 1 2; do
-  sleep 0.4
-  state
+  hold_on 0.4
   hero_stands "the button up"
 done
 play_note "loaded by a held click; the hero stands: $STATE"

@@ -80,7 +80,7 @@ close_box
 wait_for 30 asked || fail "the close box did not ask about the unsaved edit (see shots/editor-asked.png)"
 click 733 425
 wait_for 30 eval '! asked' || fail "取消 did not close the question"
-sleep 0.5
+hold_on 0.5
 kill -0 "$PLAY_PID" 2>/dev/null || fail "取消 ended the editor"
 title_shows "VTRPG - Veltrane.dat *" || fail "取消 lost the edit: '$(xdotool getwindowname "$PLAY_WID")'"
 play_note "the close box asked about the unsaved edit; 取消 kept the editor"

@@ -99,7 +99,7 @@ open_list 04-sub "${MAIN_SUB[@]}"
 key Return; settle
 editor_open || fail "Enter in an open list closed the command editor"
 # A paste with a line break into 主事件 is refused whole.
-paste_into "${MAIN_EVENT[@]}" $'1\n2'
+paste_refused "${MAIN_EVENT[@]}" $'1\n2'
 shot 05-pasted >/dev/null
 title_is "$TITLE"
 play_note "command 7 reopened; its lists took their shown rows again and the pasted \"1\\n2\" was refused: nothing unsaved"

@@ -47,7 +47,8 @@ title_is() { wait_for 30 title_shows "$1" || fail "the window's title is '$(xdot
 # expect_differs BEFORE NAME REGION MIN MESSAGE: screenshots NAME until more than MIN pixels of the
 # region differ from BEFORE (the program shows its answer, however late); fails with MESSAGE.
 expect_differs() {
-  local end=$((SECONDS + 30))
+  local end
+  play_deadline 30; end=$PLAY_END
   while :; do
     shot "$2" >/dev/null
     [ "$(differing "$1" "$2" "$3")" -gt "$4" ] && return 0
@@ -83,7 +84,7 @@ save_database() {
   before=$(db_file)
   file_menu "${MENU_SAVE[@]}" "$1"
   wait_differs "$1-menu" "$1-save-dialog" 600x400+340+200 60
-  sleep 0.3
+  settle
   click "${SAVE_OK[@]}"
   wait_for 60 eval '[ "$(db_file)" != "'"$before"'" ]' || fail "the database was not saved ($1)"
   sleep 0.5

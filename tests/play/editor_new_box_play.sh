@@ -61,10 +61,8 @@ file_menu "${MENU_QUIT[@]}" 17
 wait_differs 17-menu 17-asked 400x200+440+330 60
 sleep 0.3
 click "${ASK_DISCARD[@]}"
-editor=$PLAY_PID
-for ((i = 1; i <= 50; i++)); do kill -0 "$editor" 2>/dev/null || break; command sleep 0.2; done
-kill -0 "$editor" 2>/dev/null && fail "leaving without saving did not end the editor"
-wait "$editor"; status=$?
+play_ends 10 || fail "leaving without saving did not end the editor"
+wait "$PLAY_PID"; status=$?
 PLAY_PID=
 [ "$status" -eq 0 ] || fail "the editor ended with status $status"
 cmp -s "$PLAY_DIR/second-save.dat" "$PLAY_DATA/Veltrane.dat" || fail "work left unsaved was written"

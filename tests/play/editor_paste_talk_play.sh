@@ -74,7 +74,7 @@ frame_of "$PLAY_WID" || fail "the editor's window has no frame of the window man
 kept=$(show tables "$EVENT1_NUMBER" 1) || fail "the database does not read"
 click "$TAB_EVENTS_X" "$TABS_Y"; settle
 click "$LIST_X" "$EVENT_ROW1_Y"; settle
-paste_into "${EVENT_NUMBER[@]}" $'1\n2'
+paste_refused "${EVENT_NUMBER[@]}" $'1\n2'
 window_geometry
 area="${EVENT_NUMBER_AREA[0]}x${EVENT_NUMBER_AREA[1]}+$((WIN_X + EVENT_NUMBER_AREA[2]))+$((WIN_Y + EVENT_NUMBER_AREA[3]))"
 shot paste-line-break >/dev/null

@@ -30,7 +30,7 @@ pasted_number_not_stored() {
   kept=$(perl "$RECORDS" --show "$PLAY_DATA/Veltrane.dat" tables "$EVENT1_NUMBER" 1) || fail "the database does not read"
   click "$MAIN_EVENTS_TAB_X" "$TABS_Y"; sleep 1
   click "$LIST_X" "$MAIN_EVENT_ROW1_Y"; sleep 0.5
-  paste_into "${EVENT_NUMBER[@]}" "12.5"
+  paste_refused "${EVENT_NUMBER[@]}" "12.5"
   window_geometry
   area="${EVENT_NUMBER_AREA[0]}x${EVENT_NUMBER_AREA[1]}+$((WIN_X + EVENT_NUMBER_AREA[2]))+$((WIN_Y + EVENT_NUMBER_AREA[3]))"
   wait_for 30 field_red_over number-pasted "$area" 500 || fail "the pasted 12.5 is not shown as not taken (see shots/number-pasted.png)"

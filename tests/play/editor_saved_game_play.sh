@@ -13,22 +13,26 @@ play_settings 0
 play_start
 wait_window '^VTRPG$'
 wait_log '-- 初始化 ok --' 180
-sleep 2
+# The title answers and has drawn its frames.
+title_up() { state; [ "$S_screen" = 1 ] && [ "${S_frames:-0}" -ge 3 ]; }
+wait_for 60 title_up || fail "the title did not come ($STATE)"
 # The screen is 1600 x 1000: the game's 640 x 480 picture is scaled to 1333 x 1000 and centred.
 click 803 653   # 新的旅程
 wait_for 30 at_scene 26 || fail "新的旅程 started no game ($STATE)"
-sleep 2
-# A click a line; the letterbox with no line has nothing to click, and is waited out.
-opening_end=$((SECONDS + 60))
-while ((SECONDS < opening_end)); do
+# A click a line, each taken before the next look; the letterbox with no line has nothing to click,
+# and is waited out.
+play_deadline 60
+opening_end=$PLAY_END
+while ((SECONDS <= opening_end)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
   if [ "$S_talk" = 0 ]; then sleep 0.3; continue; fi
-  click 800 700; sleep 0.8
+  click 800 700; settle
 done
 [ "$S_mode" != 4 ] || fail "the opening did not end with clicks: $STATE"
-# A line or an event that ended by itself: the game takes no press for a second after.
-sleep 1.2
+# A line or an event that ended by itself: the game takes no press while the picture settles; the
+# state line says when that is over.
+wait_for 10 settled || fail "the picture did not settle after the opening ($STATE)"
 # A click on the ground far ahead and to the right walks the hero from (0, -100) through the new BOX
 # towards (35, 0, 8).
 click 980 175

@@ -15,7 +15,7 @@ wait_drawn dialog "${WIN_W}x$WIN_H+$WIN_X+$WIN_Y" 20
 click 76 $((193 + 30))      # 音樂開啟
 sleep 0.5
 click 305 $((36 + 30))      # 確定
-wait_for 20 grep -q 'mode=' "$PLAY_SETTINGS" 2>/dev/null || fail "the settings dialog's OK did not take a quick click"
+wait_for 20 settings_written || fail "the settings dialog's OK did not take a quick click"
 grep -q 'music=1' "$PLAY_SETTINGS" || fail "the music check box did not take a quick click: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"
 
@@ -40,12 +40,10 @@ wait_log '切換場景' 60
 state
 [ "$S_scene" = 26 ] || fail "the new game is not in the village (scene $S_scene)"
 # The opening talk is on; the hero stands where the story put him while it is read.
-sleep 2
-state
+hold_on 2 10
 start_state=$STATE
 hero_mark
-sleep 3
-state
+hold_on 3 15
 [ "$(hero_moved)" -eq 0 ] || fail "the hero walked off by himself: $start_state -> $STATE"
 play_note "the hero stands at the start: $STATE"
 
@@ -55,7 +53,8 @@ play_note "the hero stands at the start: $STATE"
 # the letterbox shows no line there is nothing to click: a person waits for the picture (a click
 # then, sent on a look the program answered a moment before, may come after the world shows).
 last_click=
-opening_end=$((SECONDS + 120))
+play_deadline 120
+opening_end=$PLAY_END
 while ((SECONDS < opening_end)); do
   state
   [ "$S_talk" = 0 ] && [ "$S_mode" != 4 ] && break
@@ -82,11 +81,11 @@ else
 fi
 hero_mark
 shot village >/dev/null
-sleep 2
-state
+hold_on 2 10
 [ "$(hero_moved)" -eq 0 ] || fail "the hero moved after the talk without a click: $STATE"
 
-# A click on the ground ahead walks him there.
+# A click on the ground ahead walks him there (once the picture has settled after the opening).
+wait_for 10 settled || fail "the picture did not settle after the opening: $STATE"
 click 320 330
 walked() { state; moved=$(hero_moved); [ "$moved" -gt 5 ]; }
 wait_for 10 walked || fail "a click on the ground did not walk the hero ($moved units): $STATE"

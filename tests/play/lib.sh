@@ -49,9 +49,30 @@ play_note() { local t; printf -v t '%(%T)T' -1; echo "[$PLAY_NAME $t] $*"; }
 # read that times out on a pipe that nothing ever writes to (the shell holds its writing end).
 # (The programs the scenario starts and leaves running do not get the pipe.)
 exec {PLAY_NAP_FD}<> <(:)
-# (The waits for the program's end keep the sleep command, whose own start has always been part of
-# their time: a loaded machine takes longer to end the program.)
 sleep() { read -r -t "$1" -u "$PLAY_NAP_FD" _; return 0; }
+
+# Every wait is for a time, never for a number of looks: a look (a state line, a screenshot) takes
+# far longer on a busy machine, and the program answers later. A wait is given the seconds the
+# program needs on a quiet machine, with room to spare, and gives up only after PLAY_SLOW times as
+# long: its limit is a hang detector, never a measure of speed. A busy machine (load 40 on 2 cores)
+# takes about three times as long as a quiet one; a program paced below 10 frames a second (PLAY_FPS)
+# takes longer again, in proportion, for what goes at the frames' pace (a walk, a line typed out).
+# QV_PLAY_SLOW sets the factor.
+play_slow() {
+  if [[ ${QV_PLAY_SLOW:-} =~ ^[1-9][0-9]*$ ]]; then PLAY_SLOW=$QV_PLAY_SLOW; return; fi
+  PLAY_SLOW=3
+  # 3 x 10 / PLAY_FPS, rounded up
+  if [[ ${PLAY_FPS:-} =~ ^[1-9][0-9]*$ ]] && ((PLAY_FPS < 10)); then PLAY_SLOW=$(((30 + PLAY_FPS - 1) / PLAY_FPS)); fi
+}
+# play_deadline SECONDS: when a wait of SECONDS (on a quiet machine) gives up, on bash's SECONDS
+# clock, in PLAY_END; how long that is in PLAY_LIMIT.
+play_deadline() {
+  local s=${1%%.*}
+  [ "$s" = "$1" ] || s=$((${s:-0} + 1))
+  play_slow
+  PLAY_LIMIT=$((s * PLAY_SLOW))
+  PLAY_END=$((SECONDS + PLAY_LIMIT))
+}
 
 play_cleanup() {
   local rc=$?
@@ -81,33 +102,56 @@ fail() {
 # not show this server's socket) is refused instead of drawing or clicking here. And it never
 # resets: an X server that resets when its last client leaves (a poll of xdotool that ends) drops
 # a client that connects meanwhile (the program's first window), which then finds no display.
+# The number it picks may be taken at the same moment by another X server (another run's, started
+# the same way, or one a program starts at a fixed number): the server then ends as it starts
+# ("server already running"), or a client with the cookie finds another's screen at the number. A
+# new server is started then, again and again, until one is this scenario's own (within a time).
 play_xserver() {
-  local size=${1:-1024x768} try
+  local size=${1:-1024x768} try=0 end ready why
   export XAUTHORITY=$PLAY_DIR/xauthority
   PLAY_XCOOKIE=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
   # One entry for any display number (the server picks it), read by the server and its clients.
   perl -e 'my $c = pack("H*", $ARGV[0]); my $n = "MIT-MAGIC-COOKIE-1";
     print pack("n n n n a* n a*", 0xFFFF, 0, 0, length $n, $n, length $c, $c)' "$PLAY_XCOOKIE" >"$XAUTHORITY"
-  for try in 1 2 3; do
+  play_deadline 60; end=$PLAY_END
+  while :; do
+    try=$((try + 1))
     : >"$PLAY_DIR/display"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset -auth "$XAUTHORITY" \
       3>"$PLAY_DIR/display" >"$PLAY_DIR/xvfb.out" 2>&1 {PLAY_NAP_FD}<&- &
     PLAY_XVFB_PID=$!
-    local i
-    for ((i = 1; i <= 300; i++)); do [ -s "$PLAY_DIR/display" ] && break; sleep 0.1; done
-    [ -s "$PLAY_DIR/display" ] || fail "the X server did not start: $(tail -n 3 "$PLAY_DIR/xvfb.out")"
-    export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
-    PLAY_SCREEN=$size
-    # A client with the cookie finds this server's screen at the number.
-    xdpyinfo 2>/dev/null | grep -q "dimensions: *$size pixels" && return 0
-    play_note "the X server at $DISPLAY did not answer as this scenario's (try $try)"
+    # The number comes once the server takes clients; a server that ends gives none.
+    play_deadline 30; ready=$PLAY_END
+    while [ ! -s "$PLAY_DIR/display" ] && kill -0 "$PLAY_XVFB_PID" 2>/dev/null && [ "$SECONDS" -le "$ready" ]; do
+      sleep 0.1
+    done
+    if [ -s "$PLAY_DIR/display" ]; then
+      export DISPLAY=:$(head -n 1 "$PLAY_DIR/display")
+      PLAY_SCREEN=$size
+      # A client with the cookie finds this server's screen at the number.
+      if kill -0 "$PLAY_XVFB_PID" 2>/dev/null && xdpyinfo 2>/dev/null | grep -q "dimensions: *$size pixels"; then
+        [ "$try" -gt 1 ] && play_note "an X server of this scenario's own at $DISPLAY (try $try)"
+        return 0
+      fi
+      why="the X server at $DISPLAY did not answer as this scenario's"
+    elif kill -0 "$PLAY_XVFB_PID" 2>/dev/null; then
+      why="the X server gave no display number within $PLAY_LIMIT s"
+    else
+      why="the X server ended as it started: $(grep -v '^$' "$PLAY_DIR/xvfb.out" | tail -n 2 | tr '\n' ' ')"
+    fi
     kill "$PLAY_XVFB_PID" 2>/dev/null
     wait "$PLAY_XVFB_PID" 2>/dev/null
     PLAY_XVFB_PID=
+    play_note "$why (try $try)"
+    [ "$SECONDS" -le "$end" ] || fail "no X server of this scenario's own after $try tries: $why"
+    # (A moment apart: two servers that took one number at once do not meet again at the next.)
+    sleep "0.$((RANDOM % 5 + 1))"
   done
-  fail "no X server of this scenario's own: $(tail -n 3 "$PLAY_DIR/xvfb.out")"
 }
 
+# settings_written: the settings dialog's OK has stored its three options (one at a time: the file
+# holds the first before the last).
+settings_written() { local n; n=$(grep -c '^\(mode\|music\|sound\)=' "$PLAY_SETTINGS" 2>/dev/null); [ "${n:-0}" -ge 3 ]; }
 # play_settings MODE: the three options as the settings dialog stores them (no dialog at start).
 play_settings() {
   mkdir -p "$(dirname "$PLAY_SETTINGS")"
@@ -126,21 +170,28 @@ play_start() {
   play_note "VTRPG $* (pid $PLAY_PID${PLAY_FPS:+, $PLAY_FPS frames a second})"
 }
 
-# wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds; false on timeout.
+# wait_for SECONDS COMMAND...: polls the command every 0.2 s until it succeeds; false when it has
+# not within SECONDS (given as on a quiet machine: play_deadline).
+# (PLAY_LIMIT is the wait's own afterwards, for its caller's message, whatever the command waited.)
 wait_for() {
-  local secs=$1; shift
-  local end=$((SECONDS + secs))
+  play_deadline "$1"; shift
+  local end=$PLAY_END limit=$PLAY_LIMIT
   while [ "$SECONDS" -le "$end" ]; do
-    "$@" && return 0
-    kill -0 "$PLAY_PID" 2>/dev/null || [ -z "$PLAY_PID" ] || { play_note "the program ended"; return 1; }
+    if "$@"; then PLAY_LIMIT=$limit; return 0; fi
+    if [ -n "$PLAY_PID" ] && ! kill -0 "$PLAY_PID" 2>/dev/null; then
+      play_note "the program ended"
+      PLAY_LIMIT=$limit
+      return 1
+    fi
     sleep 0.2
   done
+  PLAY_LIMIT=$limit
   return 1
 }
 
 log_has() { grep -q -- "$1" "$PLAY_LOG" 2>/dev/null; }
 # wait_log PATTERN [SECONDS]: the debug log gets a line holding PATTERN (a grep pattern).
-wait_log() { wait_for "${2:-60}" log_has "$1" || fail "no '$1' in the debug log within ${2:-60} s"; }
+wait_log() { wait_for "${2:-60}" log_has "$1" || fail "no '$1' in the debug log within $PLAY_LIMIT s"; }
 
 # A top-level window of the program by its title (an extended regular expression of ASCII; the
 # main window is '^VTRPG$'): its id in PLAY_WID and its place on the screen (WIN_X WIN_Y WIN_W WIN_H).
@@ -149,7 +200,7 @@ find_window() {
   PLAY_WID=${PLAY_WID##*$'\n'}   # the last
   [ -n "$PLAY_WID" ]
 }
-wait_window() { wait_for "${2:-60}" find_window "${1:-^VTRPG\$}" || fail "no window '${1:-VTRPG}' within ${2:-60} s"; window_geometry; }
+wait_window() { wait_for "${2:-60}" find_window "${1:-^VTRPG\$}" || fail "no window '${1:-VTRPG}' within $PLAY_LIMIT s"; window_geometry; }
 window_geometry() {
   local info
   info=$(xwininfo -id "$PLAY_WID" 2>/dev/null) || fail "the window is gone"
@@ -199,19 +250,20 @@ close_box() {
 # (The pointer moves without --sync: a move to where it already is would wait for a motion that
 # never comes.)
 point() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)); sleep 0.05; }
-click() { point "$1" "$2"; xdotool click 1; }
-right_click() { point "$1" "$2"; xdotool click 3; }
+click() { point "$1" "$2"; xdotool click 1; PLAY_SENT=$((PLAY_SENT + 2)); }
+right_click() { point "$1" "$2"; xdotool click 3; PLAY_SENT=$((PLAY_SENT + 2)); }
 # jump_click X Y: the pointer jumps there and clicks at once, with no motion between (a tap on a
 # touch screen or a pad).
-jump_click() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)) click 1; }
+jump_click() { window_geometry; xdotool mousemove $((WIN_X + $1)) $((WIN_Y + $2)) click 1; PLAY_SENT=$((PLAY_SENT + 2)); }
 # (One xdotool for the press, the wait and the release: a busy machine would lengthen the click by
 # the start of a second one.)
-hold_click() { point "$1" "$2"; xdotool mousedown 1 sleep "${3:-0.15}" mouseup 1; }
-wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool click 5; fi; }
+hold_click() { point "$1" "$2"; xdotool mousedown 1 sleep "${3:-0.15}" mouseup 1; PLAY_SENT=$((PLAY_SENT + 2)); }
+wheel() { point "$1" "$2"; if [ "$3" = up ]; then xdotool click 4; else xdotool click 5; fi; PLAY_SENT=$((PLAY_SENT + 2)); }
 # key NAME...: keys as xdotool names them (Return, Escape, w, F6), to the window under the pointer.
-key() { xdotool key --delay 60 "$@"; }
-hold_key() { xdotool keydown "$1" sleep "$2" keyup "$1"; }
-type_text() { xdotool type --delay 40 -- "$1"; }
+key() { xdotool key --delay 60 "$@"; PLAY_SENT=$((PLAY_SENT + 2 * $#)); }
+hold_key() { xdotool keydown "$1" sleep "$2" keyup "$1"; PLAY_SENT=$((PLAY_SENT + 2)); }
+# (Typed characters go in together, a few to a frame: a text counts as a key.)
+type_text() { xdotool type --delay 40 -- "$1"; PLAY_SENT=$((PLAY_SENT + 2)); }
 
 # shot NAME: the whole screen as $PLAY_SHOTS/NAME.png; prints the file. (Packed at zlib's fastest
 # level: a scenario takes many, and the pixels are the same.)
@@ -253,25 +305,28 @@ differing() {
 # state: the game writes one line of its state to the debug log on SIGUSR1 (scene, screen, request,
 # talk, battle, money, the hero's position and target, the cursor in the view's pixels, the buttons
 # held, the hovered screen, the choice panel, the big map, the minimap's range, the saves, the
-# dialogue string a talk shows or -1, where the last left press was taken in the view's pixels);
+# dialogue string a talk shows or -1, where the last left press was taken in the view's pixels,
+# whether the picture still settles after something ended by itself);
 # sets STATE (the line) and S_<field> for each field (S_scene, S_screen, S_talk, S_money, S_hero_x,
 # S_hero_y, S_hero_z, S_target_x.., S_cursor_x, S_cursor_y, S_pressed_x, S_pressed_y, ...). During
 # start-up the line names only the step start-up is at (S_startup; empty once the game's loop
 # answers).
 state() {
-  local line i
+  local line
   S_startup=
   # What the log holds already is passed over; the answer is the last state line that comes after.
   log_read
   [ -n "$LOG_PART" ] && LOG_SKIP=1
   LOG_STATE=
   kill -USR1 "$PLAY_PID" 2>/dev/null || fail "the program is not running"
-  for ((i = 1; i <= 100; i++)); do
+  play_deadline 10
+  local end=$PLAY_END
+  while :; do
     log_read
     [ -n "$LOG_STATE" ] && break
+    [ "$SECONDS" -le "$end" ] || fail "the game wrote no state line within $PLAY_LIMIT s (is the loop running?)"
     sleep 0.1
   done
-  [ -n "$LOG_STATE" ] || fail "the game wrote no state line (is the loop running?)"
   line=$LOG_STATE
   STATE=$line
   local kv k v
@@ -317,25 +372,106 @@ log_read() {
   done
   LOG_PART+=$line
 }
-# settle [FRAMES]: what a person waits for after a click before looking again: the program has
-# drawn FRAMES (3) more frames since, so what was sent before (a click, a key) has been taken,
-# however slowly the machine draws. (A state read at once can still show the time before it.)
+# await_frames FRAME: waits until the program has drawn its frame FRAME (the state line's count),
+# however slowly it draws: it gives up only when no frame at all comes for a while (a hang).
 frames_past() { state; [ "${S_frames:-0}" -ge "$1" ]; }
+await_frames() {
+  local last=-1 end=0
+  while ! frames_past "$1"; do
+    if [ "${S_frames:-0}" != "$last" ]; then
+      last=${S_frames:-0}
+      play_deadline 60; end=$PLAY_END
+    fi
+    [ "$SECONDS" -le "$end" ] || fail "the program drew no frame for $PLAY_LIMIT s: $STATE"
+    sleep 0.1
+  done
+}
+# settle [FRAMES]: what a person waits for after a click before looking again: the program has
+# drawn FRAMES (3) more frames since, and more for what was sent since the last settle (PLAY_SENT:
+# the program takes a press and its release in frames of their own, so a click takes two and a
+# burst of keys two a key), so what was sent before (a click, keys) has been taken, however slowly
+# the machine draws. (A state read at once can still show the time before it.)
+PLAY_SENT=0
 settle() {
   state
-  wait_for 60 frames_past $((S_frames + ${1:-3})) || fail "the program drew no frames: $STATE"
+  local frames=$((${1:-3} + PLAY_SENT))
+  PLAY_SENT=0
+  await_frames $((S_frames + frames))
 }
-# paste_into X Y TEXT: TEXT put on the clipboard and pasted over the field's text at X,Y. The
-# clipboard serves one request and is then given up: the paste is awaited until the program has read
-# it, however late it takes the keys, before the clipboard holds anything else.
-paste_into() {
-  printf '%s' "$3" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 &
-  local clip=$!
-  sleep 0.2
-  click "$1" "$2"; key ctrl+a; key ctrl+v
-  wait_for 60 eval '! kill -0 '"$clip"' 2>/dev/null' || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $1,$2"; }
-  wait "$clip" || true
+# settled: the picture has settled (the state line says so): after something that ended by itself
+# (a line, an event) the game takes no press for a second and three frames, and a press made then
+# does nothing; a person sees it end before clicking on.
+settled() { S_settling=; state; [ "$S_settling" = 0 ]; }
+# hold_on SECONDS [FRAMES]: a person watches for SECONDS, and the program draws at least FRAMES (3)
+# more frames meanwhile (as settle counts them), before looking whether something happened that
+# should not have (a walk off, a click acting twice, a panel gone): what goes by the clock and what
+# goes by the frames have both had their time, however slowly the machine draws.
+hold_on() {
+  state
+  local frames=$((S_frames + ${2:-3} + PLAY_SENT))
+  PLAY_SENT=0
+  sleep "$1"
+  await_frames "$frames"
+}
+# paste_into X Y TEXT: TEXT put on the clipboard (xclip, which serves one request and ends) and
+# pasted over the field's text at X,Y (a click, Ctrl+A, Ctrl+V); the field must take it.
+# paste_refused X Y TEXT: the same, and the field must refuse it (the program read the text and
+# said why not in its status bar).
+# The program says in its debug log what each read of the clipboard gave, and each refusal of a
+# field. A read that got nothing is a paste that did not arrive: on a busy machine the clipboard's
+# owner (xclip, starved) may not answer within the second the program's library waits, which then
+# gives up and takes the clipboard itself, empty (and so xclip ends as if it had served). The text
+# is then put on the clipboard again and pasted again, until a read gets it (within a time); the
+# paste fails only when the program read it and the field did other than expected.
+paste_into() { paste_text take "$@"; }
+paste_refused() { paste_text refuse "$@"; }
+# The debug log's lines from line $1 on that tell of the clipboard (PASTE_READ: the last read's
+# line) and of a refusal (PASTE_REFUSAL: the last).
+paste_lines() {
+  local line
+  PASTE_READ= PASTE_REFUSAL=
+  while IFS= read -r line; do
+    case $line in
+      '剪貼簿: '*) PASTE_READ=$line ;;
+      '欄位不收: '*) PASTE_REFUSAL=${line#欄位不收: } ;;
+    esac
+  done < <(tail -n "+$1" "$PLAY_LOG" 2>/dev/null)
+}
+paste_read() { paste_lines "$1"; [ -n "$PASTE_READ" ]; }
+paste_text() {
+  local want=$1 x=$2 y=$3 text=$4 clip from try=0 end
+  play_deadline 60; end=$PLAY_END
+  while :; do
+    try=$((try + 1))
+    from=$(($(wc -l <"$PLAY_LOG") + 1))
+    printf '%s' "$text" | xclip -quiet -selection clipboard -i -loops 1 >/dev/null 2>&1 {PLAY_NAP_FD}<&- &
+    clip=$!
+    # (A moment for xclip to take the clipboard: a read before it has the clipboard gets nothing and
+    # is tried again.)
+    sleep 0.2
+    click "$x" "$y"; key ctrl+a; key ctrl+v
+    # The read is awaited however late the program takes the keys.
+    wait_for 60 paste_read "$from" || { kill "$clip" 2>/dev/null; fail "the program did not read the clipboard pasted at $x,$y"; }
+    if [[ $PASTE_READ != '剪貼簿: 沒有文字'* ]]; then
+      # (xclip ends once it has served the read.)
+      wait_for 10 eval '! kill -0 '"$clip"' 2>/dev/null' || kill "$clip" 2>/dev/null
+      wait "$clip" 2>/dev/null
+      break
+    fi
+    kill "$clip" 2>/dev/null
+    wait "$clip" 2>/dev/null
+    play_note "the paste at $x,$y did not arrive ($PASTE_READ, try $try): again"
+    [ "$SECONDS" -le "$end" ] || fail "the program's reads of the clipboard pasted at $x,$y got nothing ($try tries)"
+  done
+  # What the field did with the text comes with the frames after the read.
   settle
+  paste_lines "$from"
+  if [ "$want" = take ]; then
+    [ -z "$PASTE_REFUSAL" ] || fail "the field at $x,$y read the paste and refused it: $PASTE_REFUSAL"
+  else
+    [ -n "$PASTE_REFUSAL" ] || fail "the field at $x,$y took the paste"
+    play_note "the field at $x,$y refused the paste: $PASTE_REFUSAL"
+  fi
 }
 # The program's message window (its title is "VTRPG " and what it is about); its place in MSG_*.
 find_message() {
@@ -387,41 +523,46 @@ hero_moved() { hero_moved_dist; echo "$DIST"; }
 # wait_drawn NAME WxH+X+Y MIN [SECONDS]: what a person waits for before clicking: screenshots NAME
 # until the region (screen pixels) shows more than MIN colours.
 wait_drawn() {
-  local name=$1 region=$2 min=$3 secs=${4:-60} end=$((SECONDS + ${4:-60}))
+  local name=$1 region=$2 min=$3 end
+  play_deadline "${4:-60}"; end=$PLAY_END
   while [ "$SECONDS" -le "$end" ]; do
     shot "$name" >/dev/null
     [ "$(colours "$name" "$region")" -gt "$min" ] && return 0
     [ -z "$PLAY_PID" ] || kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended while $name was awaited"
     sleep 0.2
   done
-  fail "$name was not drawn within $secs s (see shots/$name.png)"
+  fail "$name was not drawn within $PLAY_LIMIT s (see shots/$name.png)"
 }
 
 # wait_differs BEFORE NAME WxH+X+Y [SECONDS]: screenshots NAME until the region differs from the
 # screenshot BEFORE (what a person waits for after a click: the game shows its answer).
 wait_differs() {
-  local before=$1 name=$2 region=$3 secs=${4:-20} end=$((SECONDS + ${4:-20}))
+  local before=$1 name=$2 region=$3 end
+  play_deadline "${4:-20}"; end=$PLAY_END
   while [ "$SECONDS" -le "$end" ]; do
     shot "$name" >/dev/null
     [ "$(differing "$before" "$name" "$region")" -gt 20 ] && return 0
     sleep 0.2
   done
-  fail "$name did not change from $before within $secs s (see shots/$name.png)"
+  fail "$name did not change from $before within $PLAY_LIMIT s (see shots/$name.png)"
 }
 
 # wait_still NAME WxH+X+Y [SECONDS]: screenshots NAME until the region stays the same over two
-# shots in a row (the program has taken what was sent and drawn it, however slowly it runs; on a
-# busy machine a screenshot alone can take seconds).
+# shots in a row with frames drawn between them (the program has taken what was sent and drawn it,
+# however slowly it runs: two shots a moment apart can fall in one slow frame; on a busy machine a
+# screenshot alone can take seconds).
 wait_still() {
-  local name=$1 region=$2 secs=${3:-60} end=$((SECONDS + ${3:-60}))
+  local name=$1 region=$2 end limit
+  play_deadline "${3:-60}"; end=$PLAY_END limit=$PLAY_LIMIT
   shot "$name-before" >/dev/null
   while [ "$SECONDS" -le "$end" ]; do
     sleep 0.3
+    if [ -n "$PLAY_PID" ]; then state; await_frames $((S_frames + 2)); fi
     shot "$name" >/dev/null
     [ "$(differing "$name-before" "$name" "$region")" -eq 0 ] && return 0
     cp "$PLAY_SHOTS/$name.png" "$PLAY_SHOTS/$name-before.png"
   done
-  fail "$name did not come to rest within $secs s (see shots/$name.png)"
+  fail "$name did not come to rest within $limit s (see shots/$name.png)"
 }
 
 # wait_title [SECONDS]: the title is up and drawn (the game answers on screen 1 and has drawn its
@@ -438,25 +579,33 @@ wait_title() {
   wait_for "${1:-120}" title_drawn || fail "the title was not drawn (see shots/title.png): ${STATE:-}"
 }
 
+# play_ends SECONDS: waits until the program has ended, within SECONDS (play_deadline); false when
+# it has not.
+play_ends() {
+  local end
+  play_deadline "$1"; end=$PLAY_END
+  while kill -0 "$PLAY_PID" 2>/dev/null; do
+    [ "$SECONDS" -le "$end" ] || return 1
+    sleep 0.05
+  done
+}
 # wait_ended WHAT: the program ends by itself within 10 s with status 0 (WHAT ended it).
 wait_ended() {
-  local i status
-  for ((i = 1; i <= 100; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.1; done
-  kill -0 "$PLAY_PID" 2>/dev/null && fail "$1 did not end the program"
+  local status
+  play_ends 10 || fail "$1 did not end the program within $PLAY_LIMIT s"
   wait "$PLAY_PID"; status=$?
   PLAY_PID=
   [ "$status" -eq 0 ] || fail "$1 ended the program with status $status"
   play_note "$1 ended the program (status 0)"
 }
 
-# play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default) with status 0.
+# play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default, play_deadline)
+# with status 0.
 play_stop() {
-  local limit=${1:-2} start end
+  local start end
   start=$(date +%s%N)
   kill -TERM "$PLAY_PID" 2>/dev/null || fail "the program was not running at SIGTERM"
-  local i
-  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
-  if kill -0 "$PLAY_PID" 2>/dev/null; then fail "SIGTERM did not end the program within $limit s"; fi
+  play_ends "${1:-2}" || fail "SIGTERM did not end the program within $PLAY_LIMIT s"
   wait "$PLAY_PID"; PLAY_STATUS=$?
   end=$(date +%s%N)
   play_note "ended $(( (end - start) / 1000000 )) ms after SIGTERM, status $PLAY_STATUS"

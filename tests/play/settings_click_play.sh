@@ -58,7 +58,7 @@ kill "$OTHER_PID" 2>/dev/null
 [ "$(differing before sound-ticked "30x30+$((WIN_X + 62))+$((WIN_Y + 205))")" -gt 20 ] ||
   fail "the click that focused the dialog did not tick 音效開啟 (see shots/sound-ticked.png)"
 click 305 36           # 確定
-wait_for 20 grep -q 'mode=' "$PLAY_SETTINGS" 2>/dev/null || fail "OK did not store the settings"
+wait_for 20 settings_written || fail "OK did not store the settings: $(tr '\n' ' ' <"$PLAY_SETTINGS" 2>/dev/null)"
 grep -q 'sound=1' "$PLAY_SETTINGS" || fail "the click on 音效開啟 was lost: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 grep -q 'music=1' "$PLAY_SETTINGS" || fail "the click on 音樂開啟 was lost: $(tr '\n' ' ' <"$PLAY_SETTINGS")"
 play_note "settings written: $(grep -v '^\[' "$PLAY_SETTINGS" | tr '\n' ' ')"

@@ -41,8 +41,7 @@ money=$S_money
 hold_click $(at 51 223) 0.15
 choice_is() { state; [ "$S_choice" = "$1" ]; }
 wait_for 5 choice_is 6 || fail "系統 → 離開 did not ask: $STATE"
-sleep 0.6
-state
+settle
 [ "$S_choice" = 6 ] && [ "$S_screen" = 9 ] || fail "the question did not stay up: $STATE"
 shot leave-question >/dev/null
 kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended without the answer"
@@ -50,8 +49,7 @@ kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended without the answer"
 cy=$((S_cursor_y - 20))
 hold_click $((137 + 68)) $((cy + 48)) 0.15
 wait_for 5 choice_is 0 || fail "否 did not close the question: $STATE"
-sleep 0.6
-state
+settle
 [ "$S_screen" = 9 ] && [ "$S_money" = "$money" ] || fail "否 did not leave the game as it was: $STATE"
 play_note "否 stays on the system screen: $STATE"
 # 離開 again, and 是: the program ends.
@@ -61,9 +59,7 @@ wait_for 5 choice_is 6 || fail "系統 → 離開 did not ask again: $STATE"
 state
 cy=$((S_cursor_y - 20))
 hold_click $((137 + 36)) $((cy + 48)) 0.15
-ended() { ! kill -0 "$PLAY_PID" 2>/dev/null; }
-for ((i = 1; i <= 100; i++)); do ended && break; command sleep 0.1; done
-ended || fail "是 did not end the program"
+play_ends 10 || fail "是 did not end the program"
 wait "$PLAY_PID"
 status=$?
 PLAY_PID=
@@ -77,8 +73,7 @@ wait_for 120 title_up || fail "the title did not come again: ${STATE:-}"
 sleep 1
 # shellcheck disable=SC2046
 click $(at 320 410)
-for ((i = 1; i <= 100; i++)); do ended && break; command sleep 0.1; done
-ended || fail "the title's 離開遊戲 did not end the program"
+play_ends 10 || fail "the title's 離開遊戲 did not end the program"
 wait "$PLAY_PID"
 status=$?
 PLAY_PID=

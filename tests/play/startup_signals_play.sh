@@ -23,20 +23,21 @@ catches() {
 }
 # wait_caught SIGNAL_NUMBER: polls often (in the shell: no process per poll); start-up is short.
 wait_caught() {
-  local i
-  for ((i = 1; i <= 600; i++)); do
+  local end
+  play_deadline 30; end=$PLAY_END
+  while [ "$SECONDS" -le "$end" ]; do
     catches "$1" && return 0
     kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before it took signal $1"
     sleep 0.05
   done
-  fail "the program took no handler of signal $1 within 30 s"
+  fail "the program took no handler of signal $1 within $PLAY_LIMIT s"
 }
-# ended_with SECONDS: the program ends within SECONDS; its status in PLAY_STATUS, the time in ENDED_MS.
+# ended_with SECONDS: the program ends within SECONDS (play_deadline); its status in PLAY_STATUS,
+# the time in ENDED_MS.
 ended_with() {
-  local limit=$1 start i
+  local start
   start=$(date +%s%N)
-  for ((i = 1; i <= limit * 20 + 1; i++)); do kill -0 "$PLAY_PID" 2>/dev/null || break; command sleep 0.05; done
-  kill -0 "$PLAY_PID" 2>/dev/null && fail "the program did not end within $limit s"
+  play_ends "$1" || fail "the program did not end within $PLAY_LIMIT s"
   wait "$PLAY_PID"
   PLAY_STATUS=$?
   ENDED_MS=$((($(date +%s%N) - start) / 1000000))
@@ -74,10 +75,11 @@ term_on() {
       wait_log '^state startup=' 60
       play_note "SIGUSR1 at start-up answered: $(grep -m 1 '^state startup=' "$PLAY_LOG")"
     fi
-    local i
-    for ((i = 1; i <= 2400; i++)); do
-      grep -q -- "$line" "$PLAY_LOG" 2>/dev/null && break
+    local end
+    play_deadline 60; end=$PLAY_END
+    while ! grep -q -- "$line" "$PLAY_LOG" 2>/dev/null; do
       kill -0 "$PLAY_PID" 2>/dev/null || fail "the program ended before '$line'"
+      [ "$SECONDS" -le "$end" ] || fail "no '$line' in the debug log within $PLAY_LIMIT s"
       sleep 0.02
     done
     kill -TERM "$PLAY_PID"

@@ -45,11 +45,13 @@ hero_distance() { ground_distance "$S_hero_x" "$S_hero_z" "$1" "$2"; }
 distance() { hero_distance "$@"; echo "$DIST"; }
 
 # on_the_way AX AZ NEAR: polls the state while the hero walks toward the clicked point, until he
-# is within NEAR of it (a person clicks on ahead then) or stands, or a talk, a battle or another
-# scene comes.
+# is within NEAR of it (a person clicks on ahead then) or stands (over frames drawn: two looks may
+# fall in one slow frame), or a talk, a battle or another scene comes; or, the walk still going,
+# after a while (a person clicks on ahead then too).
 on_the_way() {
-  local scene=$S_scene i
-  for ((i = 1; i <= 30; i++)); do
+  local scene=$S_scene end
+  play_deadline 10; end=$PLAY_END
+  while [ "$SECONDS" -le "$end" ]; do
     hero_mark
     sleep 0.2
     state
@@ -57,7 +59,7 @@ on_the_way() {
     hero_distance "$1" "$2"
     [ "$DIST" -lt "$3" ] && return 0
     hero_moved_dist
-    [ "$DIST" -eq 0 ] && return 0
+    [ "$DIST" -eq 0 ] && hero_stands && return 0
   done
 }
 
@@ -65,7 +67,8 @@ on_the_way() {
 hero_stands() { state; hero_mark; settle 10; hero_moved_dist; [ "$DIST" -eq 0 ]; }
 
 # walk_to X Z [NEAR] [SCENE]: clicks on the ground on the way until the hero stands within NEAR of the
-# point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead.
+# point, or (when SCENE is given) the game is in that scene; each click at most 100 units ahead, and
+# its walk awaited (on_the_way). A person who has clicked 40 times without getting there gives up.
 walk_to() {
   local x=$1 z=$2 near=${3:-15} scene=${4:-} i d ax az ways
   for ((i = 1; i <= 40; i++)); do
@@ -131,10 +134,11 @@ LAST_Y=$TALK_Y
 # take its time between its lines (its people walk at the frames' pace: at 10 frames a second a
 # walk takes six times as long), so the wait is for a time, not for a number of looks.
 # An event that ran may have ended by itself (its last commands after the last line clicked away):
-# the game then takes no press for a second while the picture settles, as a person sees it end
-# before clicking on; talk_on waits that second out before it returns.
+# the game then takes no press while the picture settles (a second, and three frames), as a person
+# sees it end before clicking on; talk_on waits until the state line says the settle is over.
 talk_on() {
-  local answer=${1:-0} end=$((SECONDS + 240)) ran=0
+  local answer=${1:-0} end ran=0
+  play_deadline 240; end=$PLAY_END
   while [ "$SECONDS" -le "$end" ]; do
     state
     [ "$S_talk" != 0 ] || [ "$S_mode" = 4 ] && ran=1
@@ -154,7 +158,7 @@ talk_on() {
     fi
     # Done when no line is said and no event runs, or the event opened the shop.
     if [ "$S_talk" = 0 ] && { [ "$S_mode" != 4 ] || [ "$S_screen" = 11 ]; }; then
-      [ "$ran" = 1 ] && { sleep 1.1; settle; }
+      [ "$ran" = 1 ] && { wait_for 10 settled || fail "the picture did not settle after the event: $STATE"; }
       return 0
     fi
     if [ "$S_talk" = 18 ]; then
@@ -175,7 +179,8 @@ SHOT_N=0
 # state line's dialogue string), each once, with a screenshot forest-line-N of each; the event may
 # take its time between them (the hunter walks his way at the frames' pace).
 said_lines() {
-  local end=$((SECONDS + 240))
+  local end
+  play_deadline 240; end=$PLAY_END
   while [ "$SECONDS" -le "$end" ]; do
     state
     if [ "$S_talk" = 18 ]; then
@@ -263,7 +268,7 @@ show_hints() {
   screen_of "$cx" "$cy" "$cz"
   hold_click "$SX" "$SY" 0.15
   wait_for 20 hints_shown || fail "a click on the companion at $SX,$SY showed no hints: $STATE"
-  sleep 0.5
+  hold_on 0.5
   shot "$1" >/dev/null
   hints_shown || fail "the hint panel closed by itself: $STATE"
   # The panel hangs 30 below the click (kept inside the window); its left edge is at most 32 right
@@ -315,13 +320,13 @@ fight() {
     wait_for 40 bar_or_end || fail "the command bar did not come: $STATE"
     [ "$S_battle" = 0 ] || [ "$S_phase" -ge 13 ] && break
     click 185 307       # 魔法
-    sleep 0.4
+    settle
     click 300 300       # the list's first row: the hero's fire
-    sleep 0.4
+    settle
     # The enemies stand at the ground's spots; a click on one is the target.
     for p in "236 228" "300 221" "250 240" "220 215" "280 230"; do
       click $p
-      sleep 0.6
+      settle
       bar_up || break
     done
     shot "$name-turn-$turn" >/dev/null
@@ -329,11 +334,17 @@ fight() {
   done
   wait_for 30 phase_at_least 13 || fail "the battle was not won: $STATE"
   sleep 1
-  for ((p = 1; p <= 8; p++)); do
+  # The results and level-up panels, a click each (a second apart, as a person reads them), until
+  # the battle is over.
+  local end
+  play_deadline 30; end=$PLAY_END
+  p=0
+  while [ "$SECONDS" -le "$end" ]; do
     state
     [ "$S_battle" = 0 ] && break
-    shot "$name-end-$p" >/dev/null
+    shot "$name-end-$((p += 1))" >/dev/null
     click 320 240
+    settle
     sleep 1
   done
   wait_for 20 no_battle || fail "the battle did not end: $STATE"
@@ -378,7 +389,8 @@ story_start() {
   wait_differs settings settings-opening 120x24+$((WIN_X + 226))+$((WIN_Y + 299))
   click 318 426   # 文字速度: 快
   wait_differs settings settings-changed 120x24+$((WIN_X + 226))+$((WIN_Y + 414))
-  sleep 0.5
+  # Frames on, the dots stay where the clicks put them.
+  settle
   shot settings-after >/dev/null
   [ "$(differing settings settings-after 120x24+$((WIN_X + 226))+$((WIN_Y + 299)))" -gt 20 ] ||
     fail "the battle opening's dot did not stay at 關"
@@ -424,12 +436,11 @@ save_to_slot_one() {
 }
 
 # leave_to_title: the walking panel's leave spot and the question's yes: the title.
+leave_question_up() { shot leave-question >/dev/null; [ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ]; }
 leave_to_title() {
   click 610 78
-  sleep 0.8
-  shot leave-question >/dev/null
   window_geometry
-  [ "$(colours leave-question 100x56+$((WIN_X + 485))+$((WIN_Y + 82)))" -gt 20 ] || fail "no leave question"
+  wait_for 10 leave_question_up || fail "no leave question (see shots/leave-question.png)"
   jump_click 516 127   # a tap on the question's yes
   on_screen 1 20
   play_note "back at the title: $STATE"
@@ -443,10 +454,8 @@ load_slot_one() {
   hold_click 300 147 0.25
   wait_for 30 loaded_in "$1" || fail "the save did not load: $STATE"
   [ "$S_money" = "$2" ] || fail "the loaded game has $S_money money, the save $2: $STATE"
-  sleep 1
-  shot loaded >/dev/null
   window_geometry
-  [ "$(colours loaded 640x480+$WIN_X+$WIN_Y)" -gt 200 ] || fail "the loaded scene is not drawn"
+  wait_drawn loaded 640x480+$WIN_X+$WIN_Y 200 10
   play_note "loaded: $STATE"
 }
 

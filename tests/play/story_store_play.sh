@@ -31,16 +31,16 @@ window_geometry
 # One click of a person's length on the first row's plus puts one potion in the basket, one on the
 # confirm buys it: the price of one potion is paid.
 hold_click 585 155 0.15
-sleep 0.6
-shot shop-basket >/dev/null
-# The basket's number of the first row (at 562, 149) changed from the 0 it showed.
-[ "$(differing shop shop-basket 14x14+$((WIN_X + 558))+$((WIN_Y + 148)))" -gt 10 ] || fail "a click on the plus did not act"
+# The basket's number of the first row (at 562, 149) changes from the 0 it showed.
+basket_changed() { shot shop-basket >/dev/null; [ "$(differing shop shop-basket 14x14+$((WIN_X + 558))+$((WIN_Y + 148)))" -gt 10 ]; }
+wait_for 10 basket_changed || fail "a click on the plus did not act (see shots/shop-basket.png)"
 hold_click 484 335 0.15    # confirm
-sleep 0.8
-state
+wait_for 10 eval 'state; [ "$S_money" != 200 ]' || fail "the confirm bought nothing: $STATE"
+# (frames on: a click acting twice would have bought another by now)
+settle
 [ "$S_money" = 180 ] || fail "one click on the plus and one on the confirm did not buy one potion (20): $STATE"
 hold_click 224 26 0.15     # leave
-wait_for 10 screen_is 0 || wait_for 5 screen_is 2 || fail "the shop did not close: $STATE"
+wait_for 10 eval 'state; [ "$S_screen" = 0 ] || [ "$S_screen" = 2 ]' || fail "the shop did not close: $STATE"
 talk_on
 play_note "a potion was bought: $STATE"
 walk_to 40 -20 10

@@ -35,9 +35,7 @@ click_on -40 6 20
 sleep 1
 walk_to -20 -15 8
 click_on -20 6 -30
-sleep 1
-state
-[ "$S_money" = 320 ] || fail "the old chest's 120 money did not come: $STATE"
+wait_for 10 eval 'state; [ "$S_money" = 320 ]' || fail "the old chest's 120 money did not come: $STATE"
 play_note "the chests were opened: $STATE"
 # Mibo came along.
 [ "$S_companion" != "$MIBO_AT" ] && companion_beside || fail "Mibo did not follow the hero to the chests: $STATE"
@@ -65,10 +63,8 @@ leave_to_title
 # The title's picture screen, and back with a right click.
 sleep 1
 press_to 321 385 17
-sleep 0.5
-shot pictures >/dev/null
 window_geometry
-[ "$(colours pictures 640x480+$WIN_X+$WIN_Y)" -gt 100 ] || fail "the picture screen shows no picture"
+wait_drawn pictures 640x480+$WIN_X+$WIN_Y 100 10
 right_click 320 240
 on_screen 1
 

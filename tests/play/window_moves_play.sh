@@ -136,7 +136,8 @@ walk_and_move() {
   wait_for 30 hero_stands || fail "the hero does not stand: $STATE"
   click "$1" "$2"
   shift 2
-  wait_for 10 eval 'state; hero_mark; sleep 0.3; state; [ "$(hero_moved)" -gt 0 ]' || fail "the hero did not walk: $STATE"
+  # (Looks frames apart: two looks a moment apart can fall in one slow frame.)
+  wait_for 10 eval 'state; hero_mark; settle 2; [ "$(hero_moved)" -gt 0 ]' || fail "the hero did not walk: $STATE"
   "$@"
   state
   play_note "the window moved with the hero walking (at $S_hero_x,$S_hero_z)"

@@ -15,9 +15,10 @@ window_geometry
 play_note "window at $WIN_X,$WIN_Y"
 sleep 2
 
-# The drawn cursor: its arrow's light body just below and right of the pointer's spot.
+# The drawn cursor: its arrow's light body just below and right of the pointer's spot, once the
+# frames after the pointer's move are drawn.
 point 200 150
-sleep 0.5
+settle
 shot cursor >/dev/null
 c=$(pixel cursor $((WIN_X + 200 + 4)) $((WIN_Y + 150 + 10)))
 case "$c" in

@@ -4,9 +4,12 @@
 // once the event is over, walks the hero to the ground under the pointer. Once the picture has
 // shown the end for a second (and three frames), a click on the ground walks again. Played on the
 // sample game's opening at several frame rates, with the fake clock.
+#include <fstream>
 #include <functional>
 
+#include "data/debug_log.h"
 #include "game/e2e/gl/play_fixture.h"
+#include "win32/quit.h"
 
 namespace {
 
@@ -99,6 +102,20 @@ class PanelPress : public playtest::PlayTest {
     }
     return false;
   }
+  // The value of one field of the state line the program writes to its debug log when asked (as
+  // SIGUSR1 asks), answered in the next frame; "" when the line has no such field.
+  std::string StateField(const std::string& name, int frameMs) {
+    qv::RequestState();
+    Step(frameMs);
+    std::ifstream f(DebugLogPath());
+    std::string line, last;
+    while (std::getline(f, line))
+      if (line.rfind("state ", 0) == 0) last = line;
+    const size_t at = last.find(" " + name + "=");
+    if (at == std::string::npos) return std::string();
+    const size_t from = at + name.size() + 2;
+    return last.substr(from, last.find(' ', from) - from);
+  }
   // After the event: frames for `ms`, true when the hero was sent anywhere or moved from `stood`.
   bool HeroWalks(int ms, int frameMs, const D3DXVECTOR3& stood, std::string* why) {
     bool walked = false;
@@ -140,6 +157,34 @@ TEST_F(PanelPress, AClickAsTheOpeningEndsByItselfWalksNobodyAndOneAfterTheSettle
     ClickAt(ground, 150, frameMs);
     EXPECT_TRUE(HeroWalks(1500, frameMs, stood, &why)) << "a click on the ground after the settle did not walk";
     EXPECT_EQ(view().m_LeftOrigin, GameView::PressOrigin::World);
+  }
+}
+
+// The state line says whether the picture still settles after the opening ended by itself: as
+// long as it says so a click on the ground does nothing, and once it no longer does (a second and
+// three frames on) a click walks the hero. A script that plays the game waits for that.
+TEST_F(PanelPress, TheStateLineSaysWhileThePictureSettles) {
+  for (int frameMs : kFrameTimes) {
+    SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+    main_.reset();
+    Start(0);
+    StartOpening();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(StateField("settling", frameMs), "0") << "while the opening runs";
+    PlayOpeningUnclicked(frameMs);
+    if (HasFatalFailure()) return;
+    const DWORD ended = GetTickCount();
+    EXPECT_EQ(StateField("settling", frameMs), "1") << "just after the opening ended by itself";
+    EXPECT_EQ(view().PressOriginNow(), GameView::PressOrigin::Void);
+    int frames = 1;
+    while (StateField("settling", frameMs) == "1" && frames < 200) ++frames;
+    EXPECT_EQ(StateField("settling", frameMs), "0") << "the settle did not end";
+    EXPECT_GE(GetTickCount() - ended, 900u) << "the settle ended before a second had passed";
+    EXPECT_GE(frames, 2) << "the settle ended before three frames";
+    const D3DXVECTOR3 stood = Hero().pos;
+    ClickAt(Ground(), 0, frameMs);
+    std::string why;
+    EXPECT_TRUE(HeroWalks(1500, frameMs, stood, &why)) << "a click once the line said the settle was over did not walk";
   }
 }
 

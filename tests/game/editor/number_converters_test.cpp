@@ -2,7 +2,6 @@
 // do (ReadNumberText): the whole text, never its first characters only, nothing skipped.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,48 +14,77 @@
 
 namespace {
 
-// Texts on which reading the first 9 characters, skipping blanks or stopping at the first
-// character that is not a digit gave another number than the text's own, or one for a text that
-// is none.
-const char* const kTexts[] = {
-    "12",         "0",        "-5",         "007",        "0000000012", "000000000000034", "123456789",
-    "1234567890", "12abc",    " 12",        "12 ",        "1\n2",       "3\t4",            "-",
-    "",           "12.5",     "0000012.5",  "00000012.5", "1e3",        "+7",              "999999999",
-    "-99999999",  "-999999999"};
-
-TEST(NumberConverters, EveryConverterReadsAsTheFieldsDo) {
-  for (const char* text : kTexts) {
-    SCOPED_TRACE(std::string("\"") + text + "\"");
-    const NUMBER_READING whole = ReadNumberText(text, AnyWholeNumber());
-    const int32_t wholeValue = whole.Taken() ? static_cast<int32_t>(whole.value) : 0;
-    const NUMBER_READING fraction = ReadNumberText(text, AnyDecimalNumber());
-    const float fractionValue = fraction.Taken() ? static_cast<float>(fraction.value) : 0.0f;
-    // The pages' whole numbers and fractions.
-    EXPECT_EQ(EditNumber(text), wholeValue);
-    EXPECT_EQ(EditFloat(text), fractionValue);
-    // A field of fewer characters reads with that many.
-    const NUMBER_READING two = ReadNumberText(text, AnyWholeNumber(2));
-    EXPECT_EQ(EditNumber(text, 2), two.Taken() ? static_cast<int32_t>(two.value) : 0);
-    // The command editor's numbers.
-    EXPECT_EQ(EventPageWriter::Number(text), wholeValue);
-    // The capture's frame limit (0 to 999999999 frames).
+// What each place of the editor makes of a text, written out: the pages' whole numbers (nine
+// characters, and a field of two), their fractions, the command editor's numbers, the capture's
+// frame limit (0 to 999999999 frames), a colour row's red (cut to 0..255), and a number field's own
+// test of the text (a field of any whole number: taken, or the status bar's words). The texts are
+// those on which reading the first 9 characters, skipping blanks or stopping at the first character
+// that is not a digit gave another number than the text's own, or one for a text that is none, and
+// the edges of each rule. Any of them read otherwise is a changed rule.
+TEST(NumberConverters, EachPlaceReadsATextAsItsFieldDoes) {
+  // A field of any whole number refuses a text with these words.
+  const std::string notWhole = "此欄只收 -99999999 至 999999999 的整數, 未存入";
+  const std::string tooLong = "此欄只收 -99999999 至 999999999 的整數 (最多 9 個字), 未存入";
+  const std::string taken;
+  struct Case {
+    const char* text;
+    int32_t whole;       // the pages' and the command editor's whole numbers
+    float fraction;      // the pages' fractions (as a float holds the number)
+    int32_t twoChars;    // a whole number of two characters at most
+    int32_t frameLimit;  // the capture's frame limit
+    int red;             // "RGB(text,0,0)"'s red
+    std::string why;     // the number field's refusal; empty when it takes the text
+  } cases[] = {
+      {"12", 12, 12.0f, 12, 12, 12, taken},
+      {"0", 0, 0.0f, 0, 0, 0, taken},
+      {"", 0, 0.0f, 0, 0, 0, taken},
+      {"-5", -5, -5.0f, -5, 0, 0, taken},
+      {"-", 0, 0.0f, 0, 0, 0, taken},
+      {"007", 7, 7.0f, 7, 7, 7, taken},
+      {"0000000012", 12, 12.0f, 12, 12, 12, taken},
+      {"000000000000034", 34, 34.0f, 34, 34, 34, taken},
+      {"99", 99, 99.0f, 99, 99, 99, taken},
+      {"100", 100, 100.0f, 0, 100, 100, taken},
+      {"-9", -9, -9.0f, -9, 0, 0, taken},
+      {"-10", -10, -10.0f, 0, 0, 0, taken},
+      {"255", 255, 255.0f, 0, 255, 255, taken},
+      {"256", 256, 256.0f, 0, 256, 255, taken},
+      {"123456789", 123456789, 123456789.0f, 0, 123456789, 255, taken},
+      {"999999999", 999999999, 999999999.0f, 0, 999999999, 255, taken},
+      {"-99999999", -99999999, -99999999.0f, 0, 0, 0, taken},
+      {"1234567890", 0, 0.0f, 0, 0, 0, tooLong},
+      {"-999999999", 0, 0.0f, 0, 0, 0, tooLong},
+      {"12.5", 0, 12.5f, 0, 0, 0, notWhole},
+      {"0000012.5", 0, 12.5f, 0, 0, 0, notWhole},
+      {"00000012.5", 0, 12.5f, 0, 0, 0, notWhole},
+      {"12abc", 0, 0.0f, 0, 0, 0, notWhole},
+      {" 12", 0, 0.0f, 0, 0, 0, notWhole},
+      {"12 ", 0, 0.0f, 0, 0, 0, notWhole},
+      {"1e3", 0, 0.0f, 0, 0, 0, notWhole},
+      {"+7", 0, 0.0f, 0, 0, 0, notWhole},
+      {"1\n2", 0, 0.0f, 0, 0, 0, "文字含換行, 未存入"},
+      {"3\t4", 0, 0.0f, 0, 0, 0, "文字含 Tab, 未存入"},
+  };
+  CDialog dlg;
+  dlg.Create(nullptr, 0, RECT{0, 0, 200, 100});
+  CEdit edit;
+  edit.Create(&dlg, 100, RECT{0, 0, 100, 20});
+  SetNumberField(&edit, INT32_MIN, INT32_MAX);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("\"") + k.text + "\"");
+    EXPECT_EQ(EditNumber(k.text), k.whole);
+    EXPECT_EQ(EventPageWriter::Number(k.text), k.whole);
+    EXPECT_EQ(EditFloat(k.text), k.fraction);
+    EXPECT_EQ(EditNumber(k.text, 2), k.twoChars);
     auto gd = std::make_unique<GAME_DATA>();
     gd->aviFrameLimit = -1;
-    SetCaptureLimitText(*gd, text);
-    const bool limitTaken = whole.Taken() && whole.value >= 0;
-    EXPECT_EQ(gd->aviFrameLimit, limitTaken ? wholeValue : 0);
-    // A colour row's numbers, each cut to 0..255.
-    const COLORREF c = PropertyList::ParseColour(std::string("RGB(") + text + ",0,0)");
-    EXPECT_EQ(int(GetRValue(c)), std::clamp(wholeValue, 0, 255));
-    // A number field's own test.
-    CDialog dlg;
-    dlg.Create(nullptr, 0, RECT{0, 0, 200, 100});
-    CEdit edit;
-    edit.Create(&dlg, 100, RECT{0, 0, 100, 20});
-    SetNumberField(&edit, INT32_MIN, INT32_MAX);
+    SetCaptureLimitText(*gd, k.text);
+    EXPECT_EQ(gd->aviFrameLimit, k.frameLimit);
+    const COLORREF c = PropertyList::ParseColour(std::string("RGB(") + k.text + ",0,0)");
+    EXPECT_EQ(int(GetRValue(c)), k.red);
     std::string why;
-    EXPECT_EQ(edit.Accepts(text, &why), whole.Taken());
-    EXPECT_EQ(why, whole.why);
+    EXPECT_EQ(edit.Accepts(k.text, &why), k.why.empty());
+    EXPECT_EQ(why, k.why);
   }
 }
 

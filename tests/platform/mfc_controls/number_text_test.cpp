@@ -96,20 +96,64 @@ TEST(NumberText, ATextIsReadWholeAsItStands) {
   }
 }
 
-// A field's own test of a text is the reading with the field's rule, its byte limit included.
-TEST(NumberText, AFieldAsksTheReadingWithItsRule) {
+// A field's own test of a text, per kind of field, written out: taken, or the status bar's words.
+// The window's byte limit narrows the characters a whole number may have (leading zeros not
+// counted); a limit wider than the field's characters does not widen them; a field of text takes
+// anything.
+TEST(NumberText, AFieldJudgesATextByItsOwnRule) {
   CDialog dlg;
   dlg.Create(nullptr, 0, RECT{0, 0, 200, 100});
-  CEdit edit;
-  edit.Create(&dlg, 100, RECT{0, 0, 100, 20});
-  edit.SetNumberRange(0, 99999, false, 9);
-  edit.SetLimitText(3);
-  for (const std::string text : {"12", "123", "0123", "1234", "1\n2", "3\t4", "-1", "12.5", ""}) {
-    SCOPED_TRACE(text);
-    const NUMBER_READING r = ReadNumberText(text, Rule(0, 99999, false, 3));
+  CEdit inThree, signedField, fraction, wideLimit, text;
+  inThree.Create(&dlg, 100, RECT{0, 0, 100, 20});
+  inThree.SetNumberRange(0, 99999, false, 9);
+  inThree.SetLimitText(3);
+  signedField.Create(&dlg, 101, RECT{0, 20, 100, 40});
+  signedField.SetNumberRange(-99, 99, false, 9);
+  fraction.Create(&dlg, 102, RECT{0, 40, 100, 60});
+  fraction.SetNumberRange(-99999999, 999999999, true, 9);
+  wideLimit.Create(&dlg, 103, RECT{0, 60, 100, 80});
+  wideLimit.SetNumberRange(0, 65535, false, 9);
+  wideLimit.SetLimitText(20);
+  text.Create(&dlg, 104, RECT{0, 80, 100, 100});
+  const std::string taken;
+  struct Case {
+    CEdit* field;
+    const char* kind;
+    std::string text;
+    std::string why;  // empty when taken
+  } cases[] = {
+      {&inThree, "three bytes", "12", taken},
+      {&inThree, "three bytes", "123", taken},
+      {&inThree, "three bytes", "0123", taken},
+      {&inThree, "three bytes", "", taken},
+      {&inThree, "three bytes", "1234", "此欄只收 0 至 99999 的整數 (最多 3 個字), 未存入"},
+      {&inThree, "three bytes", "-1", "此欄只收 0 至 99999 的整數, 未存入"},
+      {&inThree, "three bytes", "12.5", "此欄只收 0 至 99999 的整數, 未存入"},
+      {&inThree, "three bytes", "1\n2", "文字含換行, 未存入"},
+      {&inThree, "three bytes", "3\t4", "文字含 Tab, 未存入"},
+      {&signedField, "signed", "-99", taken},
+      {&signedField, "signed", "99", taken},
+      {&signedField, "signed", "-", taken},
+      {&signedField, "signed", "-100", "此欄只收 -99 至 99 的整數, 未存入"},
+      {&signedField, "signed", "100", "此欄只收 -99 至 99 的整數, 未存入"},
+      {&signedField, "signed", "--5", "此欄只收 -99 至 99 的整數, 未存入"},
+      {&fraction, "fraction", "12.5", taken},
+      {&fraction, "fraction", "-0.25", taken},
+      {&fraction, "fraction", "1.2.3", "此欄只收 -99999999 至 999999999 的數值, 未存入"},
+      {&fraction, "fraction", "1e5", "此欄只收 -99999999 至 999999999 的數值, 未存入"},
+      {&fraction, "fraction", "1.23456789", "此欄只收 -99999999 至 999999999 的數值 (最多 9 個字), 未存入"},
+      {&wideLimit, "wide limit", "65535", taken},
+      {&wideLimit, "wide limit", "000065535", taken},
+      {&wideLimit, "wide limit", "65536", "此欄只收 0 至 65535 的整數, 未存入"},
+      {&wideLimit, "wide limit", "1234567890", "此欄只收 0 至 65535 的整數 (最多 9 個字), 未存入"},
+      {&text, "text", "1\n2", taken},
+      {&text, "text", "abc", taken},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.kind) + ": \"" + k.text + "\"");
     std::string why;
-    EXPECT_EQ(edit.Accepts(text, &why), r.Taken());
-    EXPECT_EQ(why, r.Taken() ? std::string() : r.why);
+    EXPECT_EQ(k.field->Accepts(k.text, &why), k.why.empty());
+    EXPECT_EQ(why, k.why);
   }
 }
 

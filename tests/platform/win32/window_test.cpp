@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +298,28 @@ TEST_F(WindowTest, AnInputMethodsCompositionIsKeptAndAnnounced) {
 TEST_F(WindowTest, TheClipboardIsTheSystems) {
   if (!qv::SetClipboardText("\xE6\x9D\x91\xE9\x95\xB7: x")) GTEST_SKIP() << "no clipboard on this video driver";
   EXPECT_EQ(qv::ClipboardText(), "\xE6\x9D\x91\xE9\x95\xB7: x");
+}
+
+// Each read of the clipboard is told: the text's size, or that it gave none (with no reason when the
+// library gives none).
+struct ClipboardReads {
+  static std::vector<std::pair<size_t, std::string>> told;
+  static void Note(size_t bytes, const std::string& why) { told.emplace_back(bytes, why); }
+};
+std::vector<std::pair<size_t, std::string>> ClipboardReads::told;
+
+TEST_F(WindowTest, EachReadOfTheClipboardIsTold) {
+  if (!qv::SetClipboardText("12.5")) GTEST_SKIP() << "no clipboard on this video driver";
+  ClipboardReads::told.clear();
+  qv::SetClipboardReadHook(ClipboardReads::Note);
+  EXPECT_EQ(qv::ClipboardText(), "12.5");
+  ASSERT_TRUE(qv::SetClipboardText(""));
+  EXPECT_EQ(qv::ClipboardText(), "");
+  qv::SetClipboardReadHook(nullptr);
+  EXPECT_EQ(qv::ClipboardText(), "");
+  ASSERT_EQ(ClipboardReads::told.size(), 2u) << "a read after the hook was taken away was told";
+  EXPECT_EQ(ClipboardReads::told[0], std::make_pair(size_t(4), std::string()));
+  EXPECT_EQ(ClipboardReads::told[1], std::make_pair(size_t(0), std::string()));
 }
 
 int g_hookCalls = 0;

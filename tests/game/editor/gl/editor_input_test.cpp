@@ -3,11 +3,13 @@
 // wheel scrolls the list under the pointer and zooms only over the view.
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <thread>
 
 #include "game/editor/editor_gl_fixture.h"
 #include "data/db_files.h"
+#include "data/debug_log.h"
 #include "win32/clock.h"
 #include "win32/text_input.h"
 
@@ -729,6 +731,62 @@ TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
   EXPECT_EQ(e->ShownText(), "300");
   Key(VK_TAB);
   Settle();
+}
+
+// The debug log says what each paste read from the clipboard and what a field refused: a paste
+// that got nothing (the clipboard's owner did not answer in time) is told apart from one that was
+// read and refused, and from one that was taken.
+TEST_F(EditorHand, TheDebugLogSaysWhatAPasteReadAndWhatTheFieldRefused) {
+  Start();
+  Frames(3);
+  AttribDbDialog& db = OpenTab(2);
+  GAME_DATA& gd = *main_->m_GameData;
+  ITEM_DATA& item = gd.items[gd.curItem()];
+  auto ctrl = [this](int key) {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(key);
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  // The log's lines after the first `from`.
+  auto linesAfter = [](size_t from) {
+    std::ifstream f(DebugLogPath());
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t n = 0; std::getline(f, line); ++n)
+      if (n >= from) lines.push_back(line);
+    return lines;
+  };
+  const std::string none;
+  struct Case {
+    std::string clip;
+    std::vector<std::string> logged;  // the lines the paste adds to the log
+    uint32_t price;                   // the record's price after it
+  } cases[] = {
+      {"300", {"剪貼簿: 讀到 3 位元組"}, 300},
+      {"1\n2", {"剪貼簿: 讀到 3 位元組", "欄位不收: 貼上的文字含換行, 未存入, 仍為 34"}, 34},
+      {"", {"剪貼簿: 沒有文字"}, 34},
+      {"-8", {"剪貼簿: 讀到 2 位元組", "欄位不收: 此欄只收 0 至 65535 的整數, 未存入, 仍為 34"}, 34},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("\"" + k.clip + "\"");
+    item.price = 34;
+    db.m_ItemPage.Refresh();
+    Frames(2);
+    CEdit* e = db.m_ItemPage.Controls().Edit(IDC_ITEM_PRICE);
+    ASSERT_NE(e, nullptr);
+    Click(EndOf(*e));
+    Settle();
+    ASSERT_EQ(CWnd::GetFocus(), e);
+    const size_t from = linesAfter(0).size();
+    ASSERT_TRUE(qv::SetClipboardText(k.clip));
+    ctrl('A');
+    ctrl('V');
+    Settle();
+    EXPECT_EQ(linesAfter(from), k.logged);
+    EXPECT_EQ(item.price, k.price);
+    Key(VK_TAB);
+    Settle();
+  }
 }
 
 // Each click acts on the next frame however the messages bunch up: a click on a row shows its
