@@ -12,27 +12,17 @@ story_start
 walk_into_the_wilds
 
 # The guardian: north short of his ground (east of the wolves' ground), and a click on his statue
-# behind it. The hero walks toward the statue and stops where his walk reaches the ground of
-# the guardian's event; the statue's words are read when he stands, and then the guardian's come,
-# his battle, and his won branch.
-# The walk toward a person who talks is held once the talk has shown for 3 s, and the hero walks
-# at the frames' pace: on a slow machine (5 frames a second) he stands short of the ground then,
-# the statue's words are read, and a person walks on into the ground.
+# behind it. The hero walks toward the statue and stops where his walk reaches the ground of the
+# guardian's event, at any frame rate and however busy the machine (the walk ends by arriving, not
+# after a time); the statue's words are read when he stands, and then the guardian's come, his
+# battle, and his won branch.
 walk_to 10 65 10
 talk_to 10 13 148
 wait_for 60 hero_stands || fail "the hero did not stop on his way to the statue: $STATE"
 [ "${S_hero_z%%.*}" -le 100 ] || fail "the hero walked on into the guardian's ground (z 90) with the statue's words: $STATE"
+[ "${S_hero_z%%.*}" -ge 85 ] || fail "the walk toward the statue stopped short of the guardian's ground (z 90): $STATE"
 shot statue-words >/dev/null
-if [ "${S_hero_z%%.*}" -ge 85 ]; then
-  talk_on
-else
-  play_note "the walk toward the statue was held short of the guardian's ground (a slow machine): $STATE"
-  talk_on
-  state
-  [ "$S_battle" = 0 ] || fail "the guardian's battle started with the hero short of his ground: $STATE"
-  walk_to 10 95 0
-  talk_on
-fi
+talk_on
 wait_for 10 battle_on || fail "the guardian's battle did not start: $STATE"
 fight guardian
 talk_on
