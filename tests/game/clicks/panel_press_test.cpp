@@ -8,42 +8,15 @@
 #include <functional>
 
 #include "data/debug_log.h"
-#include "game/e2e/gl/play_fixture.h"
+#include "game/clicks/framed_play.h"
 #include "win32/quit.h"
 
 namespace {
 
 constexpr int kFrameTimes[] = {16, 100, 600};
 
-class PanelPress : public playtest::PlayTest {
+class PanelPress : public playtest::FramedPlayTest {
  protected:
-  qv::DeviceBackend Backend() const override { return qv::DeviceBackend::Recording; }
-
-  // Loop passes until one frame is drawn; the clock then moves on by `frameMs`.
-  void Step(int frameMs) {
-    for (int guard = 0; guard < 200; ++guard) {
-      const uint64_t before = main_->m_FrameCount;
-      ASSERT_TRUE(main_->LoopPass());
-      if (main_->m_FrameCount == before) continue;
-      clock_.Advance(static_cast<uint64_t>(frameMs));
-      qv::rec::ClearCalls(device());
-      return;
-    }
-    FAIL() << "no frame was drawn";
-  }
-  // Frames for `ms` of game time (at least one).
-  void RunFor(int ms, int frameMs, const std::function<void()>& each = nullptr) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-      Step(frameMs);
-      if (HasFatalFailure()) return;
-      if (each) each();
-    } while (static_cast<int32_t>(end - GetTickCount()) > 0);
-  }
-  bool WalkPosted() {
-    const GAME_DATA& g = gd();
-    return g.inputMode == MODE_REQUEST && (g.inputCode == 100 || g.inputCode == 102);
-  }
   bool EventRuns() { return gd().inputMode == MODE_EVENT; }
   // The title's 新遊戲 clicked: the opening has begun.
   void StartOpening() {

@@ -7,35 +7,14 @@
 #include <functional>
 #include <string>
 
-#include "game/e2e/gl/play_fixture.h"
+#include "game/clicks/framed_play.h"
 
 namespace {
 
 constexpr int kFrameTimes[] = {16, 100, 250, 600};
 
-class PersonWalk : public playtest::PlayTest {
+class PersonWalk : public playtest::FramedPlayTest {
  protected:
-  qv::DeviceBackend Backend() const override { return qv::DeviceBackend::Recording; }
-
-  // Loop passes until one frame is drawn; the clock then moves on by `frameMs`.
-  void Step(int frameMs) {
-    for (int guard = 0; guard < 200; ++guard) {
-      const uint64_t before = main_->m_FrameCount;
-      ASSERT_TRUE(main_->LoopPass());
-      if (main_->m_FrameCount == before) continue;
-      clock_.Advance(static_cast<uint64_t>(frameMs));
-      qv::rec::ClearCalls(device());
-      return;
-    }
-    FAIL() << "no frame was drawn";
-  }
-  void RunFor(int ms, int frameMs) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-      Step(frameMs);
-      if (HasFatalFailure()) return;
-    } while (static_cast<int32_t>(end - GetTickCount()) > 0);
-  }
   // Frames until `done`, for at most `ms` of game time; false when it did not come.
   bool RunUntil(int ms, int frameMs, const std::function<bool()>& done) {
     const DWORD end = GetTickCount() + static_cast<DWORD>(ms);

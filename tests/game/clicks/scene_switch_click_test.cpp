@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "game/e2e/gl/play_fixture.h"
+#include "game/clicks/framed_play.h"
 
 namespace {
 
@@ -36,34 +36,8 @@ constexpr PressCase kPresses[] = {
     {"a press made as the scene switches, taken after it and held", 1, true, 400, true},
 };
 
-class SwitchClick : public playtest::PlayTest {
+class SwitchClick : public playtest::FramedPlayTest {
  protected:
-  qv::DeviceBackend Backend() const override { return qv::DeviceBackend::Recording; }
-
-  // Loop passes until one frame is drawn; the clock then moves on by `frameMs`.
-  void Step(int frameMs) {
-    for (int guard = 0; guard < 200; ++guard) {
-      const uint64_t before = main_->m_FrameCount;
-      ASSERT_TRUE(main_->LoopPass());
-      if (main_->m_FrameCount == before) continue;
-      clock_.Advance(static_cast<uint64_t>(frameMs));
-      qv::rec::ClearCalls(device());
-      return;
-    }
-    FAIL() << "no frame was drawn";
-  }
-  void RunFor(int ms, int frameMs, const std::function<void()>& each = nullptr) {
-    const DWORD end = GetTickCount() + static_cast<DWORD>(ms);
-    do {
-      Step(frameMs);
-      if (HasFatalFailure()) return;
-      if (each) each();
-    } while (static_cast<int32_t>(end - GetTickCount()) > 0);
-  }
-  bool WalkPosted() {
-    const GAME_DATA& g = gd();
-    return g.inputMode == MODE_REQUEST && (g.inputCode == 100 || g.inputCode == 102);
-  }
   // The hero set at the village's entry, then put north up the square, short of its north exit
   // (the camera follows him there); the picture settled.
   void AtTheExit(int frameMs) {
