@@ -738,6 +738,22 @@ class ToldBattle : public BattleRun {
     qv::SetMessageBoxHook(previous_);
     BattleRun::TearDown();
   }
+  // The guardian's BOX (scene 29, BOX 4) starts `battle` at its second command; the battle is not
+  // fought, the player is told naming `file`, and the event goes on as after a battle not won.
+  void EventBattleGoesOnAsNotWon(int battle, const char* file) {
+    gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
+    Request(battle, 0, 0);
+    Frame();
+    ASSERT_EQ(g_told.size(), 1u);
+    EXPECT_NE(g_told[0].find(file), std::string::npos) << g_told[0];
+    EXPECT_EQ(b().battleState, BATTLE_NONE);
+    EXPECT_FALSE(BattleWon(b().battlePhase));
+    EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
+    EXPECT_EQ(gd().inputCode, 4u);
+    EXPECT_EQ(gd().eventBattle.flag, 0);
+    EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
+    EXPECT_TRUE(SceneHasChild("%collision"));
+  }
   qv::MessageBoxHook previous_ = nullptr;
 };
 
@@ -803,20 +819,8 @@ TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
 }
 
 TEST_F(MissingEnemyModel, AnEventBattleGoesOnAsNotWon) {
-  // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
-  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
   gd().battles[1].teams[0].members[0] = 22;
-  Request(1, 0, 0);
-  Frame();
-  ASSERT_EQ(g_told.size(), 1u);
-  EXPECT_NE(g_told[0].find("att/att022.qva"), std::string::npos) << g_told[0];
-  EXPECT_EQ(b().battleState, BATTLE_NONE);
-  EXPECT_FALSE(BattleWon(b().battlePhase));
-  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
-  EXPECT_EQ(gd().inputCode, 4u);
-  EXPECT_EQ(gd().eventBattle.flag, 0);
-  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
-  EXPECT_TRUE(SceneHasChild("%collision"));
+  EventBattleGoesOnAsNotWon(1, "att/att022.qva");
 }
 
 TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {
@@ -928,19 +932,7 @@ TEST_F(BattleGround, AMissingOrDamagedGroundIsToldAndTheBattleIsNotFought) {
 }
 
 TEST_F(BattleGround, AnEventBattleOnAMissingGroundGoesOnAsNotWon) {
-  // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
-  gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
-  Request(2, 0, 0);
-  Frame();
-  ASSERT_EQ(g_told.size(), 1u);
-  EXPECT_NE(g_told[0].find("att/attscene02.qve"), std::string::npos) << g_told[0];
-  EXPECT_EQ(b().battleState, BATTLE_NONE);
-  EXPECT_FALSE(BattleWon(b().battlePhase));
-  EXPECT_EQ(gd().inputMode, static_cast<uint32_t>(MODE_EVENT));
-  EXPECT_EQ(gd().inputCode, 4u);
-  EXPECT_EQ(gd().eventBattle.flag, 0);
-  EXPECT_EQ(gd().scenes[29].boxes[4].curCommand, 2);
-  EXPECT_TRUE(SceneHasChild("%collision"));
+  EventBattleGoesOnAsNotWon(2, "att/attscene02.qve");
 }
 
 TEST_F(BattleGround, ABattleBoxOfAMissingGroundIsToldOnceWhileTheHeroStaysInIt) {
