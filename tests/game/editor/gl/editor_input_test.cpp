@@ -26,6 +26,23 @@ class EditorInput : public EditorGlTest {
     MSG m;
     for (int i = 0; i < 20 && PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); ++i) main_->LoopPass();
   }
+  // The event layer (the BOX list, BOX 0 and its page) and the page scrolled until the command
+  // list's first `rows` rows show; the list's place in the top window in `list`.
+  void ShowCommandList(int rows, RECT* list) {
+    EditorMainDialog& ed = *main_->View().Editor();
+    ed.m_GameView.LayerTab().UserSelect(2);
+    Frames(2);
+    BoxList& boxes = ed.m_GameView.m_BoxList;
+    BoxPage& page = boxes.Page();
+    const RECT shown = InTopWindow(page);
+    for (int pos = 0; pos <= 100; ++pos) {
+      boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
+      *list = InTopWindow(page.Commands());
+      if (list->top >= shown.top && list->top + rows * kPropertyRowHeight <= shown.bottom) break;
+    }
+    ASSERT_GE(list->top, shown.top) << "the command list never came into view";
+    Frames(2);
+  }
 };
 
 TEST_F(EditorInput, AClickOnADialogOverTheViewStaysInTheDialog) {
@@ -93,21 +110,10 @@ TEST_F(EditorInput, TheWheelScrollsTheListUnderThePointerAndZoomsOnlyOverTheView
 TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
   Start();
   Frames(3);
-  EditorMainDialog& ed = *main_->View().Editor();
-  ed.m_GameView.LayerTab().UserSelect(2);  // the event layer: the BOX list, BOX 0 and its page
-  Frames(2);
-  BoxList& boxes = ed.m_GameView.m_BoxList;
-  BoxPage& page = boxes.Page();
-  // The page scrolled until the command list's first rows show.
-  const RECT shown = InTopWindow(page);
   RECT list{};
-  for (int pos = 0; pos <= 100; ++pos) {
-    boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
-    list = InTopWindow(page.Commands());
-    if (list.top >= shown.top && list.top + 3 * kPropertyRowHeight <= shown.bottom) break;
-  }
-  ASSERT_GE(list.top, shown.top) << "the command list never came into view";
-  Frames(2);
+  ShowCommandList(3, &list);
+  if (HasFatalFailure()) return;
+  BoxPage& page = main_->View().Editor()->m_GameView.m_BoxList.Page();
   const int x = int(list.left) + 60, y = int(list.top) + kPropertyRowHeight + 8;  // row 1
   auto slowFrames = [this](int n) {
     for (int i = 0; i < n; ++i) {
@@ -177,22 +183,12 @@ class StampedScript : public LoopInput {
 TEST_F(EditorInput, ADoubleClickIsJudgedByThePressesOwnTimesAndPlaces) {
   Start();
   Frames(3);
-  EditorMainDialog& ed = *main_->View().Editor();
   GameView& view = main_->View();
   GAME_DATA& gd = *main_->m_GameData;
-  ed.m_GameView.LayerTab().UserSelect(2);
-  Frames(2);
-  BoxList& boxes = ed.m_GameView.m_BoxList;
-  BoxPage& page = boxes.Page();
-  const RECT shown = InTopWindow(page);
   RECT list{};
-  for (int pos = 0; pos <= 100; ++pos) {
-    boxes.ScrollBar().UserScroll(SB_THUMBTRACK, pos);
-    list = InTopWindow(page.Commands());
-    if (list.top >= shown.top && list.top + 4 * kPropertyRowHeight <= shown.bottom) break;
-  }
-  ASSERT_GE(list.top, shown.top) << "the command list never came into view";
-  Frames(2);
+  ShowCommandList(4, &list);
+  if (HasFatalFailure()) return;
+  BoxPage& page = view.Editor()->m_GameView.m_BoxList.Page();
   LoopInput* real = view.m_Input;
   StampedScript script(real);
   view.m_Input = &script;
