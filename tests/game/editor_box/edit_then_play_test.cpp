@@ -15,7 +15,21 @@
 
 namespace {
 
-class EditThenPlay : public edtest::EditorProgramTest {};
+class EditThenPlay : public edtest::EditorProgramTest {
+ protected:
+  // The edits saved with the editor's save tool as the game's database, and the game started on
+  // it: in the world, playing.
+  void SaveAndPlay() {
+    modal_.Push({true, DatabasePath(gd()), 0});
+    gd().inputMode = MODE_TOOL;
+    gd().inputCode = TOOL_SAVE_DAT;
+    view().UpdateFrame();
+    main_.reset();
+    Start();
+    EnterWorld();
+    gd().playFlag = 1;
+  }
+};
 
 TEST_F(EditThenPlay, AMovedBoxAndAnEditedTalkPlayInTheGame) {
   StartEditor();
@@ -57,19 +71,9 @@ TEST_F(EditThenPlay, AMovedBoxAndAnEditedTalkPlayInTheGame) {
   page.Events().Button(IDOK)->UserClick();
   EXPECT_EQ(CmdU16(box.commands[0], cmdblk::kTalk), 5);
 
-  // Saved with the editor's save tool as the game's database.
-  const std::string db = DatabasePath(gd());
-  modal_.Push({true, db, 0});
-  gd().inputMode = MODE_TOOL;
-  gd().inputCode = TOOL_SAVE_DAT;
-  view().UpdateFrame();
-  main_.reset();
-
-  // The game on that database.
-  Start();
-  EnterWorld();
+  // The game on the database the editor saved.
+  SaveAndPlay();
   GAME_DATA& g = gd();
-  g.playFlag = 1;
   g.curScene() = s;
   const EVENT_BOX& played = g.scenes[s].boxes[6];
   EXPECT_EQ(played.centre.x, 300.0f);
@@ -118,18 +122,10 @@ TEST_F(EditThenPlay, ANewPersonTypedToHisPlaceStandsThereInTheGame) {
   page.Edit(1021)->UserType("-60");
   ASSERT_EQ(scene.boxes[kRow].boxType, BOX_CHARACTER);
 
-  const std::string db = DatabasePath(gd());
-  modal_.Push({true, db, 0});
-  gd().inputMode = MODE_TOOL;
-  gd().inputCode = TOOL_SAVE_DAT;
-  view().UpdateFrame();
-  main_.reset();
-
-  // The game on that database: the person's step puts him on his place, and he stays there.
-  Start();
-  EnterWorld();
+  // The game on the database the editor saved: the person's step puts him on his place, and he
+  // stays there.
+  SaveAndPlay();
   GAME_DATA& g = gd();
-  g.playFlag = 1;
   SCENE_DATA& played = g.scenes[s];
   EVENT_BOX& shopkeeper = played.boxes[kRow];
   ASSERT_EQ(shopkeeper.boxType, BOX_CHARACTER);
