@@ -9,6 +9,7 @@
 #include "data/debug_log.h"
 #include "data/default_names.h"
 #include "data/game_data.h"
+#include "data/user_settings.h"
 #include "win32/clock.h"
 #include "win32/settings.h"
 #include "win32/text.h"
@@ -32,15 +33,6 @@ std::string Numbered(const char* prefixUtf8, int i) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s%d", prefixUtf8, i);
   return buf;
-}
-
-uint8_t LowByteOrZero(HKEY key, const char* name) {
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-      ERROR_SUCCESS) {
-    return 0;
-  }
-  return static_cast<uint8_t>(value & 0xFF);
 }
 
 }  // namespace
@@ -216,19 +208,19 @@ void InitGameData(GAME_DATA* gd) {
   // 12. Cursor cells: five 32 x 32 cells side by side.
   for (int i = 0; i < 5; ++i) gd->cursorCells[i] = RECT{1 + 32 * i, 160, 33 + 32 * i, 192};
 
-  // 13. User settings (missing values count as 0; only the low byte is used).
+  // 13. User settings (missing values count as 0; only the low byte is used; one outside its
+  // range gives the default).
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      &disposition) == ERROR_SUCCESS) {
-    gd->displayMode = LowByteOrZero(key, "mode");
-    gd->musicOn = LowByteOrZero(key, "music");
-    gd->soundOn = LowByteOrZero(key, "sound");
-    RegCloseKey(key);
-  } else {
-    gd->displayMode = gd->musicOn = gd->soundOn = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &key, &disposition) != ERROR_SUCCESS) {
+    key = nullptr;
   }
+  const USER_SETTINGS settings = ReadUserSettings(key);
+  if (key) RegCloseKey(key);
+  gd->displayMode = settings.mode;
+  gd->musicOn = settings.music;
+  gd->soundOn = settings.sound;
 
   // 14.
   gd->mouseLock = 0;

@@ -10,6 +10,8 @@
 #include "battle/battle_rules.h"
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "data/user_settings.h"
+#include "runtime/file_faults.h"
 #include "mfc/afxdraw.h"
 #include "win32/clock.h"
 #include "win32/display.h"
@@ -17,17 +19,6 @@
 #include "win32/sysparams.h"
 
 namespace {
-
-const char kOptionKey[] = "Software\\Ardentia\\Veltrane";
-
-// A value of the option key, 0 when missing.
-DWORD ReadOption(HKEY key, const char* name) {
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (!key || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) {
-    return 0;
-  }
-  return value;
-}
 
 QUORVEXOBJ_V20* NewModel() { return new QUORVEXOBJ_V20(); }
 
@@ -159,12 +150,21 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_StartTick = GetTickCount();
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
 
-  // Display settings from the option key (created when missing; missing values read as 0).
+  // Display settings from the option key (created when missing; missing values read as 0). A
+  // stored value the game does not take is told once; the game plays with its default.
   HKEY key = nullptr;
-  DWORD mode = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
-    mode = ReadOption(key, "mode");
-    RegCloseKey(key);
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+    key = nullptr;
+  }
+  const USER_SETTINGS settings = ReadUserSettings(key);
+  if (key) RegCloseKey(key);
+  DWORD mode = settings.mode;
+  if (!settings.outOfRange.empty()) {
+    std::string list;
+    for (const std::string& line : settings.outOfRange) list += "  " + line + "\n";
+    ShowUserMessage(window, "VTRPG 設定", "設定檔 " + qv::UserSettings().FilePath() + " 中有超出範圍的設定值:\n" + list +
+                        "遊戲用預設值進行;下次存下設定時,預設值會寫入設定檔。",
+                    MB_OK | MB_ICONWARNING);
   }
   // A window larger than the screen would be cut off, its buttons out of reach (and without a
   // window manager the player could not even close it): the game in a window takes the largest

@@ -680,8 +680,13 @@ class GameView : public GameFileHost {
   void SaveIntoSlot(int slot);
   void LoadFromSlot(int slot);
   // F6: the back buffer as the JPEG picture "Picture\<number>.jpg" of the data folder (the folder
-  // made inside a data folder that is there); a picture that was not written is told as a save is.
-  void SaveScreenshot(int number);
+  // made inside a data folder that is there). The number is the next after the highest of the
+  // folder's pictures and after `shotNumber`, which takes it; a picture never replaces a file (a
+  // name taken meanwhile passes to the next number). One that was not written is told as a save
+  // is, with the reason of the call that failed.
+  void SaveScreenshot();
+  // Tests: called with the picture's path once its number is chosen, before it is written.
+  static void (*s_OnPictureNamed)(const std::string& path);
   bool m_DataChecked = false;
   std::string m_DataFolderShown;
   // The option file could not be read at start-up: the editor asks before writing over it.
