@@ -84,12 +84,7 @@ void InitGameData(GAME_DATA* gd) {
   gd->inventoryIds = CheckedCallocT<uint16_t>(kInventorySlots, "inventory ids");
   gd->inventoryQty = CheckedCallocT<int32_t>(kInventorySlots, "inventory quantities");
   gd->party = CheckedCallocT<CHAR_DATA>(kPartyRecords, "party");
-  gd->sceneNpcs = CheckedCallocT<SCENE_NPC>(kSceneNpcCount, "scene NPCs");
-  for (int i = 0; i < kSceneNpcCount; ++i) {
-    gd->sceneNpcs[i].npcIndex = -1;
-    gd->sceneNpcs[i].slot = -1;
-    gd->sceneNpcs[i].inShade = 0;
-  }
+  gd->sceneNpcs = CheckedCallocT<SCENE_NPC>(kSceneNpcCount, "scene NPCs");  // entries set with the play state (11)
   stage("遊戲用結構");
 
   // 6.
@@ -159,7 +154,10 @@ void InitGameData(GAME_DATA* gd) {
   BuildLayouts(gd->layouts);
   stage("GAME Data Set");
 
-  // 11. Options and state.
+  // 11. Options and state. The play state (the bag, the map's messages, a talk or question, the
+  // hover, the world's event words, the maps, deferred work, the battle) starts as ClearPlayState
+  // leaves it, as every new game and load start it again.
+  ClearPlayState(*gd);
   gd->skyOn = 1;
   gd->lightsOn = 1;
   gd->stencilShadows = 1;
@@ -183,27 +181,14 @@ void InitGameData(GAME_DATA* gd) {
   gd->testSwitchA = 0;
   gd->testSwitchB = 0;
   gd->keyboardControl = 1;
-  gd->keyboardWalking = 0;
-  gd->minimapRange = 400.0f;
   gd->sessionFlag = 1;
   gd->screen = 1;
-  gd->talkKind = 0;
-  gd->hoverScreen = 0;
-  gd->lastCursor[0] = gd->lastCursor[1] = -1;
   gd->boxFilter = 0;
   static const uint8_t kViewSwitches[6] = {1, 1, 1, 0, 0, 0};
   std::memcpy(gd->boxViewSwitches, kViewSwitches, sizeof kViewSwitches);
   gd->boxFilterCount = 0;
   gd->boxFilterList = CheckedCallocT<uint16_t>(kMainEventCount, "BOX filter list");
   gd->mainEventMarks = CheckedCallocT<uint8_t>(600, "main event marks");
-  ClearBattleHead(gd->battle);
-  gd->screenEffect.colour = 0xFFFFFFFFu;
-  gd->screenEffect.kind = 0;
-  gd->screenEffect.level = 255;
-  gd->screenEffect.counter = 0;
-  gd->walkTick = GetTickCount();
-  gd->worldSpare[3] = 1;
-  gd->triggerLock = 0;
 
   // 12. Cursor cells: five 32 x 32 cells side by side.
   for (int i = 0; i < 5; ++i) gd->cursorCells[i] = RECT{1 + 32 * i, 160, 33 + 32 * i, 192};
@@ -222,7 +207,6 @@ void InitGameData(GAME_DATA* gd) {
   gd->musicOn = settings.music;
   gd->soundOn = settings.sound;
 
-  // 14.
-  gd->mouseLock = 0;
+  // 14. (The mouse lock is play state: off.)
   gd->playFlag = 1;
 }

@@ -458,25 +458,7 @@ bool GameView::SetGameData(GAME_DATA* gd) {
 void GameView::KeepStartState() {
   m_StartActors.clear();
   auto keep = [this](QUORVEXANI_V20* a) {
-    if (!a) return;
-    ACTOR_START k{};
-    k.actor = a;
-    k.curAction = a->curAction;
-    k.playAction = a->playAction;
-    k.nextAction = a->nextAction;
-    k.loopFlag = a->loopFlag;
-    k.prevPos = a->prevPos;
-    k.pos = a->pos;
-    k.target = a->target;
-    k.speed = a->speed;
-    std::memcpy(k.gameWords, a->gameWords, sizeof k.gameWords);
-    k.gameWord = a->gameWord;
-    k.heading = a->heading;
-    k.shownHeading = a->shownHeading;
-    k.targetHeading = a->targetHeading;
-    k.turnProgress = a->turnProgress;
-    k.onGround = a->onGround;
-    m_StartActors.push_back(k);
+    if (a) m_StartActors.push_back(ACTOR_START{a, *a});
   };
   for (QUORVEXANI_V20* a : m_Party) keep(a);
   for (QUORVEXANI_V20* a : m_Aura) keep(a);
@@ -498,29 +480,30 @@ void GameView::KeepStartState() {
   }
 }
 
+void GameView::CopyPlayFields(QUORVEXANI_V20& to, const QUORVEXANI_V20& from) {
+  to.curAction = from.curAction;
+  to.playAction = from.playAction;
+  to.nextAction = from.nextAction;
+  to.loopFlag = from.loopFlag;
+  to.prevPos = from.prevPos;
+  to.pos = from.pos;
+  to.target = from.target;
+  to.speed = from.speed;
+  std::memcpy(to.gameWords, from.gameWords, sizeof to.gameWords);
+  to.gameWord = from.gameWord;
+  to.heading = from.heading;
+  to.shownHeading = from.shownHeading;
+  to.targetHeading = from.targetHeading;
+  to.turnProgress = from.turnProgress;
+  to.onGround = from.onGround;
+}
+
 void GameView::ForgetPlay() {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
   ClearPlayState(gd);
   // The people: where they stood and what they did when the program started.
-  for (const ACTOR_START& k : m_StartActors) {
-    QUORVEXANI_V20& a = *k.actor;
-    a.curAction = k.curAction;
-    a.playAction = k.playAction;
-    a.nextAction = k.nextAction;
-    a.loopFlag = k.loopFlag;
-    a.prevPos = k.prevPos;
-    a.pos = k.pos;
-    a.target = k.target;
-    a.speed = k.speed;
-    std::memcpy(a.gameWords, k.gameWords, sizeof k.gameWords);
-    a.gameWord = k.gameWord;
-    a.heading = k.heading;
-    a.shownHeading = k.shownHeading;
-    a.targetHeading = k.targetHeading;
-    a.turnProgress = k.turnProgress;
-    a.onGround = k.onGround;
-  }
+  for (const ACTOR_START& k : m_StartActors) CopyPlayFields(*k.actor, k.start);
   // The screens' state words, lists and laid-out buttons; the settings screen shows the options.
   for (int n = 0; n < kLayoutCount && n < static_cast<int>(m_StartLayouts.size()); ++n) {
     if (n == 9) continue;
@@ -542,6 +525,8 @@ void GameView::ForgetPlay() {
   if (!m_RightDown) m_RightOrigin = PressOrigin::World;
   m_TalkEndedByPress = false;
   m_SettleBegun = false;
+  // The talk arrows blink from their first phase.
+  m_LetterboxBlink = m_BubbleBlink = 1;
   m_YawSpeed = m_PitchSpeed = 0.0f;
   m_WalkSide = m_WalkForward = 0.0f;
   m_ZoomStep = 0.0f;

@@ -778,6 +778,9 @@ class GameView : public GameFileHost {
   bool m_TalkEndedByPress = false;
   uint32_t m_TalkPressTick = 0;
   uint64_t m_TalkPressFrame = 0;
+  // The blink phases of the talk's next arrow in the letterbox and in the bubble (1 or 255).
+  uint8_t m_LetterboxBlink = 1;
+  uint8_t m_BubbleBlink = 1;
   RECT m_ViewRect{0, 0, 0, 0};
   MSG m_StoredSelection{};
   POINT m_CursorPos{0, 0};
@@ -841,17 +844,14 @@ class GameView : public GameFileHost {
   void FreeRecords();
   // What ForgetPlay puts back, kept once start-up has scaled the layouts.
   void KeepStartState();
+  // An actor as start-up left it; a new game puts back its play fields.
   struct ACTOR_START {
     QUORVEXANI_V20* actor;
-    BYTE curAction, playAction, nextAction;
-    int32_t loopFlag;
-    D3DXVECTOR3 prevPos, pos, target;
-    float speed;
-    int32_t gameWords[2];
-    int32_t gameWord;
-    float heading, shownHeading, targetHeading, turnProgress;
-    int32_t onGround;
+    QUORVEXANI_V20 start;
   };
+  // The fields of an actor that a play changes: its place, heading, actions and the words the
+  // game keeps in it.
+  static void CopyPlayFields(QUORVEXANI_V20& to, const QUORVEXANI_V20& from);
   std::vector<ACTOR_START> m_StartActors;
   struct LAYOUT_START {
     int32_t selected;
