@@ -33,7 +33,7 @@ USER_SETTINGS ReadUserSettings(HKEY key) {
       continue;
     }
     s.*r.field = 0;
-    s.outOfRange.push_back(std::string(r.name) + "=" + std::to_string(value) + "(只能是 " + r.range + "),改用預設值 " +
+    s.outOfRange.push_back(std::string(r.name) + "=" + std::to_string(value) + " (只能是 " + r.range + "),改用預設值 " +
                            r.fallback);
   }
   return s;
