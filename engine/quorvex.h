@@ -1512,6 +1512,14 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void AddTexturePath(int index, const char* path);
   bool FindTextureFile(char* out, const char* file, const char* texturePath,
                        char folders[][TEXTURE_SEARCH_PATH_SIZE], int count);
+  // A texture file or archive entry that is there but gave no texture: it does not read whole (cut
+  // short, or bytes that are no image the loaders read). `archive` is empty for a loose file.
+  struct TEXTURE_FAULT {
+    std::string archive;
+    std::string file;
+  };
+  // The faults since the last call, each name once, in the order they came; they are forgotten.
+  std::vector<TEXTURE_FAULT> TakeTextureFaults();
 
   // Scene and user-interface textures.
   void CheckSceneTexture(QUORVEXOBJ_V20* model);
@@ -1530,6 +1538,9 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // The same picture as the bytes of a DDS file, into *bytes (left as it was on failure).
   bool SaveDDS(std::vector<BYTE>* bytes, int width, int height);
   void SaveJPEG(const char* path, int quality);
+  // The same picture as the bytes of a JPEG file, into *bytes (left as it was on failure; false
+  // also while another picture is being taken).
+  bool SaveJPEG(std::vector<BYTE>* bytes, int quality);
   bool SaveTexture(int kind, const char* path, IDirect3DTexture8* texture);
   void ChangTexture(const char* source, const char* target, int width, int height);
   void ChangTexture(const char* source, const char* target, float scale);
@@ -1596,6 +1607,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   HRESULT CreateTextureFromChannel(int channel, IDirect3DDevice8* device, const char* archive, const char* entry,
                                    const char* folder, IDirect3DTexture8** texture, D3DFORMAT format,
                                    D3DCOLOR colorKey);
+  void NoteTextureFault(const char* archive, const char* file);
+  std::vector<TEXTURE_FAULT> m_TextureFaults;
 
  public:
   // -------------------------------------------------------------------------------------------------

@@ -121,23 +121,27 @@ bool QUORVEX::SaveDDS(std::vector<BYTE>* bytes, int width, int height) {
 }
 
 void QUORVEX::SaveJPEG(const char* path, int quality) {
-  if (m_SavingJPEG || !path || !m_Device) return;
+  if (!path) return;
+  std::vector<BYTE> bytes;
+  if (SaveJPEG(&bytes, quality)) qv::WriteFileAtomic(path, bytes.data(), bytes.size());
+}
+
+bool QUORVEX::SaveJPEG(std::vector<BYTE>* bytes, int quality) {
+  if (m_SavingJPEG || !bytes || !m_Device) return false;
   m_SavingJPEG = 1;
+  struct Guard {
+    BYTE& flag;
+    ~Guard() { flag = 0; }
+  } guard{m_SavingJPEG};
   IDirect3DSurface8* back = nullptr;
   if (SUCCEEDED(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
-    const bool saved = SUCCEEDED(D3DXSaveSurfaceToFile(path, D3DXIFF_JPG, back, nullptr, nullptr));
+    const bool encoded = SUCCEEDED(D3DXSaveSurfaceToFileInMemory(bytes, D3DXIFF_JPG, back, nullptr, nullptr));
     back->Release();
     back = nullptr;
-    if (saved) {
-      m_SavingJPEG = 0;
-      return;
-    }
+    if (encoded) return true;
   }
   const int width = static_cast<int>(m_BackBufferDesc.Width), height = static_cast<int>(m_BackBufferDesc.Height);
-  if (width <= 0 || height <= 0) {
-    m_SavingJPEG = 0;
-    return;
-  }
+  if (width <= 0 || height <= 0) return false;
   std::vector<BYTE> rgb(static_cast<size_t>(width) * height * 3, 0);
   if (SUCCEEDED(m_Device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back)) && back) {
     D3DLOCKED_RECT lr;
@@ -151,11 +155,10 @@ void QUORVEX::SaveJPEG(const char* path, int quality) {
   }
   DWORD size = 0;
   BYTE* block = WriteJPEGFile(rgb.data(), width, height, 3, &size, quality);
-  if (block) {
-    qv::WriteFileAtomic(path, block, size);
-    delete[] block;
-  }
-  m_SavingJPEG = 0;
+  if (!block) return false;
+  bytes->assign(block, block + size);
+  delete[] block;
+  return true;
 }
 
 bool QUORVEX::SaveTexture(int kind, const char* path, IDirect3DTexture8* texture) {

@@ -162,13 +162,17 @@ HRESULT QUORVEX::QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* fil
     return E_FAIL;
   }
   D3DXIMAGE_INFO info;
-  if (FAILED(D3DXGetImageInfoFromFile(path, &info))) return E_FAIL;
-  return CreateByInfo(device, info,
+  HRESULT hr = E_FAIL;
+  if (SUCCEEDED(D3DXGetImageInfoFromFile(path, &info))) {
+    hr = CreateByInfo(device, info,
                       [&](UINT w, UINT h, UINT mips, D3DFORMAT f, DWORD filter, D3DCOLOR key) {
                         return D3DXCreateTextureFromFileEx(device, path, w, h, mips, 0, f, D3DPOOL_MANAGED, filter,
                                                            filter, key, nullptr, nullptr, texture);
                       },
                       format, colorKey);
+  }
+  if (FAILED(hr)) NoteTextureFault(nullptr, file);
+  return hr;
 }
 
 HRESULT QUORVEX::QUORVEX_CreateTexture(IDirect3DDevice8* device, const char* archive, const char* entry,
@@ -187,6 +191,11 @@ HRESULT QUORVEX::CreateTextureFromChannel(int channel, IDirect3DDevice8* device,
   if (ReadABSToMemory(abs) < 1 || !abs.buffer) {
     delete[] abs.buffer;
     abs.buffer = nullptr;
+    // An entry the archive names that gives no bytes (empty, or running past the file's end) is
+    // damaged; one it does not name is missing.
+    if (CheckABSEntry((std::string(abs.folder) + abs.archive).c_str(), entry) != FILE_MISSING) {
+      NoteTextureFault(archive, entry);
+    }
     return E_FAIL;
   }
   BYTE* block = abs.buffer;
@@ -204,7 +213,22 @@ HRESULT QUORVEX::CreateTextureFromChannel(int channel, IDirect3DDevice8* device,
                       format, colorKey);
   }
   delete[] block;
+  if (FAILED(hr)) NoteTextureFault(archive, entry);
   return SUCCEEDED(hr) ? S_OK : E_FAIL;
+}
+
+void QUORVEX::NoteTextureFault(const char* archive, const char* file) {
+  TEXTURE_FAULT f{archive ? archive : "", file ? file : ""};
+  WriteEngineLog(("---- 貼圖檔無法完整讀取:" + (f.archive.empty() ? f.file : f.archive + " (" + f.file + ")") + " -----").c_str());
+  for (const TEXTURE_FAULT& t : m_TextureFaults)
+    if (EqualNoCase(t.archive.c_str(), f.archive.c_str()) && EqualNoCase(t.file.c_str(), f.file.c_str())) return;
+  m_TextureFaults.push_back(std::move(f));
+}
+
+std::vector<QUORVEX::TEXTURE_FAULT> QUORVEX::TakeTextureFaults() {
+  std::vector<TEXTURE_FAULT> faults;
+  faults.swap(m_TextureFaults);
+  return faults;
 }
 
 void QUORVEX::CreateDOT3Texture(IDirect3DTexture8* source, IDirect3DTexture8** out) {

@@ -9,6 +9,7 @@
 #include "data/debug_log.h"
 #include "data/default_names.h"
 #include "data/game_data.h"
+#include "data/user_settings.h"
 #include "win32/clock.h"
 #include "win32/settings.h"
 #include "win32/text.h"
@@ -32,15 +33,6 @@ std::string Numbered(const char* prefixUtf8, int i) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s%d", prefixUtf8, i);
   return buf;
-}
-
-uint8_t LowByteOrZero(HKEY key, const char* name) {
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
-      ERROR_SUCCESS) {
-    return 0;
-  }
-  return static_cast<uint8_t>(value & 0xFF);
 }
 
 }  // namespace
@@ -92,12 +84,7 @@ void InitGameData(GAME_DATA* gd) {
   gd->inventoryIds = CheckedCallocT<uint16_t>(kInventorySlots, "inventory ids");
   gd->inventoryQty = CheckedCallocT<int32_t>(kInventorySlots, "inventory quantities");
   gd->party = CheckedCallocT<CHAR_DATA>(kPartyRecords, "party");
-  gd->sceneNpcs = CheckedCallocT<SCENE_NPC>(kSceneNpcCount, "scene NPCs");
-  for (int i = 0; i < kSceneNpcCount; ++i) {
-    gd->sceneNpcs[i].npcIndex = -1;
-    gd->sceneNpcs[i].slot = -1;
-    gd->sceneNpcs[i].inShade = 0;
-  }
+  gd->sceneNpcs = CheckedCallocT<SCENE_NPC>(kSceneNpcCount, "scene NPCs");  // entries set with the play state (11)
   stage("遊戲用結構");
 
   // 6.
@@ -167,7 +154,10 @@ void InitGameData(GAME_DATA* gd) {
   BuildLayouts(gd->layouts);
   stage("GAME Data Set");
 
-  // 11. Options and state.
+  // 11. Options and state. The play state (the bag, the map's messages, a talk or question, the
+  // hover, the world's event words, the maps, deferred work, the battle) starts as ClearPlayState
+  // leaves it, as every new game and load start it again.
+  ClearPlayState(*gd);
   gd->skyOn = 1;
   gd->lightsOn = 1;
   gd->stencilShadows = 1;
@@ -191,46 +181,32 @@ void InitGameData(GAME_DATA* gd) {
   gd->testSwitchA = 0;
   gd->testSwitchB = 0;
   gd->keyboardControl = 1;
-  gd->keyboardWalking = 0;
-  gd->minimapRange = 400.0f;
   gd->sessionFlag = 1;
   gd->screen = 1;
-  gd->talkKind = 0;
-  gd->hoverScreen = 0;
-  gd->lastCursor[0] = gd->lastCursor[1] = -1;
   gd->boxFilter = 0;
   static const uint8_t kViewSwitches[6] = {1, 1, 1, 0, 0, 0};
   std::memcpy(gd->boxViewSwitches, kViewSwitches, sizeof kViewSwitches);
   gd->boxFilterCount = 0;
   gd->boxFilterList = CheckedCallocT<uint16_t>(kMainEventCount, "BOX filter list");
   gd->mainEventMarks = CheckedCallocT<uint8_t>(600, "main event marks");
-  ClearBattleHead(gd->battle);
-  gd->screenEffect.colour = 0xFFFFFFFFu;
-  gd->screenEffect.kind = 0;
-  gd->screenEffect.level = 255;
-  gd->screenEffect.counter = 0;
-  gd->walkTick = GetTickCount();
-  gd->worldSpare[3] = 1;
-  gd->triggerLock = 0;
 
   // 12. Cursor cells: five 32 x 32 cells side by side.
   for (int i = 0; i < 5; ++i) gd->cursorCells[i] = RECT{1 + 32 * i, 160, 33 + 32 * i, 192};
 
-  // 13. User settings (missing values count as 0; only the low byte is used).
+  // 13. User settings (missing values count as 0; only the low byte is used; one outside its
+  // range gives the default).
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                      &disposition) == ERROR_SUCCESS) {
-    gd->displayMode = LowByteOrZero(key, "mode");
-    gd->musicOn = LowByteOrZero(key, "music");
-    gd->soundOn = LowByteOrZero(key, "sound");
-    RegCloseKey(key);
-  } else {
-    gd->displayMode = gd->musicOn = gd->soundOn = 0;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &key, &disposition) != ERROR_SUCCESS) {
+    key = nullptr;
   }
+  const USER_SETTINGS settings = ReadUserSettings(key);
+  if (key) RegCloseKey(key);
+  gd->displayMode = settings.mode;
+  gd->musicOn = settings.music;
+  gd->soundOn = settings.sound;
 
-  // 14.
-  gd->mouseLock = 0;
+  // 14. (The mouse lock is play state: off.)
   gd->playFlag = 1;
 }

@@ -42,7 +42,6 @@ void ClearPlayState(GAME_DATA& gd) {
   std::memset(gd.messageText, 0, sizeof gd.messageText);
   std::memset(gd.messagePanel, 0, sizeof gd.messagePanel);
   gd.heroWalking = 0;
-  gd.walkTick = GetTickCount();
   gd.runningBoxType = 0;
   gd.commandTick = 0;
   // A talk, a question, a hover and the screens' return.

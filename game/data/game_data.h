@@ -231,6 +231,8 @@ struct GAME_DATA {
   char messageText[42];
   int32_t messagePanel[3];
   uint8_t heroWalking;
+  // Kept in its place in the record and written by nothing: the walk toward a person ends by
+  // arriving or by a block, never by the time it took, so nothing reads when a walk began.
   uint32_t walkTick;
 
   // 9. Request mailbox
@@ -350,13 +352,13 @@ void FreeGameData(GAME_DATA* gd);
 // Fills a freshly allocated block with its tables and defaults (see defaults.cpp). Called once.
 // The caller sets the engine's lighting switch (m_Lighting = 1) itself.
 void InitGameData(GAME_DATA* gd);
-// Puts the play state that neither the database, the options nor the party's records hold back to
-// the values InitGameData starts it with: the bag, the map's messages, a talk or question, the
+// The starting values of the play state that neither the database, the options nor the party's
+// records hold, in one list: InitGameData starts the program's play state with it, and a new game
+// and a load start from it again: the bag, the map's messages, a talk or question, the
 // hover, the world's event words (camera rail, the last event's snapshot, hidden party slots,
 // doubles, the screen effect, scripted moves, the scene's people list, the letterbox, the trigger
 // lock), the maps, deferred work, the story-hint list, the battle ground's walk and the battle
-// block. The tables, the options, the mailbox and the screen are left as they are. A new game and
-// a load start from it.
+// block. The tables, the options, the mailbox and the screen are left as they are.
 void ClearPlayState(GAME_DATA& gd);
 
 // The scenes' storage, for all kSceneCount scenes of the table at once: the dialogue strings, the

@@ -269,7 +269,6 @@ void ApplySave(GAME_DATA& gd, const SaveImage& s, GameFileHost& host) {
   gd.cinematicCounter = 0;
   gd.cinematicStep = 0;
   gd.heroWalking = 0;
-  gd.walkTick = GetTickCount();
   gd.pendingSwitch = PENDING_SWITCH{};
   gd.pendingEvent = PENDING_SWITCH{};
   gd.eventBattle = EVENT_BATTLE{};

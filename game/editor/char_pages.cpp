@@ -523,12 +523,12 @@ void CharPage::ShowBattleModel() {
   bool missing = false;
   m_ModelLine.SetWindowText(BattleModelText(*m_Data, m_Data->curCharacter(), &missing));
   m_ModelLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
-  m_ModelCheckedAt = qv::CurrentClock().Milliseconds();
+  m_ModelCheck.Looked();
 }
 
 void CharPage::RecheckBattleModel() {
   if (!m_ModelLine.IsShownOnScreen() || !m_Data) return;
-  if (qv::CurrentClock().Milliseconds() - m_ModelCheckedAt < kFileRecheckMs) return;
+  if (!m_ModelCheck.Due()) return;
   ShowBattleModel();
 }
 

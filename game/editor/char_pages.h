@@ -147,7 +147,7 @@ class CharPage : public RecordPage {
   std::vector<std::unique_ptr<ListEntry>> m_SlotRows;
   PropertyList m_Slots;
   CStatic m_ModelLine;
-  uint64_t m_ModelCheckedAt = 0;  // when the line last looked at the disk (ms)
+  FileLineCheck m_ModelCheck;  // when the line last looked at the disk
 };
 
 // What the character page says of the battle model of character `id`: its file under the data

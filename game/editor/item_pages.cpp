@@ -235,12 +235,12 @@ void ItemPage::ShowIcon() {
   m_IconLine.SetWindowText(ItemIconText(*m_Data, m_Data->curItem(), &missing));
   m_IconLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
   m_IconLine.SetTip(missing ? "遊戲中這個道具不顯示圖示 (道具清單, 商店)" : std::string());
-  m_IconCheckedAt = qv::CurrentClock().Milliseconds();
+  m_IconCheck.Looked();
 }
 
 void ItemPage::RecheckIcon() {
   if (!m_IconLine.IsShownOnScreen() || !m_Data) return;
-  if (qv::CurrentClock().Milliseconds() - m_IconCheckedAt < kFileRecheckMs) return;
+  if (!m_IconCheck.Due()) return;
   ShowIcon();
 }
 

@@ -77,7 +77,7 @@ class ItemPage : public RecordPage {
   void ShowIcon();
   ItemTabControls m_Ctl;
   CStatic m_IconLine;
-  uint64_t m_IconCheckedAt = 0;  // when the line last read the archive (ms)
+  FileLineCheck m_IconCheck;  // when the line last read the archive
 };
 
 // What the item page says of item `id`'s icon: the entry of icon.abs the game shows ("tool007.dds"

@@ -11,6 +11,7 @@
 #include "editor/editor_messages.h"
 #include "editor/property_list.h"
 #include "mfc/afxctl.h"
+#include "win32/clock.h"
 
 // A record page: shows the current record of its table. The page's own controls are created by
 // its OnInitDialog; Refresh fills them from the record (showing never writes the record back).
@@ -44,6 +45,17 @@ class RecordPage : public CDialog {
 // How long a page's line that names a file of the data folder trusts what it found there (ms): the
 // frames ask the line again, and it looks at the disk again once this has passed.
 constexpr uint64_t kFileRecheckMs = 500;
+
+// When a page's line that names a file of the data folder last looked at the disk, and whether it
+// is time to look again.
+class FileLineCheck {
+ public:
+  void Looked() { m_At = qv::CurrentClock().Milliseconds(); }
+  bool Due() const { return qv::CurrentClock().Milliseconds() - m_At >= kFileRecheckMs; }
+
+ private:
+  uint64_t m_At = 0;
+};
 
 // Scrolling of a panel's page: maximum, page step, pixels per unit.
 struct PAGE_SCROLL {

@@ -422,12 +422,12 @@ void BattlePage::ShowGround() {
   const std::string text = BattleGroundText(*m_Data, m_Data->curBattle(), &missing);
   if (m_GroundLine.GetWindowText() != text) m_GroundLine.SetWindowText(text);
   m_GroundLine.SetTextColour(missing ? 0xFFC00000u : 0xFF000000u);
-  m_GroundCheckedAt = qv::CurrentClock().Milliseconds();
+  m_GroundCheck.Looked();
 }
 
 void BattlePage::RecheckGround() {
   if (!m_GroundLine.IsShownOnScreen() || !m_Data) return;
-  if (qv::CurrentClock().Milliseconds() - m_GroundCheckedAt < kFileRecheckMs) return;
+  if (!m_GroundCheck.Due()) return;
   ShowGround();
 }
 

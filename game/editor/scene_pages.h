@@ -151,7 +151,7 @@ class BattlePage : public RecordPage {
   void ShowGround();
   std::vector<std::unique_ptr<CWnd>> m_Controls;
   CStatic m_GroundLine;
-  uint64_t m_GroundCheckedAt = 0;
+  FileLineCheck m_GroundCheck;
 };
 
 // ---- the lists -----------------------------------------------------------------------------

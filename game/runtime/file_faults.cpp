@@ -2,12 +2,15 @@
 // faults of the models loaded while playing, and the save screen's messages.
 #include "runtime/file_faults.h"
 
-#include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,11 @@ bool GameView::CheckModelRead(const QUORVEXOBJ_V20* model, const char* file, boo
 }
 
 void GameView::ReportFileFaults() {
+  // Textures of the archives that are there but do not read whole, as damaged models are (the
+  // game goes on without them). A loose picture is its reader's affair (a save's picture).
+  for (const QUORVEX::TEXTURE_FAULT& t : m_Engine.TakeTextureFaults()) {
+    if (!t.archive.empty()) NoteFileFault(t.archive + " (" + t.file + ")", true, false);
+  }
   if (m_FileFaults.empty()) return;
   std::vector<FILE_FAULT_NOTE> faults;
   faults.swap(m_FileFaults);
@@ -240,21 +248,6 @@ std::string GoneDataFolderReason(const std::string& folder) {
   return "原因:遊戲的資料夾 " + folder + " 已不在原處(被移走、改名或刪除了)。";
 }
 
-// A file's identity, change time and size; all zero when it is not there.
-struct FileStamp {
-  int64_t id = 0, changed = 0, size = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-FileStamp StampOf(const std::string& path) {
-  struct stat st {};
-  FileStamp s;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return s;
-  s.id = static_cast<int64_t>(st.st_ino);
-  s.changed = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  s.size = static_cast<int64_t>(st.st_size);
-  return s;
-}
-
 }  // namespace
 
 void GameView::SaveIntoSlot(int slot) {
@@ -293,27 +286,82 @@ void GameView::LoadFromSlot(int slot) {
   }
 }
 
-void GameView::SaveScreenshot(int number) {
-  const std::string name = "Picture/" + std::to_string(number) + ".jpg";
-  const std::string shown = ShownPath(m_DataFolderShown, name);
+namespace {
+
+// The highest number of the pictures in a folder: its files named "<number>.jpg" (the letter case
+// of the extension aside; up to nine digits); 0 when it holds none or cannot be read. Other names
+// are not pictures of F6.
+int HighestPictureNumber(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(qv::ResolvePath(folder), ec), end;
+  int highest = 0;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const size_t dot = name.size() > 4 ? name.size() - 4 : 0;
+    if (dot == 0 || dot > 9 || strcasecmp(name.c_str() + dot, ".jpg") != 0) continue;
+    int number = 0;
+    bool digits = true;
+    for (size_t i = 0; i < dot && digits; ++i) {
+      digits = name[i] >= '0' && name[i] <= '9';
+      number = number * 10 + (name[i] - '0');
+    }
+    if (digits) highest = std::max(highest, number);
+  }
+  return highest;
+}
+
+}  // namespace
+
+void (*GameView::s_OnPictureNamed)(const std::string& path) = nullptr;
+
+void GameView::SaveScreenshot() {
+  if (!m_GameData) return;
+  GAME_DATA& gd = *m_GameData;
+  const std::string folder = m_DataFolder + "Picture";
+  // Numbered on from the last picture of this play and from every picture the folder holds
+  // (earlier runs and plays included).
+  int number = std::max(gd.shotNumber, HighestPictureNumber(folder));
+  auto next = [&] {
+    number = number < INT32_MAX ? number + 1 : number;
+    gd.shotNumber = number;
+  };
+  next();
+  auto nameOf = [&] { return "Picture/" + std::to_string(number) + ".jpg"; };
+  auto tell = [&](int error) {
+    DebugLogf("F6 picture %s not written: %s", (m_DataFolder + nameOf()).c_str(),
+              error ? std::strerror(error) : "no reason given");
+    ShowMessage("拍照失敗:畫面沒有存成圖片 " + ShownPath(m_DataFolderShown, nameOf()) + "。\n原因:" +
+                    WriteErrorText(error) + "。\n遊戲會繼續。",
+                MB_OK | MB_ICONERROR, kPictureCaption);
+  };
   const std::string gone = GoneDataFolder(m_DataFolder);
   if (!gone.empty()) {
-    ShowMessage("拍照失敗:畫面沒有存成圖片 " + name + "。\n" + GoneDataFolderReason(gone) +
+    ShowMessage("拍照失敗:畫面沒有存成圖片 " + nameOf() + "。\n" + GoneDataFolderReason(gone) +
                     "\n遊戲會繼續;把資料夾放回原處後就能再拍照。",
                 MB_OK | MB_ICONERROR, kPictureCaption);
     return;
   }
   // Inside the data folder only: the picture folder is made there, never the data folder itself.
-  const std::string folder = m_DataFolder + "Picture";
-  const std::string path = m_DataFolder + name;
-  const FileStamp before = StampOf(path);
-  qv::MakeDirectory(folder);
-  errno = 0;
-  m_Engine.SaveJPEG(path.c_str(), 100);
-  const int error = errno;
-  const FileStamp after = StampOf(path);
-  if (after.size > 0 && !(after == before)) return;
-  DebugLogf("F6 picture %s not written: %s", path.c_str(), error ? std::strerror(error) : "no reason given");
-  ShowMessage("拍照失敗:畫面沒有存成圖片 " + shown + "。\n原因:" + WriteErrorText(error) + "。\n遊戲會繼續。",
-              MB_OK | MB_ICONERROR, kPictureCaption);
+  if (!qv::MakeDirectory(folder)) {
+    tell(errno);
+    return;
+  }
+  std::vector<BYTE> jpeg;
+  if (!m_Engine.SaveJPEG(&jpeg, 100)) {
+    tell(0);
+    return;
+  }
+  for (int tries = 0;; ++tries) {
+    const std::string path = m_DataFolder + nameOf();
+    if (s_OnPictureNamed) s_OnPictureNamed(path);
+    if (qv::WriteFileNew(path, jpeg.data(), jpeg.size())) return;
+    const int error = errno;
+    // A file took the name since the folder was read: the picture takes the next number.
+    if (error == EEXIST && tries < 1000 && number < INT32_MAX) {
+      next();
+      continue;
+    }
+    tell(error);
+    return;
+  }
 }

@@ -308,11 +308,7 @@ void MainDialog::ApplyWheel(const MSG& msg) {
   if (gd.curScene() >= 0 && gd.curScene() < kSceneCount) m_GameView->m_Engine.GetCameraPlane(20000.0f);
 }
 
-void MainDialog::TakeScreenshot() {
-  GAME_DATA& gd = *m_GameData;
-  ++gd.shotNumber;
-  m_GameView->SaveScreenshot(gd.shotNumber);
-}
+void MainDialog::TakeScreenshot() { m_GameView->SaveScreenshot(); }
 
 void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt) {
   GAME_DATA& gd = *m_GameData;

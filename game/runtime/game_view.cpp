@@ -10,6 +10,8 @@
 #include "battle/battle_rules.h"
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "data/user_settings.h"
+#include "runtime/file_faults.h"
 #include "mfc/afxdraw.h"
 #include "win32/clock.h"
 #include "win32/display.h"
@@ -17,17 +19,6 @@
 #include "win32/sysparams.h"
 
 namespace {
-
-const char kOptionKey[] = "Software\\Ardentia\\Veltrane";
-
-// A value of the option key, 0 when missing.
-DWORD ReadOption(HKEY key, const char* name) {
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (!key || RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) {
-    return 0;
-  }
-  return value;
-}
 
 QUORVEXOBJ_V20* NewModel() { return new QUORVEXOBJ_V20(); }
 
@@ -159,12 +150,21 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_StartTick = GetTickCount();
   auto since = [this] { return static_cast<int>(GetTickCount() - m_StartTick); };
 
-  // Display settings from the option key (created when missing; missing values read as 0).
+  // Display settings from the option key (created when missing; missing values read as 0). A
+  // stored value the game does not take is told once; the game plays with its default.
   HKEY key = nullptr;
-  DWORD mode = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kOptionKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == 0) {
-    mode = ReadOption(key, "mode");
-    RegCloseKey(key);
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+    key = nullptr;
+  }
+  const USER_SETTINGS settings = ReadUserSettings(key);
+  if (key) RegCloseKey(key);
+  DWORD mode = settings.mode;
+  if (!settings.outOfRange.empty()) {
+    std::string list;
+    for (const std::string& line : settings.outOfRange) list += "  " + line + "\n";
+    ShowUserMessage(window, "VTRPG 設定", "設定檔 " + qv::UserSettings().FilePath() + " 中有超出範圍的設定值:\n" + list +
+                        "遊戲用預設值進行;下次存下設定時,預設值會寫入設定檔。",
+                    MB_OK | MB_ICONWARNING);
   }
   // A window larger than the screen would be cut off, its buttons out of reach (and without a
   // window manager the player could not even close it): the game in a window takes the largest
@@ -458,25 +458,7 @@ bool GameView::SetGameData(GAME_DATA* gd) {
 void GameView::KeepStartState() {
   m_StartActors.clear();
   auto keep = [this](QUORVEXANI_V20* a) {
-    if (!a) return;
-    ACTOR_START k{};
-    k.actor = a;
-    k.curAction = a->curAction;
-    k.playAction = a->playAction;
-    k.nextAction = a->nextAction;
-    k.loopFlag = a->loopFlag;
-    k.prevPos = a->prevPos;
-    k.pos = a->pos;
-    k.target = a->target;
-    k.speed = a->speed;
-    std::memcpy(k.gameWords, a->gameWords, sizeof k.gameWords);
-    k.gameWord = a->gameWord;
-    k.heading = a->heading;
-    k.shownHeading = a->shownHeading;
-    k.targetHeading = a->targetHeading;
-    k.turnProgress = a->turnProgress;
-    k.onGround = a->onGround;
-    m_StartActors.push_back(k);
+    if (a) m_StartActors.push_back(ACTOR_START{a, *a});
   };
   for (QUORVEXANI_V20* a : m_Party) keep(a);
   for (QUORVEXANI_V20* a : m_Aura) keep(a);
@@ -498,29 +480,30 @@ void GameView::KeepStartState() {
   }
 }
 
+void GameView::CopyPlayFields(QUORVEXANI_V20& to, const QUORVEXANI_V20& from) {
+  to.curAction = from.curAction;
+  to.playAction = from.playAction;
+  to.nextAction = from.nextAction;
+  to.loopFlag = from.loopFlag;
+  to.prevPos = from.prevPos;
+  to.pos = from.pos;
+  to.target = from.target;
+  to.speed = from.speed;
+  std::memcpy(to.gameWords, from.gameWords, sizeof to.gameWords);
+  to.gameWord = from.gameWord;
+  to.heading = from.heading;
+  to.shownHeading = from.shownHeading;
+  to.targetHeading = from.targetHeading;
+  to.turnProgress = from.turnProgress;
+  to.onGround = from.onGround;
+}
+
 void GameView::ForgetPlay() {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
   ClearPlayState(gd);
   // The people: where they stood and what they did when the program started.
-  for (const ACTOR_START& k : m_StartActors) {
-    QUORVEXANI_V20& a = *k.actor;
-    a.curAction = k.curAction;
-    a.playAction = k.playAction;
-    a.nextAction = k.nextAction;
-    a.loopFlag = k.loopFlag;
-    a.prevPos = k.prevPos;
-    a.pos = k.pos;
-    a.target = k.target;
-    a.speed = k.speed;
-    std::memcpy(a.gameWords, k.gameWords, sizeof k.gameWords);
-    a.gameWord = k.gameWord;
-    a.heading = k.heading;
-    a.shownHeading = k.shownHeading;
-    a.targetHeading = k.targetHeading;
-    a.turnProgress = k.turnProgress;
-    a.onGround = k.onGround;
-  }
+  for (const ACTOR_START& k : m_StartActors) CopyPlayFields(*k.actor, k.start);
   // The screens' state words, lists and laid-out buttons; the settings screen shows the options.
   for (int n = 0; n < kLayoutCount && n < static_cast<int>(m_StartLayouts.size()); ++n) {
     if (n == 9) continue;
@@ -542,6 +525,8 @@ void GameView::ForgetPlay() {
   if (!m_RightDown) m_RightOrigin = PressOrigin::World;
   m_TalkEndedByPress = false;
   m_SettleBegun = false;
+  // The talk arrows blink from their first phase.
+  m_LetterboxBlink = m_BubbleBlink = 1;
   m_YawSpeed = m_PitchSpeed = 0.0f;
   m_WalkSide = m_WalkForward = 0.0f;
   m_ZoomStep = 0.0f;

@@ -680,8 +680,13 @@ class GameView : public GameFileHost {
   void SaveIntoSlot(int slot);
   void LoadFromSlot(int slot);
   // F6: the back buffer as the JPEG picture "Picture\<number>.jpg" of the data folder (the folder
-  // made inside a data folder that is there); a picture that was not written is told as a save is.
-  void SaveScreenshot(int number);
+  // made inside a data folder that is there). The number is the next after the highest of the
+  // folder's pictures and after `shotNumber`, which takes it; a picture never replaces a file (a
+  // name taken meanwhile passes to the next number). One that was not written is told as a save
+  // is, with the reason of the call that failed.
+  void SaveScreenshot();
+  // Tests: called with the picture's path once its number is chosen, before it is written.
+  static void (*s_OnPictureNamed)(const std::string& path);
   bool m_DataChecked = false;
   std::string m_DataFolderShown;
   // The option file could not be read at start-up: the editor asks before writing over it.
@@ -773,6 +778,9 @@ class GameView : public GameFileHost {
   bool m_TalkEndedByPress = false;
   uint32_t m_TalkPressTick = 0;
   uint64_t m_TalkPressFrame = 0;
+  // The blink phases of the talk's next arrow in the letterbox and in the bubble (1 or 255).
+  uint8_t m_LetterboxBlink = 1;
+  uint8_t m_BubbleBlink = 1;
   RECT m_ViewRect{0, 0, 0, 0};
   MSG m_StoredSelection{};
   POINT m_CursorPos{0, 0};
@@ -836,17 +844,14 @@ class GameView : public GameFileHost {
   void FreeRecords();
   // What ForgetPlay puts back, kept once start-up has scaled the layouts.
   void KeepStartState();
+  // An actor as start-up left it; a new game puts back its play fields.
   struct ACTOR_START {
     QUORVEXANI_V20* actor;
-    BYTE curAction, playAction, nextAction;
-    int32_t loopFlag;
-    D3DXVECTOR3 prevPos, pos, target;
-    float speed;
-    int32_t gameWords[2];
-    int32_t gameWord;
-    float heading, shownHeading, targetHeading, turnProgress;
-    int32_t onGround;
+    QUORVEXANI_V20 start;
   };
+  // The fields of an actor that a play changes: its place, heading, actions and the words the
+  // game keeps in it.
+  static void CopyPlayFields(QUORVEXANI_V20& to, const QUORVEXANI_V20& from);
   std::vector<ACTOR_START> m_StartActors;
   struct LAYOUT_START {
     int32_t selected;

@@ -65,7 +65,6 @@ void GameView::WalkToEventBox(int box) {
     a.speed = 0.01f;
     SetActorProgress(a, 0.0f);
     gd.heroWalking = 1;
-    gd.walkTick = GetTickCount();
   }
   a.targetHeading = m_Engine.AtanY(goal, a.prevPos);
 }
@@ -84,7 +83,6 @@ void GameView::WalkStep(int slot) {
     if (gd.heroWalking == 1) {
       a.target = a.prevPos = a.pos;
       gd.heroWalking = 0;
-      gd.walkTick = GetTickCount();
     }
     return;
   }

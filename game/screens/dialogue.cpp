@@ -20,10 +20,6 @@ const RECT kArrowOff{40, 198, 58, 218};
 const DWORD kWhite = 0xFFFFFFFF;
 const DWORD kTextColor = D3DCOLOR_ARGB(220, 240, 240, 240);
 
-// Blink bytes of the letterbox arrow and the bubble arrow (1 or 255).
-uint8_t g_LetterboxBlink = 1;
-uint8_t g_BubbleBlink = 1;
-
 // The first `n` bytes of a text, terminated (n is capped at the buffer).
 struct Text {
   char s[128];
@@ -153,7 +149,6 @@ void GameView::DrawDialogue() {
       hero->prevPos = hero->pos;
     }
     gd.heroWalking = 0;
-    gd.walkTick = GetTickCount();
   }
 
   if (gd.talkKind == kTalkSay) DrawTalkLine();
@@ -217,8 +212,8 @@ void GameView::DrawTalkLine() {
     }
     type();
     if (typed()) {
-      if (gd.tickFlags[0]) g_LetterboxBlink = g_LetterboxBlink == 1 ? 255 : 1;
-      e.Render2D(tex, RECT{w - sx(30), h - sy(30), w - sx(12), h - sy(10)}, g_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
+      if (gd.tickFlags[0]) m_LetterboxBlink = m_LetterboxBlink == 1 ? 255 : 1;
+      e.Render2D(tex, RECT{w - sx(30), h - sy(30), w - sx(12), h - sy(10)}, m_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
     }
     if (box->textPos <= 120) {
       Text text(line->text, sizeof line->text, box->textPos);
@@ -261,9 +256,9 @@ void GameView::DrawTalkLine() {
                RECT{0, 0, 256, 99}, kWhite);
   if (named) e.RenderMenu(tex, a, D3DXVECTOR3(-12.9f, -6.45f, 0), D3DXVECTOR3(0.2f, -2.25f, 0), RECT{0, 103, 130, 145}, kWhite);
   if (open > 99) {
-    if (gd.tickFlags[0]) g_BubbleBlink = g_BubbleBlink == 1 ? 255 : 1;
+    if (gd.tickFlags[0]) m_BubbleBlink = m_BubbleBlink == 1 ? 255 : 1;
     e.RenderMenu(tex, a, D3DXVECTOR3(10.2f, (2 * (hmax - 26) - 99) * 0.05f, 0),
-                 D3DXVECTOR3(12.0f, (2 * (hmax - 6) - 99) * 0.05f, 0), g_BubbleBlink == 1 ? kArrowOn : kArrowOff, kWhite);
+                 D3DXVECTOR3(12.0f, (2 * (hmax - 6) - 99) * 0.05f, 0), m_BubbleBlink == 1 ? kArrowOn : kArrowOff, kWhite);
   }
   if (named) {
     Text name(line->title, sizeof line->title, sizeof line->title);

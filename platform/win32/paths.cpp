@@ -577,6 +577,36 @@ bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_
   return true;
 }
 
+bool WriteFileNewNative(const std::string& linuxPath, const void* data, size_t size) {
+  if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) {
+    errno = EINVAL;
+    return false;
+  }
+  RemoveStaleTemporariesNative(ParentOf(linuxPath), BaseOf(linuxPath));
+  struct stat there;
+  if (::lstat(linuxPath.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  Temporary temp;
+  if (!WriteTemporary(linuxPath, data, size, &temp)) return false;
+  // The written file takes the name in one step, and only while nothing holds it; where the file
+  // system cannot rename without replacing, a second link to the file takes it, which never
+  // replaces either.
+  if (::renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, linuxPath.c_str(), RENAME_NOREPLACE) == 0) {
+    temp.Landed();
+  } else if ((errno == EINVAL || errno == ENOSYS) && ::link(temp.path.c_str(), linuxPath.c_str()) == 0) {
+    temp.Drop();  // the temporary name goes; the file stays under its own
+  } else {
+    const int error = errno;
+    temp.Drop();
+    errno = error;
+    return false;
+  }
+  SyncDirectory(ParentOf(linuxPath));
+  return true;
+}
+
 bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
                                const std::string& second, const void* secondData, size_t secondSize) {
   if (second.empty() || second.back() == '/') return false;
@@ -638,6 +668,10 @@ bool WriteFilePairAtomic(std::string_view first, const void* firstData, size_t f
 
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {
   return WriteFileAtomicNative(ResolvePath(windowsPath), data, size);
+}
+
+bool WriteFileNew(std::string_view windowsPath, const void* data, size_t size) {
+  return WriteFileNewNative(ResolvePath(windowsPath), data, size);
 }
 
 }  // namespace qv

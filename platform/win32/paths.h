@@ -47,6 +47,11 @@ bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // its writer holds an exclusive flock on it while it exists under that name. What a killed
 // process left of an earlier write of the same file is removed first.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+// Writes a new file: like WriteFileAtomic, but nothing already standing under the name is ever
+// replaced: the whole file takes the name only while no file holds it (false with errno EEXIST
+// when one does, also one that appears while the file is written). errno of the call that failed
+// otherwise.
+bool WriteFileNew(std::string_view windowsPath, const void* data, size_t size);
 // Replaces two files that belong together (a save and its picture): both are written whole and
 // flushed before either takes its place, and the second waits as "<second>.vtrpg-for-<inode of
 // the first>" (locked like a temporary) until the first has landed. The files change places under
@@ -72,6 +77,7 @@ void RemoveStaleTemporaries(std::string_view windowsFolder);
 bool MakeDirectoriesNative(const std::string& linuxPath);
 bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out);
 bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size);
+bool WriteFileNewNative(const std::string& linuxPath, const void* data, size_t size);
 bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
                                const std::string& second, const void* secondData, size_t secondSize);
 void FinishPairWriteNative(const std::string& first, const std::string& second);

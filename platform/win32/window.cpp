@@ -841,9 +841,9 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* title, DW
   SDL_Window* sdl = nullptr;
   if (!child) {
     if (!qv::EnsureVideo()) return nullptr;
-    // The click that gives a window the focus acts, as on the desktop the program came from: SDL's
-    // X11 layer drops a press handled within 10 ms of a focus event, which under a window manager
-    // that focuses on click is that very click (on a loaded machine the two come in one batch).
+    // The click that gives a window the focus acts as any other click does: SDL's X11 layer drops a
+    // press handled within 10 ms of a focus event, which under a window manager that focuses on
+    // click is that very click (on a loaded machine the two come in one batch).
     // The hint is read when the press comes, so it holds for every window the program makes.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     const Uint32 flags = qv::SdlWindowFlagsOf(style, exStyle);

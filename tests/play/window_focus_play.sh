@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first click into the game's and the editor's window while another window has the focus, under
 # a window manager that focuses a window on a click (openbox): the click that gives the window the
-# focus acts, as on the desktop the game came from. The game on its title: another window takes the
+# focus acts as any other click does. The game on its title: another window takes the
 # focus, then one click on 新遊戲 starts the new game, both a person's click and one that reaches the
 # program together with the focus (the program held still a moment, as on a loaded machine). The
 # editor: another window takes the focus, one click on the scene page's name field makes it take

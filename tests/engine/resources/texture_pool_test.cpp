@@ -330,3 +330,52 @@ TEST_F(TexturePool, ArchiveEntriesAndChannels) {
   EXPECT_EQ(Pixel(ui), 0xFF405060u);
   EXPECT_EQ(engine_->CreateTextureMenu(2, "texture.abs", "none.bmp", "tex\\"), -1);
 }
+
+namespace {
+
+// A texture whose file or archive entry is there but does not read whole (cut short, bytes that
+// are no image, empty) is a fault the engine keeps for the program to tell: each name once, with
+// its archive, until taken. A missing entry or file and a whole one are none.
+TEST_F(TexturePool, TexturesThatDoNotReadWholeAreKeptAsFaultsOnce) {
+  qvtest::DdsDesc d;
+  d.width = d.height = 8;
+  d.pfFlags = 0x41;
+  d.a = 0xFF000000;
+  qvtest::ImgBytes px;
+  for (int i = 0; i < 64; ++i) qvtest::Put32(px, 0xFF306090);
+  const qvtest::ImgBytes whole = qvtest::DdsFile(d, px);
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
+  std::vector<uint8_t> noise(whole.size());
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  const std::vector<uint8_t> abs = qvtest::BuildAbs({{"ground.dds", std::vector<uint8_t>(whole.begin(), whole.end())},
+                                                     {"cut.dds", cut},
+                                                     {"noise.dds", noise},
+                                                     {"empty.dds", {}}});
+  dir_.Write("tex/texture.abs", std::string(abs.begin(), abs.end()));
+  dir_.Write("loose/cut.dds", std::string(cut.begin(), cut.end()));
+  dir_.Write("loose/ground.dds", std::string(whole.begin(), whole.end()));
+
+  EXPECT_GE(engine_->CreateTexture("texture.abs", "ground.dds", "tex\\"), 0);
+  for (const char* name : {"cut.dds", "noise.dds", "empty.dds", "gone.dds"}) {
+    SCOPED_TRACE(name);
+    // Asked for again (another model, another scene): still one fault.
+    EXPECT_EQ(engine_->CreateTexture("texture.abs", name, "tex\\"), -1);
+    EXPECT_EQ(engine_->CreateTexture("texture.abs", name, "tex\\"), -1);
+    EXPECT_EQ(engine_->CreateTextureMenu(ABS_CHANNEL_MENU, "texture.abs", name, "tex\\"), -1);
+  }
+  EXPECT_GE(engine_->CreateTexture("loose\\ground.dds"), 0);
+  EXPECT_EQ(engine_->CreateTexture("loose\\cut.dds"), -1);
+  EXPECT_EQ(engine_->CreateTexture("loose\\gone.dds"), -1);
+
+  std::vector<std::string> faults;
+  for (const QUORVEX::TEXTURE_FAULT& f : engine_->TakeTextureFaults()) faults.push_back(f.archive + "|" + f.file);
+  EXPECT_EQ(faults, (std::vector<std::string>{"texture.abs|cut.dds", "texture.abs|noise.dds", "texture.abs|empty.dds",
+                                              "|loose\\cut.dds"}));
+  EXPECT_TRUE(engine_->TakeTextureFaults().empty()) << "taken faults are forgotten";
+  // Asked for after they were taken: told again to whoever takes them next.
+  EXPECT_EQ(engine_->CreateTexture("texture.abs", "noise.dds", "tex\\"), -1);
+  ASSERT_EQ(engine_->TakeTextureFaults().size(), 1u);
+}
+
+}  // namespace

@@ -111,6 +111,30 @@ class BadData : public rttest::RuntimeEnv {
     b.replace(at, with.size(), with);
     Put(rel, b);
   }
+  // One entry of an archive given new bytes, the archive kept whole (its tables say the entry's
+  // new size, the entries after it move along).
+  void PutEntry(const std::string& archive, const std::string& entry,
+                const std::function<std::string(const std::string&)>& change) {
+    const std::string b = Bytes(archive);
+    uint32_t n = 0;
+    std::memcpy(&n, b.data(), 4);
+    const size_t sizes = 4 + 40 * size_t(n), data = 4 + 44 * size_t(n);
+    std::string head = b.substr(0, data), body;
+    size_t at = data;
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t size = 0;
+      std::memcpy(&size, b.data() + sizes + 4 * i, 4);
+      std::string bytes = b.substr(at, size);
+      at += size;
+      if (std::string(b.data() + 4 + 40 * i) == entry) {
+        bytes = change(bytes);
+        const uint32_t now = static_cast<uint32_t>(bytes.size());
+        std::memcpy(&head[sizes + 4 * i], &now, 4);
+      }
+      body += bytes;
+    }
+    Put(archive, head + body);
+  }
 
 
  protected:
@@ -282,6 +306,21 @@ TEST_F(BadDataTable, ModelsThatDoNotLoadWhilePlaying) {
       {"a villager's model scrambled", {"man/man040.qva"},
        [](BadData& t) { t.Patch("man/man040.qva", 0, std::string(64, '\x7F')); }, true, APP_DONE,
        {"man/man040.qva", "已損壞", "遊戲會繼續"}, SCREEN_WALK},
+      // The village's ground texture damaged inside a texture archive that is whole: the ground
+      // is drawn without it, and the player is told which entry of which archive.
+      {"the village's ground texture cut in half", {"texture.abs"},
+       [](BadData& t) { t.PutEntry("texture.abs", "grass.dds", [](const std::string& b) { return b.substr(0, b.size() / 2); }); },
+       true, APP_DONE, {"texture.abs (grass.dds)", "已損壞", "遊戲會繼續"}, SCREEN_WALK},
+      {"the village's ground texture of random bytes", {"texture.abs"},
+       [](BadData& t) {
+         t.PutEntry("texture.abs", "grass.dds", [](const std::string& b) {
+           std::string r(b.size(), '\0');
+           uint32_t seed = 2024;
+           for (char& c : r) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+           return r;
+         });
+       },
+       true, APP_DONE, {"texture.abs (grass.dds)", "已損壞", "遊戲會繼續"}, SCREEN_WALK},
   };
   for (const Case& c : cases) {
     Check(c, NewGame);

@@ -58,13 +58,13 @@ void PutValue(State& s, const std::string& name, const T& v) {
 //   allocations; what they point to is compared below;
 // - the cursors: handles the window made at start-up;
 // - ticks of the clock: when the software timers last restarted (the database read at the new game
-//   and at the load restarts them), when play time counts from, when the hero last began or ended
-//   a walk, when the running event fetched its command. A later moment gives other ticks.
+//   and at the load restarts them), when play time counts from, when the running event fetched its
+//   command. A later moment gives other ticks.
 const std::set<std::string> kNotCompared = {
     "characters", "magics",     "levelUps",  "items",      "shops",     "battles",  "scenes",
     "mainEvents", "histories",  "hints",     "boxFilterList", "mainEventMarks", "party", "inventoryIds",
     "inventoryQty", "sceneNpcs", "layouts",  "gameCursor", "savedCursor", "timerStart", "playTick",
-    "walkTick",   "commandTick", "musicChannel", "soundChannel",
+    "commandTick", "musicChannel", "soundChannel",
 };
 
 void PutGameData(State& s, GAME_DATA& gd) {
@@ -200,6 +200,8 @@ void PutView(State& s, GameView& v) {
   PutValue(s, "view.m_LeftOrigin", v.m_LeftOrigin);
   PutValue(s, "view.m_RightOrigin", v.m_RightOrigin);
   PutValue(s, "view.m_TalkEndedByPress", v.m_TalkEndedByPress);
+  PutValue(s, "view.m_LetterboxBlink", v.m_LetterboxBlink);
+  PutValue(s, "view.m_BubbleBlink", v.m_BubbleBlink);
   PutValue(s, "view.m_ViewMode", v.m_ViewMode);
   PutValue(s, "view.m_YawSpeed", v.m_YawSpeed);
   PutValue(s, "view.m_PitchSpeed", v.m_PitchSpeed);

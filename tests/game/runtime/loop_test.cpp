@@ -1,8 +1,12 @@
 // The loop pass: mouse messages into the mailbox, the keyboard map and its speed rule, the wheel,
 // screenshots, minimising, and the frame's timers.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,6 +408,7 @@ int TellBox(const char* text, const char* caption, UINT) {
 
 TEST_F(LoopTest, AnF6PictureThatIsNotWrittenIsToldAsASaveIs) {
   const std::string data = dir_.Path(), moved = data + "-moved";
+  std::unique_ptr<qvtest::PermissionsBind> bind;
   struct Case {
     const char* name;
     std::function<void()> before, after;
@@ -418,6 +423,32 @@ TEST_F(LoopTest, AnF6PictureThatIsNotWrittenIsToldAsASaveIs) {
       {"a file where the picture folder goes", [&] { fixture::WriteText(dir_.File("Picture"), "a file"); },
        [&] { std::filesystem::remove(dir_.File("Picture")); }, {"拍照失敗", "Picture/2.jpg", "無法建立"}},
       {"the picture written", [] {}, [] {}, {}},
+      // Read-only: the reason told is the one of the call that failed (making the picture folder,
+      // writing into it), not what a later call found.
+      {"the data folder read-only",
+       [&] {
+         std::filesystem::remove_all(dir_.File("Picture"));
+         ASSERT_EQ(::chmod(data.c_str(), 0555), 0);
+         bind = std::make_unique<qvtest::PermissionsBind>();
+       },
+       [&] {
+         bind.reset();
+         ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+         EXPECT_FALSE(std::filesystem::exists(dir_.File("Picture")));
+       },
+       {"拍照失敗", "Picture/4.jpg", "唯讀"}},
+      {"the picture folder read-only",
+       [&] {
+         std::filesystem::create_directory(dir_.File("Picture"));
+         ASSERT_EQ(::chmod(dir_.File("Picture").c_str(), 0555), 0);
+         bind = std::make_unique<qvtest::PermissionsBind>();
+       },
+       [&] {
+         bind.reset();
+         ASSERT_EQ(::chmod(dir_.File("Picture").c_str(), 0755), 0);
+         EXPECT_TRUE(std::filesystem::is_empty(dir_.File("Picture")));
+       },
+       {"拍照失敗", "Picture/5.jpg", "唯讀"}},
   };
   gd().shotNumber = 0;
   qv::MessageBoxHook old = qv::SetMessageBoxHook(TellBox);
@@ -441,6 +472,64 @@ TEST_F(LoopTest, AnF6PictureThatIsNotWrittenIsToldAsASaveIs) {
     EXPECT_EQ(gd().screen, screen) << "the game goes on";
   }
   qv::SetMessageBoxHook(old);
+}
+
+// F6 never writes over a file: the picture takes the number after the highest picture of the folder
+// (an earlier run's, or a play's before a new game or a load, which begin the play's count again)
+// and after this play's last; names that are not "<number>.jpg" do not count; a name that a file
+// takes while the picture is made passes the picture to the next number.
+std::string g_appears;
+void FileAppears(const std::string& path) {
+  if (g_appears.empty() || path.size() < g_appears.size() ||
+      path.compare(path.size() - g_appears.size(), g_appears.size(), g_appears) != 0) {
+    return;
+  }
+  fixture::WriteText(path, "came meanwhile");
+  g_appears.clear();
+}
+
+TEST_F(LoopTest, AnF6PictureTakesTheNumberAfterTheHighestAndReplacesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> there;  // the folder's files before F6
+    int32_t shotNumber;              // this play's last picture
+    std::string appears;             // a file that takes its name while the picture is made
+    std::string written;
+  } cases[] = {
+      {"an empty folder", {}, 0, "", "1.jpg"},
+      {"an earlier run's four", {"1.jpg", "2.jpg", "3.jpg", "4.jpg"}, 0, "", "5.jpg"},
+      {"gaps", {"2.jpg", "9.jpg"}, 0, "", "10.jpg"},
+      {"this play's last above the folder's", {"2.jpg"}, 6, "", "7.jpg"},
+      {"the folder's above this play's last", {"12.jpg"}, 6, "", "13.jpg"},
+      {"other names",
+       {"4.jpg", "a.jpg", "12a.jpg", "x13.jpg", "15.jpeg", "16.png", "17.jpg.bak", ".jpg", "1234567890.jpg"}, 0, "", "5.jpg"},
+      {"the extension's letter case", {"8.JPG"}, 0, "", "9.jpg"},
+      {"a name taken meanwhile", {"3.jpg"}, 0, "4.jpg", "5.jpg"},
+  };
+  GameView::s_OnPictureNamed = FileAppears;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_.File("Picture");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directory(folder);
+    for (const std::string& n : c.there) fixture::WriteText(folder + "/" + n, "earlier " + n);
+    gd().shotNumber = c.shotNumber;
+    g_appears = c.appears;
+    s_messageBoxes = 0;
+    view().SaveScreenshot();
+    EXPECT_EQ(s_messageBoxes, 0) << "a failure was told";
+    std::vector<std::string> expected = c.there;
+    if (!c.appears.empty()) expected.push_back(c.appears);
+    expected.push_back(c.written);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(qvtest::FolderEntries(folder), expected);
+    for (const std::string& n : c.there) EXPECT_EQ(fixture::ReadText(folder + "/" + n), "earlier " + n);
+    if (!c.appears.empty()) EXPECT_EQ(fixture::ReadText(folder + "/" + c.appears), "came meanwhile");
+    const std::string picture = fixture::ReadText(folder + "/" + c.written);
+    EXPECT_EQ(picture.substr(0, 2), "\xFF\xD8") << "not a JPEG";
+    EXPECT_EQ(gd().shotNumber, std::stoi(c.written));
+  }
+  GameView::s_OnPictureNamed = nullptr;
 }
 
 TEST_F(LoopTest, WheelScrollsListsWithinTheirLimits) {

@@ -134,8 +134,8 @@ class RuntimeEnv : public ::testing::Test {
 // A main window started on the recording backend (no window of its own), with scripted input.
 class RuntimeTest : public RuntimeEnv {
  protected:
-  void Start(int mode = 0) {
-    WriteOptions(mode, 1, 1);
+  void Start(int mode = 0, int music = 1, int sound = 1) {
+    WriteOptions(mode, music, sound);
     main_ = std::make_unique<MainDialog>();
     main_->m_GameView->m_Input = &input_;
     VIEW_OPTIONS options;

@@ -130,6 +130,29 @@ TEST_F(DialogueTest, LetterboxLineEndsThreeAndAHalfSecondsAfterItIsTyped) {
   EXPECT_EQ(gd().talkKind, 0u);
 }
 
+// The next arrows blink on the 333-ms tick; their phases are the play's: a new game and a load
+// begin them again at the first.
+TEST_F(DialogueTest, TheArrowsBlinkOnTheTickAndANewPlayBeginsThemAgain) {
+  Say("abcd", 3);
+  box().textPos = 4;
+  gd().inputMode = MODE_IDLE;
+  Frame();
+  EXPECT_EQ(view().m_BubbleBlink, 1);
+  // The bubble opens on the 16-ms tick; its arrow shows (and blinks) once it is open.
+  for (int i = 0; i < 40 && view().m_BubbleBlink == 1; ++i) {
+    gd().tickFlags[0] = gd().tickFlags[4] = 1;
+    view().DrawDialogue();
+  }
+  EXPECT_EQ(view().m_BubbleBlink, 255);
+  gd().cinematicCounter = 80;
+  gd().tickFlags[0] = 1;
+  view().DrawDialogue();
+  EXPECT_EQ(view().m_LetterboxBlink, 255);
+  view().ForgetPlay();
+  EXPECT_EQ(view().m_BubbleBlink, 1);
+  EXPECT_EQ(view().m_LetterboxBlink, 1);
+}
+
 TEST_F(DialogueTest, SpeakerBeyondTheBoxesAndOddRequestsDoNotCrash) {
   Say("abcd", 2, 250);
   Frame(true);

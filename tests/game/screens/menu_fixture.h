@@ -69,7 +69,7 @@ class MenuTest : public ScreenTest {
     int level = 0;
   };
 
-  void StartMenu(int mode) {
+  void StartMenu(int mode, int music = 1, int sound = 1) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
     for (int i = 0; i < kUiTextureFiles; ++i) entries.push_back({kUiTextureFile[i], SmallDds(0xFF204060 + i)});
     const std::vector<uint8_t> abs = qvtest::BuildAbs(entries);
@@ -77,7 +77,7 @@ class MenuTest : public ScreenTest {
     std::filesystem::create_directories(dir_.File("sound"));
     fixture::WriteText(dir_.File("sound/ok.mp3"), "ID3");
     fixture::WriteText(dir_.File("sound/cancel.mp3"), "ID3");
-    StartAt(mode);
+    StartAt(mode, music, sound);
   }
 
   // The sound file the last PlaySound started ("" when none since ClearSound).

@@ -14,8 +14,8 @@ namespace scrtest {
 class ScreenTest : public rttest::RuntimeTest {
  protected:
   // Mode 1 is 800 x 600.
-  void StartAt(int mode) {
-    Start(mode);
+  void StartAt(int mode, int music = 1, int sound = 1) {
+    Start(mode, music, sound);
     EnterWorld();
     gd().sessionFlag = 1;
   }

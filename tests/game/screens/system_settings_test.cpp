@@ -345,6 +345,62 @@ TEST_F(SettingsScreenTest, MusicAndSoundAreStoredInTheUserSettings) {
   EXPECT_EQ(s.GetDword(key, "sound"), std::optional<DWORD>(0));
 }
 
+// A stored setting outside its range (the file edited by hand, or by another program) is told
+// when the game starts; the game plays with the setting's default, and the settings written next
+// (a sound dot clicked) carry the default in its place. The game takes the low byte of a stored
+// value: 257 is mode 1.
+std::vector<std::string> g_settingsTold;
+int TellSettings(const char* text, const char*, UINT) {
+  g_settingsTold.push_back(text);
+  return IDOK;
+}
+
+TEST_F(SettingsScreenTest, AStoredSettingOutsideItsRangeIsToldAndWrittenBackAsItsDefault) {
+  struct Case {
+    int mode, music, sound;
+    std::vector<std::string> told;  // in the one message; empty: nothing is told
+    int width;
+    uint8_t displayMode, musicOn, soundOn;
+  } cases[] = {
+      {99, 1, 1, {"mode=99", "640 x 480"}, 640, 0, 1, 1},
+      {2, 7, 1, {"music=7"}, 1024, 2, 0, 1},
+      {1, 1, 300, {"sound=300"}, 800, 1, 1, 0},
+      {3, 2, 255, {"mode=3", "music=2", "sound=255"}, 640, 0, 0, 0},
+      {257, 1, 0, {}, 800, 1, 1, 0},
+      {2, 0, 1, {}, 1024, 2, 0, 1},
+  };
+  const std::string key = "Software\\Ardentia\\Veltrane";
+  qv::SettingsStore& store = qv::UserSettings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " music " + std::to_string(c.music) + " sound " + std::to_string(c.sound));
+    main_.reset();
+    g_settingsTold.clear();
+    const qv::MessageBoxHook old = qv::SetMessageBoxHook(TellSettings);
+    StartMenu(c.mode, c.music, c.sound);
+    qv::SetMessageBoxHook(old);
+    if (c.told.empty()) {
+      EXPECT_TRUE(g_settingsTold.empty()) << g_settingsTold[0];
+    } else {
+      ASSERT_EQ(g_settingsTold.size(), 1u);
+      for (const std::string& t : c.told) EXPECT_NE(g_settingsTold[0].find(t), std::string::npos) << g_settingsTold[0];
+    }
+    EXPECT_EQ(view().m_SetGame.width, c.width);
+    EXPECT_EQ(gd().displayMode, c.displayMode);
+    EXPECT_EQ(gd().musicOn, c.musicOn);
+    EXPECT_EQ(gd().soundOn, c.soundOn);
+    // The file keeps what it holds until the settings are written.
+    store.Load();
+    EXPECT_EQ(store.GetDword(key, "mode"), std::optional<DWORD>(static_cast<DWORD>(c.mode)));
+    gd().screen = SCREEN_SETTINGS;
+    gd().inputFlags = 0;
+    Click(c.soundOn == 1 ? 26 : 27);
+    store.Load();
+    EXPECT_EQ(store.GetDword(key, "mode"), std::optional<DWORD>(c.displayMode));
+    EXPECT_EQ(store.GetDword(key, "music"), std::optional<DWORD>(c.musicOn));
+    EXPECT_EQ(store.GetDword(key, "sound"), std::optional<DWORD>(c.soundOn));
+  }
+}
+
 TEST_F(SettingsScreenTest, EveryDotSoundsButTheCameraPair) {
   StartSettings();
   struct Case {

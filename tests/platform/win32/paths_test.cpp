@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ namespace {
 
 using qvtest::ScopedEnv;
 using qvtest::ScratchDir;
+
+std::vector<std::string> Entries(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
 std::string Win(std::string linuxPath) {
   for (char& c : linuxPath)
@@ -158,6 +161,74 @@ TEST(WriteFileAtomic, ReplacesTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(entries, 1);
 }
 
+// A new file never takes the place of anything that holds its name (a file, a folder, a link,
+// also one that leads nowhere); what stood there stays as it was, no temporary file is left, and
+// errno says why. Where nothing stands, the file is written whole.
+TEST(WriteFileNew, NeverReplacesWhatHoldsTheName) {
+  struct Case {
+    const char* name;
+    std::function<void(const ScratchDir&)> place;  // what stands under "7.jpg" before the write
+    int error;                                     // 0: written
+  } cases[] = {
+      {"nothing", [](const ScratchDir&) {}, 0},
+      {"a file", [](const ScratchDir& d) { d.Write("7.jpg", "an earlier picture"); }, EEXIST},
+      {"an empty file", [](const ScratchDir& d) { d.Write("7.jpg", ""); }, EEXIST},
+      {"a folder", [](const ScratchDir& d) { d.Write("7.jpg/inside", "keep"); }, EEXIST},
+      {"a link to a file", [](const ScratchDir& d) {
+         d.Write("other", "its own");
+         ASSERT_EQ(::symlink("other", d.Sub("7.jpg").c_str()), 0);
+       }, EEXIST},
+      {"a link that leads nowhere", [](const ScratchDir& d) { ASSERT_EQ(::symlink("gone", d.Sub("7.jpg").c_str()), 0); },
+       EEXIST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    c.place(dir);
+    const std::vector<std::string> before = Entries(dir.Path());
+    std::string old;
+    if (std::filesystem::is_regular_file(dir.Sub("7.jpg"))) old = dir.Read("7.jpg");
+    errno = 0;
+    const bool written = qv::WriteFileNew(Win(dir.Sub("7.jpg")), "picture", 7);
+    const int error = errno;
+    EXPECT_EQ(written, c.error == 0);
+    if (c.error == 0) {
+      EXPECT_EQ(dir.Read("7.jpg"), "picture");
+      EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"7.jpg"}) << "no temporary file left";
+      continue;
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(Entries(dir.Path()), before) << "a temporary file was left or something moved";
+    if (!old.empty() || std::filesystem::is_regular_file(dir.Sub("7.jpg"))) EXPECT_EQ(dir.Read("7.jpg"), old);
+    if (std::filesystem::is_directory(dir.Sub("7.jpg"))) EXPECT_EQ(dir.Read("7.jpg/inside"), "keep");
+    if (std::filesystem::is_symlink(dir.Sub("7.jpg")) && std::filesystem::exists(dir.Sub("other"))) {
+      EXPECT_EQ(dir.Read("other"), "its own");
+    }
+  }
+}
+
+// A new file that cannot be written says why with errno of the call that failed.
+TEST(WriteFileNew, AFailureSaysWhy) {
+  ScratchDir dir;
+  errno = 0;
+  EXPECT_FALSE(qv::WriteFileNew(dir.Sub("nofolder/1.jpg"), "x", 1));
+  EXPECT_EQ(errno, ENOENT);
+  dir.Write("afile", "x");
+  errno = 0;
+  EXPECT_FALSE(qv::WriteFileNew(dir.Sub("afile/1.jpg"), "x", 1));
+  EXPECT_EQ(errno, ENOTDIR);
+  dir.Write("locked/keep", "x");
+  ASSERT_EQ(::chmod(dir.Sub("locked").c_str(), 0555), 0);
+  {
+    qvtest::PermissionsBind bind;
+    errno = 0;
+    EXPECT_FALSE(qv::WriteFileNew(dir.Sub("locked/1.jpg"), "x", 1));
+    EXPECT_EQ(errno, EACCES);
+  }
+  ASSERT_EQ(::chmod(dir.Sub("locked").c_str(), 0755), 0);
+  EXPECT_EQ(Entries(dir.Sub("locked")), std::vector<std::string>{"keep"});
+}
+
 TEST(WriteFileAtomic, FailureLeavesTheOldFile) {
   ScratchDir dir;
   // The folder of the target does not exist.
@@ -205,7 +276,6 @@ TEST(WriteFileAtomic, AShortWriteLeavesTheOldFile) {
 namespace {
 
 using qvtest::EndedProcess;
-std::vector<std::string> Entries(const std::string& folder) { return qvtest::FolderEntries(folder); }
 
 // The tidy-up removes only the temporary files this program names, and of those only the ones
 // whose writer has ended (their lock is free): a person's files of like names, the names earlier

@@ -2,7 +2,8 @@
 // offscreen driver, with the fake clock and scripted input only (the cursor and button messages,
 // as a player gives them): new game from the title menu, the opening story event played through
 // its talks, a walk by a click on the ground, the menu from the walking panel, a save into the
-// first slot from the system screen, then a change and the load of that slot. With QV_E2E_FRAMES
+// first slot from the system screen, then a change and the load of that slot; an F6 picture after the
+// new game and after the load, beside an earlier run's pictures. With QV_E2E_FRAMES
 // naming a folder, a JPEG and a PNG of the frame at each step are saved there.
 // The fixture links the generated sample folder (QV_SAMPLE_DIR) into its data folder.
 #include "play_fixture.h"
@@ -20,6 +21,14 @@ TEST_F(PlayTest, NewGameWalkSaveAndLoadFromTheTitle) {
   Frames(25);
   EXPECT_NE(engine().m_CameraEye.x, first.x);
   Shot("01-title");
+  // Four pictures of an earlier run in the Picture folder: F6 in this run never writes over them.
+  const std::string pictures = dir_.Path() + "/Picture";
+  std::filesystem::create_directories(pictures);
+  for (int n = 1; n <= 4; ++n) fixture::WriteText(pictures + "/" + std::to_string(n) + ".jpg", "earlier " + std::to_string(n));
+  auto earlierKept = [&] {
+    for (int n = 1; n <= 4; ++n)
+      EXPECT_EQ(fixture::ReadText(pictures + "/" + std::to_string(n) + ".jpg"), "earlier " + std::to_string(n)) << n;
+  };
 
   // New game, the first button of the title menu: the first scene at its entry, the hero alone
   // with 200 money, the nine party records from their templates, the opening event running.
@@ -33,6 +42,10 @@ TEST_F(PlayTest, NewGameWalkSaveAndLoadFromTheTitle) {
   EXPECT_EQ(gd().partyIds[1] | gd().partyIds[2] | gd().partyIds[3], 0);
   EXPECT_EQ(gd().mainEvents[2].state, 1);
   Shot("02a-first-frame");
+  // F6 in the new game: the picture after the earlier run's.
+  view().SaveScreenshot();
+  EXPECT_EQ(qvtest::FolderEntries(pictures), (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg"}));
+  earlierKept();
 
   // The opening story event: it starts by itself, shows its talks and ends with main event 1
   // done and its story hint open.
@@ -126,6 +139,12 @@ TEST_F(PlayTest, NewGameWalkSaveAndLoadFromTheTitle) {
   EXPECT_EQ(shape(), firstScene) << "the first scene's model is shown again";
   EXPECT_EQ(gd().partyIds[0], 1);
   EXPECT_EQ(gd().mainEvents[1].state, 1);
+  // F6 after the load (which begins the play's count of pictures again): the next after the
+  // folder's highest.
+  view().SaveScreenshot();
+  EXPECT_EQ(qvtest::FolderEntries(pictures),
+            (std::vector<std::string>{"1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "6.jpg"}));
+  earlierKept();
   // The loaded game goes on walking at once: a click on the ground sends the hero again.
   ASSERT_EQ(gd().screen, SCREEN_WALK);
   EXPECT_TRUE(Click(POINT{view().m_ViewRect.right / 2, view().m_ViewRect.bottom * 3 / 4},
