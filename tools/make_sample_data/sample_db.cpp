@@ -567,7 +567,12 @@ void Tables(GAME_DATA& gd) {
   for (int hero : {1, 2, 3}) gd.characters[hero].magicList[0] = 6;
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
-  gd.characters[11].magicList[0] = 2;
+  // The companion heals and hastens. Her three templates agree: the slot's own (11) and the forms
+  // the screens and battles take her values from (12, and 14 in her second form).
+  for (int mibo : {11, 12, 14}) {
+    gd.characters[mibo].magicList[0] = 1;
+    gd.characters[mibo].magicList[1] = 2;
+  }
   // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
   // strikes with his stone fist (run-in). His stone shrugs off strikes (defence 16) but not the
   // hero's fire: two spells fell him, and the hero stands three of his rocks.
@@ -594,7 +599,7 @@ void Tables(GAME_DATA& gd) {
   };
   const MagicSpec magics[] = {
       {0, "火球", "放出火球攻擊一名敵人。", 6, 0, 1, 0, 40},
-      {1, "治癒", "恢復一名同伴的體力。", 5, 1, 0, 0, 60},
+      {1, "治癒", "恢復一名同伴六十點體力。", 5, 1, 0, 0, 60},
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},
