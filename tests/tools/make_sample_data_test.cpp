@@ -29,6 +29,7 @@ extern "C" {
 #include "data/party.h"
 #include "data/ui_layout.h"
 #include "editor/editor_hosts.h"
+#include "editor/record_list.h"
 #include "fixtures/game_data_fixture.h"
 #include "fixtures/scratch_dir.h"
 #include "media/audio.h"
@@ -1547,6 +1548,14 @@ TEST_F(SampleDatabaseTest, EveryMemberAPlayerCanHaveActsWithTheMagicHerTemplateG
       EXPECT_EQ(Known(gd.party[record]), own) << "record " << record << " (template " << PartyRecordTemplate(record) << ")";
     }
   }
+}
+
+// The command editor's hero-form list (the form command) names each form by its template: the
+// sample's names tell the eight forms apart.
+TEST_F(SampleDatabaseTest, TheEditorsHeroFormListTellsTheFormsApart) {
+  std::set<std::string> names;
+  for (int form = 0; form < kHeroForms; ++form) names.insert(HeroFormName(*gd_, form));
+  EXPECT_EQ(names.size(), size_t(kHeroForms));
 }
 
 // Some member the player can have heals with magic from the magic screen outside battle, and can
