@@ -82,7 +82,7 @@ void GameView::BattleEndChecks() {
 
   // The companion fighting alone is lost: it walks again and its gauge starts at 80.
   if (CompanionOut(gd) > 0 && gd.partyIds[3] != 0 && b.hp[3] <= 0) {
-    PostBattleMessage(gd, qv::Utf8ToBig5("Nesk 死亡"), 250, 1);
+    PostBattleMessage(gd, MemberLabel(3) + qv::Utf8ToBig5(" 死亡"), 250, 1);
     CompanionOut(gd) = 0;
     if (m_Party[3]) {
       if (m_Party[3]->model && (m_Party[3]->model->materialCount > 0 || m_Party[3]->model->childCount > 0)) {

@@ -251,7 +251,7 @@ std::string GameView::BattleRefusal(const TEAM_DATA& team) const {
     if (qv::JoinDataName(m_DataFolder, file, &path) && qv::FileExists(path)) continue;
     const CHAR_DATA& c = gd.characters[id];
     const std::string name = qv::Big5ToUtf8(std::string(c.name, strnlen(c.name, sizeof c.name)));
-    const std::string line = "  " + ShownName(file) + "(" + std::to_string(id) + " " + name + "):找不到\n";
+    const std::string line = "  " + ShownName(file) + "(" + std::to_string(id) + " " + name + ")\n";
     if (missing.find(line) == std::string::npos) missing += line;
   }
   if (!missing.empty()) return "敵人的戰鬥模型檔案找不到:\n" + missing;
@@ -275,8 +275,9 @@ std::string GameView::GroundRefusal(int scene, BATTLE_GROUND* ground) {
   std::string name = qv::Big5ToUtf8(std::string(b.name, strnlen(b.name, sizeof b.name)));
   if (!name.empty()) name = " " + name;
   DebugLog(file + (there ? ": does not read whole" : ": not there"));
-  return std::string("戰鬥場景的檔案") + (there ? "已損壞" : "找不到") + ":\n  " + ShownName(file) + "(戰鬥 " + number +
-         name + "):" + (there ? "已損壞,無法完整讀取" : "找不到") + "\n";
+  // The fault is said once, in the head; the line names the file and its battle.
+  return std::string("戰鬥場景的檔案") + (there ? "已損壞,無法完整讀取" : "找不到") + ":\n  " + ShownName(file) +
+         "(戰鬥 " + number + name + ")\n";
 }
 
 void GameView::RefuseBattle(const std::string& why) {

@@ -117,23 +117,40 @@ int PartySlotTemplate(int slot) {
   return slot >= 0 && slot < 4 ? kTemplates[slot] : 0;
 }
 
-int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) { return PartyFormIndex(gd.party, slot); }
+int PartyRecordTemplate(int record) {
+  static const int kTemplates[kPartyRecords] = {1, 5, 9, 11, 2, 3, 12, 14, 6};
+  return record >= 0 && record < kPartyRecords ? kTemplates[record] : 0;
+}
 
-int PartyFormIndex(const CHAR_DATA* party, uint32_t slot) {
+bool HeroFormEntry(int entry, HERO_FORM* out) {
+  static const HERO_FORM kForms[kHeroForms] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {3, 1}, {1, 1}};
+  if (entry < 0 || entry >= kHeroForms) return false;
+  *out = kForms[entry];
+  return true;
+}
+
+int PartyFormRecord(uint32_t slot, uint8_t form) {
   switch (slot) {
     case 0:
-      if (party[0].form == 1) return 4;
-      if (party[0].form == 2) return 5;
+      if (form == 1) return 4;
+      if (form == 2) return 5;
       return 0;
     case 1:
-      return party[1].form == 1 ? 8 : 1;
+      return form == 1 ? 8 : 1;
     case 2:
       return 2;
     case 3:
-      return party[3].form != 0 ? 7 : 6;
+      return form != 0 ? 7 : 6;
     default:
       return static_cast<int>(slot);
   }
+}
+
+int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) { return PartyFormIndex(gd.party, slot); }
+
+int PartyFormIndex(const CHAR_DATA* party, uint32_t slot) {
+  // Each slot's own record (numbered like the slot) holds the form byte.
+  return PartyFormRecord(slot, slot < 4 ? party[slot].form : 0);
 }
 
 void CopyCharacterToParty(GAME_DATA& gd, int record, int tmpl) {

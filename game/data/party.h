@@ -31,6 +31,20 @@ bool LearnMagic(GAME_DATA& gd, int record, int magic);
 // The character template of party slot 0..3 (1, 5, 9, 11): the record that names the slot's member
 // and the one a new member of the slot is made from; 0 for another slot.
 int PartySlotTemplate(int slot);
+// The character template party record 0..8 is made from (a new game copies each record from its
+// template); 0 for another record.
+int PartyRecordTemplate(int record);
+// A hero form as the form command stores it (0..7): the party slot whose form byte it sets, and
+// the value.
+struct HERO_FORM {
+  int slot;
+  uint8_t form;
+};
+constexpr int kHeroForms = 8;
+bool HeroFormEntry(int entry, HERO_FORM* out);
+// The party record that acts for party slot 0..3 when the slot's own record holds `form`; other
+// slots are returned unchanged.
+int PartyFormRecord(uint32_t slot, uint8_t form);
 // The party record that acts for a party slot (0..3); other values are returned unchanged.
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot);
 // The same over the nine party records (a save's, before it is loaded).

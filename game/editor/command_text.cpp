@@ -6,6 +6,7 @@
 
 #include "data/command_blocks.h"
 #include "data/party.h"
+#include "editor/record_list.h"
 #include "win32/text.h"
 
 namespace {
@@ -36,14 +37,17 @@ constexpr const char* kAttributeNames[] = {"無", "HP", "MP", "SP"};
 constexpr const char* kPoseNames[] = {" 0.平常", " 1.插腰", " 2.手插前", " 3.手插前後", " 4.摸頭", " 5.摸下巴",
                                       " 6.座椅子", " 7.座椅子-手在桌面", " 8.座地上", " 9.座地上揮手",
                                       "10.平坦地上", "11.走路", "12.跑步"};
-// Party members 1 to 4; member 0 is no one.
-constexpr const char* kMemberNames[] = {"無", "Tavel", "Liressa", "Obren", "Mipo"};
 constexpr const char* kHintNames[] = {"關閉", "開啟", "完成"};
 constexpr const char* kHistoryNames[] = {"關閉", "開啟"};
-constexpr const char* kFormNames[] = {"Tavel", "Liressa", "Obren", "Nesk(藍)", "藍龍騎士", "黃金龍騎士", "Nesk(金)",
-                                      "聖靈天使"};
-constexpr const char* kHeroNames[] = {"Tavel", "Liressa", "Obren", "Nesk"};
 constexpr const char* kShakeNames[] = {"關", "開"};
+
+// Party member 1 to 4 of the hide, show and animation commands as the database names the member;
+// member 0 is no one.
+std::string MemberName(const GAME_DATA& gd, int member) {
+  if (member == 0) return qv::Utf8ToBig5("無");
+  if (member < 1 || member > 4) return "?";
+  return qv::Utf8ToBig5(PartySlotName(gd, member - 1));
+}
 
 template <size_t N>
 std::string Listed(const char* const (&names)[N], int i) {
@@ -216,7 +220,7 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
     case CMD_MOVE:
       d = Big5Printf("說明: 移動角色(編號%d)%s - 移動 %d 個座標", u16(0), n.BoxName(u16(0)).c_str(), u8(cmdblk::kMoveCount));
       break;
-    case CMD_HIDE_HERO: d = Big5Printf("說明: 隱藏操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
+    case CMD_HIDE_HERO: d = Big5Printf("說明: 隱藏操作主角-%s", MemberName(gd, u8(0)).c_str()); break;
     case CMD_FULLSCREEN_TEXT:
       d = Big5Printf("說明: 全畫面式的訊息 - %s", CmdText(cmd, cmdblk::kFullText, cmdblk::kFullTextLen).c_str());
       break;
@@ -256,10 +260,10 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
     }
     case CMD_ACTOR_VANISH: d = Big5Printf("說明: 指定角色(編號%d)%s 消失", u16(0), n.BoxName(u16(0)).c_str()); break;
     case CMD_HERO_ANIMATION:
-      d = Big5Printf("說明: 切換劇情主角動作 - %s 檔案: %s", Listed(kMemberNames, u8(0)).c_str(),
+      d = Big5Printf("說明: 切換劇情主角動作 - %s 檔案: %s", MemberName(gd, u8(0)).c_str(),
               CmdText(cmd, cmdblk::kAnimFile, cmdblk::kAnimFileLen).c_str());
       break;
-    case CMD_SHOW_HERO: d = Big5Printf("說明: 顯示操作主角-%s", Listed(kMemberNames, u8(0)).c_str()); break;
+    case CMD_SHOW_HERO: d = Big5Printf("說明: 顯示操作主角-%s", MemberName(gd, u8(0)).c_str()); break;
     case CMD_STAGED_EVENT: d = Big5Printf("32.多選擇式執行事件(%d-%d-%d)", u16(0), u16(2), u16(4)); break;
     case CMD_ACTOR_TURN: {
       const int mode = u8(cmdblk::kTurnMode);
@@ -280,8 +284,8 @@ void DescribeCommand(const GAME_DATA& gd, int scene, const EVENT_CMD& cmd, COMMA
       d = Big5Printf("38.歷史劇情提示: 編號 %d - %s", u16(0), Listed(kHistoryNames, u8(2)).c_str());
       break;
     case CMD_INN: d = Big5Printf("39.睡覺: %d 元", u16(0)); break;
-    case CMD_HERO_FORM: d = Big5Printf("40.設定主角階級: %s", Listed(kFormNames, cmd.a).c_str()); break;
-    case CMD_CONTROL: d = Big5Printf("41.設定操作主角: %s", Listed(kHeroNames, cmd.a).c_str()); break;
+    case CMD_HERO_FORM: d = Big5Printf("40.設定主角階級: %s", qv::Utf8ToBig5(HeroFormName(gd, cmd.a)).c_str()); break;
+    case CMD_CONTROL: d = Big5Printf("41.設定操作主角: %s", qv::Utf8ToBig5(ControlledHeroName(gd, cmd.a)).c_str()); break;
     case CMD_CAMERA_SHAKE: d = Big5Printf("42.鏡頭震動: %s", Listed(kShakeNames, cmd.a).c_str()); break;
     case CMD_CLEAR_ACTORS: d = Big5Printf("43.場景全消失: %s", n.SceneName(u16(0)).c_str()); break;
     case CMD_SKIP: d = Big5Printf("說明: 無事件"); break;

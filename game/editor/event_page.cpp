@@ -4,10 +4,12 @@
 
 #include "data/command_blocks.h"
 #include "data/debug_log.h"
+#include "data/party.h"
 #include "editor/box_page.h"
 #include "editor/command_text.h"
 #include "editor/event_page_write.h"
 #include "editor/record_list.h"
+#include "editor/scene_pages.h"
 #include "mfc/afxdlgs.h"
 #include "win32/msgbox.h"
 #include "win32/text.h"
@@ -150,9 +152,6 @@ const std::vector<std::string> kWaits = {"不停留", "停0.5秒", "停1秒",  "
 const std::vector<std::string> kTurnModes = {"左轉", "右轉", "指定"};
 const std::vector<std::string> kHintStates = {"關閉", "開啟", "完成"};
 const std::vector<std::string> kHistoryStates = {"關閉", "開啟"};
-const std::vector<std::string> kForms = {"Tavel", "Liressa", "Obren", "Nesk(藍)", "藍龍騎士", "黃金龍騎士", "Nesk(金)",
-                                         "聖靈天使"};
-const std::vector<std::string> kHeroes = {"Tavel", "Liressa", "Obren", "Nesk"};
 const std::vector<std::string> kShakes = {"關", "開"};
 
 // No one, then the party's four slots named as the database names their members (as the dialogue
@@ -160,6 +159,19 @@ const std::vector<std::string> kShakes = {"關", "開"};
 std::vector<std::string> PartyList(const GAME_DATA& gd) {
   std::vector<std::string> v = {"0:無"};
   for (int slot = 0; slot < 4; ++slot) v.push_back(std::to_string(slot + 1) + ":" + PartySlotName(gd, slot));
+  return v;
+}
+
+// The hero forms and the members the control command hands over, named as the database names
+// their characters.
+std::vector<std::string> FormList(const GAME_DATA& gd) {
+  std::vector<std::string> v;
+  for (int entry = 0; entry < kHeroForms; ++entry) v.push_back(HeroFormName(gd, entry));
+  return v;
+}
+std::vector<std::string> HeroList(const GAME_DATA& gd) {
+  std::vector<std::string> v;
+  for (int hero = 0; hero < 4; ++hero) v.push_back(ControlledHeroName(gd, hero));
   return v;
 }
 
@@ -177,25 +189,14 @@ std::vector<std::string> PosesC() {
 }
 
 // The music list: "無", then the 67 track titles, built into fixed 30-byte slots.
-std::vector<std::string> MusicList() {
-  static const char* const kTitles[67] = {
-      "01.主選單",     "02.大地圖",     "03.蒼岩城",      "04.蘭溪村",      "05.石橋城",       "06.松風村",
-      "07.赤陽城競技場", "08.赤陽城2F",   "09.楓林村",      "10.霧谷村",      "11.銀角城",       "12.巨龍遺跡",
-      "13.格魯恩巢穴", "14.幽魂沼澤",   "15.無光之淵",    "16.聖光神殿",    "17.赤牢",         "18.戰鬥一般",
-      "19.戰鬥-魔一",  "20.戰鬥-魔二",  "21.戰鬥-米",     "22.戰鬥勝利",    "23.戰鬥失敗",     "24.Tavel主題",
-      "25.Liressa主題", "26.Obren主題",  "27.藍龍主題",    "28.乘坐藍龍",    "29.乘坐飛空艇",   "30.觸發戰鬥",
-      "31.大事發生",   "32.意外發生",   "33.魔王登場",    "34.小組基地音樂", "35.蒼岩-普通1",   "36.蒼岩-普通2",
-      "37.蒼岩-神秘",  "38.蒼岩-浪漫",  "39.蒼岩-輕鬆",   "40.蒼岩-緊張",   "41.石橋-普通",    "42.石橋-悲傷",
-      "43.石橋-輕鬆",  "44.石橋-緊張",  "45.赤陽-普通",   "46.赤陽-悲傷",   "47.赤陽-輕鬆",    "48.赤陽-緊張",
-      "49.銀角-普通",  "50.銀角-浪漫",  "51.銀角-悲傷",   "52.銀角-緊張",   "53.動畫00-羅德爾", "54.動畫01-龍棲台",
-      "55.動畫02-開頭", "56.動畫-歷史",  "57.動畫03-格魯恩", "58.動畫04-雅蘭", "59.動畫05-魔將軍", "60.動畫06-守護天使",
-      "61.動畫07",     "62.動畫08-1",   "63.動畫08-2",    "64.動畫09",      "65.動畫10-飛翔",  "66.動畫-封印",
-      "67.動畫-結界",
-  };
-  char slots[67][30];
-  for (int i = 0; i < 67; ++i) qv::Big5CopyTruncate(slots[i], sizeof slots[i], qv::Utf8ToBig5(kTitles[i]));
+std::vector<std::string> MusicList(const GAME_DATA& gd) {
+  const std::vector<std::string> titles = SceneMusicTitles(gd);
   std::vector<std::string> v = {"無"};
-  for (int i = 0; i < 67; ++i) v.push_back(FieldText(slots[i]));
+  for (const std::string& title : titles) {
+    char slot[30];
+    qv::Big5CopyTruncate(slot, sizeof slot, qv::Utf8ToBig5(title));
+    v.push_back(FieldText(slot));
+  }
   return v;
 }
 
@@ -427,7 +428,7 @@ void EventPage::FillEventPage(BoxPage* owner) {
   FillCombo(kAttribChar, characters);
   FillCombo(kAttribValue, kValues);
   Edit(kAttribAmount)->SetTextQuiet("");
-  FillCombo(kMusic, MusicList());
+  FillCombo(kMusic, MusicList(gd));
   FillCombo(kShop, shops);
   FillCombo(kBattleScene, battles);
   FillCombo(kBattleTeam, teams);
@@ -456,8 +457,8 @@ void EventPage::FillEventPage(BoxPage* owner) {
   FillCombo(kPictureWait, kWaits);
   FillCombo(kStoryState, kHintStates);
   FillCombo(kHistoryState, kHistoryStates);
-  FillCombo(kHeroForm, kForms);
-  FillCombo(kControlHero, kHeroes);
+  FillCombo(kHeroForm, FormList(gd));
+  FillCombo(kControlHero, HeroList(gd));
   FillCombo(kShake, kShakes);
   // The clear-actors command stores a scene index, so its list offers the scenes.
   FillCombo(kClearScene, scenes);

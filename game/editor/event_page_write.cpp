@@ -38,9 +38,6 @@ constexpr const char* kSubNames[] = {"未完成", "己完成"};
 constexpr const char* kEffectNames[] = {"無", "變色", "變亮", "變暗", "淡入", "淡出"};
 constexpr const char* kValueNames[] = {"無", "HP", "MP", "SP"};
 constexpr const char* kPassageNames[] = {"無", "通行", "阻礙"};
-constexpr const char* kFormNames[] = {"Tavel", "Liressa", "Obren", "Nesk(藍)", "藍龍騎士", "黃金龍騎士", "Nesk(金)",
-                                      "聖靈天使"};
-constexpr const char* kHeroNames[] = {"Tavel", "Liressa", "Obren", "Nesk"};
 constexpr const char* kShakeNames[] = {"關", "開"};
 
 // A little-endian block being filled; writes outside it are dropped.
@@ -406,11 +403,11 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
     }
     case CMD_HERO_FORM:
       argA = Sel(p, kHeroForm);
-      text = Big5Printf("40.設定 %s", Name(kFormNames, argA).c_str());
+      text = Big5Printf("40.設定 %s", qv::Utf8ToBig5(HeroFormName(*p.m_Data, argA)).c_str());
       break;
     case CMD_CONTROL:
       argA = Sel(p, kControlHero);
-      text = Big5Printf("41.操作: %s ", Name(kHeroNames, argA).c_str());
+      text = Big5Printf("41.操作: %s ", qv::Utf8ToBig5(ControlledHeroName(*p.m_Data, argA)).c_str());
       break;
     case CMD_CAMERA_SHAKE:
       argA = Sel(p, kShake);

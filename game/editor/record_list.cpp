@@ -19,10 +19,34 @@ std::string FieldText(const char* big5, size_t n) { return qv::Big5ToUtf8(std::s
 
 void StoreFieldText(char* dst, size_t n, const std::string& utf8) { qv::Big5CopyTruncate(dst, n, qv::Utf8ToBig5(utf8)); }
 
+namespace {
+
+// The name of character template t (UTF-8); `fixed` where the template has none.
+std::string TemplateName(const GAME_DATA& gd, int t, const char* fixed) {
+  const std::string name = t > 0 && t < kCharacterCount && gd.characters ? FieldText(gd.characters[t].name) : "";
+  return name.empty() ? fixed : name;
+}
+
+}  // namespace
+
 std::string PartySlotName(const GAME_DATA& gd, int slot) {
-  const int t = PartySlotTemplate(slot);
-  if (t <= 0 || !gd.characters) return std::string();
-  return FieldText(gd.characters[t].name);
+  static const char* const kFixed[4] = {"Tavel", "Liressa", "Obren", "Mipo"};
+  if (slot < 0 || slot >= 4) return std::string();
+  return TemplateName(gd, PartySlotTemplate(slot), kFixed[slot]);
+}
+
+std::string HeroFormName(const GAME_DATA& gd, int entry) {
+  static const char* const kFixed[kHeroForms] = {"Tavel",      "Liressa",  "Obren",   "Nesk(藍)",
+                                                 "藍龍騎士", "黃金龍騎士", "Nesk(金)", "聖靈天使"};
+  HERO_FORM f;
+  if (!HeroFormEntry(entry, &f)) return "?";
+  return TemplateName(gd, PartyRecordTemplate(PartyFormRecord(static_cast<uint32_t>(f.slot), f.form)), kFixed[entry]);
+}
+
+std::string ControlledHeroName(const GAME_DATA& gd, int hero) {
+  static const char* const kFixed[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
+  if (hero < 0 || hero >= 4) return "?";
+  return TemplateName(gd, PartySlotTemplate(hero), kFixed[hero]);
 }
 
 RecordList::~RecordList() { m_Rows.clear(); }

@@ -134,8 +134,16 @@ std::string FieldText(const char (&big5)[N]) {
 void StoreFieldText(char* dst, size_t n, const std::string& utf8);
 
 // The member of party slot 0..3 as the editor's lists name it (UTF-8): the name of the slot's
-// character template, so that every list says what the database says.
+// character template, so that every list says what the database says; the slot's fixed label
+// where the template has no name.
 std::string PartySlotName(const GAME_DATA& gd, int slot);
+// A hero form of the form command (0..7), named by the character template of the party record
+// the form makes act for its slot; the form's fixed label where that template has no name, "?"
+// outside 0..7.
+std::string HeroFormName(const GAME_DATA& gd, int entry);
+// The member the control command hands the player (party slot 0..3), named by the slot's
+// template; the command's fixed label where the template has no name, "?" outside 0..3.
+std::string ControlledHeroName(const GAME_DATA& gd, int hero);
 
 // The number an edit's text stands for, read whole as every number field reads it
 // (ReadNumberText): a whole number of at most `maxChars` characters (at most 9, leading zeros not

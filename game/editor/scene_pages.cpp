@@ -91,14 +91,14 @@ void ShowText(CWnd* w, const std::string& text) {
 
 // ---- choice texts ----------------------------------------------------------------------------
 
-std::vector<std::string> SceneTypes() {
+std::vector<std::string> SceneTypes(const GAME_DATA&) {
   return {"無", "室外場景", "室內場景", "戰鬥場景", "劇情場景", "特別場景", "大地圖景"};
 }
-std::vector<std::string> CameraModes() { return {"0: 自由視角", "1: 固定視角"}; }
-std::vector<std::string> SpeedModes() { return {"自動", "慢", "中", "快", "加快"}; }
-std::vector<std::string> LayoutModes() { return {"標準右下", "場景中間"}; }
-std::vector<std::string> RaceModes() { return {"自動判斷", "林民族", "岩民族", "人族", "雲民族"}; }
-std::vector<std::string> MusicTitles() { return SceneMusicTitles(); }
+std::vector<std::string> CameraModes(const GAME_DATA&) { return {"0: 自由視角", "1: 固定視角"}; }
+std::vector<std::string> SpeedModes(const GAME_DATA&) { return {"自動", "慢", "中", "快", "加快"}; }
+std::vector<std::string> LayoutModes(const GAME_DATA&) { return {"標準右下", "場景中間"}; }
+std::vector<std::string> RaceModes(const GAME_DATA&) { return {"自動判斷", "林民族", "岩民族", "人族", "雲民族"}; }
+std::vector<std::string> MusicTitles(const GAME_DATA& gd) { return SceneMusicTitles(gd); }
 
 std::vector<std::string> TeamTexts() {
   std::vector<std::string> t;
@@ -176,12 +176,12 @@ std::span<const SCENE_BYTE_CONTROL> SceneCheckControls() { return kSceneChecks; 
 std::span<const BATTLE_BYTE_CONTROL> BattleComboControls() { return kBattleCombos; }
 std::span<const int> BattleMemberButtons() { return kMemberButtons; }
 
-const std::vector<std::string>& SceneMusicTitles() {
-  static const std::vector<std::string> titles = {
+std::vector<std::string> SceneMusicTitles(const GAME_DATA& gd) {
+  static const char* const kTitles[67] = {
       "01.主選單", "02.大地圖", "03.蒼岩城", "04.蘭溪村", "05.石橋城", "06.松風村", "07.赤陽城競技場",
       "08.赤陽城2F", "09.楓林村", "10.霧谷村", "11.銀角城", "12.巨龍遺跡", "13.格魯恩巢穴", "14.幽魂沼澤",
       "15.無光之淵", "16.聖光神殿", "17.赤牢", "18.戰鬥一般", "19.戰鬥-魔一", "20.戰鬥-魔二", "21.戰鬥-米",
-      "22.戰鬥勝利", "23.戰鬥失敗", "24.Tavel主題", "25.Liressa主題", "26.Obren主題", "27.藍龍主題",
+      "22.戰鬥勝利", "23.戰鬥失敗", nullptr, nullptr, nullptr, "27.藍龍主題",
       "28.乘坐藍龍", "29.乘坐飛空艇", "30.觸發戰鬥", "31.大事發生", "32.意外發生", "33.魔王登場",
       "34.小組基地音樂", "35.蒼岩-普通1", "36.蒼岩-普通2", "37.蒼岩-神秘", "38.蒼岩-浪漫", "39.蒼岩-輕鬆",
       "40.蒼岩-緊張", "41.石橋-普通", "42.石橋-悲傷", "43.石橋-輕鬆", "44.石橋-緊張", "45.赤陽-普通",
@@ -189,6 +189,13 @@ const std::vector<std::string>& SceneMusicTitles() {
       "52.銀角-緊張", "53.動畫00-羅德爾", "54.動畫01-龍棲台", "55.動畫02-開頭", "56.動畫-歷史",
       "57.動畫03-格魯恩", "58.動畫04-雅蘭", "59.動畫05-魔將軍", "60.動畫06-守護天使", "61.動畫07",
       "62.動畫08-1", "63.動畫08-2", "64.動畫09", "65.動畫10-飛翔", "66.動畫-封印", "67.動畫-結界"};
+  std::vector<std::string> titles;
+  for (int i = 0; i < 67; ++i) {
+    // Tracks 24 to 26 are the themes of the first three party members, named as the database
+    // names them.
+    if (!kTitles[i]) titles.push_back(std::to_string(i + 1) + "." + PartySlotName(gd, i - 23) + "主題");
+    else titles.push_back(kTitles[i]);
+  }
   return titles;
 }
 
@@ -283,7 +290,7 @@ void ScenePage::Refresh() {
   ShowText(GetDlgItem(IDC_SCENE_NAME), FieldText(s->name));
   for (const SCENE_FLOAT_CONTROL& c : kSceneFloats) ShowText(GetDlgItem(c.id), Format(c.format, double(*c.field(*s))));
   for (const SCENE_BYTE_CONTROL& c : kSceneCombos)
-    FillCombo(static_cast<CComboBox*>(GetDlgItem(c.id)), c.choices(), *c.field(*s));
+    FillCombo(static_cast<CComboBox*>(GetDlgItem(c.id)), c.choices(*m_Data), *c.field(*s));
   for (const SCENE_BYTE_CONTROL& c : kSceneChecks)
     if (CWnd* w = GetDlgItem(c.id)) static_cast<CButton*>(w)->SetCheck(*c.field(*s) == 1 ? BST_CHECKED : BST_UNCHECKED);
   ShowText(GetDlgItem(IDC_SCENE_MAX_CHARACTERS), std::to_string(int(s->maxCharacters)));

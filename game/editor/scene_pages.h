@@ -59,13 +59,14 @@ struct SCENE_BYTE_CONTROL {
   int id;
   const char* label;
   uint8_t* (*field)(SCENE_DATA&);
-  std::vector<std::string> (*choices)();  // combo boxes only
+  std::vector<std::string> (*choices)(const GAME_DATA&);  // combo boxes only
 };
 std::span<const SCENE_FLOAT_CONTROL> SceneFloatControls();
 std::span<const SCENE_BYTE_CONTROL> SceneComboControls();
 std::span<const SCENE_BYTE_CONTROL> SceneCheckControls();
-// The 67 music track titles; entry i is track i + 1.
-const std::vector<std::string>& SceneMusicTitles();
+// The 67 music track titles; entry i is track i + 1. The party members' themes are named as the
+// database names the members.
+std::vector<std::string> SceneMusicTitles(const GAME_DATA& gd);
 // The number typed into the most-characters edit: read from at most 9 characters, at most 199.
 uint8_t SceneMaxCharacters(const std::string& text);
 

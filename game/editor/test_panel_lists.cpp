@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/record_list.h"
 #include "win32/paths.h"
 #include "win32/text.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr const char* kBattleCameras[21] = {
     "開場劇情-我方1", "開場劇情-我方2", "開場劇情-我方3", "我方全體-攻擊1", "我方全體-攻擊2", "我方全體-攻擊3",
-    "Tavel-攻擊",     "Liressa-攻擊",   "Obren-攻擊",     "藍龍精靈-攻擊",  "大藍龍-攻擊",    "開場劇情-敵方1",
+    nullptr,          nullptr,          nullptr,          "藍龍精靈-攻擊",  "大藍龍-攻擊",    "開場劇情-敵方1",
     "開場劇情-敵方2", "開場劇情-敵方3", "開場劇情-敵方4", "開場劇情-NPC",   "敵方攻擊1",      "敵方攻擊2",
     "敵方攻擊3",      "敵方攻擊4",      "敵方攻擊5",
 };
@@ -32,7 +33,9 @@ std::vector<std::string> FillCameraCombo(const GAME_DATA& gd) {
   if (gd.sessionFlag == 1 && gd.screen == 1) {
     for (int i = 1; i <= 15; ++i) items.push_back(qv::Utf8ToBig5("鏡頭") + std::to_string(i));
   } else if (gd.battle.battleState != 0) {
-    for (const char* name : kBattleCameras) items.push_back(qv::Utf8ToBig5(name));
+    // Cameras 6 to 8 watch the first three party members attack, named as the database names them.
+    for (int i = 0; i < 21; ++i)
+      items.push_back(qv::Utf8ToBig5(kBattleCameras[i] ? kBattleCameras[i] : PartySlotName(gd, i - 6) + "-攻擊"));
   } else if (const SCENE_DATA* scene = CurrentScene(gd)) {
     for (int b = 0; b < UsedBoxLimit(*scene); ++b) {
       if (scene->boxes[b].boxType != BOX_CAMERA) continue;

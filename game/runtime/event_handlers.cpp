@@ -320,9 +320,8 @@ void HistoryHint(Ctx& c) {
 }
 
 void HeroForm(Ctx& c) {
-  static const uint8_t kForms[8][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {0, 2}, {3, 1}, {1, 1}};
-  const int a = c.cmd.a;
-  if (a < 8 && c.gd.party) c.gd.party[kForms[a][0]].form = kForms[a][1];
+  HERO_FORM f;
+  if (HeroFormEntry(c.cmd.a, &f) && c.gd.party) c.gd.party[f.slot].form = f.form;
   Done(c);
 }
 

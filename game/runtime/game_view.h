@@ -200,6 +200,12 @@ class GameView : public GameFileHost {
   void EnterTitleScreen();
   // The hover label box of the hovered button.
   void DrawFrameBox();
+  // The glyph size of the hover labels; a member tab's label (BIG5): the name of the record that
+  // acts for party slot 0..3 (its fixed label when the record has no name), and the width of the
+  // box that holds a label.
+  static constexpr int kHoverLabelSize = 13;
+  std::string MemberLabel(int slot) const;
+  int HoverLabelWidth(const std::string& big5);
   // The UI texture cache (menu.abs): the slot of an entry, loaded on first use (-1 when it cannot
   // be), and closing the menus' entries.
   int GetUiTexture(int index);
@@ -798,6 +804,7 @@ class GameView : public GameFileHost {
   int32_t m_SkyChild = -1;
   int32_t m_InitOption = 2;
   int32_t m_UiTexture[kUiTextures];
+  bool m_UiTextureMissingLogged[kUiTextures] = {};
   int32_t m_UiTextureIndex[19];
   int32_t m_IconCache[2] = {-1, -1};
   int32_t m_BattleTexture[kBattleTextures];

@@ -89,7 +89,9 @@ void GameView::RunChoicePanel() {
   }
   const int top = n > 1 ? y + 59 : y;
   const int left = n < 2 ? x : x + (41 * n) / 2 - 55;
-  e.Render2D(GetUiTexture(8), RECT{left, top, left + 110, top + 63}, RECT{341, 438, 451, 501}, 0.9f, 255, true);
+  // Pictures that do not load are left out here (the engine would draw another in their place).
+  if (const int panel = GetUiTexture(8); panel >= 0)
+    e.Render2D(panel, RECT{left, top, left + 110, top + 63}, RECT{341, 438, 451, 501}, 0.9f, 255, true);
   btn[0].screenRect = RECT{left + 11, top + 10, left + 91, top + 27};
   btn[1].screenRect = RECT{left + 28, top + 40, left + 44, top + 57};
   btn[2].screenRect = RECT{left + 60, top + 40, left + 76, top + 57};
@@ -98,7 +100,8 @@ void GameView::RunChoicePanel() {
       if (gd.partyIds[i] == 0) continue;
       const UI_BUTTON& p = btn[3 + i];
       const bool lit = gd.choiceSelection == 4 || gd.choiceSelection == i;
-      e.Render2D(GetUiTexture(p.texture), p.screenRect, lit ? p.hoverCell : p.normalCell, 0.8f, 240, true);
+      if (const int face = GetUiTexture(p.texture); face >= 0)
+        e.Render2D(face, p.screenRect, lit ? p.hoverCell : p.normalCell, 0.8f, 240, true);
     }
   }
   RECT prompt{};
@@ -111,7 +114,8 @@ void GameView::RunChoicePanel() {
     case kChoiceQuit: prompt = RECT{432, 357, 512, 374}; break;  // "離開遊戲?"
     default: break;
   }
-  e.Render2D(GetUiTexture(btn[0].texture), btn[0].screenRect, prompt, 0.7f, 240, true);
+  if (const int strip = GetUiTexture(btn[0].texture); strip >= 0)
+    e.Render2D(strip, btn[0].screenRect, prompt, 0.7f, 240, true);
 
   const POINT c = GetCursorPoint();
   int clicked = -1;

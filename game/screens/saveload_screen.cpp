@@ -211,7 +211,9 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
   static const int kLevelX[4] = {138, 218, 298, 377};
   for (int k = 0; k < 4; ++k) {
     if (v.partyIds[k] == 0) continue;
-    e.Render2D(GetUiTexture(7), DesignRect(kFaceLeft[k], y0 + 29, kFaceRight[k], y0 + 67), kFaces[k], 0.9f, 255, true);
+    // A picture that does not load is left out (the engine would draw another in its place).
+    if (const int faces = GetUiTexture(7); faces >= 0)
+      e.Render2D(faces, DesignRect(kFaceLeft[k], y0 + 29, kFaceRight[k], y0 + 67), kFaces[k], 0.9f, 255, true);
     std::snprintf(text, sizeof text, "LV %d", v.levels[k]);
     DrawMenuText(kLevelX[k], y0 + 69, text, m_FontSize[0], D3DCOLOR_ARGB(240, 255, 255, 255),
                  D3DCOLOR_ARGB(10, 10, 10, 10), 1);

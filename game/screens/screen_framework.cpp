@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/debug_log.h"
+#include "data/party.h"
 #include "runtime/game_view.h"
 #include "runtime/main_dialog.h"
 #include "screens/screens.h"
@@ -22,6 +24,7 @@ namespace {
 struct LABEL {
   const char* utf8;  // null = the button has no label
   int width;
+  int member = -1;   // a member tab's party slot: the label is the member's name
 };
 
 // Labels are held in BIG5, converted once.
@@ -34,7 +37,8 @@ const std::string& Big5(const char* utf8) {
 }
 
 const LABEL kTabs[5] = {{"狀態", 32}, {"道具", 32}, {"裝備", 32}, {"魔法", 32}, {"系統", 32}};
-const LABEL kPartyLabels[4] = {{"Tavel", 32}, {"Liressa", 48}, {"Obren", 32}, {"Nesk", 32}};
+// The member tabs are labelled with their members' names; these stand where a record has none.
+const LABEL kPartyLabels[4] = {{"Tavel", 32, 0}, {"Liressa", 48, 1}, {"Obren", 32, 2}, {"Nesk", 32, 3}};
 const LABEL kPrev{"上一個", 48}, kNext{"下一個", 48}, kSlider{"滑鈕", 32}, kLeave{"離開", 32};
 const LABEL kEmpty{"", 0};
 const LABEL kNone{nullptr, 0};
@@ -163,19 +167,19 @@ int LastButton(int screen) {
   }
 }
 
-void SetHover(GAME_DATA& gd, int button, int x, int y, const LABEL& label) {
+// `text` (BIG5) null: the button has no label.
+void SetHover(GAME_DATA& gd, int button, int x, int y, const std::string* text, int width) {
   gd.hoverScreen = gd.screen;
   gd.hoverButton = button;
   gd.hoverLabel[0] = x;
   gd.hoverLabel[1] = y + 32;
-  gd.hoverLabel[2] = label.utf8 ? label.width : 0;
+  gd.hoverLabel[2] = text ? width : 0;
   gd.lastCursor[0] = x;
   gd.lastCursor[1] = y;
-  if (label.utf8) {
+  if (text) {
     // A bounded copy: the label never runs past the field.
-    const std::string& text = Big5(label.utf8);
-    const size_t n = std::min(text.size(), sizeof gd.hoverLabelText - 1);
-    std::memcpy(gd.hoverLabelText, text.data(), n);
+    const size_t n = qv::Big5CutLength(*text, sizeof gd.hoverLabelText - 1);
+    std::memcpy(gd.hoverLabelText, text->data(), n);
     gd.hoverLabelText[n] = '\0';
   }
 }
@@ -207,7 +211,8 @@ bool GameView::UpdateHoverLabel(POINT p) {
   if (gd.screen == SCREEN_WALK) {
     const int spot = WalkPanelSpotAt(x, y, m_SetGame.width, m_Scale[0], m_Scale[1]);
     if (spot < 0) return false;
-    SetHover(gd, spot, x, y, kWalkSpots[spot].label);
+    const LABEL& label = kWalkSpots[spot].label;
+    SetHover(gd, spot, x, y, &Big5(label.utf8), label.width);
     return true;
   }
   const int layoutIndex = LayoutOf(gd.screen);
@@ -218,10 +223,34 @@ bool GameView::UpdateHoverLabel(POINT p) {
     LABEL label;
     if (!MenuButton(gd, gd.screen, b, &label)) continue;
     if (!Inside(l.buttons[b].screenRect, x, y)) continue;
-    SetHover(gd, b, x, y, label);
+    if (label.member >= 0) {
+      // A member tab: the name of the member's record as the status page shows it, in a box as
+      // wide as the name is drawn.
+      std::string name = MemberLabel(label.member);
+      SetHover(gd, b, x, y, &name, HoverLabelWidth(name));
+    } else {
+      SetHover(gd, b, x, y, label.utf8 ? &Big5(label.utf8) : nullptr, label.width);
+    }
     if (gd.screen == SCREEN_SETTINGS) break;
   }
   return true;
+}
+
+std::string GameView::MemberLabel(int slot) const {
+  const GAME_DATA& gd = *m_GameData;
+  if (slot < 0 || slot >= 4) return std::string();
+  if (gd.party) {
+    const CHAR_DATA& r = gd.party[PartyFormIndex(gd, static_cast<uint32_t>(slot))];
+    const std::string name(r.name, strnlen(r.name, sizeof r.name));
+    if (!name.empty()) return name;
+  }
+  return Big5(kPartyLabels[slot].utf8);
+}
+
+int GameView::HoverLabelWidth(const std::string& big5) {
+  // The box's text stands one pixel in; 16 pixels a double-byte character at the label's size.
+  std::string text = big5;
+  return m_Engine.MeasureBig5(text.data(), kHoverLabelSize) + 3;
 }
 
 void GameView::DrawFrameBox() {
@@ -237,7 +266,7 @@ void GameView::DrawFrameBox() {
   char text[sizeof gd.hoverLabelText];
   std::memcpy(text, gd.hoverLabelText, sizeof text);
   text[sizeof text - 1] = '\0';
-  m_Engine.RenderBig5(x + 1, y + 1, text, 13, D3DCOLOR_ARGB(250, 10, 50, 50), 0, 0);
+  m_Engine.RenderBig5(x + 1, y + 1, text, kHoverLabelSize, D3DCOLOR_ARGB(250, 10, 50, 50), 0, 0);
 }
 
 // The pad's navigation order on the magic and equipment screens.
@@ -349,6 +378,11 @@ int GameView::GetUiTexture(int index) {
   if (index >= kUiTextureFiles) return -1;
   const int slot = m_Engine.CreateTextureMenu(ABS_CHANNEL_MENU, "menu.abs", kUiTextureFile[index], m_DataFolder.c_str());
   m_UiTexture[index] = slot >= 0 ? slot : -1;
+  // Tried again each time it is asked for; written to the log the first time only.
+  if (slot < 0 && !m_UiTextureMissingLogged[index]) {
+    m_UiTextureMissingLogged[index] = true;
+    DebugLog(std::string("menu.abs: ") + kUiTextureFile[index] + " does not load; the screens draw without it");
+  }
   return m_UiTexture[index];
 }
 

@@ -9,6 +9,9 @@ using pages::Painter;
 namespace {
 
 constexpr int kLayout = 4;
+// The plain frame drawn where a portrait's picture does not load.
+constexpr DWORD kMissingPortraitFill = D3DCOLOR_ARGB(255, 28, 30, 40);
+constexpr DWORD kMissingPortraitEdge = D3DCOLOR_ARGB(255, 150, 150, 165);
 
 int ShownSlot(const UI_LAYOUT& l) { return l.selected >= 0 && l.selected < 4 ? l.selected : 0; }
 
@@ -21,18 +24,29 @@ void GameView::DrawStatusPage() {
   Painter p(*this);
   const int slot = ShownSlot(l);
 
-  // The member's portrait.
+  // The member's portrait, from the picture the level-up panel shows the member with too (the
+  // second member's is in "UI-E02.dds": "UI-J.dds" holds the shop's and the save screen's
+  // pieces). A picture that does not load leaves a plain frame in its place.
   struct PORTRAIT {
     int texture;
     RECT texels;
     int width;
   };
   static const PORTRAIT kPortraits[4] = {{7, {0, 0, 256, 356}, 256},
-                                         {12, {0, 0, 313, 356}, 313},
+                                         {20, {0, 0, 313, 356}, 313},
                                          {8, {0, 0, 256, 356}, 256},
                                          {8, {256, 0, 512, 356}, 256}};
   const PORTRAIT& portrait = kPortraits[slot];
-  p.Texels(portrait.texture, portrait.texels, RECT{0, 100, portrait.width, 456}, 255);
+  const RECT place{0, 100, portrait.width, 456};
+  if (GetUiTexture(portrait.texture) >= 0) {
+    p.Texels(portrait.texture, portrait.texels, place, 255);
+  } else {
+    // A light edge two pixels wide around a dark face.
+    const RECT r = p.Rect(place.left, place.top, place.right, place.bottom);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    m_Engine.RenderFullColor(r.left, r.top, w, h, 0.9f, kMissingPortraitEdge);
+    m_Engine.RenderFullColor(r.left + 2, r.top + 2, w - 4, h - 4, 0.9f, kMissingPortraitFill);
+  }
 
   // The page's own buttons (the decoration at 12 is not drawn), then the shown member's tab.
   for (int b = 5; b <= 15; ++b)

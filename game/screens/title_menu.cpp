@@ -18,9 +18,6 @@ constexpr int kTitleButtons = 5;
 
 bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-// The party records a new game makes, and the character template each is copied from.
-constexpr int kNewParty[9][2] = {{0, 1}, {4, 2}, {5, 3}, {1, 5}, {8, 6}, {2, 9}, {3, 11}, {6, 12}, {7, 14}};
-
 }  // namespace
 
 void GameView::DrawTitleMenu() {
@@ -177,7 +174,7 @@ void GameView::StartNewGame() {
   gd.partyIds[0] = 1;
   gd.partyIds[1] = gd.partyIds[2] = gd.partyIds[3] = 0;
   std::memset(gd.doubleShown, 0, sizeof gd.doubleShown);
-  for (const auto& pair : kNewParty) CopyCharacterToParty(gd, pair[0], pair[1]);
+  for (int record = 0; record < kPartyRecords; ++record) CopyCharacterToParty(gd, record, PartyRecordTemplate(record));
   gd.money = 200;
   gd.triggerLock = 0;
   gd.curScene() = 0;

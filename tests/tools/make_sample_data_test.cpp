@@ -26,8 +26,10 @@ extern "C" {
 #include "data/db_files.h"
 #include "data/db_images.h"
 #include "data/game_data.h"
+#include "data/party.h"
 #include "data/ui_layout.h"
 #include "editor/editor_hosts.h"
+#include "editor/record_list.h"
 #include "fixtures/game_data_fixture.h"
 #include "fixtures/scratch_dir.h"
 #include "media/audio.h"
@@ -1495,6 +1497,86 @@ Argb Picture(const std::map<std::string, std::vector<uint8_t>>& archive, const c
 
 // Every piece a screen draws from a fixed place of its picture (not named by a layout) holds
 // art: some of it is opaque, and it is not one flat colour.
+// The party slots a player can have in the sample's story (the hero's, and every slot an event
+// fills), each with the forms it can take (the form its member's template starts in, and every
+// form a form command gives it).
+std::map<int, std::set<int>> MembersAPlayerCanHave(const GAME_DATA& gd) {
+  std::vector<const EVENT_CMD*> commands;
+  for (int s = 0; s < kSceneCount; ++s) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; scene.boxes && b < kBoxesPerScene; ++b)
+      for (int c = 0; scene.boxes[b].commands && c < kCommandsPerBox; ++c) commands.push_back(&scene.boxes[b].commands[c]);
+  }
+  std::map<int, std::set<int>> members;
+  auto join = [&](int slot) { members[slot].insert(gd.characters[PartySlotTemplate(slot)].form); };
+  join(0);
+  for (const EVENT_CMD* cmd : commands) {
+    const int fill = cmd->code == CMD_PARTY ? CmdU16(*cmd, cmdblk::kPartyFill) : 0;
+    if (fill >= 1 && fill <= 4) join(fill - 1);
+  }
+  for (const EVENT_CMD* cmd : commands) {
+    HERO_FORM f;
+    if (cmd->code == CMD_HERO_FORM && HeroFormEntry(cmd->a, &f) && members.count(f.slot)) members[f.slot].insert(f.form);
+  }
+  return members;
+}
+
+// The magic a record knows, in list order.
+std::vector<int> Known(const CHAR_DATA& c) {
+  std::vector<int> out;
+  for (uint16_t m : c.magicList)
+    if (m != 0) out.push_back(m);
+  return out;
+}
+
+// A new game makes the party records from their templates; the screens and battles take a
+// member's values from the record of her form. In every form a member the player can have acts
+// with the magic her own template gives her: the companion, who joins at the elder's request,
+// shows her spells on the magic screen.
+TEST_F(SampleDatabaseTest, EveryMemberAPlayerCanHaveActsWithTheMagicHerTemplateGives) {
+  GAME_DATA& gd = *gd_;
+  for (int r = 0; r < kPartyRecords; ++r) CopyCharacterToParty(gd, r, PartyRecordTemplate(r));
+  const std::map<int, std::set<int>> members = MembersAPlayerCanHave(gd);
+  ASSERT_EQ(members.count(0), 1u);
+  ASSERT_EQ(members.count(3), 1u) << "the companion never joins";
+  for (const auto& [slot, forms] : members) {
+    const std::vector<int> own = Known(gd.characters[PartySlotTemplate(slot)]);
+    if (slot == 3) EXPECT_FALSE(own.empty()) << "the companion knows no magic";
+    for (int form : forms) {
+      SCOPED_TRACE("slot " + std::to_string(slot) + " form " + std::to_string(form));
+      const int record = PartyFormRecord(static_cast<uint32_t>(slot), static_cast<uint8_t>(form));
+      EXPECT_EQ(Known(gd.party[record]), own) << "record " << record << " (template " << PartyRecordTemplate(record) << ")";
+    }
+  }
+}
+
+// The command editor's hero-form list (the form command) names each form by its template: the
+// sample's names tell the eight forms apart.
+TEST_F(SampleDatabaseTest, TheEditorsHeroFormListTellsTheFormsApart) {
+  std::set<std::string> names;
+  for (int form = 0; form < kHeroForms; ++form) names.insert(HeroFormName(*gd_, form));
+  EXPECT_EQ(names.size(), size_t(kHeroForms));
+}
+
+// Some member the player can have heals with magic from the magic screen outside battle, and can
+// pay for it when she joins; its description says how much it heals.
+TEST_F(SampleDatabaseTest, AMemberAPlayerCanHaveHealsWithMagicOutsideBattle) {
+  GAME_DATA& gd = *gd_;
+  for (int r = 0; r < kPartyRecords; ++r) CopyCharacterToParty(gd, r, PartyRecordTemplate(r));
+  std::vector<std::string> heals;
+  for (const auto& [slot, forms] : MembersAPlayerCanHave(gd)) {
+    const CHAR_DATA& r = gd.party[PartyFormIndex(gd, static_cast<uint32_t>(slot))];
+    for (int id : Known(r)) {
+      const MAGIC_DATA& m = gd.magics[id];
+      const int32_t pool = m.magicChoiceA == 1 ? r.hp : m.magicChoiceA == 2 ? r.mp : m.magicChoiceA == 3 ? r.statC : -1;
+      if (m.usage == 0 && m.effects[10] > 0 && pool >= m.cost) heals.push_back(Utf8(r.name) + ": " + Utf8(m.name));
+    }
+  }
+  ASSERT_FALSE(heals.empty()) << "no member the player has can heal with magic outside battle";
+  EXPECT_NE(Utf8(gd.magics[1].description).find("六十點"), std::string::npos) << Utf8(gd.magics[1].description);
+  EXPECT_EQ(gd.magics[1].effects[10], 60);
+}
+
 TEST_F(SampleDataTest, TheFixedPiecesTheScreensDrawHoldArt) {
   const auto menu = Archive("menu.abs");
   struct Piece {

@@ -553,13 +553,14 @@ void Character(GAME_DATA& gd, const CharSpec& s) {
 }
 
 void Tables(GAME_DATA& gd) {
-  // The templates the new game copies (1, 2, 3, 5, 6, 9, 11, 12, 14) and two enemies.
+  // The templates the new game copies (1, 2, 3, 5, 6, 9, 11, 12, 14) and two enemies. A member's
+  // other forms carry the form in their names, so that the editor's lists tell them apart.
   const CharSpec chars[] = {
-      {1, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},  {2, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},
-      {3, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},  {5, "莉瑞莎", 1, 90, 60, 9, 14, 10, 8, 2},
-      {6, "莉瑞莎", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
+      {1, "塔維爾", 1, 120, 30, 14, 12, 16, 10, 2},  {2, "塔維爾(藍龍騎士)", 1, 120, 30, 14, 12, 16, 10, 2},
+      {3, "塔維爾(黃金龍騎士)", 1, 120, 30, 14, 12, 16, 10, 2},  {5, "莉瑞莎", 1, 90, 60, 9, 14, 10, 8, 2},
+      {6, "莉瑞莎(聖靈天使)", 1, 95, 70, 10, 15, 11, 9, 2},    {9, "歐布倫", 1, 150, 10, 18, 8, 18, 14, 1},
       {11, "米波", 1, 70, 80, 6, 18, 8, 6, 3},       {12, "米波", 1, 70, 80, 6, 18, 8, 6, 3},
-      {14, "米波", 1, 75, 90, 7, 19, 9, 7, 3},       {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
+      {14, "米波(金)", 1, 75, 90, 7, 19, 9, 7, 3},   {20, "灰狼", 2, 60, 0, 10, 13, 12, 6, 0},
       {21, "石像守衛", 4, 90, 20, 20, 6, 20, 16, 0},
   };
   for (const CharSpec& s : chars) Character(gd, s);
@@ -567,7 +568,12 @@ void Tables(GAME_DATA& gd) {
   for (int hero : {1, 2, 3}) gd.characters[hero].magicList[0] = 6;
   gd.characters[5].magicList[0] = 1;
   gd.characters[6].magicList[0] = 1;
-  gd.characters[11].magicList[0] = 2;
+  // The companion heals and hastens. Her three templates agree: the slot's own (11) and the forms
+  // the screens and battles take her values from (12, and 14 in her second form).
+  for (int mibo : {11, 12, 14}) {
+    gd.characters[mibo].magicList[0] = 1;
+    gd.characters[mibo].magicList[1] = 2;
+  }
   // The enemies' skills: the wolf bites (a run-in skill); the guardian drops rocks (cast) and also
   // strikes with his stone fist (run-in). His stone shrugs off strikes (defence 16) but not the
   // hero's fire: two spells fell him, and the hero stands three of his rocks.
@@ -594,7 +600,7 @@ void Tables(GAME_DATA& gd) {
   };
   const MagicSpec magics[] = {
       {0, "火球", "放出火球攻擊一名敵人。", 6, 0, 1, 0, 40},
-      {1, "治癒", "恢復一名同伴的體力。", 5, 1, 0, 0, 60},
+      {1, "治癒", "恢復一名同伴六十點體力。", 5, 1, 0, 0, 60},
       {2, "疾風", "提高全體同伴的速度。", 8, 2, 1, 1, 10},
       {3, "雷擊", "召喚雷電攻擊全體敵人。", 14, 3, 1, 1, 70},
       {4, "撕咬", "撲上去撕咬。", 0, 0, 1, 0, 14},

@@ -20,6 +20,7 @@
 #include "data/party.h"
 #include "game/runtime/runtime_fixture.h"
 #include "win32/msgbox.h"
+#include "win32/text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,12 @@ std::vector<std::string> g_told;
 int Tell(const char* text, const char*, UINT) {
   g_told.push_back(text);
   return IDOK;
+}
+// How many times `word` stands in `text`.
+int Times(const std::string& text, const char* word) {
+  int n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
 }
 
 std::vector<int> g_draws;
@@ -213,6 +220,31 @@ TEST_F(BattleRun, ARequestedBattleRunsItsIntroTurnsAndVictoryAndReturnsToTheMap)
   // The world goes on: frames on the map run.
   Frame();
   EXPECT_EQ(b().battleState, BATTLE_NONE);
+}
+
+// The companion fighting alone and falling is told by the name her record gives her (her slot's
+// fixed name only where the record has none).
+TEST_F(BattleRun, TheFallenCompanionIsToldByHerName) {
+  const struct {
+    const char* name;  // of the record that acts for her (record 6 while her form is 0)
+    const char* told;
+  } cases[] = {{"米波", "米波 死亡"}, {"", "Nesk 死亡"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    Request(0, 0, 0);
+    Frame();
+    ASSERT_EQ(b().battleState, BATTLE_FIGHT);
+    CHAR_DATA& r = gd().party[PartyFormIndex(gd(), 3)];
+    std::memset(r.name, 0, sizeof r.name);
+    std::strcpy(r.name, qv::Utf8ToBig5(c.name).c_str());
+    CompanionOut(gd()) = 1;
+    b().hp[3] = 0;
+    Frame();
+    EXPECT_EQ(qv::Big5ToUtf8(gd().messageText), c.told);
+    EXPECT_EQ(CompanionOut(gd()), 0);
+    EndBattleState(gd());
+    view().SwitchScene(29, 1, 0, 1);
+  }
 }
 
 TEST_F(BattleRun, AnAttackRunsInThirtyFramesStrikesOnceAndRunsBackInTwentyEight) {
@@ -776,12 +808,13 @@ TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
     const char* name;
     uint16_t members[3];
     const char* told;  // "" for a battle that is fought
+    int missing;       // times the message says 找不到: once for the missing model
   };
   const Case cases[] = {
-      {"two new enemies", {22, 22, 0}, "att/att022.qva"},
-      {"a wolf and a new enemy", {20, 0, 22}, "att/att022.qva"},
-      {"a team without enemies", {0, 0, 0}, "沒有敵人"},
-      {"the wolves", {20, 20, 0}, ""},
+      {"two new enemies", {22, 22, 0}, "att/att022.qva", 1},
+      {"a wolf and a new enemy", {20, 0, 22}, "att/att022.qva", 1},
+      {"a team without enemies", {0, 0, 0}, "沒有敵人", 0},
+      {"the wolves", {20, 20, 0}, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -803,6 +836,7 @@ TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
     ASSERT_EQ(g_told.size(), 1u);
     EXPECT_NE(g_told[0].find(c.told), std::string::npos) << g_told[0];
     EXPECT_NE(g_told[0].find("不算數"), std::string::npos) << g_told[0];
+    EXPECT_EQ(Times(g_told[0], "找不到"), c.missing) << g_told[0];
     if (c.members[0] == 22) { EXPECT_NE(g_told[0].find("赤狼"), std::string::npos) << g_told[0]; }
     // No battle, no victory: the map as it was, nothing gained.
     EXPECT_EQ(b().battleState, BATTLE_NONE);
@@ -878,14 +912,15 @@ TEST_F(BattleGround, AMissingOrDamagedGroundIsToldAndTheBattleIsNotFought) {
     std::string bytes;
     uint16_t enemy;       // the team's second member
     const char* told[3];  // what the message says; none for a battle that is fought
+    int missing, damaged;  // times it says 找不到 and 已損壞: once for each file at fault
   };
   const Case cases[] = {
-      {"no ground file", false, "", 20, {"att/attscene02.qve", "找不到", "新戰場"}},
-      {"bytes that are no model", true, "not a model at all", 20, {"att/attscene02.qve", "已損壞", "新戰場"}},
-      {"a ground cut short", true, whole.substr(0, whole.size() / 2), 20, {"att/attscene02.qve", "已損壞", nullptr}},
-      {"an empty file", true, "", 20, {"att/attscene02.qve", "已損壞", nullptr}},
-      {"no ground and a new enemy", false, "", 22, {"att/attscene02.qve", "att/att022.qva", nullptr}},
-      {"the ground copied in", true, whole, 20, {nullptr, nullptr, nullptr}},
+      {"no ground file", false, "", 20, {"att/attscene02.qve", "找不到", "新戰場"}, 1, 0},
+      {"bytes that are no model", true, "not a model at all", 20, {"att/attscene02.qve", "已損壞", "新戰場"}, 0, 1},
+      {"a ground cut short", true, whole.substr(0, whole.size() / 2), 20, {"att/attscene02.qve", "已損壞", nullptr}, 0, 1},
+      {"an empty file", true, "", 20, {"att/attscene02.qve", "已損壞", nullptr}, 0, 1},
+      {"no ground and a new enemy", false, "", 22, {"att/attscene02.qve", "att/att022.qva", nullptr}, 2, 0},
+      {"the ground copied in", true, whole, 20, {nullptr, nullptr, nullptr}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -912,6 +947,8 @@ TEST_F(BattleGround, AMissingOrDamagedGroundIsToldAndTheBattleIsNotFought) {
     ASSERT_EQ(g_told.size(), 1u);
     for (const char* part : c.told)
       if (part) { EXPECT_NE(g_told[0].find(part), std::string::npos) << part << " in " << g_told[0]; }
+    EXPECT_EQ(Times(g_told[0], "找不到"), c.missing) << g_told[0];
+    EXPECT_EQ(Times(g_told[0], "已損壞"), c.damaged) << g_told[0];
     EXPECT_NE(g_told[0].find("不算數"), std::string::npos) << g_told[0];
     EXPECT_EQ(g_told[0].find("標題"), std::string::npos) << g_told[0];
     // The world as it was: its scene, the hero's walking model, the place and the purse.

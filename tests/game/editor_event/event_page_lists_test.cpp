@@ -140,6 +140,50 @@ TEST_F(EventPageLists, ListsFollowTheStoredValues) {
   for (int n = 1; n <= 67; ++n) EXPECT_EQ(std::stoi(music->GetLBText(n).substr(0, 2)), n);
 }
 
+// The hero forms (list 40), the members the control command hands over (list 41) and the party
+// members' music themes are named as the database names the characters: a form by the template of
+// the party record it makes act, a member by her slot's template; a fixed label only where the
+// template has no name. A name changed in the data is shown at the next fill, and in the text
+// written for the command.
+TEST_F(EventPageLists, FormsMembersAndThemesAreNamedAsTheDatabaseNamesTheCharacters) {
+  GAME_DATA& g = gd();
+  const struct {
+    int character;
+    const char* name;
+  } names[] = {{1, "塔維爾"}, {2, "藍龍塔維爾"}, {3, ""}, {5, "莉瑞莎"}, {6, ""},
+               {9, "歐布倫"}, {11, "米波"}, {12, "戰鬥米波"}, {14, "金米波"}};
+  for (const auto& n : names) StoreFieldText(g.characters[n.character].name, sizeof g.characters[n.character].name, n.name);
+  page_.FillEventPage(nullptr);
+  struct Case {
+    int id;
+    int entry;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{kHeroForm, 0, "塔維爾"},     Case{kHeroForm, 1, "莉瑞莎"},   Case{kHeroForm, 2, "歐布倫"},
+           Case{kHeroForm, 3, "戰鬥米波"},   Case{kHeroForm, 4, "藍龍塔維爾"}, Case{kHeroForm, 5, "黃金龍騎士"},
+           Case{kHeroForm, 6, "金米波"},     Case{kHeroForm, 7, "聖靈天使"},
+           Case{kControlHero, 0, "塔維爾"},  Case{kControlHero, 1, "莉瑞莎"}, Case{kControlHero, 2, "歐布倫"},
+           Case{kControlHero, 3, "米波"},
+           Case{kMusic, 24, "24.塔維爾主題"}, Case{kMusic, 25, "25.莉瑞莎主題"}, Case{kMusic, 26, "26.歐布倫主題"},
+           Case{kMusic, 27, "27.藍龍主題"},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.id << " entry " << c.entry);
+    ASSERT_GT(page_.Combo(c.id)->GetCount(), c.entry);
+    EXPECT_EQ(page_.Combo(c.id)->GetLBText(c.entry), c.text);
+  }
+  // Renamed in the data: the lists and the written text follow.
+  StoreFieldText(g.characters[11].name, sizeof g.characters[11].name, "Mibo");
+  StoreFieldText(g.characters[12].name, sizeof g.characters[12].name, "Mibo in battle");
+  page_.FillEventPage(nullptr);
+  EXPECT_EQ(page_.Combo(kControlHero)->GetLBText(3), "Mibo");
+  EXPECT_EQ(page_.Combo(kHeroForm)->GetLBText(3), "Mibo in battle");
+  Choose(kControlHero, 3);
+  EXPECT_EQ(Utf8(Cmd().text, sizeof Cmd().text), "41.操作: Mibo ");
+  Choose(kHeroForm, 4);
+  EXPECT_EQ(Utf8(Cmd().text, sizeof Cmd().text), "40.設定 藍龍塔維爾");
+}
+
 // The battle group's team list names the teams of the battle scene chosen beside it; what is stored
 // is the team's number, as before.
 TEST_F(EventPageLists, TheTeamListNamesTheTeamsOfTheChosenBattleScene) {

@@ -105,8 +105,12 @@ TEST_F(EventPageWrite, EveryGroupWritesItsCodeBlockAndText) {
       {"history hint", seq({type(kHistoryHint, "3"), sel(kHistoryState, 1)}), CMD_HISTORY_HINT, 0, {{0, {3, 0, 1}}},
        "38.歷史劇情提示(3)"},
       {"inn", type(kInnCost, "150"), CMD_INN, 0, {{0, {150}}}, "39.睡覺(150)"},
-      {"hero form", sel(kHeroForm, 5), CMD_HERO_FORM, 5, {}, "40.設定 黃金龍騎士"},
-      {"control", sel(kControlHero, 3), CMD_CONTROL, 3, {}, "41.操作: Nesk "},
+      // The forms and members are named as the database names their characters (here the
+      // defaults of a database that names them: the golden dragon form is template 3's, the
+      // companion template 11's); a form whose template has no name keeps its fixed label.
+      {"hero form", sel(kHeroForm, 5), CMD_HERO_FORM, 5, {}, "40.設定 Tavel(黃金龍騎士)"},
+      {"unnamed hero form", sel(kHeroForm, 7), CMD_HERO_FORM, 7, {}, "40.設定 聖靈天使"},
+      {"control", sel(kControlHero, 3), CMD_CONTROL, 3, {}, "41.操作: Nesk(靈體版) "},
       {"shake", sel(kShake, 1), CMD_CAMERA_SHAKE, 1, {}, "42.鏡頭震動:開"},
       {"clear actors", sel(kClearScene, 12), CMD_CLEAR_ACTORS, 0, {{0, {12}}}, "43.場景角色全消失:12"},
   };

@@ -204,9 +204,16 @@ TEST_F(PanelTest, DepthAndCameraCombosPostTheirRequests) {
   gd.sessionFlag = 0;
   gd.screen = 0;
   gd.battle.battleState = 1;
+  // The cameras on the party's members name them as the database does.
+  SetRecordText(gd.characters[1].name, qv::Utf8ToBig5("塔維爾").c_str());
+  SetRecordText(gd.characters[9].name, "");
   panel().FillCameraCombo();
   EXPECT_EQ(camera.GetCount(), 22);
   EXPECT_EQ(camera.GetLBText(21), "敵方攻擊5");
+  EXPECT_EQ(camera.GetLBText(7), "塔維爾-攻擊");
+  EXPECT_EQ(camera.GetLBText(8), "Liressa-攻擊");
+  EXPECT_EQ(camera.GetLBText(9), "Obren-攻擊");
+  EXPECT_EQ(camera.GetLBText(10), "藍龍精靈-攻擊");
   EXPECT_EQ(camera.GetCurSel(), 0);
 }
 

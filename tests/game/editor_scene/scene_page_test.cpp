@@ -156,6 +156,21 @@ TEST(ScenePageTable, ChoiceTexts) {
   EXPECT_EQ(e.combo(1056).GetLBText(4), "雲民族");
 }
 
+// The party members' themes are named as the database names the members: a renamed hero is named
+// in his theme's title when the page shows a scene again; a member without a name keeps her label.
+TEST(ScenePageTable, TheMembersThemesAreNamedByTheDatabase) {
+  Editor e;
+  StoreFieldText(e.gd.characters[1].name, sizeof e.gd.characters[1].name, "塔維爾");
+  StoreFieldText(e.gd.characters[5].name, sizeof e.gd.characters[5].name, "");
+  e.Show(0);
+  EXPECT_EQ(e.combo(1052).GetLBText(23), "24.塔維爾主題");
+  EXPECT_EQ(e.combo(1052).GetLBText(24), "25.Liressa主題");
+  EXPECT_EQ(e.combo(1052).GetLBText(25), "26.Obren主題");
+  StoreFieldText(e.gd.characters[1].name, sizeof e.gd.characters[1].name, "泰佛");
+  e.Show(1);
+  EXPECT_EQ(e.combo(1052).GetLBText(23), "24.泰佛主題");
+}
+
 TEST(ScenePage, ShowingEveryScenePreservesEveryStoredByte) {
   Editor e;
   for (int i = 0; i < kSceneCount; ++i) {

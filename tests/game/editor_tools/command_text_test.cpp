@@ -42,6 +42,11 @@ class CommandText : public ::testing::Test {
     SetRecordText(g.characters[0].name, "T0");
     SetRecordText(g.characters[5].name, "Obren5");
     SetRecordText(g.characters[6].name, "Hero");
+    // The party's members as the database names them: the companion's template (slot 4) and the
+    // hero's first dragon form's.
+    SetRecordText(g.characters[11].name, qv::Utf8ToBig5("米波").c_str());
+    SetRecordText(g.characters[2].name, qv::Utf8ToBig5("藍龍塔維爾").c_str());
+    SetRecordText(g.characters[9].name, "");
     SetRecordText(g.shops[2].name, "Smith");
     SetRecordText(g.battles[3].name, "Cave");
     SetRecordText(g.battles[3].teams[1].name, "Bats");
@@ -109,12 +114,15 @@ TEST_F(CommandText, DescriptionsResolveNamesFromTheData) {
       {CMD_PLAY_MEDIA, {{0, Text("fx.wav")}, {32, {1}}, {36, U32(2500)}, {40, {2}}}, 0,
        "功能: 6 -  7.播放動畫檔(音效檔)", "說明: 播放音效檔 fx.wav - 每 2.5 秒 - 連續播放 ", ""},
       {CMD_HIDE_HERO, {{0, {0}}}, 0, "功能: 20 - 21.隱藏主角", "說明: 隱藏操作主角-無", ""},
-      {CMD_SHOW_HERO, {{0, {4}}}, 0, "功能: 30 - 31.顯示主角", "說明: 顯示操作主角-Mipo", ""},
+      {CMD_SHOW_HERO, {{0, {4}}}, 0, "功能: 30 - 31.顯示主角", "說明: 顯示操作主角-米波", ""},
+      {CMD_HIDE_HERO, {{0, {3}}}, 0, "功能: 20 - 21.隱藏主角", "說明: 隱藏操作主角-Obren", ""},
+      {CMD_CONTROL, {}, 3, "功能: 41 - 41.操作主角", "41.設定操作主角: 米波", ""},
       {CMD_ACTOR_TURN, {{0, U16(7)}, {2, {1}}, {4, U16(90)}}, 0, "功能: 32 - 33.旋轉角色",
        "33.角色(7)Elder-右旋轉(90)", ""},
       {CMD_STAGED_TALK, {{0, U16(2)}, {2, U16(2)}, {4, U16(2)}}, 0, "事件式多段對話1(編號2): Greeting",
        "事件式多段對話2(編號2): Greeting", "事件式多段對話3(編號2): Greeting"},
-      {CMD_HERO_FORM, {}, 4, "功能: 40 - 40.主角階級", "40.設定主角階級: 藍龍騎士", ""},
+      {CMD_HERO_FORM, {}, 4, "功能: 40 - 40.主角階級", "40.設定主角階級: 藍龍塔維爾", ""},
+      {CMD_HERO_FORM, {}, 7, "功能: 40 - 40.主角階級", "40.設定主角階級: Hero", ""},  // template 6
       {CMD_CAMERA_SHAKE, {}, 1, "功能: 42 - 42.鏡頭震動", "42.鏡頭震動: 開", ""},
       {CMD_CLEAR_ACTORS, {{0, U16(9)}}, 0, "功能: 43 - 43.場景角色全消失", "43.場景全消失: Harbour", ""},
       {CMD_STORY_HINT, {{0, U16(8)}, {2, {2}}}, 0, "功能: 36 - 37.開啟劇情提示", "37.開啟劇情提示: 編號 8 - 完成", ""},

@@ -1,3 +1,4 @@
+#include "data/party.h"
 #include "screens_fixture.h"
 
 namespace scrtest {
@@ -104,6 +105,53 @@ TEST_F(FrameworkTest, ItemRowsNeedBothColumnsAndALaterHitReplacesAnEarlierOne) {
   EXPECT_EQ(gd().hoverButton, 28);
   EXPECT_EQ(gd().hoverLabel[2], 0) << "a row has no label";
   EXPECT_EQ(std::string(gd().hoverLabelText), Big5("道具")) << "the text stays the earlier hit's";
+}
+
+// A member tab's label is the name of the member's record as her status page shows it (the record
+// that acts for the slot), in a box 16 pixels a character wide; a record without a name keeps the
+// slot's fixed label. The same on the three screens with member tabs.
+TEST_F(FrameworkTest, MemberTabsAreLabelledWithTheMembersNames) {
+  StartAt(1);
+  for (int slot = 0; slot < 4; ++slot) gd().partyIds[slot] = static_cast<uint16_t>(PartySlotTemplate(slot));
+  auto name = [&](int record, const char* utf8) {
+    std::memset(gd().party[record].name, 0, sizeof gd().party[record].name);
+    std::strcpy(gd().party[record].name, Big5(utf8).c_str());
+  };
+  name(0, "塔維爾");
+  name(1, "莉瑞莎");
+  name(2, "");
+  name(3, "米波的影子");  // the companion's own record; her form's record 6 acts for her
+  name(6, "米波");
+  const struct {
+    int slot;
+    const char* label;
+    int width;  // 0: any width
+  } cases[] = {{0, "塔維爾", 48}, {1, "莉瑞莎", 48}, {2, "Obren", 0}, {3, "米波", 32}};
+  for (int screen : {SCREEN_STATUS, SCREEN_MAGIC, SCREEN_EQUIPMENT}) {
+    const int layout = screen == SCREEN_STATUS ? 4 : screen == SCREEN_MAGIC ? 6 : 7;
+    gd().screen = screen;
+    ClearButtons(layout);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "screen " << screen << " slot " << c.slot);
+      PlaceButton(layout, 5 + c.slot, RECT{100, 100 + 30 * c.slot, 200, 126 + 30 * c.slot});
+      gd().hoverScreen = 0;
+      view().UpdateHoverLabel(POINT{150, 110 + 30 * c.slot});
+      EXPECT_EQ(gd().hoverScreen, screen);
+      EXPECT_EQ(gd().hoverButton, 5 + c.slot);
+      EXPECT_EQ(std::string(gd().hoverLabelText), Big5(c.label));
+      if (c.width) {
+        EXPECT_EQ(gd().hoverLabel[2], c.width);
+      } else {
+        EXPECT_GT(gd().hoverLabel[2], 0);
+      }
+    }
+  }
+  // A renamed member is labelled with her new name at the next hover.
+  name(6, "小米波");
+  gd().screen = SCREEN_STATUS;
+  view().UpdateHoverLabel(POINT{150, 110 + 30 * 3});
+  EXPECT_EQ(std::string(gd().hoverLabelText), Big5("小米波"));
+  EXPECT_EQ(gd().hoverLabel[2], 48);
 }
 
 TEST_F(FrameworkTest, LabelBoxIsPushedInsideAtTheRightAndBottomEdges) {

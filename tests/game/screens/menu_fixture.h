@@ -2,7 +2,9 @@
 // folder, and the 2-D quads a frame drew, with the UI texture, the destination, the texels and
 // the level of each.
 #pragma once
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -69,9 +71,12 @@ class MenuTest : public ScreenTest {
     int level = 0;
   };
 
-  void StartMenu(int mode, int music = 1, int sound = 1) {
+  // `missing`: UI textures the archive leaves out.
+  void StartMenu(int mode, int music = 1, int sound = 1, std::initializer_list<int> missing = {}) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
-    for (int i = 0; i < kUiTextureFiles; ++i) entries.push_back({kUiTextureFile[i], SmallDds(0xFF204060 + i)});
+    for (int i = 0; i < kUiTextureFiles; ++i)
+      if (std::find(missing.begin(), missing.end(), i) == missing.end())
+        entries.push_back({kUiTextureFile[i], SmallDds(0xFF204060 + i)});
     const std::vector<uint8_t> abs = qvtest::BuildAbs(entries);
     WriteBytes(dir_.File("menu.abs"), abs);
     std::filesystem::create_directories(dir_.File("sound"));

@@ -3,7 +3,9 @@
 // joins the party, follows the hero where he walks, and a click on her shows the story-hint panel
 // with the open hints. And a save from a game in which the request was accepted without her (as
 // the sample of before had it) loads, and the elder's request brings her still.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "play_fixture.h"
 #include "win32/text.h"
@@ -98,6 +100,108 @@ class CompanionPlay : public PlayTest {
     back->Release();
     return blue;
   }
+  // The back buffer drawn again with no button held, as 0xRRGGBB values at 640 x 480.
+  std::vector<DWORD> Screen() {
+    const uint32_t flags = gd().inputFlags;
+    gd().inputFlags = 0;
+    view().RenderScene();
+    gd().inputFlags = flags;
+    std::vector<DWORD> out;
+    IDirect3DSurface8* back = nullptr;
+    if (device()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back) != S_OK) return out;
+    D3DLOCKED_RECT locked;
+    if (back->LockRect(&locked, nullptr, D3DLOCK_READONLY) == S_OK) {
+      for (int y = 0; y < 480; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch;
+        for (int x = 0; x < 640; ++x) out.push_back(DWORD(row[x * 4 + 2]) << 16 | DWORD(row[x * 4 + 1]) << 8 | row[x * 4]);
+      }
+      back->UnlockRect();
+    }
+    back->Release();
+    return out;
+  }
+  // Pixels of a face's skin in the status page's portrait place (clear of its bar and
+  // decorations): each of the sample's portraits shows its member's face.
+  int FaceInThePortrait() {
+    const std::vector<DWORD> px = Screen();
+    if (px.size() < 640u * 480u) return 0;
+    int n = 0;
+    for (int y = 112; y < 320; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const DWORD c = px[y * 640 + x];
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        n += r > 190 && g > 140 && g < 225 && b > 110 && b < 195 && r > g && g > b;
+      }
+    return n;
+  }
+  // The magic a member's shown record knows of one kind.
+  int MagicOfKind(int slot, int kind) {
+    const CHAR_DATA& r = gd().party[PartyFormIndex(gd(), static_cast<uint32_t>(slot))];
+    int n = 0;
+    for (uint16_t m : r.magicList) n += m > 0 && m < kMagicCount && gd().magics[m].kind == kind;
+    return n;
+  }
+  // In the menu, each member of the party: her tab labelled with her name, her status page with
+  // her portrait, and her magic in the magic screen's lists; then the companion heals the hurt
+  // hero from the magic screen, and the menu closes.
+  void EveryMemberInTheMenu() {
+    const float sx = view().m_Scale[0], sy = view().m_Scale[1];
+    const POINT menuSpot{view().m_SetGame.width - static_cast<int>(138.0f * sx), static_cast<int>(114.0f * sy)};
+    ASSERT_TRUE(ClickTo(menuSpot, SCREEN_STATUS));
+    std::vector<int> members;
+    for (int slot = 0; slot < 4; ++slot)
+      if (gd().partyIds[slot] != 0) members.push_back(slot);
+    ASSERT_EQ(members, (std::vector<int>{0, 3}));
+    for (int slot : members) {
+      SCOPED_TRACE("slot " + std::to_string(slot));
+      const char* name = gd().characters[PartySlotTemplate(slot)].name;
+      MoveTo(On(4, 5 + slot));
+      EXPECT_EQ(gd().hoverButton, 5 + slot);
+      EXPECT_EQ(std::string(gd().hoverLabelText), std::string(name)) << "the tab's label is not the member's name";
+      EXPECT_GE(gd().hoverLabel[2], 16 * static_cast<int>(strnlen(name, 32) / 2)) << "the label's box is narrower than her name";
+      ASSERT_TRUE(Click(On(4, 5 + slot), [&] { return gd().layouts[4].selected == slot; }));
+      Frames(1);
+      EXPECT_GT(FaceInThePortrait(), 400) << "no face where her portrait should be";
+      Shot(slot == 0 ? "33a-status-hero" : "33b-status-mibo");
+    }
+    ASSERT_TRUE(ClickTo(On(4, 3), SCREEN_MAGIC));
+    for (int slot : members) {
+      SCOPED_TRACE("slot " + std::to_string(slot));
+      ASSERT_TRUE(Click(On(6, 5 + slot), [&] { return gd().layouts[6].selected == slot; }));
+      int shown = 0;
+      for (int kind = 0; kind < 4; ++kind) {
+        Click(On(6, 9 + kind), [&] { return gd().layouts[6].layoutState[0] == kind; });
+        Frames(1);
+        EXPECT_EQ(gd().layouts[6].listLength, MagicOfKind(slot, kind)) << "kind " << kind;
+        shown += gd().layouts[6].listLength;
+      }
+      EXPECT_GT(shown, 0) << "her magic screen is empty";
+    }
+    // The hero hurt; the companion casts her healing on him.
+    CHAR_DATA& hero = gd().party[PartyFormIndex(gd(), 0)];
+    CHAR_DATA& mibo = gd().party[PartyFormIndex(gd(), 3)];
+    hero.hp = hero.maxHp - 80;
+    const int32_t hp = hero.hp, mp = mibo.mp;
+    ASSERT_TRUE(Click(On(6, 8), [&] { return gd().layouts[6].selected == 3; }));
+    ASSERT_TRUE(Click(On(6, 10), [&] { return gd().layouts[6].layoutState[0] == 1; }));
+    Frames(1);
+    ASSERT_GE(gd().layouts[6].listLength, 1);
+    const MAGIC_DATA& heal = gd().magics[gd().layouts[6].listA[0]];
+    EXPECT_EQ(qv::Big5ToUtf8(std::string(heal.name, strnlen(heal.name, sizeof heal.name))), "治癒");
+    Shot("33c-magic-mibo");
+    for (int click = 0; click < 2 && gd().choiceKind != 3; ++click) Click(On(6, 30), [&] { return gd().choiceKind == 3; });
+    ASSERT_EQ(gd().choiceKind, 3) << "the healing asks for no member";
+    Frames(1);
+    Click(On(13, 3), [&] { return gd().choiceSelection == 0; });
+    EXPECT_EQ(gd().choiceSelection, 0);
+    Shot("33d-whom-to-heal");
+    ASSERT_TRUE(Click(On(13, 1), [&] { return gd().choiceKind == 0; }));
+    EXPECT_EQ(hero.hp, hp + 60) << "healed by the sixty points its description says";
+    EXPECT_EQ(mibo.mp, mp - 5) << "paid with the 5 MP its row shows";
+    Shot("33e-healed");
+    RightClick(POINT{4, 4});
+    ASSERT_EQ(gd().screen, SCREEN_WALK);
+  }
 };
 
 TEST_F(CompanionPlay, AskedAgainTheElderBeginsWithHisRequestAndAnsweredYesMiboJoinsFollowsAndListsTheHints) {
@@ -130,6 +234,11 @@ TEST_F(CompanionPlay, AskedAgainTheElderBeginsWithHisRequestAndAnsweredYesMiboJo
   Frames(2);
   ExpectBesideTheHero("after joining");
   Shot("33-mibo-joined");
+
+  // Both in the menu: named, pictured and with their magic; Mibo heals the hurt hero.
+  EveryMemberInTheMenu();
+  if (HasFatalFailure()) return;
+  Frames(2);
 
   // She follows the hero where he walks (toward the chests, west of the square).
   const D3DXVECTOR3 heroFrom = Hero().pos, miboFrom = Mibo().pos;

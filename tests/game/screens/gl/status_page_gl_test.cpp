@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "../../runtime/runtime_fixture.h"
+#include "data/debug_log.h"
+#include "data/party.h"
+#include "fixtures/model_bytes.h"
 #include "screens/screens.h"
 
 namespace {
@@ -15,8 +18,9 @@ class StatusPageGl : public rttest::RuntimeTest {
   void SetUp() override {
     // The sample's art, icons, fonts and database in the test's data folder.
     const std::filesystem::path sample(QV_SAMPLE_DIR);
-    for (const char* name : {"menu.abs", "icon.abs", "font", "Veltrane.dat", "Veltrane.sys"})
+    for (const char* name : {"icon.abs", "font", "Veltrane.dat", "Veltrane.sys"})
       std::filesystem::create_symlink(sample / name, std::filesystem::path(dir_.Path()) / name);
+    MenuArchive();
     qv::SetDeviceBackend(qv::DeviceBackend::OpenGL);
     Start(0);
     ASSERT_NE(main_, nullptr);
@@ -44,6 +48,33 @@ class StatusPageGl : public rttest::RuntimeTest {
     main_.reset();
     qv::SetDeviceBackend(qv::DeviceBackend::Recording);
   }
+  // The interface pictures the test's data holds: the sample's.
+  virtual void MenuArchive() {
+    std::filesystem::create_symlink(std::filesystem::path(QV_SAMPLE_DIR) / "menu.abs",
+                                    std::filesystem::path(dir_.Path()) / "menu.abs");
+  }
+  // Every member in the party, her tab laid out as the frame lays it out, and slot `shown` shown.
+  void Show(int shown) {
+    GAME_DATA& g = gd();
+    for (int s = 0; s < 4; ++s) {
+      g.partyIds[s] = static_cast<uint16_t>(PartySlotTemplate(s));
+      g.layouts[4].buttons[5 + s].screenRect = RECT{105 * s, 58, 105 * s + 103, 84};
+    }
+    g.layouts[4].selected = shown;
+  }
+  // Pixels of a face's skin: each of the sample's portraits shows its member's face.
+  static int Skin(const std::vector<DWORD>& px, RECT r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const DWORD c = px[y * 640 + x];
+        const int red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
+        n += red > 190 && green > 140 && green < 225 && blue > 110 && blue < 195 && red > green && green > blue;
+      }
+    return n;
+  }
+  // The portrait's place left clear by the page's bar and decorations.
+  static constexpr RECT kPortraitClear{0, 112, 200, 320};
 
   // One frame of the page over black; the back buffer as 0xRRGGBB values, top row first.
   std::vector<DWORD> Draw() {
@@ -126,6 +157,79 @@ TEST_F(StatusPageGl, PortraitButtonsValuesAndEquipmentAreDrawn) {
   EXPECT_GT(Changed(first, second, RECT{478, 290, 640, 315}), 10) << "the weapon's name";
   EXPECT_EQ(Changed(first, second, RECT{478, 318, 640, 440}), 0) << "the other equipment names";
   EXPECT_EQ(Changed(first, second, RECT{0, 0, 640, 290}), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each member's status page shows her own portrait in its place, the second member's too (her
+// picture is the one the level-up panel shows her with, not the shop's and the save screen's
+// pieces kept in the interface picture beside it).
+TEST_F(StatusPageGl, EachMemberIsShownWithHerOwnPortrait) {
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    Show(slot);
+    const std::vector<DWORD> px = Draw();
+    EXPECT_GT(Skin(px, kPortraitClear), 400) << "no face where the portrait should be";
+  }
+}
+
+// The data folder's interface pictures without the second member's portrait: her page draws a
+// plain frame where the portrait stands (nothing of another picture), the debug log names the
+// missing file once, and the other members' pages are as before.
+class StatusPageWithoutAPortrait : public StatusPageGl {
+ protected:
+  void MenuArchive() override {
+    std::ifstream in(std::string(QV_SAMPLE_DIR) + "/menu.abs", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+      return at + 4 <= bytes.size() ? uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                          uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24
+                                    : 0u;
+    };
+    const uint32_t count = u32(0);
+    ASSERT_GT(count, 20u);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> kept;
+    size_t data = 4 + 44 * size_t(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const char* field = reinterpret_cast<const char*>(bytes.data() + 4 + 40 * i);
+      const std::string name(field, strnlen(field, 40));
+      const uint32_t size = u32(4 + 40 * size_t(count) + 4 * i);
+      ASSERT_LE(data + size, bytes.size());
+      if (name != "UI-E02.dds") kept.push_back({name, std::vector<uint8_t>(bytes.begin() + long(data), bytes.begin() + long(data + size))});
+      data += size;
+    }
+    ASSERT_EQ(kept.size(), count - 1) << "the sample keeps the second member's portrait elsewhere";
+    const std::vector<uint8_t> abs = qvtest::BuildAbs(kept);
+    std::ofstream(dir_.Path() + "/menu.abs", std::ios::binary).write(reinterpret_cast<const char*>(abs.data()), long(abs.size()));
+  }
+};
+
+TEST_F(StatusPageWithoutAPortrait, APlainFrameStandsInItsPlaceAndTheLogNamesTheFileOnce) {
+  Show(1);
+  std::vector<DWORD> px;
+  for (int frame = 0; frame < 3; ++frame) px = Draw();
+  Snapshot(px);
+  // The portrait's place is one plain colour, framed by a lighter line.
+  const DWORD fill = px[200 * 640 + 100];
+  int other = 0;
+  for (LONG y = kPortraitClear.top + 2; y < kPortraitClear.bottom; ++y)
+    for (LONG x = kPortraitClear.left + 2; x < kPortraitClear.right; ++x) other += px[y * 640 + x] != fill;
+  EXPECT_EQ(other, 0) << "pieces of another picture where the portrait should be";
+  EXPECT_NE(fill, 0u) << "nothing drawn in the portrait's place";
+  const DWORD edge = px[200 * 640 + 1];
+  EXPECT_GT((edge >> 16 & 0xFF) + (edge >> 8 & 0xFF) + (edge & 0xFF), (fill >> 16 & 0xFF) + (fill >> 8 & 0xFF) + (fill & 0xFF) + 150)
+      << "no frame around the place";
+  // Told once in the debug log, however many frames asked for the picture.
+  std::ifstream log(DebugLogPath());
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  size_t told = 0;
+  for (size_t at = text.find("UI-E02.dds"); at != std::string::npos; at = text.find("UI-E02.dds", at + 1)) ++told;
+  EXPECT_EQ(told, 1u) << text;
+  // The other members' portraits are there.
+  Show(0);
+  EXPECT_GT(Skin(Draw(), kPortraitClear), 400);
 }
 
 }  // namespace
