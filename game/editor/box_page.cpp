@@ -7,9 +7,11 @@
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "editor/box_names.h"
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 
 namespace {
 
@@ -530,6 +532,30 @@ void BoxPage::RecountEventBoxes() {
   // its last one (an empty slot between commands is kept). The state of a running game (the
   // command an event stands at, talking, text, scripted moves) is not the page's to touch.
   if (SCENE_DATA* s = SceneAt(gd, gd.curScene())) RecountSceneCounts(*s);
+  MarkBrokenCommands();
+}
+
+void BoxPage::MarkBrokenCommands() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!m_Data || !box || !box->commands) return;
+  const BoxTypeOf types = LiveBoxTypes(*m_Data);
+  const int rows = std::min<int>(int(m_CommandRows.size()), kCommandsPerBox);
+  for (int i = 0; i < rows; ++i) {
+    NAMED_BOX n;
+    if (!NamesDeletedBox(box->commands[i], m_Data->curScene(), types, &n)) {
+      m_Commands.SetRowBroken(i, false);
+      continue;
+    }
+    char note[64];
+    if (n.box < 0) {
+      std::snprintf(note, sizeof note, "(失效: 沒有第 %d 支鏡頭)", int(CmdU8(box->commands[i], cmdblk::kCameraRail)) + 1);
+    } else if (n.scene != m_Data->curScene()) {
+      std::snprintf(note, sizeof note, "(失效: 場景 %03d BOX %03d 已刪除)", n.scene, n.box);
+    } else {
+      std::snprintf(note, sizeof note, "(失效: BOX %03d 已刪除)", n.box);
+    }
+    m_Commands.SetRowBroken(i, true, note);
+  }
 }
 
 // ---- editing the BOX -----------------------------------------------------------------------
@@ -538,17 +564,56 @@ void BoxPage::ChangeType() {
   EVENT_BOX* box = CurrentBox();
   const int type = m_Combos[ID_TYPE]->GetCurSel();
   if (!box || type < 0) return;
-  ChangeBoxType(*box, type);
+  if (type == BOX_DELETED && box->boxType != BOX_DELETED) {
+    // Deleting a BOX that commands name is asked first; no keeps the type it had.
+    if (!DeleteBox(false)) m_Combos[ID_TYPE]->SetCurSel(CurrentBox()->boxType);
+    return;
+  }
+  ApplyType(*box, type);
+}
+
+void BoxPage::ApplyType(EVENT_BOX& box, int type) {
+  ChangeBoxType(box, type);
   const bool stored = type == BOX_EXIT || type == BOX_CHEST;
-  FillTargetLists(*box, type, stored, stored);
+  FillTargetLists(box, type, stored, stored);
   uint8_t rgb[3];
   if (TypeColour(type, rgb)) {
-    std::memcpy(box->colour, rgb, 3);
-    PaintSwatch(ID_COLOUR, BoxColour(*box));
+    std::memcpy(box.colour, rgb, 3);
+    PaintSwatch(ID_COLOUR, BoxColour(box));
   }
   // A BOX made or emptied counts at once: the game in the view and the test panel's camera list
   // go over the scene's counted BOXes.
   RecountEventBoxes();
+}
+
+bool BoxPage::DeleteBox(bool always) {
+  EVENT_BOX* box = CurrentBox();
+  if (!box || box->boxType == BOX_DELETED) return false;
+  const int scene = m_Data->curScene(), index = m_Data->curBox();
+  const std::string label = BoxLabel(*m_Data, scene, index);
+  if (box->boxType == BOX_EMPTY) {
+    qv::MessageBoxUtf8(nullptr, (label + " 是空的 (種類「無」), 沒有物件可以刪除。").c_str(), "刪除事件BOX",
+                       MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  const std::vector<BOX_USER> users = CommandsNaming(*m_Data, scene, index);
+  if (always || !users.empty()) {
+    std::string question;
+    if (users.empty()) {
+      question = "要把 " + label + " 改為刪除物件嗎?\n遊戲中不再有這個物件。";
+    } else {
+      char count[64];
+      std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
+      question = label + count + BoxUsersText(users) +
+                 "刪除後這些指令失效 (遊戲會略過它們), 指令清單中會標為失效。\n要把它改為刪除物件嗎?";
+    }
+    if (!Modal().YesNo(question, "刪除事件BOX")) return false;
+    box = CurrentBox();
+    if (!box) return false;
+  }
+  ApplyType(*box, BOX_DELETED);
+  if (m_Combos[ID_TYPE]->GetCount() > BOX_DELETED) m_Combos[ID_TYPE]->SetCurSel(BOX_DELETED);
+  return true;
 }
 
 void BoxPage::ChangeTarget() {
@@ -817,6 +882,41 @@ bool BoxList::OnInitDialog() {
   return true;
 }
 
+
+void BoxList::OnCommand(int id, int code, CWnd*) {
+  if (code != BN_CLICKED) return;
+  if (id == 1019) AddBox();
+  else if (id == 1031) DeleteBox();
+}
+
+bool BoxList::AddBox() {
+  if (!m_Data) return false;
+  const SCENE_DATA* scene = SceneAt(*m_Data, m_Data->curScene());
+  if (!scene || !scene->boxes) return false;
+  // The first free BOX keeps the scene's BOXes packed from the first, as the database stores them.
+  int slot = -1;
+  for (int i = 0; i < kBoxesPerScene && slot < 0; ++i) {
+    if (scene->boxes[i].boxType == BOX_EMPTY) slot = i;
+  }
+  if (slot < 0) {
+    qv::MessageBoxUtf8(nullptr, "這個場景的 200 個事件BOX都已使用, 沒有空的BOX可以新增。", "新增事件BOX",
+                       MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (slot >= RowCount()) return false;
+  SelectRow(slot);
+  OnListSelect(slot);
+  return true;
+}
+
+bool BoxList::DeleteBox() {
+  if (!m_Data || RowCount() == 0) return false;
+  const int row = m_Data->curBox();
+  if (!m_BoxPage.DeleteBox(true)) return false;
+  // The row shows its BOX as the page now does.
+  if (row >= 0 && row < RowCount()) m_List.SetRowValue(row, RecordName(row));
+  return true;
+}
 
 std::string BoxList::RecordName(int i) const {
   if (!m_Data) return std::string();
