@@ -230,6 +230,9 @@ bool BoxPage::OnInitDialog() {
   m_Combos[ID_SWITCH]->SetTip("切換畫面: 遊戲未使用 (戰鬥不讀取此值)");
   row("速度");
   combo(ID_SPEED, x1, full);
+  // What a camera rail or a person's path needs to move (ShowNotes).
+  y += kRow;
+  m_RailNote.Create(this, 0, RECT{x0, y + 3, right, y + kRow - 2}, "");
   row("路徑");
   combo(ID_LOOP, x1, full);
   row("顯示狀態");
@@ -255,6 +258,11 @@ bool BoxPage::OnInitDialog() {
     y += kRow;
     button(checks[i], checkText[i], x0, kLabelWidth + full / 2 - 2);
     edit(values[i], x1 + full / 2, full - full / 2);
+    if (i == 0) {
+      // What 滑鼠點選 means for the BOX shown (ShowNotes).
+      y += kRow;
+      m_ClickNote.Create(this, 0, RECT{x0, y + 3, right, y + kRow - 2}, "");
+    }
   }
   y += kRow;
   button(ID_OPTION5, "開箱執行事件", x0, (right - x0) / 2 - 2);
@@ -468,7 +476,41 @@ void BoxPage::Refresh() {
     for (int i = 0; i < kCommandsPerBox; ++i) m_Commands.SetRowValue(i, FieldText(box.commands[i].text));
   }
   RecountEventBoxes();
+  ShowNotes();
   m_Filled = true;
+}
+
+void BoxPage::ShowNotes() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!box || !IsWindow()) return;
+  constexpr uint32_t kWarning = 0xFFC00000u, kPlain = 0xFF505050u;
+  // A camera rail moves only with two pairs or more and a speed; a person walks his path only
+  // with a speed.
+  std::string rail;
+  uint32_t railColour = kWarning;
+  char text[96];
+  if (box->boxType == BOX_CAMERA) {
+    if (box->pointCount < 2) {
+      std::snprintf(text, sizeof text, "鏡頭不會移動: 要 2 組以上座標 (點數 %d)", int(box->pointCount));
+      rail = text;
+    } else if (box->pathSpeed == 0) {
+      rail = "鏡頭不會移動: 速度請選第一級以上";
+    } else {
+      std::snprintf(text, sizeof text, "鏡頭沿 %d 組座標移動", int(box->pointCount));
+      rail = text;
+      railColour = kPlain;
+    }
+  } else if (box->boxType == BOX_CHARACTER && box->pointCount >= 2 && box->pathSpeed == 0) {
+    rail = "人物不會走動: 速度請選第一級以上";
+  }
+  m_RailNote.SetTextColour(railColour);
+  m_RailNote.SetWindowText(rail);
+  // A person is spoken to, and a chest opened, only when the player may click it.
+  std::string click;
+  if (!box->clickable && box->boxType == BOX_CHARACTER) click = "未勾選: 玩家不能和這個人物說話";
+  else if (!box->clickable && box->boxType == BOX_CHEST) click = "未勾選: 玩家不能開啟這個寶箱";
+  m_ClickNote.SetTextColour(kWarning);
+  m_ClickNote.SetWindowText(click);
 }
 
 void BoxPage::RefreshPosition() {
@@ -548,11 +590,11 @@ void BoxPage::MarkBrokenCommands() {
     }
     char note[64];
     if (n.box < 0) {
-      std::snprintf(note, sizeof note, "(失效: 沒有第 %d 支鏡頭)", int(CmdU8(box->commands[i], cmdblk::kCameraRail)) + 1);
+      std::snprintf(note, sizeof note, "(沒有第 %d 支鏡頭)", int(CmdU8(box->commands[i], cmdblk::kCameraRail)) + 1);
     } else if (n.scene != m_Data->curScene()) {
-      std::snprintf(note, sizeof note, "(失效: 場景 %03d BOX %03d 已刪除)", n.scene, n.box);
+      std::snprintf(note, sizeof note, "(場景 %03d BOX %03d 已刪除)", n.scene, n.box);
     } else {
-      std::snprintf(note, sizeof note, "(失效: BOX %03d 已刪除)", n.box);
+      std::snprintf(note, sizeof note, "(BOX %03d 已刪除)", n.box);
     }
     m_Commands.SetRowBroken(i, true, note);
   }
@@ -584,6 +626,7 @@ void BoxPage::ApplyType(EVENT_BOX& box, int type) {
   // A BOX made or emptied counts at once: the game in the view and the test panel's camera list
   // go over the scene's counted BOXes.
   RecountEventBoxes();
+  ShowNotes();
 }
 
 bool BoxPage::DeleteBox(bool always) {
@@ -605,7 +648,7 @@ bool BoxPage::DeleteBox(bool always) {
       char count[64];
       std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
       question = label + count + BoxUsersText(users) +
-                 "刪除後這些指令失效 (遊戲會略過它們), 指令清單中會標為失效。\n要把它改為刪除物件嗎?";
+                 "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。\n要把它改為刪除物件嗎?";
     }
     if (!Modal().YesNo(question, "刪除事件BOX")) return false;
     box = CurrentBox();
@@ -641,6 +684,7 @@ void BoxPage::ApplyPointCount() {
   EVENT_BOX* box = CurrentBox();
   if (!box) return;
   ::ApplyPointCount(*box, EditNumber(m_Edits[ID_POINT_COUNT]->GetWindowText()));
+  ShowNotes();
 }
 
 void BoxPage::OpenPointDialog() {
@@ -768,7 +812,10 @@ void BoxPage::ComboChanged(int id) {
       box->editAxis = b;
       RefreshPosition();  // the size edit shows the new axis
       break;
-    case ID_SPEED: box->pathSpeed = b; break;
+    case ID_SPEED:
+      box->pathSpeed = b;
+      ShowNotes();
+      break;
     case ID_STATE: box->requiredState = b; break;
     case ID_EXEC: box->runMode = b; break;
     case ID_ITEM1: box->boxLinks[0] = static_cast<uint16_t>(sel); break;
@@ -794,7 +841,10 @@ void BoxPage::CheckClicked(int id) {
   if (!box) return;
   const uint8_t on = m_Buttons[id]->GetCheck() == BST_CHECKED ? 1 : 0;
   switch (id) {
-    case ID_OPTION1: box->clickable = on; break;
+    case ID_OPTION1:
+      box->clickable = on;
+      ShowNotes();
+      break;
     case ID_OPTION2: box->walkTrigger = on; break;
     case ID_OPTION3: box->boxSwitchC = on; break;
     case ID_OPTION4: box->boxSwitchD = on; break;
@@ -878,6 +928,8 @@ bool BoxList::OnInitDialog() {
   m_Remove.Create(this, 1031, RECT{w / 2 + 1, 2, w - 4, 18}, "刪除");
   RECT list = m_List.GetWindowRect();
   list.top += 18;
+  // Whole rows down to where the page's group box begins.
+  list.bottom = WholeRowsBottom(list.top, m_Group.GetWindowRect().top - 4);
   m_List.MoveWindow(list);
   return true;
 }

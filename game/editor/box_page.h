@@ -77,6 +77,10 @@ class BoxPage : public RecordPage {
   CStatic* Caption() { return &m_Caption; }
   // The line that shows the three sizes the BOX stores.
   const CStatic& Sizes() const { return m_Sizes; }
+  // The notes under 速度 (what a camera rail or a person's path needs to move) and under 滑鼠點選
+  // (a person not spoken to, a chest not opened while it is unticked): empty where all is well.
+  const CStatic& RailNote() const { return m_RailNote; }
+  const CStatic& ClickNote() const { return m_ClickNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -101,6 +105,7 @@ class BoxPage : public RecordPage {
   void ApplyType(EVENT_BOX& box, int type);
   void PaintCurrentColour();
   void ShowSizes();
+  void ShowNotes();
 
   std::map<int, std::unique_ptr<CEdit>> m_Edits;
   std::map<int, std::unique_ptr<CComboBox>> m_Combos;
@@ -108,6 +113,7 @@ class BoxPage : public RecordPage {
   std::vector<std::unique_ptr<CStatic>> m_Labels;
   CStatic m_Caption;
   CStatic m_Sizes;
+  CStatic m_RailNote, m_ClickNote;
   ColourSwatch m_Swatch;
   PropertyList m_Commands;
   std::vector<std::unique_ptr<ListEntry>> m_CommandRows;

@@ -169,7 +169,7 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   // Commands left naming a deleted BOX are saved as they stand; the author is told where they are.
   if (!broken.empty()) {
     char count[96];
-    std::snprintf(count, sizeof count, "已存檔。有 %zu 個指令指向已刪除的事件BOX, 遊戲會略過它們:\n", broken.size());
+    std::snprintf(count, sizeof count, "已存檔。有 %zu 個指令指向已刪除的事件BOX (或不存在的鏡頭):\n", broken.size());
     ShowMessage(count + BoxUsersText(broken) + "這些指令在所屬BOX的指令清單中標為失效。", MB_OK | MB_ICONWARNING,
                 "Veltrane編輯器");
   }

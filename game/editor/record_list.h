@@ -45,6 +45,9 @@ class RecordPage : public CDialog {
 // frames ask the line again, and it looks at the disk again once this has passed.
 constexpr uint64_t kFileRecheckMs = 500;
 
+// The bottom of a list from `top` that shows whole rows only, at most down to `bottom`.
+int WholeRowsBottom(int top, int bottom);
+
 // Scrolling of a panel's page: maximum, page step, pixels per unit.
 struct PAGE_SCROLL {
   int maximum;
