@@ -280,11 +280,11 @@ bool BoxPage::OnInitDialog() {
   y += kRow;
   button(ID_FIT_HEIGHT, "符合高度", x0, (right - x0) / 2 - 2);
   button(ID_CAMERA_TO_BOX, "鏡頭座標", x0 + (right - x0) / 2, (right - x0) / 2);
-  // The command list and its buttons.
+  // The command list (ten rows shown) and its buttons.
   y += kRow + 2;
-  m_Commands.Bind(this, IDC_LIST, RECT{x0, y, right, y + 12 * kPropertyRowHeight});
+  m_Commands.Bind(this, IDC_LIST, RECT{x0, y, right, y + 10 * kPropertyRowHeight});
   m_Commands.SetOwner(0, true);
-  y += 12 * kPropertyRowHeight + 4;
+  y += 10 * kPropertyRowHeight + 4;
   const int quarter = (right - x0) / 4;
   button(ID_DELETE, "刪除", x0, quarter - 2);
   button(ID_INSERT, "插入", x0 + quarter, quarter - 2);

@@ -238,4 +238,18 @@ TEST(BoxDelete, TheBrokenMarkFollowsTheBoxesItNames) {
   EXPECT_TRUE(rows.Row(0)->note.empty());
 }
 
+// The lists of the 3-D view's panels show whole rows: a row cut by the list's lower edge was chosen
+// by a click that looked to fall below the list.
+TEST(BoxDelete, ThePanelListsShowWholeRowsOnly) {
+  Editor e;
+  for (RecordList* l : std::initializer_list<RecordList*>{&e.list(), &e.main.m_GameView.m_SceneList,
+                                                          &e.main.m_GameView.m_BattleList}) {
+    const RECT r = l->List().GetWindowRect();
+    EXPECT_EQ((r.bottom - r.top) % kPropertyRowHeight, 0) << r.top << ".." << r.bottom;
+    EXPECT_GE(r.bottom - r.top, 5 * kPropertyRowHeight);
+    // Below the list lies the page's group box, not the list.
+    EXPECT_LE(r.bottom, l->GetDlgItem(IDC_PANEL_GROUP)->GetWindowRect().top);
+  }
+}
+
 }  // namespace
