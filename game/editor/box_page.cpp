@@ -631,12 +631,13 @@ void BoxPage::ApplyType(EVENT_BOX& box, int type) {
 
 bool BoxPage::DeleteBox(bool always) {
   EVENT_BOX* box = CurrentBox();
-  if (!box || box->boxType == BOX_DELETED) return false;
+  if (!box) return false;
   const int scene = m_Data->curScene(), index = m_Data->curBox();
   const std::string label = BoxLabel(*m_Data, scene, index);
-  if (box->boxType == BOX_EMPTY) {
-    qv::MessageBoxUtf8(nullptr, (label + " 是空的 (種類「無」), 沒有物件可以刪除。").c_str(), "刪除事件BOX",
-                       MB_OK | MB_ICONINFORMATION);
+  if (box->boxType == BOX_EMPTY || box->boxType == BOX_DELETED) {
+    // Nothing to delete: said, so that the button is never seen doing nothing.
+    const std::string why = box->boxType == BOX_EMPTY ? " 是空的 (種類「無」), 沒有物件可以刪除。" : " 已是刪除物件。";
+    qv::MessageBoxUtf8(nullptr, (label + why).c_str(), "刪除事件BOX", MB_OK | MB_ICONINFORMATION);
     return false;
   }
   const std::vector<BOX_USER> users = CommandsNaming(*m_Data, scene, index);

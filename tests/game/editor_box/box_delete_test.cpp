@@ -105,15 +105,16 @@ TEST(BoxDelete, TheListsDeleteButtonAsksAndOnlyYesDeletes) {
   EXPECT_EQ(e.page().Combo(1051)->GetCurSel(), BOX_DELETED);
   EXPECT_EQ(e.page().Caption()->GetWindowText(), "刪除物件");
   EXPECT_EQ(e.box(kTarget).colour[0], 10);
-  // A deleted BOX, or an empty one, has nothing to delete: nothing is asked, an empty one is told.
-  e.ClickListButton(1031);
-  EXPECT_EQ(e.Questions(), 2);
-  EXPECT_TRUE(g_messages.empty());
-  e.ChooseBox(kTarget + 1);
+  // A deleted BOX, or an empty one, has nothing to delete: nothing is asked, and the author is told.
   e.ClickListButton(1031);
   EXPECT_EQ(e.Questions(), 2);
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_NE(g_messages[0].find("BOX 008"), std::string::npos);
+  EXPECT_NE(g_messages[0].find("已是刪除物件"), std::string::npos) << g_messages[0];
+  e.ChooseBox(kTarget + 1);
+  e.ClickListButton(1031);
+  EXPECT_EQ(e.Questions(), 2);
+  ASSERT_EQ(g_messages.size(), 2u);
+  EXPECT_NE(g_messages[1].find("BOX 008"), std::string::npos);
   EXPECT_EQ(e.box(kTarget + 1).boxType, BOX_EMPTY);
 }
 
