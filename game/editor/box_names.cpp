@@ -6,7 +6,9 @@
 
 #include "data/command_blocks.h"
 #include "data/db_images.h"
+#include "editor/event_page_write.h"
 #include "editor/record_list.h"
+#include "win32/text.h"
 #include "win32/le_io.h"
 
 BoxTypeOf LiveBoxTypes(const GAME_DATA& gd) {
@@ -193,6 +195,60 @@ std::string BoxUsersText(const std::vector<BOX_USER>& users, size_t shown) {
     out += more;
   }
   return out;
+}
+
+int CameraOrdinal(const SCENE_DATA& scene, int box) {
+  if (!scene.boxes || box < 0 || box >= kBoxesPerScene || scene.boxes[box].boxType != BOX_CAMERA) return -1;
+  int n = 0;
+  for (int b = 0; b < box; ++b) n += scene.boxes[b].boxType == BOX_CAMERA ? 1 : 0;
+  return n;
+}
+
+namespace {
+
+// Every camera path of the scene's BOXes, with its rail number.
+template <typename Fn>
+void ForEachCameraPath(SCENE_DATA& scene, Fn fn) {
+  if (!scene.boxes) return;
+  for (int b = 0; b < kBoxesPerScene; ++b) {
+    EVENT_BOX& box = scene.boxes[b];
+    if (!box.commands) continue;
+    for (int c = 0; c < kCommandsPerBox; ++c) {
+      if (box.commands[c].code == CMD_CAMERA_PATH) fn(box.commands[c]);
+    }
+  }
+}
+
+}  // namespace
+
+int PathsNamingLaterCameras(const SCENE_DATA& scene, int ordinal) {
+  int n = 0;
+  ForEachCameraPath(const_cast<SCENE_DATA&>(scene), [&](EVENT_CMD& cmd) {
+    const int rail = CmdU8(cmd, cmdblk::kCameraRail);
+    n += rail > ordinal && rail != kNoCameraRail ? 1 : 0;
+  });
+  return n;
+}
+
+int FollowDeletedCamera(SCENE_DATA& scene, int ordinal) {
+  if (ordinal < 0) return 0;
+  int changed = 0;
+  ForEachCameraPath(scene, [&](EVENT_CMD& cmd) {
+    const int rail = CmdU8(cmd, cmdblk::kCameraRail);
+    if (rail < ordinal || rail == kNoCameraRail) return;
+    const int now = rail == ordinal ? kNoCameraRail : rail - 1;
+    // The editor's own text says the number: it says the new one. An author's own text stays.
+    char cut[sizeof cmd.text] = {};
+    qv::Big5CopyTruncate(cut, sizeof cut, CameraPathCommandText(rail));
+    const bool editorText = std::strncmp(cut, cmd.text, sizeof cmd.text) == 0;
+    SetCmdU8(cmd, cmdblk::kCameraRail, static_cast<uint8_t>(now));
+    if (editorText) {
+      std::memset(cmd.text, 0, sizeof cmd.text);
+      qv::Big5CopyTruncate(cmd.text, sizeof cmd.text, CameraPathCommandText(now));
+    }
+    ++changed;
+  });
+  return changed;
 }
 
 std::string BoxLabel(const GAME_DATA& gd, int scene, int box) {

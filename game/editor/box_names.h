@@ -62,5 +62,17 @@ std::vector<BOX_USER> CommandsNamingDeletedBoxes(const uint8_t* image, size_t si
 // The commands as a message lists them, one a line ("場景 026 BOX 004「獵人」 指令 03: 20.移動新位置(7)"),
 // at most `shown` of them and then how many more.
 std::string BoxUsersText(const std::vector<BOX_USER>& users, size_t shown = 8);
+// A camera path names its rail by the number of its camera BOX among the scene's camera BOXes, so a
+// camera BOX deleted renumbers the rails after it. The scene's camera paths follow the deletion of
+// camera BOX number `ordinal` (0 the first): a path naming it is left naming no camera BOX (number
+// kNoCameraRail, shown as broken; the game leaves the camera where it is), and one naming a later
+// camera BOX names the same BOX by its new number. A display text that is the editor's own says the
+// new number. Returns the number of commands changed.
+constexpr int kNoCameraRail = 255;
+int FollowDeletedCamera(SCENE_DATA& scene, int ordinal);
+// The number of camera BOX `box` among the scene's camera BOXes (-1 when it is not one), and how
+// many camera paths of the scene name a later camera BOX.
+int CameraOrdinal(const SCENE_DATA& scene, int box);
+int PathsNamingLaterCameras(const SCENE_DATA& scene, int ordinal);
 // "BOX 007「獵人」" (UTF-8): a BOX as the questions name it.
 std::string BoxLabel(const GAME_DATA& gd, int scene, int box);

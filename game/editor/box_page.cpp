@@ -589,8 +589,11 @@ void BoxPage::MarkBrokenCommands() {
       continue;
     }
     char note[64];
-    if (n.box < 0) {
-      std::snprintf(note, sizeof note, "(沒有第 %d 支鏡頭)", int(CmdU8(box->commands[i], cmdblk::kCameraRail)) + 1);
+    const int rail = CmdU8(box->commands[i], cmdblk::kCameraRail);
+    if (n.box < 0 && rail == kNoCameraRail) {
+      std::snprintf(note, sizeof note, "(鏡頭BOX已刪除)");
+    } else if (n.box < 0) {
+      std::snprintf(note, sizeof note, "(沒有第 %d 支鏡頭)", rail + 1);
     } else if (n.scene != m_Data->curScene()) {
       std::snprintf(note, sizeof note, "(場景 %03d BOX %03d 已刪除)", n.scene, n.box);
     } else {
@@ -641,6 +644,11 @@ bool BoxPage::DeleteBox(bool always) {
     return false;
   }
   const std::vector<BOX_USER> users = CommandsNaming(*m_Data, scene, index);
+  SCENE_DATA* s = SceneAt(*m_Data, scene);
+  // A camera BOX's number among the scene's camera BOXes names its rail: the rails after it are
+  // numbered anew.
+  const int ordinal = s ? CameraOrdinal(*s, index) : -1;
+  const int later = ordinal >= 0 ? PathsNamingLaterCameras(*s, ordinal) : 0;
   if (always || !users.empty()) {
     std::string question;
     if (users.empty()) {
@@ -649,13 +657,21 @@ bool BoxPage::DeleteBox(bool always) {
       char count[64];
       std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
       question = label + count + BoxUsersText(users) +
-                 "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。\n要把它改為刪除物件嗎?";
+                 "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。";
     }
+    if (later > 0) question += "\n後面鏡頭的鏡頭動線指令跟著改號, 仍指向原來的鏡頭。";
+    if (!users.empty()) question += "\n要把它改為刪除物件嗎?";
     if (!Modal().YesNo(question, "刪除事件BOX")) return false;
     box = CurrentBox();
     if (!box) return false;
   }
   ApplyType(*box, BOX_DELETED);
+  if (s && ordinal >= 0 && FollowDeletedCamera(*s, ordinal) > 0) {
+    // The command rows show the new numbers.
+    if (int(m_CommandRows.size()) >= kCommandsPerBox && box->commands)
+      for (int i = 0; i < kCommandsPerBox; ++i) m_Commands.SetRowValue(i, FieldText(box->commands[i].text));
+    MarkBrokenCommands();
+  }
   if (m_Combos[ID_TYPE]->GetCount() > BOX_DELETED) m_Combos[ID_TYPE]->SetCurSel(BOX_DELETED);
   return true;
 }

@@ -192,7 +192,7 @@ TEST(BoxDelete, EveryCommandNamingTheBoxIsListedThenMarkedBroken) {
     const ListEntry* row = e.page().Commands().Row(kRow);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->broken, 1);
-    EXPECT_NE(row->note.find(camera ? "第 2 支鏡頭" : "BOX 007"), std::string::npos) << row->note;
+    EXPECT_NE(row->note.find(camera ? "鏡頭BOX已刪除" : "BOX 007"), std::string::npos) << row->note;
     EXPECT_EQ(e.page().Commands().Row(0)->broken, 0);
   }
 }
@@ -214,6 +214,38 @@ TEST(BoxDelete, ABoxNoCommandNamesIsDeletedWithoutAQuestion) {
   e.page().Combo(1051)->UserSelect(BOX_DELETED);
   EXPECT_EQ(e.Questions(), 0);
   EXPECT_EQ(e.box(kTarget).boxType, BOX_DELETED);
+}
+
+// A camera path names the n-th camera BOX of its scene: deleting a camera BOX leaves the paths
+// naming it naming none (marked broken), and the paths naming later camera BOXes still name them.
+TEST(BoxDelete, CameraPathsFollowADeletedCameraBox) {
+  Editor e;
+  for (int b : {2, 5, 9}) e.box(b).boxType = BOX_CAMERA;
+  EVENT_BOX& user = e.box(kUser);
+  user.boxType = BOX_STORY;
+  const char* editorText[3] = {" 28.指定鏡頭動線(0)", " 28.指定鏡頭動線(1)", " 28.指定鏡頭動線(2)"};
+  for (int rail = 0; rail < 3; ++rail) MakeCommand(user.commands[rail], CMD_CAMERA_PATH, cmdblk::kCameraRail, rail, "");
+  for (int rail = 0; rail < 3; ++rail) StoreFieldText(user.commands[rail].text, sizeof user.commands[rail].text, editorText[rail]);
+  MakeCommand(user.commands[3], CMD_CAMERA_PATH, cmdblk::kCameraRail, 2, "the tower");  // the author's own text
+  e.ChooseBox(5);
+  e.modal.Push({true, "", 0});
+  e.page().Combo(1051)->UserSelect(BOX_DELETED);
+  ASSERT_EQ(e.Questions(), 1);
+  EXPECT_NE(e.modal.calls.back().start.find("指令 01"), std::string::npos) << e.modal.calls.back().start;
+  EXPECT_NE(e.modal.calls.back().start.find("改號"), std::string::npos) << e.modal.calls.back().start;
+  EXPECT_EQ(e.box(5).boxType, BOX_DELETED);
+  EXPECT_EQ(CmdU8(user.commands[0], cmdblk::kCameraRail), 0);
+  EXPECT_EQ(CmdU8(user.commands[1], cmdblk::kCameraRail), kNoCameraRail);
+  EXPECT_EQ(CmdU8(user.commands[2], cmdblk::kCameraRail), 1);  // BOX 9, now the second camera BOX
+  EXPECT_EQ(CmdU8(user.commands[3], cmdblk::kCameraRail), 1);
+  EXPECT_EQ(FieldText(user.commands[2].text), " 28.指定鏡頭動線(1)");
+  EXPECT_EQ(FieldText(user.commands[3].text), "the tower");
+  e.ChooseBox(kUser);
+  PropertyList& rows = e.page().Commands();
+  EXPECT_EQ(rows.Row(0)->broken, 0);
+  EXPECT_EQ(rows.Row(1)->broken, 1);
+  EXPECT_EQ(rows.Row(2)->broken, 0);
+  EXPECT_EQ(rows.Row(2)->value, " 28.指定鏡頭動線(1)");
 }
 
 // The mark follows the BOX: a BOX that is a character again clears it; a camera path past the
