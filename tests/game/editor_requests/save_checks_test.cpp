@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,8 @@ const CHANGE kChanges[] = {
      "改過"},
     {"removed", [](const std::string& path, const std::string&) { std::remove(path.c_str()); }, "刪除"},
 };
+
+void PrintTo(const CHANGE& c, std::ostream* os) { *os << c.what; }
 
 class SaveOverChangedFile : public SaveChecks, public ::testing::WithParamInterface<CHANGE> {};
 
