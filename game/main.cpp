@@ -88,8 +88,7 @@ int main(int argc, char** argv) {
   std::atexit([] { EndStep("static clean-up"); });
   GameApp app;
   switch (app.InitInstance(options)) {
-    case APP_START_FAILED:
-    case APP_SECOND_INSTANCE: return 1;
+    case APP_START_FAILED: return 1;
     default: return 0;
   }
 }

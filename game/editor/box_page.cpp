@@ -611,7 +611,9 @@ void BoxPage::ChangeType() {
   if (!box || type < 0) return;
   if (type == BOX_DELETED && box->boxType != BOX_DELETED) {
     // Deleting a BOX that commands name is asked first; no keeps the type it had.
-    if (!DeleteBox(false)) m_Combos[ID_TYPE]->SetCurSel(CurrentBox()->boxType);
+    if (!DeleteBox(false)) {
+      if (const EVENT_BOX* now = CurrentBox()) m_Combos[ID_TYPE]->SetCurSel(now->boxType);
+    }
     return;
   }
   ApplyType(*box, type);

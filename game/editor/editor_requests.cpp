@@ -135,7 +135,7 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   // editor read or last wrote it, is written over only when the author says so; otherwise
   // nothing is written and the work stays as it is, unsaved.
   if (!MayWriteOverEditorFile(path)) {
-    m_Editor->SetStatusText(1, kSelectionPart, " 未存檔: " + path + " 已被其他程式改過, 檔案和編輯中的資料都沒有改變");
+    m_Editor->SetStatusText(1, kSelectionPart, " 未存檔: " + path + " 在讀取後已有改變, 檔案和編輯中的資料都沒有改變");
     m_EditorSavedShown = false;
     return false;
   }
