@@ -7,9 +7,11 @@
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "editor/box_names.h"
 #include "editor/command_records.h"
 #include "editor/event_page.h"
 #include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 
 namespace {
 
@@ -228,6 +230,9 @@ bool BoxPage::OnInitDialog() {
   m_Combos[ID_SWITCH]->SetTip("切換畫面: 遊戲未使用 (戰鬥不讀取此值)");
   row("速度");
   combo(ID_SPEED, x1, full);
+  // What a camera rail or a person's path needs to move (ShowNotes).
+  y += kRow;
+  m_RailNote.Create(this, 0, RECT{x0, y + 3, right, y + kRow - 2}, "");
   row("路徑");
   combo(ID_LOOP, x1, full);
   row("顯示狀態");
@@ -253,6 +258,11 @@ bool BoxPage::OnInitDialog() {
     y += kRow;
     button(checks[i], checkText[i], x0, kLabelWidth + full / 2 - 2);
     edit(values[i], x1 + full / 2, full - full / 2);
+    if (i == 0) {
+      // What 滑鼠點選 means for the BOX shown (ShowNotes).
+      y += kRow;
+      m_ClickNote.Create(this, 0, RECT{x0, y + 3, right, y + kRow - 2}, "");
+    }
   }
   y += kRow;
   button(ID_OPTION5, "開箱執行事件", x0, (right - x0) / 2 - 2);
@@ -270,11 +280,11 @@ bool BoxPage::OnInitDialog() {
   y += kRow;
   button(ID_FIT_HEIGHT, "符合高度", x0, (right - x0) / 2 - 2);
   button(ID_CAMERA_TO_BOX, "鏡頭座標", x0 + (right - x0) / 2, (right - x0) / 2);
-  // The command list and its buttons.
+  // The command list (ten rows shown) and its buttons.
   y += kRow + 2;
-  m_Commands.Bind(this, IDC_LIST, RECT{x0, y, right, y + 12 * kPropertyRowHeight});
+  m_Commands.Bind(this, IDC_LIST, RECT{x0, y, right, y + 10 * kPropertyRowHeight});
   m_Commands.SetOwner(0, true);
-  y += 12 * kPropertyRowHeight + 4;
+  y += 10 * kPropertyRowHeight + 4;
   const int quarter = (right - x0) / 4;
   button(ID_DELETE, "刪除", x0, quarter - 2);
   button(ID_INSERT, "插入", x0 + quarter, quarter - 2);
@@ -466,7 +476,41 @@ void BoxPage::Refresh() {
     for (int i = 0; i < kCommandsPerBox; ++i) m_Commands.SetRowValue(i, FieldText(box.commands[i].text));
   }
   RecountEventBoxes();
+  ShowNotes();
   m_Filled = true;
+}
+
+void BoxPage::ShowNotes() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!box || !IsWindow()) return;
+  constexpr uint32_t kWarning = 0xFFC00000u, kPlain = 0xFF505050u;
+  // A camera rail moves only with two pairs or more and a speed; a person walks his path only
+  // with a speed.
+  std::string rail;
+  uint32_t railColour = kWarning;
+  char text[96];
+  if (box->boxType == BOX_CAMERA) {
+    if (box->pointCount < 2) {
+      std::snprintf(text, sizeof text, "鏡頭不會移動: 要 2 組以上座標 (點數 %d)", int(box->pointCount));
+      rail = text;
+    } else if (box->pathSpeed == 0) {
+      rail = "鏡頭不會移動: 速度請選第一級以上";
+    } else {
+      std::snprintf(text, sizeof text, "鏡頭沿 %d 組座標移動", int(box->pointCount));
+      rail = text;
+      railColour = kPlain;
+    }
+  } else if (box->boxType == BOX_CHARACTER && box->pointCount >= 2 && box->pathSpeed == 0) {
+    rail = "人物不會走動: 速度請選第一級以上";
+  }
+  m_RailNote.SetTextColour(railColour);
+  m_RailNote.SetWindowText(rail);
+  // A person is spoken to, and a chest opened, only when the player may click it.
+  std::string click;
+  if (!box->clickable && box->boxType == BOX_CHARACTER) click = "未勾選: 玩家不能和這個人物說話";
+  else if (!box->clickable && box->boxType == BOX_CHEST) click = "未勾選: 玩家不能開啟這個寶箱";
+  m_ClickNote.SetTextColour(kWarning);
+  m_ClickNote.SetWindowText(click);
 }
 
 void BoxPage::RefreshPosition() {
@@ -530,6 +574,33 @@ void BoxPage::RecountEventBoxes() {
   // its last one (an empty slot between commands is kept). The state of a running game (the
   // command an event stands at, talking, text, scripted moves) is not the page's to touch.
   if (SCENE_DATA* s = SceneAt(gd, gd.curScene())) RecountSceneCounts(*s);
+  MarkBrokenCommands();
+}
+
+void BoxPage::MarkBrokenCommands() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!m_Data || !box || !box->commands) return;
+  const BoxTypeOf types = LiveBoxTypes(*m_Data);
+  const int rows = std::min<int>(int(m_CommandRows.size()), kCommandsPerBox);
+  for (int i = 0; i < rows; ++i) {
+    NAMED_BOX n;
+    if (!NamesDeletedBox(box->commands[i], m_Data->curScene(), types, &n)) {
+      m_Commands.SetRowBroken(i, false);
+      continue;
+    }
+    char note[64];
+    const int rail = CmdU8(box->commands[i], cmdblk::kCameraRail);
+    if (n.box < 0 && rail == kNoCameraRail) {
+      std::snprintf(note, sizeof note, "(鏡頭BOX已刪除)");
+    } else if (n.box < 0) {
+      std::snprintf(note, sizeof note, "(沒有第 %d 支鏡頭)", rail + 1);
+    } else if (n.scene != m_Data->curScene()) {
+      std::snprintf(note, sizeof note, "(場景 %03d BOX %03d 已刪除)", n.scene, n.box);
+    } else {
+      std::snprintf(note, sizeof note, "(BOX %03d 已刪除)", n.box);
+    }
+    m_Commands.SetRowBroken(i, true, note);
+  }
 }
 
 // ---- editing the BOX -----------------------------------------------------------------------
@@ -538,17 +609,73 @@ void BoxPage::ChangeType() {
   EVENT_BOX* box = CurrentBox();
   const int type = m_Combos[ID_TYPE]->GetCurSel();
   if (!box || type < 0) return;
-  ChangeBoxType(*box, type);
+  if (type == BOX_DELETED && box->boxType != BOX_DELETED) {
+    // Deleting a BOX that commands name is asked first; no keeps the type it had.
+    if (!DeleteBox(false)) {
+      if (const EVENT_BOX* now = CurrentBox()) m_Combos[ID_TYPE]->SetCurSel(now->boxType);
+    }
+    return;
+  }
+  ApplyType(*box, type);
+}
+
+void BoxPage::ApplyType(EVENT_BOX& box, int type) {
+  ChangeBoxType(box, type);
   const bool stored = type == BOX_EXIT || type == BOX_CHEST;
-  FillTargetLists(*box, type, stored, stored);
+  FillTargetLists(box, type, stored, stored);
   uint8_t rgb[3];
   if (TypeColour(type, rgb)) {
-    std::memcpy(box->colour, rgb, 3);
-    PaintSwatch(ID_COLOUR, BoxColour(*box));
+    std::memcpy(box.colour, rgb, 3);
+    PaintSwatch(ID_COLOUR, BoxColour(box));
   }
   // A BOX made or emptied counts at once: the game in the view and the test panel's camera list
   // go over the scene's counted BOXes.
   RecountEventBoxes();
+  ShowNotes();
+}
+
+bool BoxPage::DeleteBox(bool always) {
+  EVENT_BOX* box = CurrentBox();
+  if (!box) return false;
+  const int scene = m_Data->curScene(), index = m_Data->curBox();
+  const std::string label = BoxLabel(*m_Data, scene, index);
+  if (box->boxType == BOX_EMPTY || box->boxType == BOX_DELETED) {
+    // Nothing to delete: said, so that the button is never seen doing nothing.
+    const std::string why = box->boxType == BOX_EMPTY ? " 是空的 (種類「無」), 沒有物件可以刪除。" : " 已是刪除物件。";
+    qv::MessageBoxUtf8(nullptr, (label + why).c_str(), "刪除事件BOX", MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  const std::vector<BOX_USER> users = CommandsNaming(*m_Data, scene, index);
+  SCENE_DATA* s = SceneAt(*m_Data, scene);
+  // A camera BOX's number among the scene's camera BOXes names its rail: the rails after it are
+  // numbered anew.
+  const int ordinal = s ? CameraOrdinal(*s, index) : -1;
+  const int later = ordinal >= 0 ? PathsNamingLaterCameras(*s, ordinal) : 0;
+  if (always || !users.empty()) {
+    std::string question;
+    if (users.empty()) {
+      question = "要把 " + label + " 改為刪除物件嗎?\n遊戲中不再有這個物件。";
+    } else {
+      char count[64];
+      std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
+      question = label + count + BoxUsersText(users) +
+                 "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。";
+    }
+    if (later > 0) question += "\n後面鏡頭的鏡頭動線指令跟著改號, 仍指向原來的鏡頭。";
+    if (!users.empty()) question += "\n要把它改為刪除物件嗎?";
+    if (!Modal().YesNo(question, "刪除事件BOX")) return false;
+    box = CurrentBox();
+    if (!box) return false;
+  }
+  ApplyType(*box, BOX_DELETED);
+  if (s && ordinal >= 0 && FollowDeletedCamera(*s, ordinal) > 0) {
+    // The command rows show the new numbers.
+    if (int(m_CommandRows.size()) >= kCommandsPerBox && box->commands)
+      for (int i = 0; i < kCommandsPerBox; ++i) m_Commands.SetRowValue(i, FieldText(box->commands[i].text));
+    MarkBrokenCommands();
+  }
+  if (m_Combos[ID_TYPE]->GetCount() > BOX_DELETED) m_Combos[ID_TYPE]->SetCurSel(BOX_DELETED);
+  return true;
 }
 
 void BoxPage::ChangeTarget() {
@@ -576,6 +703,7 @@ void BoxPage::ApplyPointCount() {
   EVENT_BOX* box = CurrentBox();
   if (!box) return;
   ::ApplyPointCount(*box, EditNumber(m_Edits[ID_POINT_COUNT]->GetWindowText()));
+  ShowNotes();
 }
 
 void BoxPage::OpenPointDialog() {
@@ -703,7 +831,10 @@ void BoxPage::ComboChanged(int id) {
       box->editAxis = b;
       RefreshPosition();  // the size edit shows the new axis
       break;
-    case ID_SPEED: box->pathSpeed = b; break;
+    case ID_SPEED:
+      box->pathSpeed = b;
+      ShowNotes();
+      break;
     case ID_STATE: box->requiredState = b; break;
     case ID_EXEC: box->runMode = b; break;
     case ID_ITEM1: box->boxLinks[0] = static_cast<uint16_t>(sel); break;
@@ -729,7 +860,10 @@ void BoxPage::CheckClicked(int id) {
   if (!box) return;
   const uint8_t on = m_Buttons[id]->GetCheck() == BST_CHECKED ? 1 : 0;
   switch (id) {
-    case ID_OPTION1: box->clickable = on; break;
+    case ID_OPTION1:
+      box->clickable = on;
+      ShowNotes();
+      break;
     case ID_OPTION2: box->walkTrigger = on; break;
     case ID_OPTION3: box->boxSwitchC = on; break;
     case ID_OPTION4: box->boxSwitchD = on; break;
@@ -813,10 +947,47 @@ bool BoxList::OnInitDialog() {
   m_Remove.Create(this, 1031, RECT{w / 2 + 1, 2, w - 4, 18}, "刪除");
   RECT list = m_List.GetWindowRect();
   list.top += 18;
+  // Whole rows down to where the page's group box begins.
+  list.bottom = WholeRowsBottom(list.top, m_Group.GetWindowRect().top - 4);
   m_List.MoveWindow(list);
   return true;
 }
 
+
+void BoxList::OnCommand(int id, int code, CWnd*) {
+  if (code != BN_CLICKED) return;
+  if (id == 1019) AddBox();
+  else if (id == 1031) DeleteBox();
+}
+
+bool BoxList::AddBox() {
+  if (!m_Data) return false;
+  const SCENE_DATA* scene = SceneAt(*m_Data, m_Data->curScene());
+  if (!scene || !scene->boxes) return false;
+  // The first free BOX keeps the scene's BOXes packed from the first, as the database stores them.
+  int slot = -1;
+  for (int i = 0; i < kBoxesPerScene && slot < 0; ++i) {
+    if (scene->boxes[i].boxType == BOX_EMPTY) slot = i;
+  }
+  if (slot < 0) {
+    qv::MessageBoxUtf8(nullptr, "這個場景的 200 個事件BOX都已使用, 沒有空的BOX可以新增。", "新增事件BOX",
+                       MB_OK | MB_ICONINFORMATION);
+    return false;
+  }
+  if (slot >= RowCount()) return false;
+  SelectRow(slot);
+  OnListSelect(slot);
+  return true;
+}
+
+bool BoxList::DeleteBox() {
+  if (!m_Data || RowCount() == 0) return false;
+  const int row = m_Data->curBox();
+  if (!m_BoxPage.DeleteBox(true)) return false;
+  // The row shows its BOX as the page now does.
+  if (row >= 0 && row < RowCount()) m_List.SetRowValue(row, RecordName(row));
+  return true;
+}
 
 std::string BoxList::RecordName(int i) const {
   if (!m_Data) return std::string();

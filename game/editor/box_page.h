@@ -45,6 +45,14 @@ class BoxPage : public RecordPage {
 
   // The handlers of the page's controls.
   void ChangeType();
+  // Turns the current BOX into 刪除物件 as the type choice does. The author is asked first when
+  // commands name the BOX (they are listed: scene, BOX, row), and with `always` in any case (the
+  // BOX list's 刪除). False, the BOX unchanged, when the author says no or there is nothing to
+  // delete (an empty or already deleted BOX).
+  bool DeleteBox(bool always);
+  // Shows as broken the rows of the command list whose commands name a deleted BOX (or a camera
+  // BOX the scene does not have).
+  void MarkBrokenCommands();
   void ChangeTarget();
   void ApplyPointCount();
   void OpenPointDialog();
@@ -69,6 +77,10 @@ class BoxPage : public RecordPage {
   CStatic* Caption() { return &m_Caption; }
   // The line that shows the three sizes the BOX stores.
   const CStatic& Sizes() const { return m_Sizes; }
+  // The notes under 速度 (what a camera rail or a person's path needs to move) and under 滑鼠點選
+  // (a person not spoken to, a chest not opened while it is unticked): empty where all is well.
+  const CStatic& RailNote() const { return m_RailNote; }
+  const CStatic& ClickNote() const { return m_ClickNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -89,8 +101,11 @@ class BoxPage : public RecordPage {
   void FillTargetLists(const EVENT_BOX& box, int type, bool storedTarget, bool storedDetail);
   void FillSceneBoxes(CComboBox& combo, int scene);
   void ShowCommandEditor();
+  // The BOX takes `type` as the type choice gives it: target lists, caption, colour, counts.
+  void ApplyType(EVENT_BOX& box, int type);
   void PaintCurrentColour();
   void ShowSizes();
+  void ShowNotes();
 
   std::map<int, std::unique_ptr<CEdit>> m_Edits;
   std::map<int, std::unique_ptr<CComboBox>> m_Combos;
@@ -98,6 +113,7 @@ class BoxPage : public RecordPage {
   std::vector<std::unique_ptr<CStatic>> m_Labels;
   CStatic m_Caption;
   CStatic m_Sizes;
+  CStatic m_RailNote, m_ClickNote;
   ColourSwatch m_Swatch;
   PropertyList m_Commands;
   std::vector<std::unique_ptr<ListEntry>> m_CommandRows;
@@ -115,15 +131,19 @@ class BoxList : public RecordList {
   }
   void SelectRow(int n) override;
   BoxPage& Page() { return m_BoxPage; }
+  // The buttons above the list: 新增 chooses the scene's first free BOX (type 無), ready for its
+  // type; 刪除 turns the chosen BOX into 刪除物件, asking first. True when they did.
+  bool AddBox();
+  bool DeleteBox();
 
  protected:
   bool OnInitDialog() override;
+  void OnCommand(int id, int code, CWnd* control) override;
   // The page keeps its place in group box 1004; its content scrolls inside it.
   std::string RecordName(int index) const override;
   int32_t* CurrentField() const override { return m_Data ? &m_Data->curBox() : nullptr; }
 
  private:
   BoxPage m_BoxPage;
-  // "新增" and "刪除": buttons without an action.
   CButton m_Add, m_Remove;
 };

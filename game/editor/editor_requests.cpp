@@ -9,6 +9,7 @@
 #include "data/db_images.h"
 #include "data/debug_log.h"
 #include "data/party.h"
+#include "editor/box_names.h"
 #include "editor/editor_hosts.h"
 #include "input/dik.h"
 #include "mfc/afxdlgs.h"
@@ -97,11 +98,17 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
   const bool exists = qv::ReadWholeFile(path, &bytes);
   if (read && exists && a.Adopt(bytes.data(), bytes.size())) {
     m_EditorFile = path;
+    // The file as read: a save looks whether it is still the same.
+    m_EditorFileStamp = StampWithBytes(path, bytes.data(), bytes.size());
   } else {
     a.AdoptLive(*m_GameData);
-    // A database not made yet is saved where it will be read; an unreadable one is not overwritten
-    // unasked.
-    if (!exists) m_EditorFile = path;
+    // A database not made yet is saved where it will be read (a file made there meanwhile is not
+    // written over unasked); an unreadable one is not overwritten unasked.
+    if (!exists) {
+      m_EditorFile = path;
+      m_EditorFileStamp = FILE_STAMP{};
+      m_EditorFileStamp.taken = true;
+    }
   }
   m_EditorSavedShown = false;
   ShowEditorFileState();
@@ -124,6 +131,14 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   LeaveNumberEntry();
   AuthoredDatabase& a = m_Editor->authored;
   if (!a.Adopted()) a.AdoptLive(*m_GameData);
+  // The file the editor has open, changed, replaced or removed by another program since the
+  // editor read or last wrote it, is written over only when the author says so; otherwise
+  // nothing is written and the work stays as it is, unsaved.
+  if (!MayWriteOverEditorFile(path)) {
+    m_Editor->SetStatusText(1, kSelectionPart, " 未存檔: " + path + " 在讀取後已有改變, 檔案和編輯中的資料都沒有改變");
+    m_EditorSavedShown = false;
+    return false;
+  }
   const std::vector<uint8_t> image = a.Image();
   errno = 0;
   const bool ok = WriteDataFile(path, image.data(), image.size());
@@ -134,10 +149,15 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
     if (WriteOptions(*m_GameData)) m_OptionsUnreadable = false;
   }
   char text[600];
+  std::vector<BOX_USER> broken;
   if (ok) {
     a.MarkSaved(image);
     m_EditorFile = path;
-    std::snprintf(text, sizeof text, " 已存檔: %s", path.c_str());
+    // The file as written is the one the next save compares with.
+    m_EditorFileStamp = StampWithBytes(path, image.data(), image.size());
+    broken = CommandsNamingDeletedBoxes(image.data(), image.size());
+    if (broken.empty()) std::snprintf(text, sizeof text, " 已存檔: %s", path.c_str());
+    else std::snprintf(text, sizeof text, " 已存檔: %s (%zu 個指令指向已刪除的BOX)", path.c_str(), broken.size());
   } else {
     DebugLog("Database file not written: " + path);
     std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
@@ -146,7 +166,31 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   m_Editor->SetStatusText(1, kSelectionPart, text);
   m_EditorSavedShown = ok;
   ShowEditorFileState();
+  // Commands left naming a deleted BOX are saved as they stand; the author is told where they are.
+  if (!broken.empty()) {
+    char count[96];
+    std::snprintf(count, sizeof count, "已存檔。有 %zu 個指令指向已刪除的事件BOX (或不存在的鏡頭):\n", broken.size());
+    ShowMessage(count + BoxUsersText(broken) + "這些指令在所屬BOX的指令清單中標為失效。", MB_OK | MB_ICONWARNING,
+                "Veltrane編輯器");
+  }
   return ok;
+}
+
+bool GameView::MayWriteOverEditorFile(const std::string& path) {
+  if (!m_EditorFileStamp.taken || m_EditorFile.empty() || !SamePath(path, m_EditorFile)) return true;
+  const FILE_STAMP now = StampFile(path);
+  if (SameFile(now, m_EditorFileStamp)) return true;
+  std::string question = "資料庫 " + path;
+  if (!m_EditorFileStamp.exists) {
+    question += " 在編輯器開啟時還沒有, 現在已有這個檔案 (可能是另一個編輯器存的)。\n要用編輯中的資料取代它嗎? 檔案裡的資料會不見。";
+  } else if (!now.exists) {
+    question += " 在編輯器讀取 (或上次存檔) 之後已被移走或刪除。\n要把編輯中的資料存到這個位置嗎?";
+  } else {
+    question += " 在編輯器讀取 (或上次存檔) 之後已被其他程式改過 (可能是另一個編輯器存了檔)。\n"
+                "要用編輯中的資料取代它嗎? 那些修改會不見。";
+  }
+  question += "\n選「否」不存檔: 檔案和編輯中的資料都保持原樣。";
+  return Modal().YesNo(question, "Veltrane編輯器");
 }
 
 void GameView::SetFileNotRead(const std::string& path) {

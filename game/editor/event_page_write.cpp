@@ -114,6 +114,7 @@ std::string BlankCommandText() { return Big5Printf("2.空格"); }
 std::string TalkCommandText(int talk) { return Big5Printf("5.對話字串(%d)", talk); }
 std::string SwitchTalkCommandText(int box, int talk) { return Big5Printf("6.切換角色(%d)對話(%d)", box, talk); }
 std::string ChoiceCommandText(int talk) { return Big5Printf("23.多重對話(%d)", talk); }
+std::string CameraPathCommandText(int ordinal) { return Big5Printf(" 28.指定鏡頭動線(%d)", ordinal); }
 std::string StagedTalkCommandText(int talk0, int talk1, int talk2) {
   return Big5Printf("24.事件式多段對話(%d-%d-%d)", talk0, talk1, talk2);
 }
@@ -337,7 +338,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       const int ordinal = Sel(p, kCameraBox);
       b.U8(cmdblk::kCameraRail, ordinal);
       b.U8(cmdblk::kCameraWait, Sel(p, kCameraWait));
-      text = Big5Printf(" 28.指定鏡頭動線(%d)", ordinal);
+      text = CameraPathCommandText(ordinal);
       break;
     }
     case CMD_ACTOR_VANISH: {

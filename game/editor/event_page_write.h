@@ -15,6 +15,7 @@ std::string BlankCommandText();
 std::string TalkCommandText(int talk);
 std::string SwitchTalkCommandText(int box, int talk);
 std::string ChoiceCommandText(int talk);
+std::string CameraPathCommandText(int ordinal);
 std::string StagedTalkCommandText(int talk0, int talk1, int talk2);
 
 struct EventPageWriter {

@@ -57,6 +57,14 @@ void PropertyList::SetRowMark(int row, bool flag) {
   Invalidate();
 }
 
+void PropertyList::SetRowBroken(int row, bool broken, const std::string& note) {
+  ListEntry* e = Row(row);
+  if (!e || (e->broken == (broken ? 1 : 0) && e->note == note)) return;
+  e->broken = broken ? 1 : 0;
+  e->note = note;
+  Invalidate();
+}
+
 std::string PropertyList::GetRowValue(int row) const {
   const ListEntry* e = Row(row);
   return e ? e->value : std::string();
@@ -285,6 +293,9 @@ void PropertyList::DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) {
   if (item.item == hotRow) {
     painter.FillRect(name, RGB(160, 160, 225));
     painter.FillRect(value, RGB(190, 190, 255));
+  } else if (e && e->broken) {
+    painter.FillRect(name, RGB(225, 120, 120));
+    painter.FillRect(value, RGB(255, 215, 215));
   } else if (e && e->marked) {
     painter.FillRect(name, RGB(180, 220, 180));
     painter.FillRect(value, RGB(210, 250, 210));
@@ -295,7 +306,8 @@ void PropertyList::DrawItem(CPainter& painter, const DRAWITEM_MODEL& item) {
   painter.SunkenEdge(value, 2);
   if (!e) return;
   painter.Text(name.left + 3, name.top + 3, e->name, divider - 4);
-  painter.Text(divider + 3, value.top + 3, e->value, value.right);
+  painter.Text(divider + 3, value.top + 3, e->broken && !e->note.empty() ? e->value + "  " + e->note : e->value,
+               value.right);
 }
 
 void PropertyList::PaintAfter(CPainter& painter) {

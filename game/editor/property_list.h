@@ -25,6 +25,9 @@ struct ListEntry {
   int32_t kind;
   std::string choices;  // ROW_COMBO: each choice followed by '|'
   uint8_t marked = 0;
+  // A row shown as broken (drawn red), with what is wrong said after its value.
+  uint8_t broken = 0;
+  std::string note;
 };
 
 constexpr int kPropertyRowHeight = 20;
@@ -48,6 +51,8 @@ class PropertyList : public CListBox {
   void Reset();
   void SetRowValue(int row, const std::string& text);
   void SetRowMark(int row, bool flag);
+  // Shows the row as broken, `note` saying why after its value; false and an empty note: plain.
+  void SetRowBroken(int row, bool broken, const std::string& note = std::string());
   std::string GetRowValue(int row) const;
   ListEntry* Row(int row) const;
 

@@ -51,6 +51,11 @@ std::string ControlledHeroName(const GAME_DATA& gd, int hero) {
 
 RecordList::~RecordList() { m_Rows.clear(); }
 
+int WholeRowsBottom(int top, int bottom) {
+  const int rows = std::max(1, (bottom - top) / kPropertyRowHeight);
+  return top + rows * kPropertyRowHeight;
+}
+
 void RecordList::SetData(GAME_DATA* gd) {
   m_Data = gd;
   if (m_Page) m_Page->SetData(gd);
@@ -62,7 +67,9 @@ bool RecordList::OnInitDialog() {
   if (m_Page) {
     // The list on top, the page in group box 1004 below it with its scroll bar.
     const int listH = h * 2 / 5;
-    m_List.Bind(this, IDC_LIST, RECT{2, 2, w - 2, listH});
+    // The list shows whole rows only: a row cut by the list's edge would be chosen by a click that
+    // looks to fall below the list.
+    m_List.Bind(this, IDC_LIST, RECT{2, 2, w - 2, WholeRowsBottom(2, listH)});
     m_Group.Create(this, IDC_PANEL_GROUP, RECT{2, listH + 4, w - 18, h - 2});
     m_Scroll.Create(this, IDC_PAGE_SCROLL, RECT{w - 16, listH + 4, w - 2, h - 2});
     m_Scroll.SetScrollRange(0, m_ScrollRule.maximum);

@@ -57,6 +57,9 @@ class FileLineCheck {
   uint64_t m_At = 0;
 };
 
+// The bottom of a list from `top` that shows whole rows only, at most down to `bottom`.
+int WholeRowsBottom(int top, int bottom);
+
 // Scrolling of a panel's page: maximum, page step, pixels per unit.
 struct PAGE_SCROLL {
   int maximum;

@@ -1,6 +1,8 @@
 #include "runtime/game_app.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
@@ -9,6 +11,7 @@
 #include "runtime/main_dialog.h"
 #include "win32/display_loss.h"
 #include "win32/instance.h"
+#include "win32/msgbox.h"
 #include "win32/settings.h"
 
 namespace {
@@ -63,10 +66,21 @@ bool GameApp::SettingsComplete() {
   return complete;
 }
 
+void GameApp::TellSecondCopy() {
+  const std::string lock = qv::InstanceLock::LockPath("Ardentia-Veltrane");
+  std::fprintf(stderr, "VTRPG: another copy of the program is running (it holds %s); this one does not start.\n",
+               lock.c_str());
+  const std::string text = "VTRPG 已經在執行中 (遊戲或編輯器), 同一時間只能執行一個。\n這一個不會開啟。請切換到已開啟的視窗。";
+  qv::MessageBoxUtf8(nullptr, text.c_str(), "VTRPG", MB_OK | MB_ICONINFORMATION);
+}
+
 APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   // One running copy: the lock is held until the process ends. A second copy leaves the running
-  // copy's debug log alone.
-  if (!m_Lock.Held() && !m_Lock.Acquire("Ardentia-Veltrane")) return APP_SECOND_INSTANCE;
+  // copy's debug log alone, and says why it does not start.
+  if (!m_Lock.Held() && !m_Lock.Acquire("Ardentia-Veltrane")) {
+    TellSecondCopy();
+    return APP_SECOND_INSTANCE;
+  }
   ResetDebugLog();
   // The debug log is this copy's: a state request is answered from here on. Until the game's loop
   // runs, the answer says which step of start-up the program is at.

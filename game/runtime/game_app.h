@@ -9,7 +9,7 @@ class MainDialog;
 // How a run ended.
 enum APP_RESULT : int {
   APP_DONE = 0,            // the main window ran and closed
-  APP_SECOND_INSTANCE = 1, // another copy runs; nothing was shown
+  APP_SECOND_INSTANCE = 1, // another copy runs; this one said so and opened no window
   APP_START_FAILED = 2,    // the main window could not start (a message was shown)
 };
 
@@ -31,6 +31,8 @@ class GameApp {
   static bool SettingsComplete();
 
  private:
+  // Another copy holds the lock: said on standard error and in a message box.
+  static void TellSecondCopy();
   // The single-instance lock, held for the application's life.
   qv::InstanceLock m_Lock;
 };

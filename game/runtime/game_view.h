@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/file_host.h"
+#include "data/file_stamp.h"
 #include "data/game_data.h"
 #include "quorvex.h"
 #include "runtime/loop_input.h"
@@ -571,6 +572,9 @@ class GameView : public GameFileHost {
   // Writes the author's copy of the database to `path` (and the option file); the status bar says
   // whether it was written.
   bool SaveEditorDatabase(const std::string& path);
+  // Before a save writes `path`: true when it is not the file the editor has open, or that file is
+  // as the editor read or last wrote it, or the author agreed to write over it as it now is.
+  bool MayWriteOverEditorFile(const std::string& path);
   // The author is told that a file chosen in a dialog could not be read (nothing changed), or
   // could not be written and why (errno; the old file is as it was).
   void SetFileNotRead(const std::string& path);
@@ -580,8 +584,11 @@ class GameView : public GameFileHost {
   // The database a new game starts from: the file in the game, the author's copy in the editor.
   // False when it could not be read (the player or the author has been told).
   bool ReadDatabaseForNewGame();
-  // The database file the editor has open (its save dialog starts there).
+  // The database file the editor has open (its save dialog starts there), and that file as the
+  // editor read or last wrote it: a save over it first looks whether another program changed it
+  // since, and asks before writing over such a file.
   std::string m_EditorFile;
+  FILE_STAMP m_EditorFileStamp;
   // The window's title names the open database ("VTRPG - Veltrane.dat"), with " *" while the
   // author's work is unsaved; a shown "已存檔" gives way to a note of unsaved work at the next
   // edit. Cheap when nothing changed: called after edits, tools and on every editor frame.

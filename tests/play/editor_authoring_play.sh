@@ -123,10 +123,10 @@ click "$TAB_SCENES_X" "$TABS_Y"; sleep 1
 # The new BOX's event: its first command (a double click opens the command editor) shows the line.
 # The page is scrolled over its own scroll bar (over the page's fields a notch goes to the list
 # that comes under the pointer as the page moves, however fast the program takes them) to its end
-# and two notches back, then the command list to its top; each waits until the panels are at rest.
+# and one notch back, then the command list to its top; each waits until the panels are at rest.
 wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; wait_still "$5" "$LEFT_PANELS"; }
 wheel_at "${PAGE_SCROLLBAR[@]}" down 30 09-page-end
-wheel_at "${PAGE_SCROLLBAR[@]}" up 2 09-page-up
+wheel_at "${PAGE_SCROLLBAR[@]}" up 1 09-page-up
 wheel_at "${COMMAND_ROW3[@]}" up 20 09-list-top
 # Each click is taken (a few frames drawn after it) before the next: the combo's list must be open
 # before its entry is clicked, however slowly the machine draws.

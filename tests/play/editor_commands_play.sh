@@ -86,7 +86,7 @@ click "${LAYER_EVENTS[@]}"; settle
 click "$LIST_X" $((BOX_ROW0_Y + BOX * ROW)); settle
 wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; wait_still "$5" "$(LEFT_PANELS)"; }
 wheel_at "${PAGE_SCROLLBAR[@]}" down 30 01-page-end
-wheel_at "${PAGE_SCROLLBAR[@]}" up 2 01-page-up
+wheel_at "${PAGE_SCROLLBAR[@]}" up 1 01-page-up
 wheel_at 160 377 up 20 01-list-top
 shot 01-rows >/dev/null
 point "${COMMAND_ROW7[@]}"; xdotool click --repeat 2 --delay 80 1; settle

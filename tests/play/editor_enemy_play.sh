@@ -26,11 +26,11 @@ BATTLE_ROW0_Y=71
 BATTLE_NAME=(205 270)
 BATTLE_PAGE_BAR=(290 360)
 MEMBER_BUTTONS=(165 206); MEMBER_BUTTON_Y=386; MEMBER_LIST=(205 434)
-# The BOX page: the type list's entries, the target list's battle 2 and (the page scrolled three
+# The BOX page: the type list's entries, the target list's battle 2 and (the page scrolled four
 # notches down from its top) the BOX's main event.
 TYPE_BATTLE=(140 413)
 TARGET_COMBO=(263 424); TARGET_BATTLE2=(120 480)
-BOX_MAIN_EVENT=(170 475)
+BOX_MAIN_EVENT=(170 453)
 # The command editor's 設定主事件狀態 group: 主事件, 狀態, 子狀態.
 MAIN_EVENT=(330 141); MAIN_STATE=(330 161); MAIN_SUB=(330 181)
 TALK_INSERT=(92 760)
@@ -165,14 +165,14 @@ settle
 point "${PAGE_SCROLLBAR[@]}"
 xdotool click --repeat 20 --delay 60 4
 wait_still 14-page-top "$LEFT_PANELS"
-xdotool click --repeat 3 --delay 80 5
+xdotool click --repeat 4 --delay 80 5
 wait_still 14-page "$LEFT_PANELS"
 type_into "${BOX_MAIN_EVENT[@]}" "$EVENT"; settle
 shot 14-story-box >/dev/null
 # Its first command (a double click opens the command editor): main event 6 觸發後, 己完成.
 wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; wait_still "$5" "$LEFT_PANELS"; }
 wheel_at "${PAGE_SCROLLBAR[@]}" down 30 15-page-end
-wheel_at "${PAGE_SCROLLBAR[@]}" up 2 15-page-up
+wheel_at "${PAGE_SCROLLBAR[@]}" up 1 15-page-up
 wheel_at "${COMMAND_ROW3[@]}" up 20 15-list-top
 point "${COMMAND_ROW0[@]}"; xdotool click --repeat 2 --delay 80 1; settle
 wait_for 30 editor_open || fail "the double click on the first command opened no command editor ($STATE)"

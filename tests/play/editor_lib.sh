@@ -17,7 +17,7 @@ NAME_FIELD=(170 270)  # the BOX page's name field
 TYPE_COMBO=(263 292); TYPE_STORY=(140 381)   # the type combo and its entry 劇情物件
 POINTS_BUTTON=(222 468)
 TALK_TITLE=(535 91); TALK_TEXT=(634 116); TALK_APPLY=(485 235)
-# The BOX page's scroll bar; scrolled to its end and two notches back it shows the command list
+# The BOX page's scroll bar; scrolled to its end and one notch back it shows the command list
 # whole: its first row and one further down.
 PAGE_SCROLLBAR=(290 300); COMMAND_ROW0=(160 317); COMMAND_ROW3=(160 377)
 LEFT_PANELS=300x720+0+60   # the lists and pages on the left

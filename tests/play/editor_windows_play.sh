@@ -70,10 +70,10 @@ sleep 1
 # ---- the command editor over the BOX list ------------------------------------------------------
 click "${LAYER_EVENTS[@]}"; settle
 click "$LIST_X" $((BOX_ROW0_Y + BOX * ROW)); settle
-# The page scrolled over its own bar to its end and two notches back, the command list to its top.
+# The page scrolled over its own bar to its end and one notch back, the command list to its top.
 wheel_at() { point "$1" "$2"; xdotool click --repeat "$4" --delay 80 "$([ "$3" = up ] && echo 4 || echo 5)"; wait_still "$5" "$(LEFT_PANELS)"; }
 wheel_at "${PAGE_SCROLLBAR[@]}" down 30 01-page-end
-wheel_at "${PAGE_SCROLLBAR[@]}" up 2 01-page-up
+wheel_at "${PAGE_SCROLLBAR[@]}" up 1 01-page-up
 wheel_at 160 377 up 20 01-list-top
 point "${COMMAND_ROW7[@]}"; xdotool click --repeat 2 --delay 80 1; settle
 shot 02-before-effect >/dev/null

@@ -9,6 +9,7 @@
 
 #include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "editor/command_records.h"
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
 #include "mfc/afxdlgs.h"
@@ -295,6 +296,55 @@ TEST(BoxPage, EachOptionSaysWhatItStores) {
     e.Click(c.id);
     EXPECT_EQ(e.box(8).*c.field, 0) << c.caption;
   }
+}
+
+// The notes under 速度 and 滑鼠點選 say what stops a camera rail or a person's path from moving,
+// and a person from being spoken to or a chest from being opened; they follow each change.
+TEST(BoxPage, TheNotesSayWhatTheBoxNeedsToMoveAndToBeClicked) {
+  struct Case {
+    const char* what;
+    int type, points, speed, clickable;
+    const char* rail;   // a piece of the note under 速度 ("" for none)
+    const char* click;  // a piece of the note under 滑鼠點選
+  } cases[] = {
+      {"a new camera BOX", BOX_CAMERA, 1, 0, 0, "要 2 組以上座標", ""},
+      {"a camera rail without a speed", BOX_CAMERA, 2, 0, 0, "速度請選第一級以上", ""},
+      {"a camera rail that moves", BOX_CAMERA, 3, 2, 0, "鏡頭沿 3 組座標移動", ""},
+      {"a person on a path without a speed", BOX_CHARACTER, 2, 0, 1, "人物不會走動", ""},
+      {"a person standing, not clickable", BOX_CHARACTER, 1, 0, 0, "", "不能和這個人物說話"},
+      {"a person walking, clickable", BOX_CHARACTER, 2, 1, 1, "", ""},
+      {"a chest not clickable", BOX_CHEST, 1, 0, 0, "", "不能開啟這個寶箱"},
+      {"a story BOX", BOX_STORY, 1, 0, 0, "", ""},
+  };
+  auto has = [](const std::string& text, const char* piece) {
+    return *piece ? text.find(piece) != std::string::npos : text.empty();
+  };
+  Editor e;
+  e.OpenBoxTab();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EVENT_BOX& b = e.box(9);
+    b.boxType = uint8_t(c.type);
+    ApplyPointCount(b, c.points);
+    b.pathSpeed = uint8_t(c.speed);
+    b.clickable = uint8_t(c.clickable);
+    e.ChooseBox(9);
+    EXPECT_TRUE(has(e.page().RailNote().GetWindowText(), c.rail)) << e.page().RailNote().GetWindowText();
+    EXPECT_TRUE(has(e.page().ClickNote().GetWindowText(), c.click)) << e.page().ClickNote().GetWindowText();
+  }
+  // The notes follow the author's changes on the page.
+  e.box(10).boxType = BOX_STORY;
+  e.ChooseBox(10);
+  e.Choose(1051, BOX_CAMERA);
+  EXPECT_NE(e.page().RailNote().GetWindowText().find("要 2 組以上座標"), std::string::npos);
+  e.Type(1025, "2");
+  EXPECT_NE(e.page().RailNote().GetWindowText().find("速度請選第一級以上"), std::string::npos);
+  e.Choose(1053, 3);
+  EXPECT_NE(e.page().RailNote().GetWindowText().find("鏡頭沿 2 組座標移動"), std::string::npos);
+  e.Choose(1051, BOX_CHARACTER);
+  EXPECT_NE(e.page().ClickNote().GetWindowText().find("不能和這個人物說話"), std::string::npos);
+  e.Click(1008);
+  EXPECT_EQ(e.page().ClickNote().GetWindowText(), "");
 }
 
 TEST(BoxPage, EditsAndChecksWriteTheirFields) {

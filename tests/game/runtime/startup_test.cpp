@@ -11,6 +11,7 @@
 #include "mfc/afxdlgs.h"
 #include "runtime_fixture.h"
 #include "win32/instance.h"
+#include "win32/msgbox.h"
 
 namespace rttest {
 namespace {
@@ -50,15 +51,36 @@ class AppTest : public RuntimeEnv {
   }
 };
 
-TEST_F(AppTest, SecondCopyExitsWithoutAWindowAndLeavesTheRunningCopysLog) {
+std::vector<std::string> g_boxes;
+
+// A second copy opens no window and leaves the running copy's log alone, but says why it ends: on
+// standard error and in a message box.
+TEST_F(AppTest, SecondCopyExitsWithoutAWindowSayingWhyAndLeavesTheRunningCopysLog) {
   WriteOptions(0, 1, 1);
   qv::InstanceLock running;
   ASSERT_TRUE(running.Acquire("Ardentia-Veltrane"));
   DebugLog("line of the running copy");
+  g_boxes.clear();
+  qv::MessageBoxHook old = qv::SetMessageBoxHook([](const char* text, const char*, UINT) {
+    g_boxes.push_back(text);
+    return IDOK;
+  });
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(Run(), APP_SECOND_INSTANCE);
+  const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_started, 0);
   EXPECT_EQ(g_dialogRuns, 0);
   EXPECT_EQ(fixture::ReadText(dataEnv_.LogPath()), "line of the running copy\n");
+  EXPECT_NE(err.find("another copy of the program is running"), std::string::npos) << err;
+  EXPECT_NE(err.find(qv::InstanceLock::LockPath("Ardentia-Veltrane")), std::string::npos) << err;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_NE(g_boxes[0].find("已經在執行中"), std::string::npos) << g_boxes[0];
+  // The copy that runs is not told anything, and starts as ever once the first has ended.
+  running.Release();
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_EQ(g_boxes.size(), 1u);
+  qv::SetMessageBoxHook(old);
 }
 
 TEST_F(AppTest, MissingSoundValueShowsTheSettingsDialogBeforeTheMainWindow) {
