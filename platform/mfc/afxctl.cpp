@@ -113,7 +113,9 @@ bool CWnd::UserDefault() {
     static_cast<CButton*>(c)->UserClick();
     return true;
   }
-  return false;
+  // Without a default push button the dialog's default command is its OK, as a dialog's is.
+  SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDOK)));
+  return true;
 }
 
 bool CWnd::IsShownOnScreen() const {

@@ -162,7 +162,8 @@ class CWnd {
   // top): WM_COMMAND IDCANCEL, as a dialog turns its close into Cancel.
   void UserClose();
   // The user pressed Enter in the dialog with no control taking it: its default push button
-  // (BS_DEFPUSHBUTTON), shown, is clicked. False when the dialog has none.
+  // (BS_DEFPUSHBUTTON), shown, is clicked; without one the dialog gets its OK (WM_COMMAND IDOK), as
+  // a dialog's default command is. False when the window does not exist.
   bool UserDefault();
 
   // Synchronous message: the receiver runs before the call returns. 0 when no window exists.

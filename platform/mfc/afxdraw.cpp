@@ -1662,12 +1662,6 @@ CWnd* PopupForEscape() {
   return popups.empty() ? nullptr : popups.back();
 }
 
-bool HasDefaultButton(const CWnd* w) {
-  for (const CWnd* c : w->Children())
-    if (c->Kind() == CTL_BUTTON && (c->m_Style & BS_DEFPUSHBUTTON) && c->IsWindowVisible()) return true;
-  return false;
-}
-
 // Whether the window with the keyboard's focus moves with the key: a drop-down list box chooses the
 // entry before or after with the arrows, a list box moves its selection, a tab control its tab.
 bool FocusTakesKey(int key) {
@@ -1699,8 +1693,7 @@ bool TakeKey(int key, bool down) {
   CWnd* top = PopupForEscape();
   if (!top) return false;
   if (key == VK_RETURN) {
-    // Enter presses the default button of the pop-up on top, as its OK (none: Enter is not its).
-    if (!HasDefaultButton(top)) return false;
+    // Enter presses the default button of the pop-up on top, or gives it its OK.
     g->keysTaken.insert(key);
     Queue([top] { top->UserDefault(); });
     return true;
@@ -1720,7 +1713,9 @@ bool EditorHoldsKeys() { return g && (g->modalBody || ListOpen() || !g->keysTake
 
 bool EditorTakesKey(int key) {
   if (!g) return false;
+  // Esc and Enter are the Cancel and OK of the pop-up dialog on top.
   if (key == VK_ESCAPE) return EditorTakesEscape();
+  if (key == VK_RETURN && PopupForEscape()) return true;
   return g->modalBody || ListOpen() || g->keysTaken.count(key) > 0 || FocusTakesKey(key);
 }
 
