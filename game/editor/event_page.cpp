@@ -732,7 +732,7 @@ void EventPage::ChooseFile(int button) {
   if (e) e->SetTextQuiet(kept.kept);
   // The writer keeps the same bytes of it (and tells the media kind by the whole name).
   EventPageWriter::Write(*this, code, qv::Utf8ToBig5(name), true);
-  if (kept.Changed()) ReportRefusal(e, "檔名 " + name + ": " + TextKeepingNote(kept, most));
+  if (kept.Changed()) ReportRefusal(e, TextKeepingNote(kept, most) + " (檔名 " + name + ")");
 }
 
 void EventPage::OnCommand(int id, int code, CWnd* control) {

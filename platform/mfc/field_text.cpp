@@ -58,9 +58,9 @@ TEXT_KEEPING KeepTextWithin(const std::string& before, const std::string& typed,
 std::string TextKeepingNote(const TEXT_KEEPING& k, size_t limit) {
   std::string note;
   if (k.cut) {
-    note = "此欄最多存 " + std::to_string(limit) + " 位元組 (中文字一字 2 位元組): 存入 " +
-           std::to_string(k.keptBytes) + " 位元組, 超出的 " + std::to_string(k.typedBytes - k.keptBytes) +
-           " 位元組未存入";
+    // What was stored first: the status bar may show only the start of it.
+    note = "只存入 " + std::to_string(k.keptBytes) + " 位元組 (此欄最多 " + std::to_string(limit) +
+           ", 中文字一字 2), 超出的 " + std::to_string(k.typedBytes - k.keptBytes) + " 位元組未存入";
   }
   if (k.replaced) note += std::string(note.empty() ? "" : "; ") + "BIG5 沒有的字存為 ?";
   return note;

@@ -25,6 +25,6 @@ struct TEXT_KEEPING {
 // UTF-8); `limit`: the bytes the record holds (0: no limit, the text is kept as typed).
 TEXT_KEEPING KeepTextWithin(const std::string& before, const std::string& typed, size_t limit);
 
-// What the status bar says of a text not kept whole: the field's limit, what was stored and what
-// was left out ("此欄最多存 31 位元組 (中文字一字 2 位元組): 存入 30 位元組, 超出的 89 位元組未存入").
+// What the status bar says of a text not kept whole: what was stored, the field's limit and what
+// was left out ("只存入 30 位元組 (此欄最多 31, 中文字一字 2), 超出的 89 位元組未存入").
 std::string TextKeepingNote(const TEXT_KEEPING& k, size_t limit);

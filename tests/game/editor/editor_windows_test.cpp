@@ -579,10 +579,10 @@ TEST(TextFields, EveryTextFieldKeepsWhatItsRecordHoldsAndShowsIt) {
         EXPECT_LE(big5.size(), limit);
         EXPECT_GE(big5.size() + 1, limit) << "less than the field holds was kept";
         EXPECT_EQ(paste.rfind(kept, 0), 0u) << "the field keeps no start of the paste";
-        EXPECT_NE(status.find("此欄最多存 " + std::to_string(limit) + " 位元組"), std::string::npos) << status;
+        EXPECT_NE(status.find("(此欄最多 " + std::to_string(limit) + ","), std::string::npos) << status;
       } else {
         EXPECT_EQ(kept, paste);
-        EXPECT_EQ(status.find("此欄最多存"), std::string::npos) << status;
+        EXPECT_EQ(status.find("此欄最多"), std::string::npos) << status;
       }
       if (p.store) p.store();
       p.showAgain();

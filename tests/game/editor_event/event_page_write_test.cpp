@@ -343,7 +343,7 @@ TEST_F(EventPageWrite, LongTextsAreCutOnCharacterBoundaries) {
   EXPECT_EQ(CmdText(Cmd(), cmdblk::kMediaFile, cmdblk::kMediaFileLen), std::string(31, 'n'));
   EXPECT_EQ(CmdU8(Cmd(), cmdblk::kMediaKind), 1);
   EXPECT_EQ(page_.Edit(kMediaName)->GetWindowText(), std::string(31, 'n'));
-  EXPECT_NE(said.find("此欄最多存 31 位元組 (中文字一字 2 位元組): 存入 31 位元組, 超出的 13 位元組未存入"),
+  EXPECT_NE(said.find("只存入 31 位元組 (此欄最多 31, 中文字一字 2), 超出的 13 位元組未存入"),
             std::string::npos)
       << said;
   ClearRefusalHook(&said);

@@ -74,7 +74,7 @@ TEST(FieldText, WhatIsTypedOrPastedIsKeptToTheLimitInWholeCharacters) {
 TEST(FieldText, TheNoteNamesTheLimitWhatWasStoredAndWhatWasLeftOut) {
   const TEXT_KEEPING k = KeepTextWithin("", std::string(29, 'a') + "恢復藥草", 31);
   EXPECT_EQ(k.keptBytes, 31u);
-  EXPECT_EQ(TextKeepingNote(k, 31), "此欄最多存 31 位元組 (中文字一字 2 位元組): 存入 31 位元組, 超出的 6 位元組未存入");
+  EXPECT_EQ(TextKeepingNote(k, 31), "只存入 31 位元組 (此欄最多 31, 中文字一字 2), 超出的 6 位元組未存入");
   // A character BIG5 lacks is kept as the record stores it.
   const TEXT_KEEPING q = KeepTextWithin("", "a\xF0\x9F\x98\x80" "b", 31);
   EXPECT_TRUE(q.replaced);
@@ -106,7 +106,7 @@ TEST(FieldText, AFieldKeepsItsTextAndSaysWhatItLeftOut) {
   ASSERT_EQ(parent.changes.size(), 1u);
   EXPECT_EQ(parent.changes.back(), name.GetWindowText());
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said.back(), "此欄最多存 31 位元組 (中文字一字 2 位元組): 存入 30 位元組, 超出的 88 位元組未存入");
+  EXPECT_EQ(said.back(), "只存入 30 位元組 (此欄最多 31, 中文字一字 2), 超出的 88 位元組未存入");
   // One character deleted: kept whole, and what was said goes.
   name.UserType(Repeat("回復", 7));
   EXPECT_EQ(name.GetWindowText(), Repeat("回復", 7));

@@ -812,7 +812,7 @@ TEST_F(EditorHand, ATextFieldKeepsWhatIsTypedOrPastedToWhatItsRecordHolds) {
     EXPECT_EQ(e->ShownText(), k.kept);
     EXPECT_EQ(FieldText(stored, block), k.kept) << "the record holds another text than the field shows";
     const std::string status = ed.StatusBar().GetText(kSelectionPart);
-    const std::string limit = "此欄最多存 " + std::to_string(block - 1) + " 位元組";
+    const std::string limit = "(此欄最多 " + std::to_string(block - 1) + ",";
     EXPECT_EQ(status.find(limit) != std::string::npos, k.said) << status;
     // The drawn field holds what the record stores: Backspace deletes its last character.
     Key(VK_BACK);
@@ -823,7 +823,7 @@ TEST_F(EditorHand, ATextFieldKeepsWhatIsTypedOrPastedToWhatItsRecordHolds) {
     EXPECT_EQ(e->ShownText(), shorter) << "the drawn field held another text";
     EXPECT_EQ(FieldText(stored, block), shorter);
     // The text kept whole again: what was said goes.
-    EXPECT_EQ(ed.StatusBar().GetText(kSelectionPart).find("此欄最多存"), std::string::npos);
+    EXPECT_EQ(ed.StatusBar().GetText(kSelectionPart).find("此欄最多"), std::string::npos);
     Key(VK_TAB);
     Settle();
   }
