@@ -302,9 +302,13 @@ void InitImGui() {
       for (char c : g->clipboard)
         if (static_cast<unsigned char>(c) >= 0x20) clip += c;
       const size_t most = g->pasteEdit->GetLimitText() + 1;
+      const size_t others = TextWithPaste(g->pasteId, std::string()).size();
+      const size_t room = others < kFieldTextBytes ? kFieldTextBytes - others : 0;
       size_t at = 0, chars = 0;
       while (at < clip.size() && chars < most) {
-        at += qv::Utf8CharLength(reinterpret_cast<const unsigned char*>(clip.data() + at), clip.size() - at);
+        const size_t n = qv::Utf8CharLength(reinterpret_cast<const unsigned char*>(clip.data() + at), clip.size() - at);
+        if (at + n > room) break;
+        at += n;
         ++chars;
       }
       if (at < clip.size()) {
