@@ -196,7 +196,7 @@ bool BoxPage::OnInitDialog() {
   // Fields.
   label("名稱", x0, kLabelWidth - 2);
   edit(ID_NAME, x1, full);
-  m_Edits[ID_NAME]->SetLimitText(31);
+  SetTextField(m_Edits[ID_NAME].get(), sizeof(EVENT_BOX::name));
   row("種類");
   combo(ID_TYPE, x1, full);
   y += kRow;

@@ -139,7 +139,7 @@ void AddControls(FormControls& controls, const FORM_CONTROL<R>* table, size_t n)
     const FORM_CONTROL<R>& k = table[i];
     CEdit* number = nullptr;
     switch (k.kind) {
-      case FORM_TEXT: controls.AddEdit(k.id, k.label, k.size > 32 ? 2 : 1); break;
+      case FORM_TEXT: SetTextField(controls.AddEdit(k.id, k.label, k.size > 32 ? 2 : 1), k.size); break;
       case FORM_NUMBER: number = controls.AddEdit(k.id, k.label); break;
       case FORM_COMBO:
       case FORM_SLOT: controls.AddCombo(k.id, k.label); break;

@@ -26,6 +26,8 @@ bool DatabaseDialog::OnInitDialog() {
   // is the Cancel.
   m_Style |= WS_POPUP | WS_CAPTION;
   m_Path.Create(this, IDC_DB_PATH, RECT{10, 10, 330, 32});
+  // The path shows the file chosen with 檔案; typing changes nothing.
+  m_Path.SetReadOnly(true);
   m_Browse.Create(this, IDC_DB_BROWSE, RECT{336, 10, 400, 32}, "檔案");
   m_SceneGroup.Create(this, 0, RECT{10, 42, 400, 92}, "指定場景編號");
   m_Scene.Create(this, IDC_DB_SCENE, RECT{20, 62, 390, 84});

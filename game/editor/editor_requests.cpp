@@ -723,9 +723,9 @@ bool GameView::EditorTakesKeyboard() const {
   if (EditorTextInputActive() || EditorHoldsKeys()) return true;
   BYTE keys[256];
   qv::MessageKeyboardState(keys);
-  // Esc that closes a pop-up, and the keys the control with the focus moves with (a drop-down list
-  // box's arrows, a list's page keys).
-  static const int kKeys[][2] = {{DIK_ESCAPE, VK_ESCAPE}, {DIK_UP, VK_UP},     {DIK_DOWN, VK_DOWN},
+  // Esc and Enter that cancel and confirm a pop-up, and the keys the control with the focus moves
+  // with (a drop-down list box's arrows, a list's page keys).
+  static const int kKeys[][2] = {{DIK_ESCAPE, VK_ESCAPE}, {DIK_RETURN, VK_RETURN}, {DIK_UP, VK_UP}, {DIK_DOWN, VK_DOWN},
                                  {DIK_LEFT, VK_LEFT},     {DIK_RIGHT, VK_RIGHT}, {DIK_PRIOR, VK_PRIOR},
                                  {DIK_NEXT, VK_NEXT},     {DIK_HOME, VK_HOME}, {DIK_END, VK_END}};
   for (const auto& k : kKeys)

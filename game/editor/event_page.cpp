@@ -347,6 +347,11 @@ void EventPage::CreateControls() {
                  kStoryHint, kHistoryHint, kInnCost}) {
     Edit(id)->SetLimitText(9);
   }
+  // The media and picture names show the file chosen with their buttons; typing changes nothing.
+  for (int id : {kMediaName, kPictureName}) Edit(id)->SetReadOnly(true);
+  // Text edits keep what the command keeps of them.
+  for (int id : {kFullText, kChoiceText1, kChoiceText2, kChoiceText3, kChoiceText4, kAnimName})
+    Edit(id)->SetLimitText(EventPageWriter::TextLimit(id));
   for (int id : {kMainEvent, kRemoveFirst, kAttribAmount, kActorAngle, kTurnAngle, kStoryHint, kHistoryHint, kInnCost})
     SetNumberField(Edit(id), 0, UINT16_MAX);
   SetNumberField(Edit(kRemoveCount), 0, UINT8_MAX);
@@ -718,8 +723,17 @@ void EventPage::ChooseFile(int button) {
   // Drive and folder go; the title and the extension stay.
   const size_t slash = path.find_last_of("/\\");
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (CEdit* e = Edit(nameEdit)) e->SetTextQuiet(name);
+  // The name is kept to what the command holds, as a typed text is, and the field shows what is
+  // stored; a name cut so is said in the status bar.
+  const size_t most = size_t(code == CMD_HERO_ANIMATION ? cmdblk::kAnimFileLen
+                             : code == CMD_PLAY_MEDIA   ? cmdblk::kMediaFileLen
+                                                        : cmdblk::kPictureNameLen) - 1;
+  const TEXT_KEEPING kept = KeepTextWithin(std::string(), name, most);
+  CEdit* e = Edit(nameEdit);
+  if (e) e->SetTextQuiet(kept.kept);
+  // The writer keeps the same bytes of it (and tells the media kind by the whole name).
   EventPageWriter::Write(*this, code, qv::Utf8ToBig5(name), true);
+  if (kept.Changed()) ReportRefusal(e, TextKeepingNote(kept, most) + " (檔名 " + name + ")");
 }
 
 void EventPage::OnCommand(int id, int code, CWnd* control) {

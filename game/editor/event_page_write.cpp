@@ -78,6 +78,16 @@ std::string EventPageWriter::Text(const EventPage& p, int id, size_t limit) {
   return big5.substr(0, qv::Big5CutLength(big5, limit));
 }
 
+size_t EventPageWriter::TextLimit(int id) {
+  switch (id) {
+    case kFullText: return std::min<size_t>(99, cmdblk::kFullTextLen - 1);
+    case kChoiceText1: case kChoiceText2: case kChoiceText3: case kChoiceText4:
+      return std::min<size_t>(19, cmdblk::kChoiceTextLen - 1);
+    case kAnimName: return std::min<size_t>(11, cmdblk::kAnimFileLen - 1);
+    default: return 0;
+  }
+}
+
 int EventPageWriter::Number(const std::string& text, size_t maxChars) { return EditNumber(text, maxChars); }
 
 int EventPageWriter::Num(const EventPage& p, int id, size_t limit) {
@@ -288,7 +298,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       text = Big5Printf(" 21.隱藏主角");
       break;
     case CMD_FULLSCREEN_TEXT: {
-      const std::string t = Text(p, kFullText, 99);
+      const std::string t = Text(p, kFullText, TextLimit(kFullText));
       b.Text(cmdblk::kFullText, cmdblk::kFullTextLen, t);
       text = Big5Printf("22.全畫面文字(%s)", t.c_str());
       break;
@@ -299,7 +309,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
       const int talk = Sel(p, kChoiceTalk);
       b.U16(cmdblk::kChoiceTalk, talk);
       for (int i = 0; i < 4; ++i) {
-        b.Text(cmdblk::kChoiceText + cmdblk::kChoiceTextLen * i, cmdblk::kChoiceTextLen, Text(p, texts[i], 19));
+        b.Text(cmdblk::kChoiceText + cmdblk::kChoiceTextLen * i, cmdblk::kChoiceTextLen, Text(p, texts[i], TextLimit(texts[i])));
         b.U16(cmdblk::kChoiceBox + 2 * i, Sel(p, boxes[i]));
       }
       text = ChoiceCommandText(talk);
@@ -350,7 +360,7 @@ bool EventPageWriter::Write(EventPage& p, int code, const std::string& fileName,
     case CMD_HERO_ANIMATION: {
       const int member = Sel(p, kAnimMember);
       b.U8(cmdblk::kAnimSlot, member);
-      b.Text(cmdblk::kAnimFile, cmdblk::kAnimFileLen, fromFileButton ? fileName : Text(p, kAnimName, 11));
+      b.Text(cmdblk::kAnimFile, cmdblk::kAnimFileLen, fromFileButton ? fileName : Text(p, kAnimName, TextLimit(kAnimName)));
       b.U8(cmdblk::kAnimLoop, Sel(p, kAnimPose));
       text = Big5Printf(fromFileButton ? "30.切換主角動作檔(%d)" : " 30.切換主角動作檔(%d)", member);
       break;

@@ -33,6 +33,9 @@ struct EventPageWriter {
   static int Sel(const EventPage& page, int id);
   // An edit's text as BIG5, cut to `limit` bytes on a character boundary.
   static std::string Text(const EventPage& page, int id, size_t limit);
+  // The bytes a command keeps of the text edit `id` (the full-screen text, the four choices, the
+  // animation file's name; 0 for any other control): the edit keeps no more than that.
+  static size_t TextLimit(int id);
   // The number in edit `id`, of at most `limit` characters (9 at most).
   static int Num(const EventPage& page, int id, size_t limit);
   // A whole number read as every number field reads it (EditNumber); 0 for an empty text, a lone

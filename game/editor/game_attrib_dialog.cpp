@@ -23,7 +23,7 @@ const ADD_ROW_CONTROL kAddRowTable[] = {{1055, 1018}, {1056, 1020}, {1057, 1021}
 
 // The stats: each edit shows one field and OK writes it (the maximum-bound stats to both the
 // current value and its maximum).
-const STAT_CONTROL kStatTable[] = {
+const STAT_CONTROL kStatTable[GameAttribDialog::kStatCount] = {
     {1022, [](const CHAR_DATA& c) { return int32_t(c.level); }, [](CHAR_DATA& c, int32_t v) { c.level = uint8_t(v); }},
     {1023, [](const CHAR_DATA& c) { return c.hp; }, [](CHAR_DATA& c, int32_t v) { c.hp = v; }},
     {1033, [](const CHAR_DATA& c) { return c.maxHp; }, [](CHAR_DATA& c, int32_t v) { c.maxHp = v; }},
@@ -253,14 +253,26 @@ void GameAttribDialog::ApplyPlaySetup() {
     for (int i = 0; i < s.copyCount; ++i)
       CopyCharacterToParty(gd, s.copies[i][0], s.copies[i][1] != 0 ? s.copies[i][1] : gd.partyIds[k]);
   }
+  // The stats set for the other records before stay theirs: written again over the copies (a
+  // record that stands for no one now forgets them).
+  for (int rec = 0; rec < kPartyRecords; ++rec) {
+    if (gd.partyIds[rec] == 0 || !gd.party) {
+      m_SetStats[size_t(rec)].fill(std::nullopt);
+      continue;
+    }
+    for (size_t i = 0; i < kStatCount; ++i)
+      if (const std::optional<int32_t>& v = m_SetStats[size_t(rec)][i]) kStatTable[i].write(gd.party[rec], *v);
+  }
   // 4. The stats of the chosen record; an empty edit leaves its field as it is.
   CComboBox* c = Combo(IDC_STAT_RECORD);
   const int r = c ? c->GetCurSel() : -1;
   if (gd.party && r >= 1 && r <= kPartyRecords && gd.partyIds[r - 1] != 0) {
-    for (const STAT_CONTROL& s : kStatTable) {
-      CEdit* e = Edit(s.id);
+    for (size_t i = 0; i < kStatCount; ++i) {
+      CEdit* e = Edit(kStatTable[i].id);
       if (!e || e->GetWindowText().empty()) continue;
-      s.write(gd.party[r - 1], EditNumber(e->GetWindowText()));
+      const int32_t v = EditNumber(e->GetWindowText());
+      kStatTable[i].write(gd.party[r - 1], v);
+      m_SetStats[size_t(r - 1)][i] = v;
     }
   }
   ShowWindow(SW_HIDE);

@@ -2,8 +2,10 @@
 // inventory, the removal of inventory entries and the stats of one party record. The money and
 // the removals take effect at once; everything else waits for OK.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,6 +54,8 @@ class GameAttribDialog : public CDialog {
   // The size of its controls' area (the caption bar stands above it).
   static constexpr int kWidth = 820;
   static constexpr int kHeight = 372;
+  // The stat edits of a party record.
+  static constexpr size_t kStatCount = 11;
   GameAttribDialog();
   ~GameAttribDialog() override;
   void SetData(GAME_DATA* gd) { m_Data = gd; }
@@ -82,6 +86,10 @@ class GameAttribDialog : public CDialog {
   GAME_DATA* m_Data = nullptr;
   bool m_Filled = false;
   bool m_InventoryEnabled = false;
+  // The stats OK wrote for each party record (an empty edit writes none). OK copies the templates
+  // into the filled slots' records again, then writes these again: each member keeps what was set
+  // for it until it is changed here or its slot is emptied.
+  std::array<std::array<std::optional<int32_t>, kStatCount>, kPartyRecords> m_SetStats{};
   CListBox m_Inventory;
   std::vector<std::unique_ptr<CWnd>> m_Controls;
 };

@@ -150,7 +150,7 @@ bool ItemPage::OnInitDialog() {
   m_Ctl.Clear();
   m_Filled = false;
   m_Ctl.AddLabel(this, Cell(0, 0), "名稱");
-  m_Ctl.AddEdit(this, IDC_ITEM_NAME, Cell(1, 0, 2));
+  SetTextField(m_Ctl.AddEdit(this, IDC_ITEM_NAME, Cell(1, 0, 2)), sizeof(ITEM_DATA::name));
   m_Ctl.AddLabel(this, Cell(3, 0), "類別");
   m_Ctl.AddCombo(this, IDC_ITEM_CATEGORY, Cell(4, 0));
   m_Ctl.AddLabel(this, Cell(0, 1), "用途");
@@ -164,7 +164,7 @@ bool ItemPage::OnInitDialog() {
   m_Ctl.AddLabel(this, Cell(0, 3, 2), "編號(遊戲未用)");
   SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(2, 3)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 4), "說明");
-  m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4));
+  SetTextField(m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4)), sizeof(ITEM_DATA::description));
   // Switch k lets the member of party slot k wear the item (the equipment screen, and the shop's
   // comparison for the first three); the party has four slots, so the fifth is not read.
   for (int i = 0; i < 5; ++i)

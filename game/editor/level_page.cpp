@@ -40,7 +40,7 @@ bool LevelPage::OnInitDialog() {
   SetNumberField(&m_Grid.InPlaceEditObject(), 0, 999999999);
   const int x = 170;
   m_Ctl.AddLabel(this, At(x, 4, 60), "名稱");
-  m_Ctl.AddEdit(this, IDC_LEVEL_NAME, At(x + 64, 4, 180));
+  SetTextField(m_Ctl.AddEdit(this, IDC_LEVEL_NAME, At(x + 64, 4, 180)), sizeof(LEVEL_DATA::name));
   m_Ctl.AddLabel(this, At(x, 28, 60), "魔法");
   m_Ctl.AddCombo(this, IDC_LEVEL_MAGIC, At(x + 64, 28, 180));
   const char* heads[4] = {"本級", "基本", "範圍", "累計"};
@@ -55,7 +55,8 @@ bool LevelPage::OnInitDialog() {
     range->SetTextQuiet(kLevelGenerators[k].rangeText);
     SetNumberField(base, INT32_MIN, INT32_MAX);
     SetNumberField(range, INT32_MIN, INT32_MAX);
-    m_Ctl.AddEdit(this, kLevelTotalEdits[k], At(x + 244, y, 60));
+    // The sums over the first levels are shown, not typed.
+    m_Ctl.AddEdit(this, kLevelTotalEdits[k], At(x + 244, y, 60))->SetReadOnly(true);
   }
   const LEVEL_GENERATOR_CONTROL& exp = kLevelGenerators[6];
   m_Ctl.AddLabel(this, At(x, 224, 60), "經驗值");

@@ -7,10 +7,15 @@ RECT Units(int x, int y, int w, int h) { return RECT{x * 3 / 2, y * 13 / 8, (x +
 
 bool MagicSelectDialog::Open() {
   m_Result = 0;
-  return Create(m_ParentWnd, IDD, Units(0, 0, 324, 65), "選擇魔法技能");
+  // The form's units hold its controls; its caption bar stands above them.
+  RECT r = Units(0, 0, 324, 65);
+  r.bottom += kCaptionHeight;
+  return Create(m_ParentWnd, IDD, r, "選擇魔法技能");
 }
 
 bool MagicSelectDialog::OnInitDialog() {
+  // A form over its parent with a caption bar: its close button and Esc are its Cancel, Enter its OK.
+  m_Style |= WS_POPUP | WS_CAPTION;
   struct Field {
     CWnd* control;
     int id;

@@ -244,6 +244,10 @@ void SetNumberField(CEdit* edit, int32_t lo, int32_t hi, size_t maxChars) {
   SetNumberField(edit, [lo, hi](int32_t v) { return v >= lo && v <= hi; }, maxChars);
 }
 
+void SetTextField(CEdit* edit, size_t block) {
+  if (edit && block > 1) edit->SetLimitText(block - 1);
+}
+
 void SetDecimalField(CEdit* edit) {
   if (edit) edit->SetNumberRange(-99999999.0, 999999999.0, true, 9);
 }

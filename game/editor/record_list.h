@@ -164,3 +164,7 @@ void SetNumberField(CEdit* edit, const std::function<bool(int32_t)>& fits, size_
 void SetNumberField(CEdit* edit, int32_t lo, int32_t hi, size_t maxChars = 9);
 // A number field for a decimal fraction (read from its first 9 characters).
 void SetDecimalField(CEdit* edit);
+// Makes `edit` a text field for a record's text block of `block` bytes, which keeps its text in
+// one byte less (the end): what is typed or pasted beyond that is left out, whole characters only,
+// the field shows what the record stores and the status bar says what was left out.
+void SetTextField(CEdit* edit, size_t block);

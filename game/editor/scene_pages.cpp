@@ -253,7 +253,7 @@ bool ScenePage::OnInitDialog() {
   m_Controls.clear();
   const RECT r = GetWindowRect();
   PageLayout l{this, &m_Controls, r.right - r.left};
-  l.Row<CEdit>("名稱", {IDC_SCENE_NAME});
+  SetTextField(l.Row<CEdit>("名稱", {IDC_SCENE_NAME})[0], sizeof(SCENE_DATA::name));
   auto floatRow = [&](const char* label, std::initializer_list<int> ids) {
     for (CEdit* e : l.Row<CEdit>(label, ids)) SetDecimalField(e);
   };
@@ -395,7 +395,7 @@ bool BattlePage::OnInitDialog() {
   PageLayout l{this, &m_Controls, r.right - r.left};
   // The captions say which of the team's settings the battle reads (it reads the opening only).
   l.labelWidth = 130;
-  l.Row<CEdit>("名稱", {IDC_BATTLE_NAME});
+  SetTextField(l.Row<CEdit>("名稱", {IDC_BATTLE_NAME})[0], sizeof(BATTLE_DATA::name));
   // The ground file the game reads for the battle scene, under its name.
   m_GroundLine.Create(this, -1, RECT{4, l.y + 1, l.width - 6, l.y + 17}, "");
   l.y += kRowHeight - 4;

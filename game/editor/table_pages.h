@@ -100,6 +100,7 @@ class TablePage : public RecordPage {
       else w = std::make_unique<CEdit>();
       // A number takes the values its bits hold as typed.
       if (f.kind == CTL_EDIT && !f.text) SetNumberField(static_cast<CEdit*>(w.get()), 0, int32_t(f.mask));
+      if (f.kind == CTL_EDIT && f.text) SetTextField(static_cast<CEdit*>(w.get()), f.block);
       AddControl(std::move(w), f.id, f.caption, f.rows);
     }
   }

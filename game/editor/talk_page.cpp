@@ -65,11 +65,11 @@ int CountedTalks(const SCENE_DATA& scene) {
 bool TalkPage::OnInitDialog() {
   m_Ctl.Clear();
   m_Ctl.AddLabel(this, At(4, 4, 60), "名稱");
-  m_Ctl.AddEdit(this, IDC_TALK_NAME, At(68, 4, 200));
+  SetTextField(m_Ctl.AddEdit(this, IDC_TALK_NAME, At(68, 4, 200)), sizeof(TALK_DATA::title));
   m_Ctl.AddLabel(this, At(4, 28, 60), "對話");
-  m_Ctl.AddEdit(this, IDC_TALK_LINE1, At(68, 28, 400));
+  SetTextField(m_Ctl.AddEdit(this, IDC_TALK_LINE1, At(68, 28, 400)), sizeof(TALK_DATA::text));
   m_Ctl.AddLabel(this, At(4, 52, 60), "附註");
-  m_Ctl.AddEdit(this, IDC_TALK_LINE2, At(68, 52, 400));
+  SetTextField(m_Ctl.AddEdit(this, IDC_TALK_LINE2, At(68, 52, 400)), sizeof(TALK_DATA::note));
   m_Ctl.AddLabel(this, At(4, 76, 60), "說話者");
   m_Ctl.AddCombo(this, IDC_TALK_SPEAKER, At(68, 76, 200));
   m_Ctl.AddLabel(this, At(4, 100, 60), "動作");

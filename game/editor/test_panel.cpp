@@ -104,6 +104,7 @@ bool TestPanel::OnInitDialog() {
     y += 22;
   }
   m_Name.Create(this, IDC_TP_CAPTURE_NAME, RECT{4, y, 4 + col - 4, y + 20});
+  m_Name.SetLimitText(kCaptureNameBytes);
   m_Limit.Create(this, IDC_TP_CAPTURE_LIMIT, RECT{4 + col, y, w - 4, y + 20});
   // The frame count of a recording: a count, as many digits as were read before.
   m_Limit.SetNumberRange(0, 999999999);

@@ -80,7 +80,9 @@ std::vector<std::string> MainEventStateChoices() {
   return {qv::Utf8ToBig5("未完成"), qv::Utf8ToBig5("己完成")};
 }
 
-std::string CaptureName(const std::string& typed) { return typed.substr(0, qv::Big5CutLength(typed, 9)); }
+std::string CaptureName(const std::string& typed) {
+  return typed.substr(0, qv::Big5CutLength(typed, kCaptureNameBytes));
+}
 
 void SetCapturePath(GAME_DATA& gd, const std::string& typed, bool picture) {
   const std::string path = "Capture\\" + CaptureName(typed) + (picture ? ".jpg" : ".avi");

@@ -19,7 +19,9 @@ std::vector<std::string> FillMainEventCombos(GAME_DATA& gd);
 // The entries of the three main-event state combos.
 std::vector<std::string> MainEventStateChoices();
 
-// The capture name the panel takes from its edit: at most 9 characters.
+// The bytes of a capture's name (BIG5): its edit keeps no more.
+constexpr size_t kCaptureNameBytes = 9;
+// The capture name the panel takes from its edit: at most kCaptureNameBytes bytes.
 std::string CaptureName(const std::string& typed);
 // Sets aviPath to "Capture\<name>.avi" (or ".jpg" for a picture) with the name cut to 9
 // characters, and makes sure the "Capture" folder exists under the data folder.

@@ -113,7 +113,9 @@ bool CWnd::UserDefault() {
     static_cast<CButton*>(c)->UserClick();
     return true;
   }
-  return false;
+  // Without a default push button the dialog's default command is its OK, as a dialog's is.
+  SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(IDOK)));
+  return true;
 }
 
 bool CWnd::IsShownOnScreen() const {
@@ -242,16 +244,24 @@ void CEdit::UserType(const std::string& text) {
     TypeNumber(text);
     return;
   }
-  std::string t = text;
-  if (m_Limit > 0 && t.size() > m_Limit) {
-    // The window's text is UTF-8: cut before a continuation byte, never inside a character.
-    size_t n = m_Limit;
-    while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
-    t.resize(n);
-  }
-  m_Text = t;
+  // Kept to the field's limit, and shown as kept; what was left out is said (after the parent took
+  // the text, so that what it says of the record comes first), and what was said goes once a text
+  // is kept whole again.
+  const TEXT_KEEPING k = KeepTyped(text);
+  // Nothing changed and nothing left out (the field given its own text again): no change at all.
+  if (k.kept == m_Text && !k.Changed()) return;
+  m_Text = k.kept;
   NotifyParent(EN_CHANGE);
+  if (k.Changed()) {
+    m_RefusalSaid = true;
+    ReportRefusal(this, TextKeepingNote(k, m_Limit));
+  } else if (m_RefusalSaid) {
+    m_RefusalSaid = false;
+    ReportRefusal(this, std::string());
+  }
 }
+
+TEXT_KEEPING CEdit::KeepTyped(const std::string& typed) const { return KeepTextWithin(m_Text, typed, m_Limit); }
 
 namespace {
 // What a refused text leaves the field holding, for the author.

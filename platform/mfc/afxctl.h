@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mfc/field_text.h"
 #include "mfc/number_text.h"
 #include "win32/types.h"
 #include "win32/window.h"
@@ -162,7 +163,8 @@ class CWnd {
   // top): WM_COMMAND IDCANCEL, as a dialog turns its close into Cancel.
   void UserClose();
   // The user pressed Enter in the dialog with no control taking it: its default push button
-  // (BS_DEFPUSHBUTTON), shown, is clicked. False when the dialog has none.
+  // (BS_DEFPUSHBUTTON), shown, is clicked; without one the dialog gets its OK (WM_COMMAND IDOK), as
+  // a dialog's default command is. False when the window does not exist.
   bool UserDefault();
 
   // Synchronous message: the receiver runs before the call returns. 0 when no window exists.
@@ -267,10 +269,16 @@ class CEdit : public CWnd {
   void SetWindowText(const std::string& text) override;
   // Sets the text without a notification (the editor's silent refresh of a shown record).
   void SetTextQuiet(const std::string& text);
-  // Byte limit of the text (0: none); typed text is cut on a character boundary. A number field
-  // takes no text longer than this instead (a cut would make another number).
+  // The bytes of text the field holds (0: no limit), counted as the record stores its text: in
+  // the data's code page, BIG5, an ASCII character one byte and a Chinese character two. A text
+  // field keeps what is typed or pasted to its limit (KeepTextWithin: whole characters, what was
+  // there before stays, the characters put in as far as they fit), shows exactly what it keeps and
+  // says through the refusal hook what it left out. A number field takes no text longer than this
+  // instead (a cut would make another number).
   void SetLimitText(size_t n) { m_Limit = n; }
   size_t GetLimitText() const { return m_Limit; }
+  // What this text field keeps of `typed`, the text the author's typing or paste made of its text.
+  TEXT_KEEPING KeepTyped(const std::string& typed) const;
   // The user replaced the text (nothing happens in a read-only edit).
   void UserType(const std::string& text);
   // The author left the field (Tab, Enter, a click elsewhere, the keyboard gone to another window).

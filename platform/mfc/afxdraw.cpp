@@ -103,6 +103,9 @@ struct Drawing {
   CEdit* pasteEdit = nullptr;
   ImGuiID pasteId = 0;
   bool pasteRefused = false;
+  // A paste into a text field that was given to the library only as far as the field can keep it
+  // (and one character more): the text it would have left there whole is in pasteWhole.
+  bool pasteCut = false;
   std::string pasteWhole;
   // Double clicks are told by when and where the presses came, not by when the loop or the frames
   // took them, so slow frames never split one (the window layer's rule, for every list).
@@ -139,6 +142,29 @@ void NeedGlyphs(const std::string& text) {
     p += n;
     if (c >= 0x80 && c < 0x10000 && g->glyphs.insert(static_cast<ImWchar>(c)).second) g->fontDirty = true;
   }
+}
+
+// A text field being drawn, for the library's edit callback: the field, and what was typed in this
+// frame before the field kept it.
+struct KeepingCall {
+  CEdit* edit;
+  std::string typed;
+  bool fired;
+};
+
+// The library's copy of a text field's text after an edit becomes what the field keeps of it, with
+// the caret after the last character put in.
+int KeepWithinLimit(ImGuiInputTextCallbackData* data) {
+  auto* call = static_cast<KeepingCall*>(data->UserData);
+  call->typed.assign(data->Buf, size_t(data->BufTextLen));
+  call->fired = true;
+  const TEXT_KEEPING k = call->edit->KeepTyped(call->typed);
+  if (k.kept != call->typed) {
+    data->DeleteChars(0, data->BufTextLen);
+    data->InsertChars(0, k.kept.c_str(), k.kept.c_str() + k.kept.size());
+    data->CursorPos = data->SelectionStart = data->SelectionEnd = int(k.caret);
+  }
+  return 0;
 }
 
 // The text the library's field `id` would hold with `clip` pasted over its selection (or at its
@@ -260,12 +286,35 @@ void InitImGui() {
     // A paste into a number field is judged whole, as it would stand in the field. One that cannot
     // stand there as it is goes in not at all: the library would drop its line breaks and tabs,
     // or stop at its buffer's end after deleting the selection, and so make another number of it.
-    if (g->pasteEdit) {
+    if (g->pasteEdit && g->pasteEdit->IsNumberField()) {
       std::string whole = TextWithPaste(g->pasteId, g->clipboard);
       if (g->pasteEdit->ReadNumber(whole).CannotStand()) {
         g->pasteRefused = true;
         g->pasteWhole = std::move(whole);
         return "";
+      }
+    } else if (g->pasteEdit) {
+      // A text field keeps no more characters than its limit has bytes: a longer paste goes to the
+      // library one character beyond that, so that it fits the library's buffer whole and the
+      // field still sees that it does not fit; the field is told the paste whole. The library
+      // drops the control characters of a paste into a field of one line: so does the text told.
+      std::string clip;
+      for (char c : g->clipboard)
+        if (static_cast<unsigned char>(c) >= 0x20) clip += c;
+      const size_t most = g->pasteEdit->GetLimitText() + 1;
+      const size_t others = TextWithPaste(g->pasteId, std::string()).size();
+      const size_t room = others < kFieldTextBytes ? kFieldTextBytes - others : 0;
+      size_t at = 0, chars = 0;
+      while (at < clip.size() && chars < most) {
+        const size_t n = qv::Utf8CharLength(reinterpret_cast<const unsigned char*>(clip.data() + at), clip.size() - at);
+        if (at + n > room) break;
+        at += n;
+        ++chars;
+      }
+      if (at < clip.size()) {
+        g->pasteCut = true;
+        g->pasteWhole = TextWithPaste(g->pasteId, clip);
+        g->clipboard = clip.substr(0, at);
       }
     }
     NeedGlyphs(g->clipboard);
@@ -746,7 +795,13 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       // holds it (no character is filtered out of a paste, which would make another number). A
       // paste a number field cannot show as it is (a line break, a tab, beyond the buffer) goes
       // in not at all (the clipboard hook above).
-      const ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+      // A text field with a limit keeps what is typed or pasted to it in the same frame: the
+      // library's copy becomes the text the field keeps (CEdit::KeepTyped), and the field is told
+      // what was typed, so that it says what it left out.
+      const bool keeps = !readOnly && !e->IsNumberField() && e->GetLimitText() > 0;
+      KeepingCall keeping{e, std::string(), false};
+      ImGuiInputTextFlags flags = readOnly ? ImGuiInputTextFlags_ReadOnly : 0;
+      if (keeps) flags |= ImGuiInputTextFlags_CallbackEdit;
       // The field the program focused takes the keyboard now (the library's own way, a request
       // for the next frame, would lose what is typed in this one).
       ImGuiContext& ctx = *GImGui;
@@ -758,18 +813,20 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
       const ImGuiID navInput = ctx.NavActivateInputId;
       if (e == g->handTo && !readOnly && ctx.ActiveId != id) ctx.NavActivateInputId = id;
       const bool wasActive = ctx.ActiveId == id;
-      g->pasteEdit = !readOnly && e->IsNumberField() ? e : nullptr;
+      g->pasteEdit = !readOnly && (e->IsNumberField() || keeps) ? e : nullptr;
       g->pasteId = id;
       g->pasteRefused = false;
-      const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags);
+      g->pasteCut = false;
+      const bool changed = ImGui::InputText("##edit", buf, sizeof buf, flags, keeps ? KeepWithinLimit : nullptr,
+                                            keeps ? &keeping : nullptr);
       g->pasteEdit = nullptr;
       ctx.NavActivateInputId = navInput;
       if (e == g->handTo) g->handTo = nullptr;
       std::vector<std::function<void()>> typing;
-      if (changed && shown != buf) {
-        const std::string typed = buf;
-        typing.push_back([e, typed] { e->UserType(typed); });
-      }
+      // What was typed or pasted, before the field kept it to its limit (a long paste whole).
+      const std::string typed = g->pasteCut ? std::move(g->pasteWhole) : keeping.fired ? keeping.typed : std::string(buf);
+      g->pasteCut = false;
+      if ((changed || keeping.fired) && shown != typed) typing.push_back([e, typed] { e->UserType(typed); });
       if (g->pasteRefused) {
         g->pasteRefused = false;
         const std::string whole = std::move(g->pasteWhole);
@@ -1662,12 +1719,6 @@ CWnd* PopupForEscape() {
   return popups.empty() ? nullptr : popups.back();
 }
 
-bool HasDefaultButton(const CWnd* w) {
-  for (const CWnd* c : w->Children())
-    if (c->Kind() == CTL_BUTTON && (c->m_Style & BS_DEFPUSHBUTTON) && c->IsWindowVisible()) return true;
-  return false;
-}
-
 // Whether the window with the keyboard's focus moves with the key: a drop-down list box chooses the
 // entry before or after with the arrows, a list box moves its selection, a tab control its tab.
 bool FocusTakesKey(int key) {
@@ -1699,8 +1750,7 @@ bool TakeKey(int key, bool down) {
   CWnd* top = PopupForEscape();
   if (!top) return false;
   if (key == VK_RETURN) {
-    // Enter presses the default button of the pop-up on top, as its OK (none: Enter is not its).
-    if (!HasDefaultButton(top)) return false;
+    // Enter presses the default button of the pop-up on top, or gives it its OK.
     g->keysTaken.insert(key);
     Queue([top] { top->UserDefault(); });
     return true;
@@ -1720,7 +1770,9 @@ bool EditorHoldsKeys() { return g && (g->modalBody || ListOpen() || !g->keysTake
 
 bool EditorTakesKey(int key) {
   if (!g) return false;
+  // Esc and Enter are the Cancel and OK of the pop-up dialog on top.
   if (key == VK_ESCAPE) return EditorTakesEscape();
+  if (key == VK_RETURN && PopupForEscape()) return true;
   return g->modalBody || ListOpen() || g->keysTaken.count(key) > 0 || FocusTakesKey(key);
 }
 

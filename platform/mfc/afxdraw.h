@@ -48,7 +48,8 @@ bool EditorTakesEscape();
 // menu is open, or a key the editor took (one pressed in a dialog, the Esc that closed one) is not
 // up yet.
 bool EditorHoldsKeys();
-// True when a press of the key (a virtual key) is the editor's: EditorTakesEscape for Esc; for the
+// True when a press of the key (a virtual key) is the editor's: EditorTakesEscape for Esc; Enter
+// while a pop-up dialog stands on top (its OK) and no text field or list takes it; for the
 // others, the keys are held (above) or the window with the keyboard's focus moves with the key (a
 // drop-down list box with the arrows up and down, a list box with those and the page keys, a tab
 // control with left and right). A press on the 3-D view gives the keyboard back to the game.

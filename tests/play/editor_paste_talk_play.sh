@@ -3,7 +3,8 @@
 # VTRPG --editor on a copy of the sample game, 1600 x 1000 screen, openbox.
 # "1<line break>2" put on the system clipboard and pasted into main event 1's 編號 goes in not at
 # all: the field keeps its number, not drawn red, and nothing is marked unsaved (a number pasted
-# next is taken, so the paste reached the field). In the forest (scene 27) a string is inserted
+# next is taken, so the paste reached the field). 119 bytes pasted into item 1's name (31 bytes):
+# the field keeps the first 31, the status bar says so, and the saved file holds them. In the forest (scene 27) a string is inserted
 # in the middle of the dialogue list, at string 2, and given a line; the database is saved: every
 # command of the forest names the line it named before (the meeting's talk and staged talk, the
 # hunter's talk), and the file changed only in those names, the new string and the strings moved.
@@ -27,6 +28,10 @@ MENU_FILE=(20 9); MENU_SAVE=(16 61); SAVE_OK=(469 578)
 MENU_AREA=180x180+0+18
 TITLE="VTRPG - Veltrane.dat"
 EVENT1_NUMBER=$((47000 + 158 + 36))  # main event 1's 編號 in the database's tables (one byte)
+ITEMS_TAB=(103 51); ITEM_ROW1_Y=109; ITEM_NAME=(600 91)  # the item tab, item 1's row, its 名稱
+ITEM1_NAME=271875                # item 1's name in the database's tables (32 bytes)
+LONG_NAME="拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100% 這是村長給你的東西，路上小心，不要讓怪物拿走了它。早去早回！我們在村口等。"
+KEPT_NAME="拿去吧，恢復30點HP的草藥。ATK+5"   # its first 31 bytes
 NEW_LINE="這條路我也走過，小心腳下。"
 
 command -v xclip >/dev/null || fail "xclip is missing (scripts/setup.sh installs it)"
@@ -87,6 +92,15 @@ paste_into "${EVENT_NUMBER[@]}" "$other"
 key Tab
 title_is "$TITLE *"
 
+# 119 bytes pasted into item 1's name: its first 31 kept, and the status bar says so.
+click "$TAB_ATTRIB_X" "$TABS_Y"; settle
+click "${ITEMS_TAB[@]}"; settle
+click "$LIST_X" "$ITEM_ROW1_Y"; settle
+paste_cut "${ITEM_NAME[@]}" "$LONG_NAME"
+[[ $PASTE_REFUSAL == '只存入 31 位元組 (此欄最多 31, 中文字一字 2), 超出的 88 位元組未存入'* ]] ||
+  fail "the status bar did not say that 31 of the 119 bytes were kept: $PASTE_REFUSAL"
+shot item-name-pasted >/dev/null
+
 # The forest's dialogue list: a string inserted at 2 and given a line.
 click "$TAB_SCENES_X" "$TABS_Y"; settle
 # The scene list at its top, then 8 notches (three rows each) down: rows 24 on. (At rest at its top
@@ -122,6 +136,7 @@ play_note "changed records: $(echo "$changes" | tr '\n' ';')"
 [ "$(echo "$changes" | cut -d' ' -f1 | LC_ALL=C sort | tr '\n' ' ')" = "+s27.talk4 s27.box4 s27.box6 s27.head s27.talk2 s27.talk3 tables " ] ||
   fail "other records changed than the forest's names, strings and count and the 編號: $changes"
 [ "$(show tables "$EVENT1_NUMBER" 1)" = "$(printf '%02x' "$other")" ] || fail "the 編號 pasted after is not $other"
+[ "$(show tables "$ITEM1_NAME" 32)" = "$(big5 "$KEPT_NAME")00" ] || fail "item 1's name is not the paste's first 31 bytes"
 want=$(big5 "$NEW_LINE")
 [ "$(show s27.talk2 32 $(( ${#want} / 2 + 1 )))" = "${want}00" ] || fail "the inserted string does not hold its line"
 play_note "a string inserted at 2 of the forest; every command names its own line"

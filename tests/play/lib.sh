@@ -417,6 +417,8 @@ hold_on() {
 # pasted over the field's text at X,Y (a click, Ctrl+A, Ctrl+V); the field must take it.
 # paste_refused X Y TEXT: the same, and the field must refuse it (the program read the text and
 # said why not in its status bar).
+# paste_cut X Y TEXT: the same, and the field must keep only what it holds of it (the program said
+# in its status bar what it stored and what it left out).
 # The program says in its debug log what each read of the clipboard gave, and each refusal of a
 # field. A read that got nothing is a paste that did not arrive: on a busy machine the clipboard's
 # owner (xclip, starved) may not answer within the second the program's library waits, which then
@@ -425,6 +427,7 @@ hold_on() {
 # paste fails only when the program read it and the field did other than expected.
 paste_into() { paste_text take "$@"; }
 paste_refused() { paste_text refuse "$@"; }
+paste_cut() { paste_text cut "$@"; }
 # The debug log's lines from line $1 on that tell of the clipboard (PASTE_READ: the last read's
 # line) and of a refusal (PASTE_REFUSAL: the last).
 paste_lines() {
@@ -468,6 +471,9 @@ paste_text() {
   paste_lines "$from"
   if [ "$want" = take ]; then
     [ -z "$PASTE_REFUSAL" ] || fail "the field at $x,$y read the paste and refused it: $PASTE_REFUSAL"
+  elif [ "$want" = cut ]; then
+    [[ $PASTE_REFUSAL == 只存入* ]] || fail "the field at $x,$y did not say it kept only a part of the paste: $PASTE_REFUSAL"
+    play_note "the field at $x,$y kept a part of the paste: $PASTE_REFUSAL"
   else
     [ -n "$PASTE_REFUSAL" ] || fail "the field at $x,$y took the paste"
     play_note "the field at $x,$y refused the paste: $PASTE_REFUSAL"

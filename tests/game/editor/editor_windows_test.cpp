@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/box_page.h"
 #include "editor/editor_hosts.h"
+#include "editor/event_page.h"
 #include "fixtures/game_data_fixture.h"
 #include "runtime/main_dialog.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -490,6 +493,103 @@ TEST(AttribDb, ATabChangeWhileTheLoopIsNotRunningEmptiesEverything) {
   EXPECT_EQ(db.m_CharList.RowCount(), 0);
   EXPECT_EQ(db.m_MagicList.RowCount(), 0);
   EXPECT_FALSE(db.m_MagicList.IsWindow());
+}
+
+}  // namespace
+
+namespace {
+
+// The editable text fields in a window and the windows it holds.
+void TextFieldsIn(CWnd* w, std::vector<CEdit*>* out) {
+  for (CWnd* c : w->Children()) {
+    if (c->Kind() == CTL_EDIT) {
+      CEdit* e = static_cast<CEdit*>(c);
+      if (e->IsWindow() && !e->IsReadOnly() && !e->IsNumberField()) out->push_back(e);
+    }
+    TextFieldsIn(c, out);
+  }
+}
+
+// Every text field of every page keeps what is typed or pasted to what its record holds, in
+// whole characters, and shows that text: the page showing its record again shows the same. A paste
+// of 119 bytes (Chinese, Latin letters and digits) goes into each (kept whole where the record holds
+// it, with a word in the status bar where it is cut); the field is then shown anew from the record.
+TEST(TextFields, EveryTextFieldKeepsWhatItsRecordHoldsAndShowsIt) {
+  Editor e;
+  const std::string paste = "拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100% 這是村長給你的東西，路上小心，"
+                            "不要讓怪物拿走了它。早去早回！我們在村口等。";
+  ASSERT_EQ(qv::Utf8ToBig5(paste).size(), 119u);
+  AttribDbDialog& db = e.main.m_AttribDb;
+  BoxPage& box = e.view().m_BoxList.Page();
+  EventPage& commands = box.Events();
+  struct Page {
+    const char* name;
+    CWnd* window;
+    std::function<void()> open;
+    std::function<void()> store;      // the page's apply step, where it has one
+    std::function<void()> showAgain;  // the page shows its record anew
+  } pages[] = {
+      {"人物", &db.m_CharPage, [&] { e.main.Tab().UserSelect(1), db.Tab().UserSelect(0); }, nullptr,
+       [&] { db.m_CharPage.Refresh(); }},
+      {"法術", &db.m_MagicPage, [&] { e.main.Tab().UserSelect(1), db.Tab().UserSelect(1); }, nullptr,
+       [&] { db.m_MagicPage.Refresh(); }},
+      {"道具", &db.m_ItemPage, [&] { e.main.Tab().UserSelect(1), db.Tab().UserSelect(2); }, nullptr,
+       [&] { db.m_ItemPage.Refresh(); }},
+      {"升級", &db.m_LevelPage, [&] { e.main.Tab().UserSelect(1), db.Tab().UserSelect(3); }, nullptr,
+       [&] { db.m_LevelPage.Refresh(); }},
+      {"對話", &db.m_TalkPage, [&] { e.main.Tab().UserSelect(1), db.Tab().UserSelect(4); },
+       [&] { db.m_TalkPage.ApplyTalk(); }, [&] { db.m_TalkPage.Refresh(); }},
+      {"主事件", &e.main.m_MainEventPage, [&] { e.main.Tab().UserSelect(2); }, nullptr,
+       [&] { e.main.m_MainEventPage.Refresh(); }},
+      {"商店", &e.main.m_ShopPage, [&] { e.main.Tab().UserSelect(3); }, nullptr, [&] { e.main.m_ShopPage.Refresh(); }},
+      {"歷史", &e.main.m_HistoryPage, [&] { e.main.Tab().UserSelect(4); }, nullptr,
+       [&] { e.main.m_HistoryPage.Refresh(); }},
+      {"場景", &e.view().m_SceneList.Page(), [&] { e.main.Tab().UserSelect(0), e.view().LeftTab().UserSelect(0); },
+       nullptr, [&] { e.view().m_SceneList.Page().Refresh(); }},
+      {"戰鬥", &e.view().m_BattleList.Page(), [&] { e.main.Tab().UserSelect(0), e.view().LeftTab().UserSelect(2); },
+       nullptr, [&] { e.view().m_BattleList.Page().Refresh(); }},
+      {"事件BOX", &box, [&] { e.main.Tab().UserSelect(0), e.view().LeftTab().UserSelect(1); }, nullptr,
+       [&] { box.Refresh(); }},
+      {"子事件", &commands,
+       [&] {
+         e.main.Tab().UserSelect(0), e.view().LeftTab().UserSelect(1);
+         commands.ShowWindow(SW_SHOW);
+         commands.FillEventPage(&box);
+       },
+       nullptr, [&] { commands.FillEventPage(&box); }},
+      {"測試", &e.view().m_TestPanel, [&] { e.main.Tab().UserSelect(0); }, nullptr,
+       [&] { e.view().m_TestPanel.SetData(&e.gd); }},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.name);
+    p.open();
+    ASSERT_TRUE(p.window->IsWindow());
+    std::vector<CEdit*> fields;
+    TextFieldsIn(p.window, &fields);
+    EXPECT_FALSE(fields.empty()) << "the page has no text field";
+    for (CEdit* f : fields) {
+      SCOPED_TRACE("field " + std::to_string(f->GetDlgCtrlID()));
+      const size_t limit = f->GetLimitText();
+      ASSERT_GT(limit, 0u) << "a text field without the limit of what its record holds";
+      f->UserType(paste);
+      const std::string kept = f->GetWindowText();
+      const std::string big5 = qv::Utf8ToBig5(kept);
+      const std::string status = e.main.StatusBar().GetText(kSelectionPart);
+      if (limit < 119) {
+        EXPECT_LE(big5.size(), limit);
+        EXPECT_GE(big5.size() + 1, limit) << "less than the field holds was kept";
+        EXPECT_EQ(paste.rfind(kept, 0), 0u) << "the field keeps no start of the paste";
+        EXPECT_NE(status.find("(此欄最多 " + std::to_string(limit) + ","), std::string::npos) << status;
+      } else {
+        EXPECT_EQ(kept, paste);
+        EXPECT_EQ(status.find("此欄最多"), std::string::npos) << status;
+      }
+      if (p.store) p.store();
+      p.showAgain();
+      EXPECT_EQ(f->GetWindowText(), kept) << "the record holds another text than the field showed";
+      e.main.SetStatusText(1, kSelectionPart, std::string());
+    }
+  }
 }
 
 }  // namespace

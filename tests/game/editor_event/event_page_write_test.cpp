@@ -337,11 +337,20 @@ TEST_F(EventPageWrite, LongTextsAreCutOnCharacterBoundaries) {
   const size_t n = strnlen(Cmd().text, 32);
   EXPECT_LE(n, 31u);
   EXPECT_EQ(qv::Big5CutLength(std::string(Cmd().text, n), n), n) << "no split character at the end";
-  // A long file name from a file button fills the name field less its NUL.
+  // A long file name from a file button fills the name field less its NUL; the field shows the
+  // name stored, and the status bar says it was cut.
+  static std::string said;
+  said.clear();
+  SetRefusalHook([](void*, CWnd*, const std::string& why) { said = why; }, &said);
   modal_.Push({true, "/media/" + std::string(40, 'n') + ".avi", 0});
   Click(kMediaButton);
   EXPECT_EQ(CmdText(Cmd(), cmdblk::kMediaFile, cmdblk::kMediaFileLen), std::string(31, 'n'));
   EXPECT_EQ(CmdU8(Cmd(), cmdblk::kMediaKind), 1);
+  EXPECT_EQ(page_.Edit(kMediaName)->GetWindowText(), std::string(31, 'n'));
+  EXPECT_NE(said.find("只存入 31 位元組 (此欄最多 31, 中文字一字 2), 超出的 13 位元組未存入"),
+            std::string::npos)
+      << said;
+  ClearRefusalHook(&said);
 }
 
 TEST_F(EventPageWrite, ColourButtonSetsPageColourAndWritesTheEffect) {

@@ -387,3 +387,51 @@ TEST_F(GameAttrib, ItsCaptionNamesItAndItsCloseCancels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each member keeps the stats set for it: setting the second member's level leaves the first
+// member's as it was set (OK copies the templates again, then what was set goes back over them).
+// A slot emptied forgets what was set for its member; filled again it starts from its template.
+TEST_F(GameAttrib, EachMemberKeepsTheStatsSetForItWhenAnotherIsSet) {
+  Open();
+  dlg().Button(1008)->UserClick();
+  dlg().Button(1009)->UserClick();
+  Ok();
+  ASSERT_EQ(gd.party[0].level, gd.characters[1].level);
+  auto set = [&](int member, int statEdit, const std::string& value) {
+    Open();
+    dlg().Combo(IDC_STAT_RECORD)->UserSelect(member);
+    dlg().Edit(statEdit)->UserType(value);
+    Ok();
+  };
+  set(1, 1022, "5");
+  set(1, 1033, "250");
+  set(2, 1022, "7");
+  EXPECT_EQ(gd.party[0].level, 5) << "setting member 2 undid member 1's level";
+  EXPECT_EQ(gd.party[0].maxHp, 250);
+  EXPECT_EQ(gd.party[1].level, 7);
+  // Another OK with no member chosen (an item added, say) keeps both.
+  Open();
+  Ok();
+  EXPECT_EQ(gd.party[0].level, 5);
+  EXPECT_EQ(gd.party[1].level, 7);
+  EXPECT_EQ(FieldText(gd.party[0].name), "T1") << "the template is still copied";
+  // Shown again, the member's stats are what was set.
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(1);
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "5");
+  dlg().Button(IDC_ATTRIB_CANCEL)->UserClick();
+  // Emptied and filled again: the template's level.
+  Open();
+  dlg().Button(1008)->UserClick();
+  Ok();
+  ASSERT_EQ(gd.partyIds[0], 0);
+  Open();
+  dlg().Button(1008)->UserClick();
+  Ok();
+  EXPECT_EQ(gd.party[0].level, gd.characters[1].level);
+  EXPECT_EQ(gd.party[1].level, 7);
+}
+
+}  // namespace

@@ -257,11 +257,12 @@ TEST(ControlLifetime, ShowingSendsShowWindowOnlyOnAChange) {
 
 TEST(ControlText, TypedTextIsCutOnACharacterBoundary) {
   Controls c;
-  c.edit.SetLimitText(4);
-  c.edit.UserType("ab\xE4\xBA\xBA");  // "ab" and one three-byte character
+  // The limit counts the bytes the text is stored in (BIG5): a Chinese character takes two.
+  c.edit.SetLimitText(3);
+  c.edit.UserType("ab\xE4\xBA\xBA");  // "ab" and one character of two bytes in BIG5
   EXPECT_EQ(c.edit.GetWindowText(), "ab");
   c.edit.UserType("abcdef");
-  EXPECT_EQ(c.edit.GetWindowText(), "abcd");
+  EXPECT_EQ(c.edit.GetWindowText(), "abc");
 }
 
 // The refusals a field reports through the hook, for the time a test runs.

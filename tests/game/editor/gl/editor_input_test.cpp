@@ -11,6 +11,7 @@
 #include "data/db_files.h"
 #include "data/debug_log.h"
 #include "win32/clock.h"
+#include "win32/text.h"
 #include "win32/text_input.h"
 
 namespace {
@@ -727,6 +728,105 @@ TEST_F(EditorHand, APasteTheFieldCannotShowIsRefusedWhole) {
   EXPECT_EQ(e->ShownText(), "300");
   Key(VK_TAB);
   Settle();
+}
+
+// A text field keeps what is typed or pasted to what its record holds, through the drawn field and
+// the system clipboard: ASCII and Chinese (typed as the window gets it, a lead and a trail byte),
+// at the limit, one under and past it, a Chinese character straddling it (left out whole). The
+// field shows exactly what the record stores, the status bar names the limit when something was
+// left out, and the drawn field holds that same text: Backspace then deletes its last character.
+TEST_F(EditorHand, ATextFieldKeepsWhatIsTypedOrPastedToWhatItsRecordHolds) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  AttribDbDialog& db = OpenTab(2);
+  ITEM_DATA& item = gd.items[gd.curItem()];
+  auto ctrl = [this](int key) {
+    PostMessageA(window_, WM_KEYDOWN, VK_CONTROL, 1);
+    Key(key);
+    PostMessageA(window_, WM_KEYUP, VK_CONTROL, LPARAM(1) | (LPARAM(3) << 30));
+  };
+  // Characters as the window gets them: BIG5, a double-byte character in two messages.
+  auto typeChars = [this](const std::string& utf8) {
+    for (char c : qv::Utf8ToBig5(utf8)) PostMessageA(window_, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+  };
+  const std::string han = "藥";
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string paste119 = "拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100% 這是村長給你的東西，路上小心，"
+                               "不要讓怪物拿走了它。早去早回！我們在村口等。";
+  ASSERT_EQ(qv::Utf8ToBig5(paste119).size(), 119u);
+  enum Hand { kType, kPaste };
+  struct Case {
+    const char* what;
+    int field;
+    std::string start;
+    Hand hand;
+    std::string input;  // typed at the end of the text, or pasted over all of it
+    std::string kept;
+    bool said;          // the status bar names the limit
+  } cases[] = {
+      {"ASCII typed to the limit", IDC_ITEM_NAME, std::string(30, 'a'), kType, "b", std::string(30, 'a') + "b", false},
+      {"ASCII typed past the limit", IDC_ITEM_NAME, std::string(31, 'a'), kType, "b", std::string(31, 'a'), true},
+      {"Chinese typed one under the limit", IDC_ITEM_NAME, std::string(28, 'a'), kType, han,
+       std::string(28, 'a') + han, false},
+      {"Chinese typed to the limit", IDC_ITEM_NAME, std::string(29, 'a'), kType, han, std::string(29, 'a') + han,
+       false},
+      {"a Chinese character straddling the limit", IDC_ITEM_NAME, std::string(30, 'a'), kType, han,
+       std::string(30, 'a'), true},
+      {"ASCII pasted past the limit", IDC_ITEM_NAME, "old", kPaste, std::string(119, 'x'), std::string(31, 'x'), true},
+      {"ASCII pasted at the limit", IDC_ITEM_NAME, "old", kPaste, std::string(31, 'x'), std::string(31, 'x'), false},
+      {"a Chinese paste straddling the limit", IDC_ITEM_NAME, "old", kPaste, repeat(han, 20), repeat(han, 15), true},
+      {"119 bytes pasted into the name", IDC_ITEM_NAME, "old", kPaste, paste119, "拿去吧，恢復30點HP的草藥。ATK+5",
+       true},
+      {"119 bytes pasted into the description", IDC_ITEM_DESCRIPTION, "old", kPaste, paste119,
+       "拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100% 這是村長給你的", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    char* stored = k.field == IDC_ITEM_NAME ? item.name : item.description;
+    const size_t block = k.field == IDC_ITEM_NAME ? sizeof item.name : sizeof item.description;
+    StoreFieldText(stored, block, k.start);
+    db.m_ItemPage.Refresh();
+    ed.SetStatusText(1, kSelectionPart, std::string());
+    Frames(2);
+    CEdit* e = db.m_ItemPage.Controls().Edit(k.field);
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->GetWindowText(), k.start);
+    Click(EndOf(*e));
+    Settle();
+    ASSERT_EQ(CWnd::GetFocus(), e);
+    if (k.hand == kType) {
+      Key(VK_END);
+      typeChars(k.input);
+    } else {
+      ASSERT_TRUE(qv::SetClipboardText(k.input));
+      ctrl('A');
+      ctrl('V');
+    }
+    Settle();
+    EXPECT_EQ(e->ShownText(), k.kept);
+    EXPECT_EQ(FieldText(stored, block), k.kept) << "the record holds another text than the field shows";
+    const std::string status = ed.StatusBar().GetText(kSelectionPart);
+    const std::string limit = "(此欄最多 " + std::to_string(block - 1) + ",";
+    EXPECT_EQ(status.find(limit) != std::string::npos, k.said) << status;
+    // The drawn field holds what the record stores: Backspace deletes its last character.
+    Key(VK_BACK);
+    Settle();
+    std::string shorter = k.kept;
+    while (!shorter.empty() && (static_cast<unsigned char>(shorter.back()) & 0xC0) == 0x80) shorter.pop_back();
+    if (!shorter.empty()) shorter.pop_back();
+    EXPECT_EQ(e->ShownText(), shorter) << "the drawn field held another text";
+    EXPECT_EQ(FieldText(stored, block), shorter);
+    // The text kept whole again: what was said goes.
+    EXPECT_EQ(ed.StatusBar().GetText(kSelectionPart).find("此欄最多"), std::string::npos);
+    Key(VK_TAB);
+    Settle();
+  }
 }
 
 // The debug log says what each paste read from the clipboard and what a field refused: a paste

@@ -9,6 +9,10 @@
 #include "data/command_blocks.h"
 #include "editor/box_page.h"
 #include "editor/event_page.h"
+#include "editor/magic_select_dialog.h"
+#include "runtime/main_dialog.h"
+#include <SDL2/SDL.h>
+
 #include "game/editor/editor_gl_fixture.h"
 
 namespace {
@@ -336,6 +340,108 @@ TEST_F(EditorWindows, EnterInTheCommandEditorIsItsOk) {
   EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE));
   EXPECT_EQ(boxes.Page().Commands().GetRowValue(gd.curCommand()), FieldText(cmd.text));
   EXPECT_EQ(cmd.code, CMD_SHOP);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edgl;
+
+// Enter and Esc are OK and Cancel of every dialog the editor shows over its windows (the point
+// dialogs, the command editor, the test-play set-up, the import tool, the magic condition form),
+// with the keyboard where an author leaves it: after a click in the 3-D view beside the dialog (for
+// the walk point dialog, the pick of a way point on the ground). The game never takes either key.
+TEST_F(EditorWindows, EnterAndEscAreOkAndCancelOfEveryDialogAlsoAfterAClickInTheView) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  GameView& game = main_->View();
+  BoxList& boxes = EventLayer();
+  BoxPage& page = boxes.Page();
+  GameViewDialog& view = Editor().m_GameView;
+  GameAttribDialog& setup = view.m_GameAttrib;
+  MagicSelectDialog magic(&view);
+  const SCENE_DATA& scene = gd.scenes[gd.curScene()];
+  int walker = -1;
+  for (int b = 0; b < kBoxesPerScene && walker < 0; ++b)
+    if (scene.boxes[b].boxType == BOX_CHARACTER && scene.boxes[b].pointCount >= 2) walker = b;
+  ASSERT_GE(walker, 0) << "the sample's first scene has a walking character";
+  const RECT v = EditorViewRect(kEditorWidth, kEditorHeight);
+  const POINT ground{(v.left + v.right) / 2 + 40, v.bottom - 60};
+  std::string reported;
+  view.m_Database.onReport = [&reported](const std::string& text) { reported = text; };
+  struct Case {
+    const char* name;
+    CWnd* window;
+    std::function<void()> open;
+    std::function<bool()> okDone;      // what OK does that Cancel does not (null: the same)
+  } cases[] = {
+      {"行走設定", &page.WalkSet(),
+       [&] {
+         gd.curBox() = walker;
+         page.Refresh();
+         page.Button(1031)->UserClick();  // 座標設定
+         page.WalkSet().PointCombo().UserSelect(1);
+       },
+       nullptr},
+      {"鏡頭設定", &page.CameraSet(), [&] { page.CameraSet().ShowWindow(SW_SHOW); }, nullptr},
+      {"子事件設定種類", &page.Events(), [&] { OpenCommandEditor(); }, nullptr},
+      {"設定遊戲屬性", &setup,
+       [&] {
+         gd.partyIds[1] = 0;
+         view.ShowGameAttribDialog();
+         setup.Button(1009)->SetCheck(BST_CHECKED);
+       },
+       [&] { return gd.partyIds[1] != 0; }},
+      {"匯入資料", &view.m_Database,
+       [&] {
+         reported.clear();
+         view.ShowDatabaseDialog();
+       },
+       [&] { return reported.find("尚未選擇檔案") != std::string::npos; }},
+      {"選擇魔法技能", &magic, [&] { ASSERT_TRUE(magic.Open()); },
+       [&] { return magic.Result() == MagicSelectDialog::IDC_OK; }},
+  };
+  for (const Case& c : cases) {
+    for (int key : {VK_RETURN, VK_ESCAPE}) {
+      SCOPED_TRACE(std::string(c.name) + (key == VK_RETURN ? ": Enter" : ": Esc"));
+      c.open();
+      Frames(2);
+      ASSERT_TRUE(c.window->IsWindowVisible());
+      // A click on the ground beside the dialog (posted messages do not move the pointer the view
+      // reads: it is put where the press is).
+      const RECT d = InTopWindow(*c.window);
+      POINT at{-1, -1};
+      for (POINT p : {ground, POINT{v.left + 60, v.bottom - 60}, POINT{v.right - 60, v.bottom - 60}})
+        if (at.x < 0 && !Overlap(RECT{p.x, p.y, p.x + 1, p.y + 1}, d)) at = p;
+      ASSERT_GE(at.x, 0) << "the dialog covers the view";
+      game.m_CursorPos = POINT{at.x - v.left, at.y - v.top};
+      Do(Input::Click, at);
+      ASSERT_TRUE(c.window->IsWindowVisible()) << "the click in the view closed the dialog";
+      if (c.window == &page.WalkSet()) {
+        ASSERT_EQ(gd.inputMode, uint32_t(MODE_EDIT)) << "the pick was disarmed";
+      }
+      // The key as the keyboard gives it: the game reads the keys' state before the editor takes
+      // the key's message.
+      const int scancode = key == VK_RETURN ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE;
+      ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window_), scancode, true));
+      bool gameTook = false;
+      for (int i = 0; i < 8; ++i) {
+        main_->LoopPass();
+        gameTook = gameTook || gd.inputCode == kKeyActionCode;
+      }
+      EXPECT_FALSE(gameTook) << "the game took the dialog's key";
+      ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window_), scancode, false));
+      Settle();
+      EXPECT_FALSE(c.window->IsWindowVisible()) << "the key did not close the dialog";
+      if (c.okDone) EXPECT_EQ(c.okDone(), key == VK_RETURN) << "the key was not the dialog's OK or Cancel";
+      if (c.window->IsWindowVisible()) c.window->UserClose();
+      gd.inputMode = MODE_IDLE;
+      gd.inputCode = 0;
+      Frames(2);
+    }
+  }
 }
 
 }  // namespace
