@@ -23,15 +23,18 @@ bool PumpAndAskStop() {
   if (qv::media::HasModalPump()) return qv::media::PumpModalLoop();
   qv::AnswerStateRequest();
   MSG msg;
+  // A tap of Esc that came and went since the last look stops it too.
+  bool escapePressed = false;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(msg.wParam));  // left for the game loop
       return true;
     }
+    escapePressed = escapePressed || qv::IsKeyPress(msg, VK_ESCAPE);
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0 || qv::QuitRequested();
+  return escapePressed || (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0 || qv::QuitRequested();
 }
 
 void ToClient(HWND window, POINT* point) {

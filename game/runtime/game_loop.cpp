@@ -118,10 +118,10 @@ bool MainDialog::LoopPass() {
   // pass until the next message comes. In the editor the wheel is the view's only over the view.
   if (fetched && msg.message == WM_MOUSEWHEEL && TakesMouse(msg)) ApplyWheel(msg);
 
-  // F6: one screenshot per press.
-  const bool shotKey = view.m_Input->KeyHeld(VK_F1 + 5);
-  if (shotKey && !m_ShotKeyHeld) TakeScreenshot();
-  m_ShotKeyHeld = shotKey;
+  // F6: one screenshot per press, however short (one that came and went since the last pass).
+  const LoopInput::KeyAsked shotKey = view.m_Input->AskKey(VK_F1 + 5);
+  if (shotKey.pressed || (shotKey.held && !m_ShotKeyHeld)) TakeScreenshot();
+  m_ShotKeyHeld = shotKey.held;
 
   if (fetched) {
     if (msg.message == WM_QUIT) {
@@ -191,7 +191,7 @@ bool MainDialog::PumpWaiting() {
   // A tap of Esc that came and went between two polls of the wait still ends it.
   bool escapePressed = false;
   while (!QuitRequested() && view.m_Input->Fetch(&msg, false)) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE && !(msg.lParam & (1 << 30))) escapePressed = true;
+    if (qv::IsKeyPress(msg, VK_ESCAPE)) escapePressed = true;
     if (msg.message == WM_QUIT) {
       RequestQuit();  // the loop ends on it once the wait gave up
       break;
@@ -505,8 +505,17 @@ void MainDialog::ReadJoystickControl() {
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
   QUORVEX& e = view.m_Engine;
-  // Without a joystick this step changes nothing: the keyboard alone drives the mailbox.
-  if (!g_Joystick) return;
+  // Without a joystick the speeds are the keyboard's alone. The keys' request of the pass before
+  // is over all the same (the keyboard posts it again while a key of it is held), so a key let go
+  // acts no more: a camera key turns the camera only while it is down.
+  if (!g_Joystick) {
+    if (gd.inputCode == kKeyActionCode && gd.inputMode == MODE_ACTION && (gd.inputFlags & 0x300) == 0) {
+      gd.inputMode = MODE_IDLE;
+      gd.inputCode = 0;
+      gd.inputArg = 0;
+    }
+    return;
+  }
   if (!e.GetJoyState()) {
     if (gd.inputCode == kKeyActionCode) {
       gd.inputMode = MODE_IDLE;

@@ -166,8 +166,14 @@ class GameView : public GameFileHost {
   // before it was made on the scene that went, whether it is held now, waits in the loop or comes
   // to the loop only later (a busy machine takes the clicks made while the next scene loads after
   // it): none acts on the world of the new scene. The click requests it posted go with it. The new
-  // scene counts as shown from the first frame drawn after the one that switched.
+  // scene shows from the first frame drawn after the one that switched, once that frame is on the
+  // screen: a press made before then, whenever the loop takes it, or within kSceneAimMs after it,
+  // was not aimed at the new scene either.
   void ForgetOldScenePresses();
+  // The quickest a person answers anything seen is about 200 ms (a simple reaction to a light);
+  // seeing where things stand in a new scene, still fading in from black, and aiming a click at
+  // it takes longer. A press within this time of the new scene's first frame was made on the old.
+  static constexpr uint32_t kSceneAimMs = 300;
 
   // --- Sound and music -----------------------------------------------------------------------
   void PlayMusic(int index, int repeat);
@@ -780,6 +786,9 @@ class GameView : public GameFileHost {
   bool m_CoveredFrameShown = false;
   bool m_WorldShownKnown = false;
   uint32_t m_WorldShownTick = 0;
+  // How long after that showing a press was still not aimed at it: kSceneAimMs for a new scene's
+  // first frame, 0 for the world shown again after a line, an event or a menu.
+  uint32_t m_WorldShownAimMs = 0;
   // Frames put on the screen; the count when the scene last switched, until a frame after it shows.
   uint64_t m_FramesShown = 0;
   uint64_t m_SwitchFrame = 0;

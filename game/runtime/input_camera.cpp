@@ -112,14 +112,19 @@ bool WorldCovered(const GAME_DATA& gd) {
 GameView::PressOrigin GameView::PressOriginNow() const {
   if (!m_GameData) return PressOrigin::World;
   if (Settling()) return PressOrigin::Void;
+  // The new scene is not on the screen yet, or so short a time that no press is aimed at it.
+  if (m_NewSceneAwaitsFrame || (m_WorldShownKnown && GetTickCount() - m_WorldShownTick < m_WorldShownAimMs))
+    return PressOrigin::Panel;
   const GAME_DATA& gd = *m_GameData;
   return WorldCovered(gd) || gd.hoverScreen != 0 ? PressOrigin::Panel : PressOrigin::World;
 }
 
 GameView::PressOrigin GameView::PressOriginAt(DWORD pressTime) const {
   if (pressTime == 0 || !m_WorldShownKnown) return PressOrigin::World;
+  // Made before the new scene's first frame was on the screen, whenever the loop takes it.
+  if (m_NewSceneAwaitsFrame) return PressOrigin::Panel;
   // (A stamp more than a minute off is not this clock's: it says nothing.)
-  const int32_t before = static_cast<int32_t>(m_WorldShownTick - pressTime);
+  const int32_t before = static_cast<int32_t>(m_WorldShownTick + m_WorldShownAimMs - pressTime);
   return before > 0 && before < 60000 ? PressOrigin::Panel : PressOrigin::World;
 }
 
@@ -132,6 +137,7 @@ void GameView::NoteFrameShown() {
   if ((m_CoveredFrameShown && !covered) || newScene) {
     m_WorldShownTick = GetTickCount();
     m_WorldShownKnown = true;
+    m_WorldShownAimMs = newScene ? kSceneAimMs : 0;
   }
   if (newScene) m_NewSceneAwaitsFrame = false;
   m_CoveredFrameShown = covered;
@@ -142,6 +148,7 @@ void GameView::ForgetOldScenePresses() {
   // held now.
   m_WorldShownTick = GetTickCount();
   m_WorldShownKnown = true;
+  m_WorldShownAimMs = 0;
   m_NewSceneAwaitsFrame = true;
   m_SwitchFrame = m_FramesShown;
   if (m_LeftDown && m_LeftOrigin == PressOrigin::World) m_LeftOrigin = PressOrigin::Panel;

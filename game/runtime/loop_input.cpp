@@ -18,6 +18,10 @@ class SystemInput : public LoopInput {
   }
   void SetCursorPos(POINT p) override { ::SetCursorPos(p.x, p.y); }
   bool KeyHeld(int virtualKey) override { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+  KeyAsked AskKey(int virtualKey) override {
+    const SHORT state = GetAsyncKeyState(virtualKey);
+    return KeyAsked{(state & 0x8000) != 0, (state & 1) != 0};
+  }
   bool Waiting(UINT message) override {
     MSG m{};
     return PeekMessageA(&m, nullptr, message, message, PM_NOREMOVE) != FALSE && m.message == message;

@@ -15,6 +15,13 @@ class LoopInput {
   virtual void SetCursorPos(POINT p) = 0;
   // True while the virtual key is held (GetAsyncKeyState).
   virtual bool KeyHeld(int virtualKey) = 0;
+  // The key as one ask of GetAsyncKeyState tells it: held now, and pressed since the last ask (a
+  // tap that came and went between two asks is a press, once).
+  struct KeyAsked {
+    bool held;
+    bool pressed;
+  };
+  virtual KeyAsked AskKey(int virtualKey) { return KeyAsked{KeyHeld(virtualKey), false}; }
   // True when a message of this kind waits to be fetched (a button's release that came while the
   // loop was drawing: the button is no longer down, though the loop has not taken the release).
   virtual bool Waiting(UINT message) = 0;

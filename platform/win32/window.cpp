@@ -76,6 +76,9 @@ struct State {
   int quitPosted = 0;  // the quit requests whose WM_QUIT was queued
   // The keyboard as the messages taken from the queue so far tell it, by DirectInput code.
   BYTE messageKeys[256] = {};
+  // The keys as GetAsyncKeyState tells them, by virtual key, whether a hook keeps them from the
+  // window or not: 0x80 while down, 0x01 when pressed since the last call for the key.
+  BYTE async[256] = {};
   // The DirectInput code of each virtual key held down (its release needs it), the window the
   // last button press went to, and the watch on keys and buttons a window manager's grab took.
   BYTE keyDik[256] = {};
@@ -217,6 +220,12 @@ void SetKeyBits(int vk, bool down) {
   }
 }
 
+void SetAsyncBits(int vk, bool down, bool pressed) {
+  if (vk <= 0 || vk > 255) return;
+  BYTE& k = S().async[vk];
+  k = static_cast<BYTE>((down ? 0x80 : 0) | (k & 0x01) | (pressed ? 0x01 : 0));
+}
+
 void Translate(const SDL_Event& e) {
   switch (e.type) {
     case SDL_WINDOWEVENT: {
@@ -304,14 +313,25 @@ void Translate(const SDL_Event& e) {
       const BYTE dik = DikFromScancode(sc);
       if (!h) {
         // Not for one of our windows; but a key let go is up for every reader, or it would stay
-        // held for ever (Esc ending one movie would end the next at once).
+        // held for ever (Esc ending one movie would end the next at once): at once, and again
+        // after its press when that still waits in the queue.
         if (up) {
-          std::lock_guard<std::recursive_mutex> lock(S().mu);
-          SetKeyBits(vk, false);
-          SetKeyBits(SidedVk(sc), false);
-          if (dik) S().messageKeys[dik] = 0;
+          {
+            std::lock_guard<std::recursive_mutex> lock(S().mu);
+            SetKeyBits(vk, false);
+            SetKeyBits(SidedVk(sc), false);
+            SetAsyncBits(vk, false, false);
+            SetAsyncBits(SidedVk(sc), false, false);
+            if (dik) S().messageKeys[dik] = 0;
+          }
+          if (dik) Post(nullptr, kKeyStateMessage, static_cast<WPARAM>(vk), KeyLParam(dik, true, false), InputTime(e));
         }
         return;
+      }
+      {
+        std::lock_guard<std::recursive_mutex> lock(S().mu);
+        SetAsyncBits(vk, !up, !up && e.key.repeat == 0);
+        SetAsyncBits(SidedVk(sc), !up, !up && e.key.repeat == 0);
       }
       // Alt+F4 is the system's: the window's close (its window menu's), before any hook sees it,
       // as a window manager's own shortcut would be where one runs.
@@ -329,13 +349,15 @@ void Translate(const SDL_Event& e) {
       }
       const LPARAM l = KeyLParam(dik, up, e.key.repeat != 0);
       if (RunKeyboardHooks(static_cast<WPARAM>(vk), l)) {
-        // A key kept from the window still counts as held for whoever reads the keyboard.
-        std::lock_guard<std::recursive_mutex> lock(S().mu);
-        if (dik) S().messageKeys[dik] = up ? 0 : 0x80;
+        // A key kept from the window still counts for whoever reads the keyboard: its press and its
+        // release take their places in the queue, so the keyboard they read moves as the queue is
+        // taken, one frame to each (a held key's repeats move nothing).
         if (up) {
+          std::lock_guard<std::recursive_mutex> lock(S().mu);
           SetKeyBits(vk, false);
           SetKeyBits(SidedVk(sc), false);
         }
+        if (dik && (up || e.key.repeat == 0)) Post(nullptr, kKeyStateMessage, static_cast<WPARAM>(vk), l, InputTime(e));
         return;
       }
       {
@@ -521,12 +543,42 @@ bool Matches(const MSG& m, HWND window, UINT lo, UINT hi) {
   return m.message >= lo && m.message <= hi;
 }
 
+// The key a message moves (its DirectInput code) and whether it goes down (or repeats); false for
+// a message that is not a key's.
+bool KeyEventOf(const MSG& m, BYTE* dik, bool* down) {
+  if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP &&
+      m.message != kKeyStateMessage) {
+    return false;
+  }
+  const DWORD l = static_cast<DWORD>(m.lParam);
+  *dik = static_cast<BYTE>(((l >> 16) & 0x7F) | (((l >> 24) & 1) << 7));
+  *down = m.message == kKeyStateMessage ? (l & (1u << 31)) == 0 : m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+  return *dik != 0;
+}
+
 // A key message taken from the queue moves the keyboard state its reader sees.
 void NoteKeyMessage(const MSG& m) {
-  if (m.message != WM_KEYDOWN && m.message != WM_KEYUP && m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP) return;
-  const DWORD l = static_cast<DWORD>(m.lParam);
-  const BYTE dik = static_cast<BYTE>(((l >> 16) & 0x7F) | (((l >> 24) & 1) << 7));
-  if (dik) S().messageKeys[dik] = (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) ? 0x80 : 0;
+  BYTE dik = 0;
+  bool down = false;
+  if (KeyEventOf(m, &dik, &down)) S().messageKeys[dik] = down ? 0x80 : 0;
+}
+
+// A key whose press was taken and whose release already waits in the queue (it is the key's next
+// message there) is up from the next take on, whatever came between: a tap is down for the frame
+// after the take of its press, not again for the pointer's moves or the typed character taken
+// before its release.
+void LetGoOfReleasedKeys() {
+  BYTE* keys = S().messageKeys;
+  for (int k = 1; k < 256; ++k) {
+    if (!keys[k]) continue;
+    for (const MSG& m : S().queue) {
+      BYTE dik = 0;
+      bool down = false;
+      if (!KeyEventOf(m, &dik, &down) || dik != k) continue;
+      if (!down) keys[k] = 0;
+      break;
+    }
+  }
 }
 
 bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
@@ -536,6 +588,7 @@ bool TakeMessage(MSG* msg, HWND window, UINT lo, UINT hi, bool remove) {
     if (it->message == WM_QUIT || Matches(*it, window, lo, hi)) {
       if (msg) *msg = *it;
       if (remove) {
+        LetGoOfReleasedKeys();
         NoteKeyMessage(*it);
         S().messageTime = it->time;
         q.erase(it);
@@ -674,7 +727,7 @@ uint32_t SdlWindowFlagsNow(HWND window) {
   return r && r->sdl ? SDL_GetWindowFlags(r->sdl) : 0;
 }
 
-bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers) {
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers, bool repeat) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) || sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return false;
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -683,6 +736,7 @@ bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifi
   e.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode);
   e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
   e.key.keysym.mod = static_cast<Uint16>(sdlModifiers);
+  e.key.repeat = down && repeat ? 1 : 0;
   return SDL_PushEvent(&e) == 1;
 }
 
@@ -793,10 +847,17 @@ bool IsInputTransition(UINT message) {
   switch (message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
     case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_LBUTTONDBLCLK:
-    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
+    case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP: case kKeyStateMessage:
       return true;
     default: return false;
   }
+}
+
+bool IsKeyPress(const MSG& msg, int virtualKey) {
+  if (static_cast<int>(msg.wParam) != virtualKey) return false;
+  const DWORD l = static_cast<DWORD>(msg.lParam);
+  if (l & (1u << 30)) return false;  // held before: a repeat, or a release
+  return msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN || msg.message == kKeyStateMessage;
 }
 
 int VirtualKeyFromScancode(int sdlScancode) {
@@ -1382,18 +1443,24 @@ SHORT GetAsyncKeyState(int vk) {
   if (vk <= 0 || vk > 255) return 0;
   // The modifiers are ours alone: SDL keeps one held whose release a window manager's grab took.
   const bool modifier = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || (vk >= VK_LSHIFT && vk <= VK_RMENU);
+  bool down = false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     qv::Pump();
     int n = 0;
     const Uint8* state = SDL_GetKeyboardState(&n);
-    for (int sc = 1; state && !modifier && sc < n; ++sc) {
-      if (state[sc] && (qv::VkOf(static_cast<SDL_Scancode>(sc)) == vk ||
-                        qv::SidedVk(static_cast<SDL_Scancode>(sc)) == vk)) {
-        return static_cast<SHORT>(0x8000);
-      }
+    for (int sc = 1; state && !modifier && !down && sc < n; ++sc) {
+      down = state[sc] && (qv::VkOf(static_cast<SDL_Scancode>(sc)) == vk ||
+                           qv::SidedVk(static_cast<SDL_Scancode>(sc)) == vk);
     }
   }
-  return static_cast<SHORT>(GetKeyState(vk) & 0x8000);
+  std::lock_guard<std::recursive_mutex> lock(qv::S().mu);
+  BYTE& k = qv::S().async[vk];
+  down = down || (!modifier && (k & 0x80)) || (GetKeyState(vk) & 0x8000) != 0;
+  // The low bit: pressed since the last call, however short the press (a tap that came and went
+  // between two calls).
+  const bool pressed = (k & 0x01) != 0;
+  k &= static_cast<BYTE>(~0x01);
+  return static_cast<SHORT>((down ? 0x8000 : 0) | (pressed ? 1 : 0));
 }
 
 HHOOK SetWindowsHookExA(int kind, HOOKPROC proc, HINSTANCE, DWORD) {

@@ -287,6 +287,8 @@ BOOL WaitMessage();
 BOOL GetKeyboardState(BYTE* keys);
 BOOL SetKeyboardState(const BYTE* keys);
 SHORT GetKeyState(int virtualKey);
+// The key as it is now: 0x8000 while it is down, and bit 0 when it was pressed since the last call
+// for it (a tap that came and went between two calls sets bit 0 only).
 SHORT GetAsyncKeyState(int virtualKey);
 
 // Keyboard hooks. WH_KEYBOARD hooks see the key events of this process's own windows only, never
@@ -372,7 +374,9 @@ uint32_t SdlWindowFlagsNow(HWND window);
 // Scripted events for tests and tools: pushed into SDL's event queue, so they take the same path
 // as real input (translation, hooks, key state). The key and mouse forms take an SDL window id,
 // which lets a test aim at a window that is not ours. False when SDL refuses the event.
-bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers = 0);  // KMOD_* held
+// A key's repeat while it is held: `repeat` true with `down`.
+bool SimulateKey(uint32_t sdlWindowId, int sdlScancode, bool down, int sdlModifiers = 0,  // KMOD_* held
+                 bool repeat = false);
 bool SimulateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y);  // 1 left, 2 middle, 3 right
 // A mouse button event SDL read from the X server `ageMs` ago (its SDL time stamp that far back).
 bool SimulateLateMouseButton(uint32_t sdlWindowId, int button, bool down, int x, int y, uint32_t ageMs);
@@ -404,6 +408,17 @@ bool IsInputTransition(UINT message);
 
 // The keyboard by DirectInput code (0x80 while down) as the key messages taken from the queue so far
 // tell it, like the thread's key state on Windows: a key pressed and released between two frames is
-// down for the frame that took its press. Keys a hook kept from the window count at once.
+// down for the frame that took its press. Keys a hook kept from the window count the same way.
 void MessageKeyboardState(BYTE keys[256]);
+
+// A key's press or release that reaches no window: one a keyboard hook kept from the window, or
+// one let go while no window of ours had the keyboard. It keeps its place in the queue as a message
+// to no window (wParam the virtual key, lParam as a key message's) and moves the keyboard above
+// when it is taken, as a key message does, and it is an input transition: a key tapped between two
+// frames is down for the frame after the one that took its press. A held key's repeats bring none.
+// Nothing dispatches or translates it.
+constexpr UINT kKeyStateMessage = 0x03FF;
+// True when the message brings a press of the virtual key (a key message, or a press no window
+// received), not a held key's repeat.
+bool IsKeyPress(const MSG& msg, int virtualKey);
 }  // namespace qv

@@ -12,6 +12,9 @@
 #include "media/modal.h"
 #include "media/movie.h"
 #include "win32/quit.h"
+#include "win32/window.h"
+
+#include <SDL2/SDL_scancode.h>
 
 namespace enginetest {
 namespace {
@@ -280,6 +283,38 @@ TEST_F(MediaTest, EscHeldShowsOneFrameThenEnds) {
   EXPECT_EQ(pumps, 1);
   EXPECT_EQ(engine_->m_MovieStream, nullptr);
   EXPECT_EQ(engine_->m_MovieSurface, nullptr);
+}
+
+LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+// The game keeps every key from its windows (its keyboard hook); a tap of Esc, pressed and let go
+// before the movie looked, still ends the movie after the frame it shows.
+TEST_F(MediaTest, AnEscTapTheGameKeepsFromItsWindowEndsAMovie) {
+  ASSERT_TRUE(Init(Settings(640, 480, 32, 1)));
+  qvtest::AviContent content;
+  content.width = 16;
+  content.height = 16;
+  content.rate = 15;
+  for (int f = 0; f < 5; ++f) content.frames.push_back(qvtest::PatternFrame(16, 16, f));
+  qvtest::WriteBytes(dir_.Sub("m.avi"), qvtest::BuildAvi(content));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "Movie Keys";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA("Movie Keys", "", WS_OVERLAPPED, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  engine_->InitHook(window);
+  ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window), SDL_SCANCODE_ESCAPE, true));
+  ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window), SDL_SCANCODE_ESCAPE, false));
+  qv::rec::ClearCalls(engine_->m_Device);
+  engine_->RenderAVI(const_cast<char*>("m.avi"), window, RECT{0, 0, 16, 16}, true);
+  engine_->CloseHook();
+  EXPECT_EQ(qv::rec::CallsNamed(engine_->m_Device, "Present").size(), 1u);
+  EXPECT_EQ(engine_->m_MovieStream, nullptr);
+  DestroyWindow(window);
 }
 
 // A program asked to end (SIGTERM) shows no more of a movie, not even its first frame (Esc shows

@@ -138,4 +138,93 @@ TEST_F(SwitchClick, AClickMadeAsTheHeroWalksIntoAnExitNeverWalksHimInTheNextScen
   }
 }
 
+// Presses made after the scene switched, in the time before a person could see the next scene:
+// before its first frame was on the screen (the loop taking them before that frame is drawn or
+// only after it), or within the time a person needs to see a new scene and aim at it. Each is
+// stamped with when it was made, relative to the next scene's first frame shown.
+struct LatePress {
+  const char* name;
+  int afterShownMs;  // when it was made, in ms after the next scene's first frame was shown;
+                     // below 0: after the switch, before that frame was drawn
+  bool takenAfterFrame;  // (made before the frame) the loop takes it only after the frame
+  int heldMs;
+};
+constexpr LatePress kLatePresses[] = {
+    {"a quick click after the switch, taken before the next scene's first frame", -1, false, 0},
+    {"a quick click after the switch, taken once the next scene's first frame is shown", -1, true, 0},
+    {"a quick click as the next scene's first frame shows", 0, false, 0},
+    {"a quick click 100 ms after the next scene's first frame", 100, false, 0},
+    {"a quick click 250 ms after the next scene's first frame", 250, false, 0},
+    {"a press 150 ms after the next scene's first frame, held", 150, false, 600},
+};
+
+TEST_F(SwitchClick, AClickMadeBeforeAPersonCouldSeeTheNextSceneNeverWalksTheHero) {
+  NewGameAfterOpening();
+  if (HasFatalFailure()) return;
+  for (int frameMs : kFrameTimes) {
+    SCOPED_TRACE("a frame every " + std::to_string(frameMs) + " ms");
+    for (const LatePress& c : kLatePresses) {
+      SCOPED_TRACE(c.name);
+      AtTheExit(frameMs);
+      if (HasFatalFailure()) return;
+      // Behind the hero as he walks in: the same spot of the screen is ground of the next scene,
+      // near him.
+      const POINT behind = GroundAhead(-10.0f, 0.0f);
+      WalkNorth(frameMs);
+      Step(frameMs);
+      Step(frameMs);
+      input_.cursor = behind;
+      input_.Post(WM_MOUSEMOVE);
+      for (int f = 0; f < 1000 && gd().curScene() == 26; ++f) {
+        Step(frameMs);
+        if (HasFatalFailure()) return;
+      }
+      ASSERT_EQ(gd().curScene(), 27) << "the walk north did not lead through the village's exit";
+      const D3DXVECTOR3 entered = Hero().pos;
+      bool posted = false;
+      auto watch = [&] { posted = posted || WalkPosted(); };
+      if (c.afterShownMs < 0) {
+        const DWORD made = GetTickCount();
+        if (c.takenAfterFrame) {
+          Step(frameMs);
+          input_.PostAt(made, WM_LBUTTONDOWN);
+        } else {
+          input_.Post(WM_LBUTTONDOWN);
+        }
+        input_.Post(WM_LBUTTONUP);
+      } else {
+        Step(frameMs);  // the next scene's first frame
+        ASSERT_FALSE(view().m_NewSceneAwaitsFrame);
+        const DWORD made = view().m_WorldShownTick + static_cast<DWORD>(c.afterShownMs);
+        // The frames that came before the press was made; the loop then takes it at its time.
+        while (static_cast<int32_t>(GetTickCount() + static_cast<DWORD>(frameMs) - made) < 0) {
+          Step(frameMs);
+          watch();
+        }
+        input_.PostAt(made, WM_LBUTTONDOWN);
+        if (c.heldMs == 0) input_.Post(WM_LBUTTONUP);
+      }
+      RunFor(c.heldMs, frameMs, watch);
+      if (c.heldMs > 0) input_.Post(WM_LBUTTONUP);
+      RunFor(1000, frameMs, watch);
+      EXPECT_FALSE(posted) << "a walk was posted in the next scene";
+      EXPECT_LT(Distance2D(Hero().pos, entered), 0.5f)
+          << "the hero walked in the next scene from " << entered.x << "," << entered.z << " to " << Hero().pos.x
+          << "," << Hero().pos.z;
+      EXPECT_EQ(gd().curScene(), 27);
+    }
+
+    // Once a person could have seen the next scene, a click walks the hero.
+    const D3DXVECTOR3 stood = Hero().pos;
+    input_.cursor = GroundAhead(40.0f, 0.0f);
+    input_.Post(WM_MOUSEMOVE);
+    RunFor(100, frameMs);
+    input_.Post(WM_LBUTTONDOWN);
+    RunFor(150, frameMs);
+    input_.Post(WM_LBUTTONUP);
+    RunFor(1500, frameMs);
+    EXPECT_GT(Distance2D(Hero().pos, stood), 5.0f) << "a click in the next scene did not walk the hero";
+  }
+}
+
 }  // namespace

@@ -12,6 +12,9 @@
 
 #include "input/dik.h"
 #include "runtime_fixture.h"
+#include "win32/window.h"
+
+#include <SDL2/SDL_scancode.h>
 
 namespace rttest {
 namespace {
@@ -118,6 +121,107 @@ TEST_F(LoopTest, OppositeKeysLeaveTheLaterKeysValue) {
   main_->ReadKeyboardControl();
   // A: 0 -> 0.3 -> 9.3; D reverses: 9.3 x -0.2 = -1.86, grows to -57.66, held at -50.
   EXPECT_EQ(view().m_WalkSide, -50.0f);
+}
+
+// The keys as the game gets them: through the window layer's queue and keyboard, with the game's
+// keyboard hook keeping every key from its windows.
+class KeyTapTest : public LoopTest {
+ protected:
+  void SetUp() override {
+    LoopTest::SetUp();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); };
+    wc.lpszClassName = "Key Taps";
+    RegisterClassA(&wc);
+    window_ = CreateWindowA("Key Taps", "", WS_OVERLAPPED, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    engine().InitHook(window_);
+    view().m_Input = &SystemLoopInput();
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    while (GetAsyncKeyState(VK_F1 + 5) != 0) {
+    }
+  }
+  void TearDown() override {
+    view().m_Input = &input_;
+    engine().CloseHook();
+    DestroyWindow(window_);
+    LoopTest::TearDown();
+  }
+  void Key(SDL_Scancode key, bool down) { ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window_), key, down)); }
+  // Loop passes until `frames` frames were drawn; counts the frames after which `acted` holds.
+  int Frames(int frames, const std::function<bool()>& acted) {
+    int count = 0;
+    for (int pass = 0; pass < 100 && frames > 0; ++pass) {
+      const uint64_t before = main_->m_FrameCount;
+      EXPECT_TRUE(main_->LoopPass());
+      if (main_->m_FrameCount == before) continue;
+      --frames;
+      count += acted() ? 1 : 0;
+    }
+    return count;
+  }
+  // What each kind of reader does with its key, frame by frame.
+  struct Reader {
+    const char* name;
+    SDL_Scancode key;
+    std::function<bool(KeyTapTest&)> acted;  // the frame just drawn acted on the key
+    int heldActs;                            // frames that act while it is held for five
+  };
+  static std::vector<Reader> Readers() {
+    auto posted = [](uint32_t bit) {
+      return [bit](KeyTapTest& t) { return t.gd().inputCode == kKeyActionCode && (t.gd().inputArg & bit) != 0; };
+    };
+    return {
+        // The picture key: one picture a press, however long it is held.
+        {"F6", SDL_SCANCODE_F6, [](KeyTapTest& t) { return t.Changed(t.gd().shotNumber, t.shots_); }, 1},
+        {"the minimap key", SDL_SCANCODE_KP_DIVIDE,
+         [](KeyTapTest& t) { return t.Changed(static_cast<int>(t.gd().minimapRange), t.range_); }, 5},
+        {"Esc", SDL_SCANCODE_ESCAPE, posted(0x2000), 5},
+        {"Enter", SDL_SCANCODE_RETURN, posted(0x1000), 5},
+        {"a walking key", SDL_SCANCODE_W, [](KeyTapTest& t) { return t.gd().keyboardWalking == 1; }, 5},
+        {"a camera key", SDL_SCANCODE_Q, posted(0x10), 5},
+        // The arrows move the camera by the mailbox's arrow flags (and walk the hero).
+        {"an arrow", SDL_SCANCODE_UP,
+         [](KeyTapTest& t) { return t.gd().inputCode != kKeyActionCode && (t.gd().inputFlags & 0x10) != 0; }, 5},
+    };
+  }
+  bool Changed(int now, int& last) {
+    const bool changed = now != last;
+    last = now;
+    return changed;
+  }
+  void Begin() {
+    EnterWorld();
+    shots_ = gd().shotNumber;
+    range_ = static_cast<int>(gd().minimapRange);
+    Frames(3, [] { return false; });
+  }
+  HWND window_ = nullptr;
+  int shots_ = 0, range_ = 0;
+};
+
+TEST_F(KeyTapTest, AKeyTappedBetweenTwoFramesIsTakenOnceByEachReader) {
+  ASSERT_NE(engine().m_KeyHook, nullptr);
+  for (const Reader& r : Readers()) {
+    SCOPED_TRACE(r.name);
+    Begin();
+    Key(r.key, true);
+    Key(r.key, false);
+    EXPECT_EQ(Frames(8, [&] { return r.acted(*this); }), 1);
+  }
+}
+
+TEST_F(KeyTapTest, AKeyHeldActsAsBeforeAndStopsWhenLetGo) {
+  for (const Reader& r : Readers()) {
+    SCOPED_TRACE(r.name);
+    Begin();
+    Key(r.key, true);
+    EXPECT_EQ(Frames(5, [&] { return r.acted(*this); }), r.heldActs);
+    Key(r.key, false);
+    EXPECT_EQ(Frames(6, [&] { return r.acted(*this); }), 0) << "the key acts after it was let go";
+  }
 }
 
 TEST_F(LoopTest, NoKeyboardMapDuringAnEventOrOnTheTitle) {

@@ -593,6 +593,84 @@ TEST_F(WindowTest, AKeyTappedBetweenTwoReadsIsDownUntilItsReleaseIsTaken) {
   EXPECT_EQ(keys[0x11], 0);
 }
 
+// The keyboard as the readers see it after each take of a message, by DirectInput code: 0x80 down.
+struct Take {
+  UINT message;  // what the take brought
+  BYTE key;      // the key's byte after it
+};
+std::vector<Take> TakeAll(BYTE dik) {
+  std::vector<Take> takes;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    BYTE keys[256];
+    qv::MessageKeyboardState(keys);
+    takes.push_back({m.message, keys[dik]});
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return takes;
+}
+
+TEST_F(WindowTest, AKeyAHookKeepsFromTheWindowMovesTheKeyboardAsTheQueueIsTaken) {
+  // The game keeps every key from its windows; its keyboard readers still see a tap whose press and
+  // release came together: down after the take of the press, up after the release's. No window
+  // gets either, and a held key's repeats bring nothing.
+  HHOOK hook = SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0);
+  ASSERT_NE(hook, nullptr);
+  PushKey(true, SDL_SCANCODE_KP_DIVIDE, SdlId());
+  ASSERT_TRUE(qv::SimulateKey(SdlId(), SDL_SCANCODE_KP_DIVIDE, true, 0, true));  // its repeat
+  PushKey(false, SDL_SCANCODE_KP_DIVIDE, SdlId());
+  const std::vector<Take> takes = TakeAll(0xB5);  // numpad divide
+  UnhookWindowsHookEx(hook);
+  ASSERT_EQ(takes.size(), 2u);
+  EXPECT_EQ(takes[0].message, qv::kKeyStateMessage);
+  EXPECT_EQ(takes[0].key, 0x80);
+  EXPECT_TRUE(qv::IsInputTransition(takes[0].message));
+  EXPECT_EQ(takes[1].message, qv::kKeyStateMessage);
+  EXPECT_EQ(takes[1].key, 0);
+  EXPECT_EQ(Count(WM_KEYDOWN) + Count(WM_KEYUP) + Count(WM_CHAR), 0);
+}
+
+TEST_F(WindowTest, AKeyWhoseReleaseWaitsIsUpForTheTakesAfterItsPress) {
+  // A press taken, then a message that came before the release (the pointer moved, a character
+  // typed): the key is up for that take already, with or without a hook keeping it, so a tap is
+  // down for one take only.
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "kept by a hook" : "sent to the window");
+    HHOOK hook = hooked ? SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0) : nullptr;
+    PushKey(true, SDL_SCANCODE_Q, SdlId());
+    ASSERT_TRUE(qv::SimulateMouseButton(SdlId(), 1, true, 5, 6));
+    PushKey(false, SDL_SCANCODE_Q, SdlId());
+    ASSERT_TRUE(qv::SimulateMouseButton(SdlId(), 1, false, 5, 6));
+    const std::vector<Take> takes = TakeAll(0x10);  // Q
+    if (hook) UnhookWindowsHookEx(hook);
+    ASSERT_GE(takes.size(), 3u);
+    EXPECT_EQ(takes[0].key, 0x80);
+    EXPECT_EQ(takes[1].message, UINT(WM_LBUTTONDOWN));
+    EXPECT_EQ(takes[1].key, 0) << "the key is down for a second take";
+  }
+}
+
+TEST_F(WindowTest, GetAsyncKeyStateTellsOfATapBetweenTwoCallsOnce) {
+  // Bit 0: pressed since the last call for the key, however short the press; 0x8000 while down.
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "kept by a hook" : "sent to the window");
+    HHOOK hook = hooked ? SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0) : nullptr;
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5), 0);
+    PushKey(true, SDL_SCANCODE_F6, SdlId());
+    PushKey(false, SDL_SCANCODE_F6, SdlId());
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5), 1);
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5), 0) << "one tap is told once";
+    PushKey(true, SDL_SCANCODE_F6, SdlId());
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5) & 0x8001, 0x8001);
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5) & 0x8001, 0x8000);
+    PushKey(false, SDL_SCANCODE_F6, SdlId());
+    EXPECT_EQ(GetAsyncKeyState(VK_F1 + 5), 0);
+    if (hook) UnhookWindowsHookEx(hook);
+    Drain();
+  }
+}
+
 TEST_F(WindowTest, AKeyLetGoOutsideOurWindowsIsUpForEveryReader) {
   // Esc pressed in our window and let go where no window of ours has the focus: it is up for the
   // asynchronous reader and the message keyboard alike (held, it would end the next movie at once).
