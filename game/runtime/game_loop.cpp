@@ -339,6 +339,7 @@ void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt)
       if (view.m_LeftOrigin == Origin::Void) break;
       view.m_LeftDown = 1;
       view.NoteLeftPress();
+      view.m_LeftPressMade = msg.time ? msg.time : GetTickCount();
       view.m_CursorPos = view.m_LeftDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_REQUEST && gd.inputMode != MODE_EVENT) {
         gd.inputMode = MODE_ACTION;
@@ -372,6 +373,7 @@ void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt)
       view.m_RightOrigin = origin();
       if (view.m_RightOrigin == Origin::Void) break;
       view.m_RightDown = 1;
+      view.m_RightPressMade = msg.time ? msg.time : GetTickCount();
       view.m_CursorPos = view.m_RightDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_EVENT) gd.inputMode = MODE_ACTION;
       gd.inputFlags |= 0x200;

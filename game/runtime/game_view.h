@@ -757,6 +757,11 @@ class GameView : public GameFileHost {
   // When the last left press was applied, and whether a screen button has taken it.
   uint32_t m_LeftPressTick = 0;
   bool m_LeftPressTaken = false;
+  // When the last left and right presses were made (their messages' time).
+  uint32_t m_LeftPressMade = 0, m_RightPressMade = 0;
+  // The battle's end panel shown (the value HudPass::PanelClick names it by; 0 none) and when its
+  // first frame was put on the screen (0 not yet).
+  uint32_t m_EndPanel = 0, m_EndPanelShown = 0;
   POINT m_LeftUpPos{0, 0};
   uint8_t m_RightDown = 0;
   POINT m_RightDownPos{0, 0};

@@ -1,4 +1,6 @@
 // The end panels: rewards handed out once, level-ups one panel at a time, the defeat panel.
+#include <functional>
+
 #include "battle_view_fixture.h"
 
 namespace bvtest {
@@ -26,9 +28,12 @@ class BattleResultsTest : public BattleViewTest {
     }
     g.money = 100;
   }
+  // A person's click on the panel: it is on the screen (a frame shows a panel not shown yet), then
+  // the press.
   void Click() {
+    if (view().m_EndPanel == 0) Hud();
     gd().inputFlags = 0x100;
-    view().DrawBattleHud();
+    Hud(true);
   }
   // Level-up table of slot `slot`: every entry of the EXP table `next`, gains `gain`.
   void Table(int slot, uint32_t next, uint8_t gain) {
@@ -275,10 +280,63 @@ TEST_F(BattleResultsTest, DefeatPanelAndTheStoryBattlesThatGoOn) {
     EXPECT_EQ(g.mouseLock, 0);
     EXPECT_EQ(g.battle.battlePhase, PHASE_PARTY_FALL);
     g.inputFlags = 0x200;  // either button closes it
+    view().m_RightPressMade = GetTickCount();
     Hud();
     EXPECT_EQ(g.battle.battlePhase, PHASE_DEFEAT);
     EXPECT_EQ(g.battle.phaseDone, 1);
     EXPECT_EQ(g.inputFlags, 0u);
+  }
+}
+
+// A panel waits for a press made on it. A press made before it was on the screen (a person
+// clicking to hurry the victory pose on, the second press of a double click on the panel before,
+// a press the busy loop takes late) closes nothing, held or taken late; the next press does.
+TEST_F(BattleResultsTest, APressMadeBeforeAnEndPanelShowedDoesNotCloseIt) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  struct Case {
+    const char* name;
+    int phase;  // the panel
+    uint32_t button;
+    std::function<bool()> closed;
+  };
+  const Case cases[] = {
+      {"the results panel", PHASE_VICTORY, 0x100, [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
+      {"the results panel, the right button", PHASE_VICTORY, 0x200,
+       [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
+      {"a level-up panel", PHASE_LEVEL_UP, 0x100, [&] { return g.battle.levelUpFlags[0] != 1; }},
+      {"the defeat panel", PHASE_PARTY_FALL, 0x100, [&] { return g.battle.battlePhase == PHASE_DEFEAT; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The frames before: the victory pose (or the panel before, closed by a click).
+    g.battle.battlePhase = PHASE_ENEMIES_FALL;
+    g.battle.phaseDone = 0;
+    g.inputFlags = 0;
+    Hud();
+    g.party[0].level = 5;
+    g.party[0].exp = 2000;
+    g.party[0].nextExp = 1000;
+    Table(0, 100000, 1);
+    g.battle.levelUpFlags[0] = c.phase == PHASE_LEVEL_UP ? 2 : 0;
+    const int32_t money = g.money;
+    // The press, made now, before the panel's first frame; held, and taken late.
+    g.inputFlags = c.button;
+    view().NoteLeftPress();
+    view().m_LeftPressMade = view().m_RightPressMade = GetTickCount();
+    clock_.Advance(30);
+    g.battle.battlePhase = c.phase;
+    for (int f = 0; f < 4; ++f) {
+      Hud();
+      clock_.Advance(30);
+    }
+    EXPECT_FALSE(c.closed()) << "a press made before the panel showed closed it";
+    EXPECT_EQ(g.money, money);
+    // A press made on the panel closes it.
+    g.inputFlags = c.button;
+    view().m_LeftPressMade = view().m_RightPressMade = GetTickCount();
+    Hud();
+    EXPECT_TRUE(c.closed()) << "a press made on the panel did not close it";
   }
 }
 
