@@ -111,10 +111,10 @@ class GameView : public GameFileHost {
   void ForgetPlay() override;
 
   // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
-  // in), wherever the window stands and however its picture is scaled; and moving it there.
-  // The pointer in the view's coordinates, as the frames see it: while the loop's frames carry out
-  // a press it has just taken, the point where that press was made (PinPointer), however far the
-  // pointer has gone on since (a busy machine takes a click late, and a person moves on at once).
+  // in), wherever the window stands and however its picture is scaled; and moving it there. While
+  // the loop's frames carry out a press it has just taken, the cursor is where that press was made
+  // (PinPointer), however far the pointer has gone on since (a busy machine takes a click late, and
+  // a person moves on at once).
   POINT GetCursorPoint();
   void SetCursorPoint(POINT p);
   // A point of the screen in the view's coordinates ((-1, -1) under a window of the editor's).
@@ -748,10 +748,10 @@ class GameView : public GameFileHost {
   QUORVEXOBJ_V20* m_Prop[kProps] = {};
   QUORVEXANI_V20* m_Extra[kExtras] = {};
   QUORVEXOBJ_V20* m_Chest[kChests] = {};
-  // The mouse as the loop recorded it; positions are in the view's coordinates (GetCursorPoint).
-  // The press the loop's frames are carrying out, where it was made (GetCursorPoint).
+  // Where the press the loop's frames are carrying out was made (GetCursorPoint).
   bool m_PointerPinned = false;
   POINT m_PinnedPointer{0, 0};
+  // The mouse as the loop recorded it; positions are in the view's coordinates (GetCursorPoint).
   uint8_t m_LeftDown = 0;
   POINT m_LeftDownPos{0, 0};
   // When the last left press was applied, and whether a screen button has taken it.
