@@ -762,6 +762,9 @@ class GameView : public GameFileHost {
   // The battle's end panel shown (the value HudPass::PanelClick names it by; 0 none) and when its
   // first frame was put on the screen (0 not yet).
   uint32_t m_EndPanel = 0, m_EndPanelShown = 0;
+  // How long after a panel first showed a press was still not aimed at it: a person sees a new
+  // picture and clicks on it no sooner than some 0.2 s (a simple visual reaction).
+  static constexpr uint32_t kEndPanelUnseenMs = 200;
   POINT m_LeftUpPos{0, 0};
   uint8_t m_RightDown = 0;
   POINT m_RightDownPos{0, 0};
