@@ -156,8 +156,23 @@ UI_BUTTON* HudPass::ButtonAt(int l, int b) {
 
 bool HudPass::Click() const { return (gd.inputFlags & 0x100) != 0 || (gd.mouseLock == 0 && e.m_JoyButton[0] != 0); }
 
-bool HudPass::PanelClick() const {
-  return (gd.inputFlags & 0x300) != 0 || e.m_JoyButton[0] != 0 || e.m_JoyButton[1] != 0;
+bool HudPass::PanelClick(uint32_t panel) const {
+  // The first frame of a panel shows it; a click closes it only from then on, and only a press
+  // made on it: one made before it was on the screen, or so soon after that no person could have
+  // seen it and aimed (a click to hurry the victory on, the second press of a double click on the
+  // panel before), was not made on it, however late the loop takes it.
+  if (v.m_EndPanel != panel) {
+    v.m_EndPanel = panel;
+    v.m_EndPanelShown = 0;
+    return false;
+  }
+  if (v.m_EndPanelShown == 0) return false;
+  auto madeOnIt = [&](uint32_t made) {
+    return static_cast<int32_t>(made - (v.m_EndPanelShown + GameView::kEndPanelUnseenMs)) >= 0;
+  };
+  const bool left = (gd.inputFlags & 0x100) != 0 && madeOnIt(v.m_LeftPressMade);
+  const bool right = (gd.inputFlags & 0x200) != 0 && madeOnIt(v.m_RightPressMade);
+  return left || right || e.m_JoyButton[0] != 0 || e.m_JoyButton[1] != 0;
 }
 
 bool HudPass::Cancel() const { return (gd.inputFlags & 0x200) != 0 || (gd.mouseLock == 0 && e.m_JoyButton[1] != 0); }

@@ -64,7 +64,7 @@ void ResultsPanel(HudPass& p) {
   }
   p.Text(p.X(333), p.Y(110), Number(exp), size, colour, shade, 2);
   p.Text(p.X(293), p.Y(134), Number(money), size, colour, shade, 2);
-  if (!p.PanelClick()) return;
+  if (!p.PanelClick(PHASE_VICTORY)) return;
 
   gd.padSelection = 0;
   gd.money = static_cast<int32_t>(std::clamp<int64_t>(int64_t{gd.money} + money, 0, kMoneyCap));
@@ -84,6 +84,8 @@ void ResultsPanel(HudPass& p) {
     }
   }
   gd.inputFlags = 0;
+  // The panel after this one (a level-up) is shown anew.
+  p.v.m_EndPanel = 0;
   if (b.battlePhase == PHASE_VICTORY) {
     b.phaseDone = 1;
   } else {
@@ -181,6 +183,8 @@ void CloseLevelUp(HudPass& p, int slot, int record) {
   gd.battle.hp[slot] = std::min(gd.battle.hp[slot], r.maxHp);
   gd.battle.mp[slot] = std::min(gd.battle.mp[slot], r.maxMp);
   gd.inputFlags = 0;
+  // The next level's panel, or the next member's, is shown anew.
+  p.v.m_EndPanel = 0;
 }
 
 void LevelUpPanel(HudPass& p) {
@@ -200,7 +204,7 @@ void LevelUpPanel(HudPass& p) {
     }
     if (b.levelUpFlags[i] > 0) {
       DrawLevelUp(p, i, record);
-      if (p.PanelClick()) CloseLevelUp(p, i, record);
+      if (p.PanelClick(PHASE_LEVEL_UP)) CloseLevelUp(p, i, record);
       return;
     }
   }
@@ -226,7 +230,7 @@ void DefeatPanel(HudPass& p) {
   GAME_DATA& gd = p.gd;
   gd.mouseLock = 0;
   if (DefeatPanelShown(gd)) p.Image(19, p.Rect(131, 200, 515, 241), RECT{0, 240, 384, 281}, 0.9f, 250, true);
-  if (!p.PanelClick()) return;
+  if (!p.PanelClick(PHASE_PARTY_FALL)) return;
   gd.padSelection = 0;
   gd.inputFlags = 0;
   gd.battle.battlePhase = PHASE_DEFEAT;
@@ -241,7 +245,7 @@ void RunEndPanels(HudPass& p) {
     case PHASE_LEVEL_UP: LevelUpPanel(p); break;
     case PHASE_PARTY_FALL:
     case PHASE_DEFEAT: DefeatPanel(p); break;
-    default: break;
+    default: p.v.m_EndPanel = 0; break;
   }
 }
 

@@ -102,6 +102,8 @@ bool MainDialog::LoopPass() {
     m_PressWaiting = false;
     fetched = waited = true;
   } else if (!frameDue) {
+    // The frames that carried out the last press are drawn: they see the pointer again.
+    view.UnpinPointer();
     fetched = view.m_Input->Fetch(&msg, m_Active != 1);
   }
 
@@ -132,6 +134,10 @@ bool MainDialog::LoopPass() {
     // button) waits for one frame that sees the pointer there: the hovers a press acts on (a
     // talk's answers, a menu's buttons) are set by frames.
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN;
+    // A press acts where it was made: the frames that carry it out see the pointer there, though
+    // the loop takes it late and the person has moved on.
+    POINT pressedAt{};
+    if (press && !waited && TakesMouse(msg) && view.m_Input->ButtonPoint(msg, &pressedAt)) view.PinPointer(pressedAt);
     // Where a press began is what showed when it came, whenever it is applied: a press the loop
     // takes only after the frame that ended an event was still made on the event.
     // A press kept waiting for a frame may have been made on a scene that frame switched away.
@@ -329,6 +335,7 @@ void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt)
       if (view.m_LeftOrigin == Origin::Void) break;
       view.m_LeftDown = 1;
       view.NoteLeftPress();
+      view.m_LeftPressMade = msg.time ? msg.time : GetTickCount();
       view.m_CursorPos = view.m_LeftDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_REQUEST && gd.inputMode != MODE_EVENT) {
         gd.inputMode = MODE_ACTION;
@@ -362,6 +369,7 @@ void MainDialog::ApplyMouseMessage(const MSG& msg, GameView::PressOrigin madeAt)
       view.m_RightOrigin = origin();
       if (view.m_RightOrigin == Origin::Void) break;
       view.m_RightDown = 1;
+      view.m_RightPressMade = msg.time ? msg.time : GetTickCount();
       view.m_CursorPos = view.m_RightDownPos = view.GetCursorPoint();
       if (gd.inputMode != MODE_EDIT && gd.inputMode != MODE_EVENT) gd.inputMode = MODE_ACTION;
       gd.inputFlags |= 0x200;

@@ -647,7 +647,18 @@ void GameView::DestroyWindow() {
 }
 
 POINT GameView::GetCursorPoint() {
-  POINT p = m_Input->CursorPos();
+  if (m_PointerPinned) return m_PinnedPointer;
+  return ViewPointOfScreen(m_Input->CursorPos());
+}
+
+void GameView::PinPointer(POINT screen) {
+  m_PinnedPointer = ViewPointOfScreen(screen);
+  m_PointerPinned = true;
+}
+
+void GameView::UnpinPointer() { m_PointerPinned = false; }
+
+POINT GameView::ViewPointOfScreen(POINT p) {
   // Without a window (the tests' scripted cursor) the point is the view's already.
   if (!m_Window || !IsWindow(m_Window)) return p;
   ScreenToClient(m_Window, &p);
@@ -668,6 +679,8 @@ POINT GameView::GetCursorPoint() {
 }
 
 void GameView::SetCursorPoint(POINT p) {
+  // The game moves the pointer: what it reads next is where it put it.
+  m_PointerPinned = false;
   if (m_Window && IsWindow(m_Window)) {
     if (m_Editor) {
       p.x += m_ViewRect.left;

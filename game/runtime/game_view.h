@@ -112,9 +112,17 @@ class GameView : public GameFileHost {
   void ForgetPlay() override;
 
   // The cursor in the view's own coordinates (the back buffer's pixels, which the screens lay out
-  // in), wherever the window stands and however its picture is scaled; and moving it there.
+  // in), wherever the window stands and however its picture is scaled; and moving it there. While
+  // the loop's frames carry out a press it has just taken, the cursor is where that press was made
+  // (PinPointer), however far the pointer has gone on since (a busy machine takes a click late, and
+  // a person moves on at once).
   POINT GetCursorPoint();
   void SetCursorPoint(POINT p);
+  // A point of the screen in the view's coordinates ((-1, -1) under a window of the editor's).
+  POINT ViewPointOfScreen(POINT screen);
+  // The frames see the pointer at this point of the screen until UnpinPointer or SetCursorPoint.
+  void PinPointer(POINT screen);
+  void UnpinPointer();
 
   // --- World frame, input and camera ---------------------------------------------------------
   void RenderScene();
@@ -764,12 +772,23 @@ class GameView : public GameFileHost {
   QUORVEXOBJ_V20* m_Prop[kProps] = {};
   QUORVEXANI_V20* m_Extra[kExtras] = {};
   QUORVEXOBJ_V20* m_Chest[kChests] = {};
+  // Where the press the loop's frames are carrying out was made (GetCursorPoint).
+  bool m_PointerPinned = false;
+  POINT m_PinnedPointer{0, 0};
   // The mouse as the loop recorded it; positions are in the view's coordinates (GetCursorPoint).
   uint8_t m_LeftDown = 0;
   POINT m_LeftDownPos{0, 0};
   // When the last left press was applied, and whether a screen button has taken it.
   uint32_t m_LeftPressTick = 0;
   bool m_LeftPressTaken = false;
+  // When the last left and right presses were made (their messages' time).
+  uint32_t m_LeftPressMade = 0, m_RightPressMade = 0;
+  // The battle's end panel shown (the value HudPass::PanelClick names it by; 0 none) and when its
+  // first frame was put on the screen (0 not yet).
+  uint32_t m_EndPanel = 0, m_EndPanelShown = 0;
+  // How long after a panel first showed a press was still not aimed at it: a person sees a new
+  // picture and clicks on it no sooner than some 0.2 s (a simple visual reaction).
+  static constexpr uint32_t kEndPanelUnseenMs = 200;
   POINT m_LeftUpPos{0, 0};
   uint8_t m_RightDown = 0;
   POINT m_RightDownPos{0, 0};

@@ -129,6 +129,7 @@ GameView::PressOrigin GameView::PressOriginAt(DWORD pressTime) const {
 }
 
 void GameView::NoteFrameShown() {
+  if (m_EndPanel != 0 && m_EndPanelShown == 0) m_EndPanelShown = GetTickCount() | 1;
   if (!m_GameData) return;
   ++m_FramesShown;
   const bool covered = WorldCovered(*m_GameData);

@@ -17,6 +17,14 @@ class SystemInput : public LoopInput {
     return p;
   }
   void SetCursorPos(POINT p) override { ::SetCursorPos(p.x, p.y); }
+  bool ButtonPoint(const MSG& msg, POINT* screen) override {
+    // A button's message carries its point in its window's client coordinates.
+    if (!msg.hwnd || !IsWindow(msg.hwnd)) return false;
+    POINT p{static_cast<int16_t>(LOWORD(msg.lParam)), static_cast<int16_t>(HIWORD(msg.lParam))};
+    if (!ClientToScreen(msg.hwnd, &p)) return false;
+    *screen = p;
+    return true;
+  }
   bool KeyHeld(int virtualKey) override { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
   KeyAsked AskKey(int virtualKey) override {
     const SHORT state = GetAsyncKeyState(virtualKey);

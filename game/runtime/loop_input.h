@@ -22,6 +22,9 @@ class LoopInput {
     bool pressed;
   };
   virtual KeyAsked AskKey(int virtualKey) { return KeyAsked{KeyHeld(virtualKey), false}; }
+  // Where a button's press or release was made, in screen coordinates (from the message's own
+  // point, not the pointer now); false when the message does not say.
+  virtual bool ButtonPoint(const MSG&, POINT*) { return false; }
   // True when a message of this kind waits to be fetched (a button's release that came while the
   // loop was drawing: the button is no longer down, though the loop has not taken the release).
   virtual bool Waiting(UINT message) = 0;

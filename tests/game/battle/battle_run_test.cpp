@@ -114,9 +114,11 @@ class BattleRun : public rttest::RuntimeTest {
   }
   // One frame, 40 ms after the last. No case here reads the device's calls: the log is emptied
   // after each frame rather than kept growing over the thousands of frames a battle takes.
+  // One frame, put on the screen as the loop does.
   void Frame() {
     clock_.Advance(40);
     ASSERT_TRUE(main_->RenderFrame());
+    view().NoteFrameShown();
     qv::rec::ClearCalls(device());
   }
   // What the command bar does for a ready member: an attack on the first enemy still standing.
@@ -507,9 +509,13 @@ class EventBattleBranch : public BattleRun {
     Box(kWon, {{CMD_MONEY, {{cmdblk::kMoney, 11}}}});
     Box(kLost, {{CMD_MONEY, {{cmdblk::kMoney, 22}}}});
   }
-  // A left click as the loop's mouse handling leaves it: the button's bit set for a frame.
+  // A person's left click on what shows: frames for a quarter of a second (the person sees the
+  // panel), then the button's bit as the loop's mouse handling leaves it, set for a frame, the press
+  // made now.
   void LeftClick() {
+    for (int f = 0; f < 7; ++f) Frame();
     gd().inputFlags |= 0x100;
+    view().m_LeftPressMade = GetTickCount();
     Frame();
     gd().inputFlags &= ~0x100u;
     Frame();

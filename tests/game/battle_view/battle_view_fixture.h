@@ -88,13 +88,16 @@ class BattleViewTest : public rttest::RuntimeTest {
     gd().battle.activeCombatant = slot + 1;
     gd().battle.actionState[slot] = ACT_CHOOSE;
   }
-  // One HUD frame; `click` presses the left button for this frame (a new press).
+  // One HUD frame, put on the screen; `click` presses the left button for this frame (a new press,
+  // made now).
   void Hud(bool click = false) {
     if (click) {
       gd().inputFlags |= 0x100;
       view().NoteLeftPress();
+      view().m_LeftPressMade = GetTickCount();
     }
     view().DrawBattleHud();
+    view().NoteFrameShown();
   }
   void ClickAt(int button) {
     input_.cursor = Centre(button);

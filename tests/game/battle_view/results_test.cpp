@@ -1,4 +1,6 @@
 // The end panels: rewards handed out once, level-ups one panel at a time, the defeat panel.
+#include <functional>
+
 #include "battle_view_fixture.h"
 
 namespace bvtest {
@@ -26,9 +28,13 @@ class BattleResultsTest : public BattleViewTest {
     }
     g.money = 100;
   }
+  // A person's click on the panel: it is on the screen (a frame shows a panel not shown yet), and
+  // the person has seen it, then the press.
   void Click() {
+    if (view().m_EndPanel == 0) Hud();
+    clock_.Advance(GameView::kEndPanelUnseenMs + 50);
     gd().inputFlags = 0x100;
-    view().DrawBattleHud();
+    Hud(true);
   }
   // Level-up table of slot `slot`: every entry of the EXP table `next`, gains `gain`.
   void Table(int slot, uint32_t next, uint8_t gain) {
@@ -275,10 +281,82 @@ TEST_F(BattleResultsTest, DefeatPanelAndTheStoryBattlesThatGoOn) {
     EXPECT_EQ(g.mouseLock, 0);
     EXPECT_EQ(g.battle.battlePhase, PHASE_PARTY_FALL);
     g.inputFlags = 0x200;  // either button closes it
+    clock_.Advance(GameView::kEndPanelUnseenMs + 50);
+    view().m_RightPressMade = GetTickCount();
     Hud();
     EXPECT_EQ(g.battle.battlePhase, PHASE_DEFEAT);
     EXPECT_EQ(g.battle.phaseDone, 1);
     EXPECT_EQ(g.inputFlags, 0u);
+  }
+}
+
+// A panel waits for a press made on it. A press made before it was on the screen (a person
+// clicking to hurry the victory pose on, a press the busy loop takes late), or so soon after that
+// no person could have seen it (the second press of a double click on the panel before) closes
+// nothing, held or not; a press made once the panel could be seen closes it.
+TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
+  GAME_DATA& g = gd();
+  g.partyIds[1] = g.partyIds[2] = 0;
+  struct Panel {
+    const char* name;
+    int phase;
+    uint32_t button;
+    std::function<bool()> closed;
+  };
+  const Panel panels[] = {
+      {"the results panel", PHASE_VICTORY, 0x100,
+       [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
+      {"the results panel, the right button", PHASE_VICTORY, 0x200,
+       [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
+      {"a level-up panel", PHASE_LEVEL_UP, 0x100, [&] { return g.battle.levelUpFlags[0] != 1; }},
+      {"the defeat panel", PHASE_PARTY_FALL, 0x100, [&] { return g.battle.battlePhase == PHASE_DEFEAT; }},
+  };
+  struct When {
+    const char* name;
+    int ms;  // after the panel's first frame was put on the screen
+    bool closes;
+  };
+  const When whens[] = {{"made 30 ms before it showed", -30, false},
+                        {"made 100 ms after it showed", 100, false},
+                        {"made 300 ms after it showed", 300, true}};
+  for (const Panel& panel : panels) {
+    for (const When& when : whens) {
+      SCOPED_TRACE(std::string(panel.name) + ", a press " + when.name);
+      // The frames before: the victory pose (or the panel before, closed by a click).
+      g.battle.battlePhase = PHASE_ENEMIES_FALL;
+      g.battle.phaseDone = 0;
+      g.inputFlags = 0;
+      Hud();
+      g.party[0].level = 5;
+      g.party[0].exp = 2000;
+      g.party[0].nextExp = 1000;
+      Table(0, 100000, 1);
+      g.battle.levelUpFlags[0] = panel.phase == PHASE_LEVEL_UP ? 2 : 0;
+      const int32_t money = g.money;
+      auto press = [&] {
+        g.inputFlags = panel.button;
+        view().NoteLeftPress();
+        view().m_LeftPressMade = view().m_RightPressMade = GetTickCount();
+      };
+      if (when.ms < 0) {
+        press();
+        clock_.Advance(static_cast<uint64_t>(-when.ms));
+      }
+      g.battle.battlePhase = panel.phase;
+      Hud();  // the panel's first frame
+      if (when.ms >= 0) {
+        clock_.Advance(static_cast<uint64_t>(when.ms));
+        press();
+      }
+      // The press held over a few frames (or taken by the loop only now).
+      for (int f = 0; f < 4 && !panel.closed(); ++f) {
+        Hud();
+        clock_.Advance(30);
+      }
+      EXPECT_EQ(panel.closed(), when.closes);
+      if (panel.phase != PHASE_PARTY_FALL) EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY);
+      g.inputFlags = 0;
+    }
   }
 }
 

@@ -37,6 +37,11 @@ class ScriptedInput : public LoopInput {
   POINT CursorPos() override { return cursor; }
   void SetCursorPos(POINT p) override { cursor = p; }
   bool KeyHeld(int vk) override { return vk >= 0 && vk < 256 && held[vk]; }
+  // A button's message was made where the scripted cursor stood when it was posted.
+  bool ButtonPoint(const MSG& msg, POINT* screen) override {
+    *screen = msg.pt;
+    return true;
+  }
   bool Waiting(UINT message) override {
     return std::any_of(queue.begin(), queue.end(), [message](const MSG& m) { return m.message == message; });
   }
@@ -53,6 +58,7 @@ class ScriptedInput : public LoopInput {
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = time;
+    m.pt = cursor;
     queue.push_back(m);
   }
 

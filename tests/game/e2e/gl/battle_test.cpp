@@ -143,6 +143,15 @@ TEST_F(PlayBattle, TheWolvesAreMetOnTheBattleGroundAndBeatenWithStrikesAndASpell
   for (int f = 0; f < 600 && b().battlePhase != PHASE_VICTORY; ++f) Frames(1);
   ASSERT_EQ(b().battlePhase, PHASE_VICTORY);
 
+  // A click made during the victory pose, to hurry it on, that the busy loop takes only once the
+  // results show: it was not made on them, and they wait.
+  const DWORD duringThePose = GetTickCount() - 50;
+  input_.PostAt(duringThePose, WM_LBUTTONDOWN);
+  input_.PostAt(duringThePose + 20, WM_LBUTTONUP);
+  Frames(6);
+  EXPECT_EQ(b().battlePhase, PHASE_VICTORY) << "a click made before the results showed closed them";
+  EXPECT_EQ(gd().money, money) << "a click made before the results showed took the rewards";
+
   // The results panel: a click gives money and EXP; the EXP makes a level.
   Frames(10);
   Shot("36-battle-results");

@@ -69,6 +69,9 @@ TEST_F(EditorInput, AClickOnADialogOverTheViewStaysInTheDialog) {
   Post(WM_MOUSEMOVE, x, y);
   main_->LoopPass();  // the idle loop draws a frame with the pointer there
   Post(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  // (The test moves no real pointer: the press, where it was made, waits for a frame that sees it
+  // there.)
+  for (int i = 0; i < 4 && view.m_LeftDown == 0; ++i) main_->LoopPass();
   EXPECT_EQ(view.m_LeftDown, 1);
   Post(WM_LBUTTONUP, x, y);
   EXPECT_EQ(view.m_LeftDown, 0);
