@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "battle/battle_view.h"
+#include "screens/text_fit.h"
 #include "win32/text.h"
 
 namespace battle_view {
@@ -122,6 +123,11 @@ void HudPass::Outline(int x, int y, int w, int h, float depth, DWORD color) {
   d.depth = depth;
   d.color = color;
   v.EmitBattleDraw(std::move(d));
+}
+
+void HudPass::TextIn(int x, int right, int y, const std::string& text, int size, DWORD color, DWORD color2,
+                     uint8_t style) {
+  Text(x, y, textfit::FitLine(e, text, size, right - x, style), size, color, color2, style);
 }
 
 void HudPass::Text(int x, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style) {
@@ -257,8 +263,9 @@ void DrawEnemyPanels(HudPass& p) {
       p.Image(plate->texture, p.Rect(7, y - 21, 55, y - 7), plate->normalCell, 0.9f, 250, true);
     }
     if (id < kCharacterCount) {
-      p.Text(p.X(59), p.Y(y - 25), std::string(RecordText(gd.characters[id].name)), p.v.m_FontSize[0],
-             Argb(250, 240, 240, 240), Argb(220, 5, 5, 5), 2);
+      // The name stands inside the enemy's frame; a longer one ends in the mark "…".
+      p.TextIn(p.X(59), p.X(167), p.Y(y - 25), std::string(RecordText(gd.characters[id].name)), p.v.m_FontSize[0],
+               Argb(250, 240, 240, 240), Argb(220, 5, 5, 5), 2);
     }
   }
 }

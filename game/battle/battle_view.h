@@ -72,6 +72,9 @@ class HudPass {
   void Fill(int x, int y, int w, int h, float depth, DWORD color);
   void Outline(int x, int y, int w, int h, float depth, DWORD color);
   void Text(int x, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style);
+  // Text from x to the pixel `right`, its outline or shadow included: cut with the mark "…" where
+  // it is longer.
+  void TextIn(int x, int right, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style);
   // A camera-facing quad of a UI texture at a world point.
   void Face(int uiTexture, D3DXVECTOR3 point, float size, DWORD color);
 
