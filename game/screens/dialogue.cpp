@@ -47,9 +47,10 @@ constexpr textfit::SceneFont kBubbleFont{1.9f, 1.8f};
 constexpr int kBubbleCharacters = 10;
 constexpr int kBubbleLines = 3;
 constexpr int kLetterboxCharacters = 27;
-// The speaker's name stands on the bubble's name tab, from its first glyph's left edge to 0.4
-// short of the tab's right edge.
-constexpr float kBubbleNameWidth = 12.2f;
+// The speaker's name stands on the bubble's name tab: the tab's picture, 90 texels of the 130 its
+// piece takes, ends 9.0 units right of the piece's left edge, and the name starts 0.5 in and keeps
+// 0.3 from the tab's end (four BIG5 characters).
+constexpr float kBubbleNameWidth = 8.2f;
 
 // The part of a said line shown at once: bytes `start` to `end`, `lines` lines of it.
 struct TalkPage {
