@@ -560,6 +560,10 @@ TEST_F(TalkPlacesTest, ASaidLineStaysInsideTheLetterbox) {
         art = Draw("letterbox-art-" + m);  // the next page before its first character
       }
       EXPECT_EQ(gd().talkKind, 0);
+      // 119 wide letters (the sample's font draws W and M nearly a cell wide) take more lines than
+      // the bar holds below the name at 640 x 480: the rest comes on a page of its own, not below
+      // the screen's edge.
+      if (mode == 0 && std::string(s.name) == "wide") EXPECT_GE(pages, 2);
     }
   }
 }
@@ -601,6 +605,74 @@ TEST_F(TalkPlacesTest, AQuestionAndItsAnswersStayInsideThePanel) {
       EXPECT_EQ(ink.outside, 0) << "ink at (" << ink.firstOutside.x << ", " << ink.firstOutside.y << ")";
     }
   }
+}
+
+// The horizontal middle of what a frame shows (its columns that hold anything not dark).
+float InkMiddle(const Frame& f, RECT area) {
+  int left = 1 << 20, right = -1;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (!Dark(f.At(x, y))) left = std::min(left, x), right = std::max(right, x);
+  return right < left ? -1.0f : 0.5f * static_cast<float>(left + right);
+}
+
+// The name of the scene an exit leads to stands centred over the exit, whatever its characters:
+// Chinese, narrow digits, wide letters and a mix of them all stand on the same middle.
+TEST_F(TalkPlacesTest, AnExitsLabelStandsCentredOverIt) {
+  StartWorld(0);
+  GAME_DATA& g = gd();
+  SCENE_DATA* scene = SceneAt(g, 0);
+  EVENT_BOX& exit = scene->boxes[5];
+  exit.boxType = BOX_EXIT;
+  exit.centre = VEC3{0, 0, 0};
+  exit.target = 3;
+  exit.mainEvent = 0;
+  exit.conditions[0] = exit.conditions[1] = exit.conditions[2] = 0;
+  exit.requiredState = g.mainEvents[0].state;
+  g.showExitNames = 1;
+  g.cinematicCounter = 0;
+  // Near the label, so that it stands large.
+  QUORVEX& e = engine();
+  e.m_CameraEye = D3DXVECTOR3(0, 16, -30);
+  e.m_CameraAt = D3DXVECTOR3(0, 12, 0);
+  e.UpdateCamera();
+  e.GetCameraPlane(20000.0f);
+  std::vector<float> middles;
+  for (const char* name : {"村長的家", "1111111111", "WMWMWM", "北方荒野30 HP"}) {
+    SCOPED_TRACE(name);
+    SetRecordText(g.scenes[3].name, qv::Utf8ToBig5(name).c_str());
+    engine().m_FogColor = 0;  // the exit's rings, coloured by the fog, add nothing
+    engine().Clear(7, 0);
+    view().RenderSceneMarkers();
+    const Frame f = Grab(std::string("exit-") + name);
+    middles.push_back(InkMiddle(f, RECT{0, 0, f.w, f.h}));
+    EXPECT_GT(middles.back(), 0.0f) << "no label";
+  }
+  for (float m : middles) EXPECT_NEAR(m, middles[0], 2.0f);
+}
+
+// The texts of the banner strip and the message panel stand centred on their strips.
+TEST_F(TextPlacesTest, PanelTextsStandCentredOnTheirStrips) {
+  StartMode(0);
+  GAME_DATA& g = gd();
+  const RECT strip = Strip(220, 248);
+  for (const char* text : {"村長的家", "1111111111", "WMWMWM", "獲得 草藥30 HP"}) {
+    SCOPED_TRACE(text);
+    SetRecordText(g.messageText, qv::Utf8ToBig5(text).c_str());
+    g.messagePanel[kMessageTimer] = 255;
+    g.messagePanel[kMessageStyle] = 0;
+    Overlay();
+    const Frame with = Grab(std::string("strip-") + text);
+    SetRecordText(g.messageText, "");
+    g.messagePanel[kMessageTimer] = 255;
+    Overlay();
+    const Frame without = Grab("strip-empty");
+    const Ink ink = Compare(with, without, strip);
+    ASSERT_GT(ink.count, 20);
+    EXPECT_NEAR(0.5f * static_cast<float>(ink.bounds.left + ink.bounds.right),
+                0.5f * static_cast<float>(strip.left + strip.right), 2.0f);
+  }
+  g.messagePanel[kMessageTimer] = 0;
 }
 
 // The battle's lists, enemy lines, tooltips and results panel.
