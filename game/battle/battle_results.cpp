@@ -61,8 +61,8 @@ void ResultsPanel(HudPass& p) {
   for (int d = 0; d < dropCount; ++d) {
     if (drops[d] < kItemCount)
       // Inside the panel; a longer name ends in the mark "…".
-      p.TextIn(p.X(291), p.X(452), p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), size, colour,
-               shade, 2);
+      p.TextIn(textplaces::kBattleDrop, p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), colour,
+               shade);
   }
   p.Text(p.X(333), p.Y(110), Number(exp), size, colour, shade, 2);
   p.Text(p.X(293), p.Y(134), Number(money), size, colour, shade, 2);
@@ -141,8 +141,7 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   // The member's own name, as every talk calls him; the slot's fixed name when the record has none.
   const std::string name(r.name, strnlen(r.name, sizeof r.name));
   // The name ends before the level; a longer one ends in the mark "…".
-  p.TextIn(p.X(300), p.X(446), p.Y(72), name.empty() ? SlotName(slot) : name, p.v.m_FontSize[3],
-           Argb(240, 240, 240, 240), shade, 2);
+  p.TextIn(textplaces::kLevelUpName, p.Y(72), name.empty() ? SlotName(slot) : name, Argb(240, 240, 240, 240), shade);
   p.Text(p.X(448), p.Y(73), Number(r.level), p.v.m_FontSize[3], Argb(250, 250, 240, 160), shade, 2);
   static const int kRows[6] = {135, 157, 178, 229, 253, 277};
   GrowthPair pairs[6];
@@ -156,8 +155,8 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   }
   const int magic = table.magicAt[level];
   if (magic >= 1 && magic <= 219) {
-    p.TextIn(p.X(170), p.X(638), p.Y(380), std::string(RecordText(gd.magics[magic].name)), 24,
-             Argb(220, 240, 240, 240), shade, 2);
+    p.TextIn(textplaces::kLearntMagic, p.Y(380), std::string(RecordText(gd.magics[magic].name)),
+             Argb(220, 240, 240, 240), shade);
   }
 }
 

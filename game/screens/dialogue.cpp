@@ -11,6 +11,7 @@
 #include "runtime/game_view.h"
 #include "screens/screens.h"
 #include "screens/text_fit.h"
+#include "screens/text_places.h"
 #include "win32/clock.h"
 
 namespace {
@@ -40,17 +41,14 @@ struct Text {
   }
 };
 
-// A said line is shown a page at a time. In a bubble its lines are as wide as ten BIG5 characters
-// of the bubble's glyphs, three to a page (the bubble is three lines high); in the letterbox they
-// are as wide as 27 characters of the text's size, as many to a page as the bar holds.
-constexpr textfit::SceneFont kBubbleFont{1.9f, 1.8f};
-constexpr int kBubbleCharacters = 10;
-constexpr int kBubbleLines = 3;
+// A said line is shown a page at a time: in a bubble, the bubble's lines and pages (text_places.h);
+// in the letterbox, lines as wide as 27 characters of the text's size, as many to a page as the
+// bar holds.
+using textplaces::kBubbleCharacters;
+using textplaces::kBubbleFont;
+using textplaces::kBubbleLines;
+using textplaces::kBubbleNameWidth;
 constexpr int kLetterboxCharacters = 27;
-// The speaker's name stands on the bubble's name tab: the tab's picture, 90 texels of the 130 its
-// piece takes, ends 9.0 units right of the piece's left edge, and the name starts 0.5 in and keeps
-// 0.3 from the tab's end (four BIG5 characters).
-constexpr float kBubbleNameWidth = 8.2f;
 
 // The part of a said line shown at once: bytes `start` to `end`, `lines` lines of it.
 struct TalkPage {

@@ -199,8 +199,8 @@ int GameView::RunShopScreen(int shopIndex) {
   if (selRow >= 0 && selRow < kRows) {
     if (const int id = entryAt(scroll + selRow)) {
       rowBox(selRow, D3DCOLOR_ARGB(150, 155, 150, 250));
-      p.TextIn(8, 634, 402, Painter::Field(gd.items[id].description), 16, D3DCOLOR_ARGB(240, 250, 250, 200),
-             D3DCOLOR_ARGB(220, 5, 5, 5), pages::kOutline);
+      p.TextIn(textplaces::kShopDescription, 402, Painter::Field(gd.items[id].description),
+               D3DCOLOR_ARGB(240, 250, 250, 200), D3DCOLOR_ARGB(220, 5, 5, 5));
       LoadItemIcon(id);
       p.Icon(RECT{31, 209, 165, 329});
     }
@@ -217,14 +217,13 @@ int GameView::RunShopScreen(int shopIndex) {
       int owned = 0;
       for (int s = 0; s < kInventorySlots; ++s)
         if (gd.inventoryIds[s] == id) owned = static_cast<int>(std::min<int64_t>(int64_t{owned} + gd.inventoryQty[s], INT32_MAX));
-      p.TextIn(266, 421, y, Painter::Field(item.name), 16, text, 0, pages::kPlain);
+      p.TextIn(textplaces::kShopName, y, Painter::Field(item.name), text, 0);
       p.Text(425, y, pages::Num("%d", item.price), 16, text, 0, pages::kPlain);
       smallAt(508, y, owned, text);
       smallAt(l.listB[i] >= 10 ? 557 : 562, y, l.listB[i], text);
     } else {
       const bool story = item.usage == 3;
-      p.TextIn(266, 421, y, Painter::Field(item.name), 16, story ? D3DCOLOR_ARGB(230, 55, 55, 55) : text, 0,
-               pages::kPlain);
+      p.TextIn(textplaces::kShopName, y, Painter::Field(item.name), story ? D3DCOLOR_ARGB(230, 55, 55, 55) : text, 0);
       p.Text(425, y, pages::Num("%d", item.price * rate / 100), 16, text, 0, pages::kPlain);
       smallAt(508, y, gd.inventoryQty[i], text);
       smallAt(560, y, l.listB[i], text);
