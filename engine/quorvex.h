@@ -1897,18 +1897,27 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   void RenderLine(int x, int y, int w, int h, float z, DWORD color);
 
   // --- BIG5 text: '@' + digit colour escapes, printable ASCII drawn as its full-width form in a
-  // half-width box (the layout is described in big5_text.cpp) ---
-  // One line of screen text; screen text wrapping after perLine characters (spaces count).
+  // half-width box (the layout and the line breaks are described in big5_text.cpp) ---
+  // One line of screen text; screen text in lines as wide as perLine BIG5 characters.
   void RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style);
   void RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style);
   // The width in pixels of one line of screen text as the forms above lay it out: from x to the
   // end of its last glyph's box (a BIG5 character's box is `size` wide); outlines and shadows
   // reach past it by their offsets. Reads the ASCII glyphs' ink from the font files, draws nothing.
   int MeasureBig5(char* text, int size);
-  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x.
+  // The bytes of text its first line holds when lines are `width` pixels wide, broken as the
+  // wrapping form breaks them (at least one character, however narrow the width); the next line
+  // starts there.
+  int BreakBig5(char* text, int size, int width);
+  // Scene glyphs between the corners -a and -b of the camera-facing frame at pos, moved along x;
+  // the wrapping form's lines are as wide as perLine BIG5 characters.
   void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, char* text, float step, DWORD color);
   void RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perLine, char* text, float step,
                   DWORD color);
+  // The same two questions for scene text of glyph step `step` and glyph quads `quad` wide (the
+  // corners' b.x - a.x), in model units.
+  float MeasureBig5(char* text, float step, float quad);
+  int BreakBig5(char* text, float step, float quad, float width);
   // A label centred on pos, outlined in black.
   void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
 

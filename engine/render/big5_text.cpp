@@ -1,6 +1,6 @@
 // BIG5 text drawing: the string walk with its colour escapes, printable ASCII turned into the
 // matching full-width BIG5 characters, the layout shared by the screen and scene forms, line
-// wrapping (closing punctuation never starts a line), and the centred outlined scene label.
+// breaking, and the centred outlined scene label.
 //
 // Layout. A BIG5 character takes a whole cell. A printable ASCII character takes a half-width
 // box. The full-width form it is drawn as is the font's own drawing: a font made for this text
@@ -13,6 +13,14 @@
 // cell and that gap (size / 2 + 3 on the screen). Every form, the width measure and the centred
 // label lay a text out through the same steps; the scene forms' glyphs come from the 32-pixel
 // files, 32 glyph pixels across a quad.
+//
+// Lines. A line holds what fits its width by that same layout: the wrapping forms' lines are as
+// wide as perLine BIG5 characters, and the line breaker answers for any width. A line breaks
+// between two characters of which one is BIG5, or after a space; never inside a run of ASCII
+// letters, digits and signs (a word, "100%", "ATK+5") unless the run alone is wider than the
+// line; never before a closing mark (full-width comma, stops, closing brackets and quotes, and
+// the ASCII ones drawn as these), which goes to the next line with the character before it, nor
+// after an opening bracket. A colour escape goes with the character after it.
 #include <cstring>
 
 #include "quorvex.h"
@@ -58,14 +66,14 @@ WORD FullWidthCode(BYTE c) {
 struct Item {
   TextItem kind = TextItem::kNothing;
   WORD code = 0;   // the BIG5 code drawn (a BIG5 character or an ASCII character's full-width form)
-  BYTE ascii = 0;  // the ASCII byte of a full-width item
+  BYTE ascii = 0;  // the ASCII byte of a full-width item or of a byte without a glyph (0 for an escape)
 };
 
-// Walks a BIG5 string byte by byte up to its terminating zero, never past it.
+// Walks a BIG5 string byte by byte, from `from` up to its terminating zero, never past it.
 class TextWalk {
  public:
-  TextWalk(const char* text, DWORD color)
-      : text_(reinterpret_cast<const BYTE*>(text)), length_(text ? std::strlen(text) : 0), base_(color),
+  TextWalk(const char* text, DWORD color, size_t from = 0)
+      : text_(reinterpret_cast<const BYTE*>(text)), length_(text ? std::strlen(text) : 0), i_(from), base_(color),
         color_(color) {}
 
   // The next item; false at the end of the string.
@@ -95,15 +103,15 @@ class TextWalk {
       item.kind = TextItem::kSpace;
       return true;
     }
+    item.ascii = c;
     item.code = FullWidthCode(c);
-    if (item.code != 0) {
-      item.kind = TextItem::kFullWidth;
-      item.ascii = c;
-    }
+    if (item.code != 0) item.kind = TextItem::kFullWidth;
     return true;
   }
 
   DWORD Color() const { return color_; }
+  size_t Pos() const { return i_; }
+  size_t Length() const { return length_; }
 
  private:
   const BYTE* text_;
@@ -114,8 +122,8 @@ class TextWalk {
 };
 
 // Marks that close the text before them (full-width comma, stops, colon, question and exclamation
-// marks, ellipsis, closing brackets and quotes; the ASCII ones are drawn as these): a wrapped line
-// never starts with one. They stay on the line of the text they close, past its end.
+// marks, ellipsis, closing brackets and quotes; the ASCII ones are drawn as these): a line never
+// starts with one.
 bool ClosesText(WORD code) {
   if (code >= 0xA141 && code <= 0xA14F) return true;  // ，、。．‧；：？！︰…‥﹐﹑﹒
   switch (code) {
@@ -129,24 +137,17 @@ bool ClosesText(WORD code) {
   }
 }
 
-// How many closing marks may stand past a full line (as in "！」").
-constexpr int kMaxHanging = 2;
-
-// Whether the next character the walk draws closes the text before it (the walk is a copy: it
-// only looks ahead).
-bool NextClosesText(TextWalk walk) {
-  Item item;
-  while (walk.Next(item)) {
-    if (item.kind == TextItem::kNothing) continue;
-    return (item.kind == TextItem::kBig5 || item.kind == TextItem::kFullWidth) && ClosesText(item.code);
+// Opening brackets and quotes (the marks just before the closing ones above): a line never ends
+// with one.
+bool OpensText(WORD code) {
+  switch (code) {
+    case 0xA15D: case 0xA161: case 0xA165: case 0xA169:  // （｛〔【
+    case 0xA16D: case 0xA171: case 0xA175: case 0xA179:  // 《〈「『
+    case 0xA17D: case 0xA1A1: case 0xA1A3:               // ﹙﹛﹝
+    case 0xA1A5: case 0xA1A7:                            // ‘“
+      return true;
+    default: return false;
   }
-  return false;
-}
-
-// A full line (`count` items of `perLine`) ends here unless closing marks follow, which stay on it.
-bool LineEnds(int count, int perLine, const TextWalk& rest) {
-  if (count < perLine) return false;
-  return perLine <= 0 || count - perLine >= kMaxHanging || !NextClosesText(rest);
 }
 
 bool Drawn(const Item& item) { return item.kind == TextItem::kBig5 || item.kind == TextItem::kFullWidth; }
@@ -239,6 +240,68 @@ void ShowSceneGlyph(QUORVEX& e, D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, f
   e.ShowBIG5(pos, a, b, code, kSceneGlyphScale, color);
 }
 
+// Where a line that starts at byte `from` of `text` ends (the byte the next line starts at), as
+// wide as `width` by the layout `lay` gives each item (its advance and the reach of its box from
+// the pen). A line holds at least one character, however narrow the width.
+template <typename T, typename Lay>
+size_t LineEnd(const char* text, size_t from, T width, Lay lay) {
+  enum class Last { kNone, kWord, kOther, kOpening };
+  TextWalk walk(text, 0, from);
+  Item item;
+  T pen = 0;
+  int drawn = 0;             // characters drawn on the line so far
+  size_t lastBreak = from;   // the last place the line may break (from: none yet)
+  size_t lastOpen = from;    // where the last character drawn that is no closing mark starts (not
+                             // the line's first)
+  size_t start = from;       // where the item being read starts, the escapes before it included
+  bool afterEscape = false;
+  Last last = Last::kNone;
+  for (;;) {
+    const size_t at = walk.Pos();
+    if (!walk.Next(item)) break;
+    if (!afterEscape) start = at;
+    if (item.kind == TextItem::kNothing && item.ascii == 0) {  // a colour escape goes with what follows
+      afterEscape = true;
+      continue;
+    }
+    afterEscape = false;
+    const bool word = item.ascii > ' ' && item.ascii < 0x7F;
+    const bool closes = Drawn(item) && ClosesText(item.code);
+    const bool may = drawn > 0 && !closes && last != Last::kOpening && !(word && last == Last::kWord);
+    const auto step = lay(item);
+    if (Drawn(item) && drawn > 0 && pen + step.reach > width) {
+      if (may) return start;
+      if (lastBreak > from) return lastBreak;
+      // A run wider than the whole line breaks where it must; closing marks take the character
+      // before them along.
+      return closes && lastOpen > from ? lastOpen : start;
+    }
+    if (may) lastBreak = start;
+    pen += step.advance;
+    if (Drawn(item)) {
+      if (drawn > 0 && !closes) lastOpen = start;
+      ++drawn;
+    }
+    last = word ? Last::kWord : Drawn(item) && OpensText(item.code) ? Last::kOpening : Last::kOther;
+  }
+  return walk.Pos();
+}
+
+size_t ScreenLineEnd(QUORVEX& e, const char* text, size_t from, int size, int width) {
+  return LineEnd(text, from, width, [&](const Item& item) { return LayScreen(e, item, size); });
+}
+
+size_t SceneLineEnd(QUORVEX& e, const char* text, size_t from, float step, float quad, float width) {
+  return LineEnd(text, from, width, [&](const Item& item) { return LayScene(e, item, step, quad); });
+}
+
+// The width of a line of perLine BIG5 characters: the wrapping forms' lines (none at all for
+// perLine 0 or less: then every character stands on a line of its own).
+int ScreenLineWidth(int perLine, int size) { return perLine > 0 ? (perLine - 1) * (size + 3) + size : 0; }
+float SceneLineWidth(int perLine, float step, float quad) {
+  return perLine > 0 ? static_cast<float>(perLine - 1) * (step + 0.02f) + quad : 0.0f;
+}
+
 }  // namespace
 
 void QUORVEX::RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style) {
@@ -255,18 +318,19 @@ void QUORVEX::RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD 
 void QUORVEX::RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style) {
   TextWalk walk(text, color);
   Item item;
+  const int width = ScreenLineWidth(perLine, size);
+  size_t end = ScreenLineEnd(*this, text, 0, size, width);
   int pen = 0;
-  int count = 0;
-  while (walk.Next(item)) {
-    const ScreenStep at = LayScreen(*this, item, size);
-    if (Drawn(item)) ShowBIG5(x + pen + at.shift, y, item.code, size, walk.Color(), color2, style);
-    pen += at.advance;
-    if (item.kind != TextItem::kNothing) ++count;
-    if (LineEnds(count, perLine, walk)) {
-      count = 0;
+  for (;;) {
+    if (walk.Pos() >= end && walk.Pos() < walk.Length()) {
+      end = ScreenLineEnd(*this, text, walk.Pos(), size, width);
       y += size + 3;
       pen = 0;
     }
+    if (!walk.Next(item)) break;
+    const ScreenStep at = LayScreen(*this, item, size);
+    if (Drawn(item)) ShowBIG5(x + pen + at.shift, y, item.code, size, walk.Color(), color2, style);
+    pen += at.advance;
   }
 }
 
@@ -301,38 +365,51 @@ void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perL
   Item item;
   const float quad = b.x - a.x;
   const float startA = a.x, startB = b.x;
-  int count = 0;
-  while (walk.Next(item)) {
-    const SceneStep at = LayScene(*this, item, step, quad);
-    if (Drawn(item)) ShowSceneGlyph(*this, pos, a, b, at.shift, item.code, walk.Color());
-    a.x += at.advance;
-    b.x += at.advance;
-    if (item.kind != TextItem::kNothing) ++count;
-    if (LineEnds(count, perLine, walk)) {
-      count = 0;
+  const float width = SceneLineWidth(perLine, step, quad);
+  size_t end = SceneLineEnd(*this, text, 0, step, quad, width);
+  for (;;) {
+    if (walk.Pos() >= end && walk.Pos() < walk.Length()) {
+      end = SceneLineEnd(*this, text, walk.Pos(), step, quad, width);
       a.x = startA;
       b.x = startB;
       a.y += step + 0.3f;
       b.y += step + 0.3f;
     }
+    if (!walk.Next(item)) break;
+    const SceneStep at = LayScene(*this, item, step, quad);
+    if (Drawn(item)) ShowSceneGlyph(*this, pos, a, b, at.shift, item.code, walk.Color());
+    a.x += at.advance;
+    b.x += at.advance;
   }
+}
+
+int QUORVEX::BreakBig5(char* text, int size, int width) {
+  if (!text) return 0;
+  return static_cast<int>(ScreenLineEnd(*this, text, 0, size, width));
+}
+
+float QUORVEX::MeasureBig5(char* text, float step, float quad) {
+  TextWalk walk(text, 0);
+  Item item;
+  float pen = 0.0f, width = 0.0f;
+  while (walk.Next(item)) {
+    const SceneStep at = LayScene(*this, item, step, quad);
+    if (Drawn(item) && pen + at.reach > width) width = pen + at.reach;
+    pen += at.advance;
+  }
+  return width;
+}
+
+int QUORVEX::BreakBig5(char* text, float step, float quad, float width) {
+  if (!text) return 0;
+  return static_cast<int>(SceneLineEnd(*this, text, 0, step, quad, width));
 }
 
 void QUORVEX::RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color) {
   // The text's width as the walk below lays it out; its first cell starts half that width from
   // pos, so that the label stands centred on pos.
   const float h = scale * 0.5f;
-  float width = 0.0f;
-  {
-    TextWalk walk(text, color);
-    Item item;
-    float pen = 0.0f;
-    while (walk.Next(item)) {
-      const SceneStep at = LayScene(*this, item, scale, scale);
-      if (Drawn(item) && pen + at.reach > width) width = pen + at.reach;
-      pen += at.advance;
-    }
-  }
+  const float width = MeasureBig5(text, scale, scale);
   const float w = width * 0.5f - h;
   D3DXVECTOR3 a(-h - w, -h, 0.0f);
   D3DXVECTOR3 b(h - w, h, 0.0f);

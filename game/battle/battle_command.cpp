@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "battle/battle_view.h"
 #include "data/party.h"
+#include "screens/text_fit.h"
 #include "win32/clock.h"
 #include "win32/text.h"
 
@@ -175,6 +178,7 @@ void RowTooltip(HudPass& p, int command, int row) {
   const POINT c = p.v.GetCursorPoint();
   const int n = static_cast<int>(std::max(l1.size(), l2.size()));
   int x = c.x + 32, y = c.y, w = 0, h = 0;
+  std::vector<std::string> described;
   if (l1.empty()) {
     w = std::max(n * 8 + 20, HeldWidth(p, l2, 12));
     h = 17;
@@ -184,8 +188,21 @@ void RowTooltip(HudPass& p, int command, int row) {
     h = 32;
     if (y + 32 > p.height - 10) y = p.height - 42;
   } else {
-    const size_t cut = qv::Big5CutLength(l1, 30);
-    w = std::max({242, HeldWidth(p, l2, 13), HeldWidth(p, l1.substr(0, cut), 12), HeldWidth(p, l1.substr(cut), 12)});
+    // The description in two lines as wide as 15 BIG5 characters (the 30 bytes of them the box
+    // is made for), broken where the engine breaks lines; one that two such lines do not hold
+    // takes wider lines, as wide as it needs up to the view's width, and beyond that ends in the
+    // mark "…".
+    int lineWidth = 15 * 15 - 3;
+    const int widest = p.width - 16 - 4;
+    described = textfit::WrapLines(p.e, l1, 12, lineWidth, 0);
+    while (described.size() > 2 && lineWidth < widest) {
+      lineWidth = std::min(lineWidth + 8, widest);
+      described = textfit::WrapLines(p.e, l1, 12, lineWidth, 0);
+    }
+    if (described.size() > 2) described = textfit::WrapLines(p.e, l1, 12, lineWidth, 2);
+    w = 242;
+    for (const std::string& line : described) w = std::max(w, HeldWidth(p, line, 12));
+    w = std::max(w, HeldWidth(p, l2, 13));
     h = 47;
     if (y + 47 > p.height - 10) y = p.height - 57;
   }
@@ -200,10 +217,7 @@ void RowTooltip(HudPass& p, int command, int row) {
     p.Text(x + 2, y + 18, l2, 12, light, 0, 0);
   } else {
     p.Text(x + 2, y + 2, l2, 13, dark, 0, 0);
-    // The description wraps after 30 bytes, never inside a double-byte character.
-    const size_t cut = qv::Big5CutLength(l1, 30);
-    p.Text(x + 2, y + 16, l1.substr(0, cut), 12, light, 0, 0);
-    p.Text(x + 2, y + 31, l1.substr(cut), 12, light, 0, 0);
+    for (size_t i = 0; i < described.size(); ++i) p.Text(x + 2, y + 16 + 15 * static_cast<int>(i), described[i], 12, light, 0, 0);
   }
 }
 
@@ -300,8 +314,9 @@ void RunList(HudPass& p, int command, int m) {
     if (!item && ids[r] < kMagicCount && !CanChooseMagic(gd, m, gd.magics[ids[r]].magicChoiceA, costs[r])) {
       colour = Argb(235, 190, 190, 190);
     }
-    p.Text(row->screenRect.left + 1, row->screenRect.top, std::string(RecordText(name, 32)), p.v.m_FontSize[1], colour,
-           Argb(220, 5, 5, 5), 1);
+    // The name stays inside its row; a longer one ends in the mark "…".
+    p.TextIn(row->screenRect.left + 1, row->screenRect.right, row->screenRect.top, std::string(RecordText(name, 32)),
+             p.v.m_FontSize[1], colour, Argb(220, 5, 5, 5), 1);
     if (HudPass::Inside(row->screenRect, p.cursor)) tooltipRow = r;
   }
   if (tooltipRow >= 0) RowTooltip(p, command, tooltipRow);

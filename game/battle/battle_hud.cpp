@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "battle/battle_view.h"
+#include "screens/text_fit.h"
+#include "screens/text_places.h"
 #include "win32/text.h"
 
 namespace battle_view {
@@ -122,6 +124,17 @@ void HudPass::Outline(int x, int y, int w, int h, float depth, DWORD color) {
   d.depth = depth;
   d.color = color;
   v.EmitBattleDraw(std::move(d));
+}
+
+void HudPass::TextIn(int x, int right, int y, const std::string& text, int size, DWORD color, DWORD color2,
+                     uint8_t style) {
+  Text(x, y, textfit::FitLine(e, text, size, right - x, style), size, color, color2, style);
+}
+
+void HudPass::TextIn(const textplaces::Column& column, int y, const std::string& text, DWORD color, DWORD color2) {
+  const int x = X(column.left);
+  TextIn(x, x + textplaces::ColumnWidth(column, v.m_SetGame.width), y, text,
+         textplaces::ColumnSize(column, v.m_FontSize), color, color2, column.style);
 }
 
 void HudPass::Text(int x, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style) {
@@ -272,8 +285,9 @@ void DrawEnemyPanels(HudPass& p) {
       p.Image(plate->texture, p.Rect(7, y - 21, 55, y - 7), plate->normalCell, 0.9f, 250, true);
     }
     if (id < kCharacterCount) {
-      p.Text(p.X(59), p.Y(y - 25), std::string(RecordText(gd.characters[id].name)), p.v.m_FontSize[0],
-             Argb(250, 240, 240, 240), Argb(220, 5, 5, 5), 2);
+      // The name stands inside the enemy's frame; a longer one ends in the mark "…".
+      p.TextIn(textplaces::kEnemyName, p.Y(y - 25), std::string(RecordText(gd.characters[id].name)),
+               Argb(250, 240, 240, 240), Argb(220, 5, 5, 5));
     }
   }
 }

@@ -60,7 +60,9 @@ void ResultsPanel(HudPass& p) {
   const int size = p.v.m_FontSize[1];
   for (int d = 0; d < dropCount; ++d) {
     if (drops[d] < kItemCount)
-      p.Text(p.X(291), p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), size, colour, shade, 2);
+      // Inside the panel; a longer name ends in the mark "…".
+      p.TextIn(textplaces::kBattleDrop, p.Y(232 + 22 * d), std::string(RecordText(gd.items[drops[d]].name)), colour,
+               shade);
   }
   p.Text(p.X(333), p.Y(110), Number(exp), size, colour, shade, 2);
   p.Text(p.X(293), p.Y(134), Number(money), size, colour, shade, 2);
@@ -140,7 +142,8 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   const DWORD shade = Argb(220, 5, 5, 5);
   // The member's own name, as every talk calls him; the slot's fixed name when the record has none.
   const std::string name(r.name, strnlen(r.name, sizeof r.name));
-  p.Text(p.X(300), p.Y(72), name.empty() ? SlotName(slot) : name, p.v.m_FontSize[3], Argb(240, 240, 240, 240), shade, 2);
+  // The name ends before the level; a longer one ends in the mark "…".
+  p.TextIn(textplaces::kLevelUpName, p.Y(72), name.empty() ? SlotName(slot) : name, Argb(240, 240, 240, 240), shade);
   p.Text(p.X(448), p.Y(73), Number(r.level), p.v.m_FontSize[3], Argb(250, 250, 240, 160), shade, 2);
   static const int kRows[6] = {135, 157, 178, 229, 253, 277};
   GrowthPair pairs[6];
@@ -154,7 +157,8 @@ void DrawLevelUp(HudPass& p, int slot, int record) {
   }
   const int magic = table.magicAt[level];
   if (magic >= 1 && magic <= 219) {
-    p.Text(p.X(170), p.Y(380), std::string(RecordText(gd.magics[magic].name)), 24, Argb(220, 240, 240, 240), shade, 2);
+    p.TextIn(textplaces::kLearntMagic, p.Y(380), std::string(RecordText(gd.magics[magic].name)),
+             Argb(220, 240, 240, 240), shade);
   }
 }
 

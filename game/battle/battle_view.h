@@ -10,6 +10,7 @@
 
 #include "battle/battle_state.h"
 #include "runtime/game_view.h"
+#include "screens/text_places.h"
 
 namespace battle_view {
 
@@ -72,6 +73,11 @@ class HudPass {
   void Fill(int x, int y, int w, int h, float depth, DWORD color);
   void Outline(int x, int y, int w, int h, float depth, DWORD color);
   void Text(int x, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style);
+  // Text from x to the pixel `right`, its outline or shadow included: cut with the mark "…" where
+  // it is longer.
+  void TextIn(int x, int right, int y, const std::string& text, int size, DWORD color, DWORD color2, uint8_t style);
+  // Text in one of the places of text_places.h, at its glyph size and in its style.
+  void TextIn(const textplaces::Column& column, int y, const std::string& text, DWORD color, DWORD color2);
   // A camera-facing quad of a UI texture at a world point.
   void Face(int uiTexture, D3DXVECTOR3 point, float size, DWORD color);
 

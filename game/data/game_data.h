@@ -50,6 +50,7 @@ struct TALK_REQUEST {
   int32_t choiceCount;
   int32_t choiceBoxes[4];
   int32_t lastWord;  // set to 0 by a talk
+  int32_t pageStart;  // byte of the said line where the part shown starts (0 until the line turns a page)
 };
 
 // Snapshot taken when an event starts and used when it ends.

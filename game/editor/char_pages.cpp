@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "battle/battle_files.h"
+#include "editor/text_notes.h"
 #include "win32/clock.h"
 #include "win32/paths.h"
 
@@ -15,6 +16,7 @@ constexpr int kRowHeight = 26;
 constexpr int kCharNameEdit = 1017;
 constexpr int kCharMagicCombo = 1066;
 constexpr int kMagicNameEdit = 1017;
+constexpr int kMagicDescriptionEdit = 1020;
 
 
 std::string Decimal(int32_t v) { return std::to_string(v); }
@@ -240,7 +242,7 @@ const MAGIC_CONTROL kMagicControls[] = {
     MAGIC_COMBO(1065, CHOICES_STRIKE, "射出", delivery),
     MAGIC_COMBO(1068, CHOICES_KIND, "種類", kind),
     MAGIC_COMBO(1086, CHOICES_SCOPE, "使用", usage),
-    MAGIC_TEXT(1020, "說明", description),
+    MAGIC_TEXT(kMagicDescriptionEdit, "說明", description),
     MAGIC_TEXT(1021, "說明2", description2),
     MAGIC_CHECK(1023, "旗標1", d.magicSwitches[0], d.magicSwitches[0] = uint8_t(v)),
     MAGIC_CHECK(1024, "旗標2", d.magicSwitches[1], d.magicSwitches[1] = uint8_t(v)),
@@ -427,6 +429,7 @@ bool CharPage::OnInitDialog() {
   // The captions say what the game reads from each field: wide enough for the longest.
   m_Controls.Create(this, 4, 4, std::max(1, formWidth / 224), 224, 118);
   m_ModelLine.Create(this, -1, RECT{4, m_Controls.Bottom() + 3, 4 + formWidth, m_Controls.Bottom() + 21}, "");
+  m_NameNote.Create(this, -1, RECT{4, m_Controls.Bottom() + 24, 4 + formWidth, m_Controls.Bottom() + 42}, "");
   m_Slots.Bind(this, IDC_LIST, RECT{w - slotWidth - 2, 4, w - 2, std::max(40, h - 4)});
   m_Slots.SetOwner(0, false);
   for (size_t i = 0; i < kCharControlCount; ++i)
@@ -515,6 +518,7 @@ void CharPage::Refresh() {
   }
   ShowMagicSlot();
   ShowBattleModel();
+  if (c) ShowTextNote(m_NameNote, textplaces::Field::kCharacterName, FieldText(c->name), sizeof c->name - 1);
   RecordPage::Refresh();
 }
 
@@ -578,6 +582,8 @@ void CharPage::OnCommand(int id, int code, CWnd*) {
   }
   const CHAR_CONTROL* k = Find(kCharControls, kCharControlCount, id);
   if (!k || !StoreControl(m_Controls, *k, *c, id, code)) return;
+  if (id == kCharNameEdit)
+    ShowTextNote(m_NameNote, textplaces::Field::kCharacterName, FieldText(c->name), sizeof c->name - 1);
   if (id == kCharNameEdit && GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_CHARACTER, 0);
 }
 
@@ -603,6 +609,8 @@ bool MagicPage::OnInitDialog() {
   const RECT r = GetWindowRect();
   const int w = r.right - r.left;
   m_Controls.Create(this, 4, 4, std::max(1, (w - 8) / 200), 200);
+  m_NameNote.Create(this, -1, RECT{4, m_Controls.Bottom() + 3, w - 4, m_Controls.Bottom() + 21}, "");
+  m_DescriptionNote.Create(this, -1, RECT{4, m_Controls.Bottom() + 24, w - 4, m_Controls.Bottom() + 42}, "");
   for (size_t i = 0; i < kMagicControlCount; ++i)
     if (kMagicControls[i].kind == FORM_NUMBER || kMagicControls[i].kind == FORM_PAIR)
       if (CEdit* e = m_Controls.Edit(kMagicControls[i].id)) e->SetLimitText(kMagicControls[i].size);
@@ -631,7 +639,16 @@ void MagicPage::Refresh() {
     if (m) ShowControl(m_Controls, k, *m, k.kind == FORM_COMBO ? &choices : nullptr);
     else if (k.kind == FORM_COMBO) FillCombo(m_Controls.Combo(k.id), choices, -1);
   }
+  ShowNotes();
   RecordPage::Refresh();
+}
+
+void MagicPage::ShowNotes() {
+  const MAGIC_DATA* m = Current();
+  if (!m) return;
+  ShowTextNote(m_NameNote, textplaces::Field::kMagicName, FieldText(m->name), sizeof m->name - 1);
+  ShowTextNote(m_DescriptionNote, textplaces::Field::kMagicDescription, FieldText(m->description),
+               sizeof m->description - 1);
 }
 
 void MagicPage::OnCommand(int id, int code, CWnd*) {
@@ -639,5 +656,6 @@ void MagicPage::OnCommand(int id, int code, CWnd*) {
   if (!m) return;
   const MAGIC_CONTROL* k = Find(kMagicControls, kMagicControlCount, id);
   if (!k || !StoreControl(m_Controls, *k, *m, id, code)) return;
+  if (id == kMagicNameEdit || id == kMagicDescriptionEdit) ShowNotes();
   if (id == kMagicNameEdit && GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_MAGIC, 0);
 }

@@ -129,6 +129,8 @@ class CharPage : public RecordPage {
   const FormControls& Controls() const { return m_Controls; }
   // The read-only line naming the battle model file the character is drawn with as an enemy.
   CStatic& BattleModelLine() { return m_ModelLine; }
+  // The line under it saying where the game shows the name cut.
+  CStatic& NameNote() { return m_NameNote; }
   // Looks again whether the battle model file is there, at most once in kFileRecheckMs (an author
   // copies the file in while the page shows the character); the frames call it.
   void RecheckBattleModel();
@@ -147,6 +149,7 @@ class CharPage : public RecordPage {
   std::vector<std::unique_ptr<ListEntry>> m_SlotRows;
   PropertyList m_Slots;
   CStatic m_ModelLine;
+  CStatic m_NameNote;
   FileLineCheck m_ModelCheck;  // when the line last looked at the disk
 };
 
@@ -163,6 +166,9 @@ class MagicPage : public RecordPage {
   void Refresh() override;
   void ClearCombos();
   const FormControls& Controls() const { return m_Controls; }
+  // The lines under the form saying where the game shows the name and the description cut.
+  CStatic& NameNote() { return m_NameNote; }
+  CStatic& DescriptionNote() { return m_DescriptionNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -171,7 +177,9 @@ class MagicPage : public RecordPage {
 
  private:
   MAGIC_DATA* Current() const;
+  void ShowNotes();
   FormControls m_Controls;
+  CStatic m_NameNote, m_DescriptionNote;
 };
 
 class CharList : public RecordList {

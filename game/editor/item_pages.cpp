@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "quorvex.h"
+#include "editor/text_notes.h"
 #include "screens/screens.h"
 #include "win32/clock.h"
 #include "win32/paths.h"
@@ -165,6 +166,9 @@ bool ItemPage::OnInitDialog() {
   SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(2, 3)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 4), "說明");
   SetTextField(m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4)), sizeof(ITEM_DATA::description));
+  // Beside the name and the description: where the game shows them cut.
+  m_NameNote.Create(this, -1, Cell(5, 0, 4), "");
+  m_DescriptionNote.Create(this, -1, Cell(5, 4, 4), "");
   // Switch k lets the member of party slot k wear the item (the equipment screen, and the shop's
   // comparison for the first three); the party has four slots, so the fifth is not read.
   for (int i = 0; i < 5; ++i)
@@ -215,6 +219,9 @@ void ItemPage::Refresh() {
   FillCombo(m_Ctl.Combo(IDC_ITEM_TARGETS), kTargets, it->targets);
   ShowText(m_Ctl.Edit(IDC_ITEM_NUMBER), Decimal(it->itemNumber));
   ShowText(m_Ctl.Edit(IDC_ITEM_DESCRIPTION), FieldText(it->description));
+  ShowTextNote(m_NameNote, textplaces::Field::kItemName, FieldText(it->name), sizeof it->name - 1);
+  ShowTextNote(m_DescriptionNote, textplaces::Field::kItemDescription, FieldText(it->description),
+               sizeof it->description - 1);
   for (int i = 0; i < 5; ++i)
     if (CButton* b = m_Ctl.Button(IDC_ITEM_FLAG0 + i)) b->SetCheck(it->itemSwitches[i] ? BST_CHECKED : BST_UNCHECKED);
   for (const ITEM_VALUE_CONTROL& v : kItemValueControls) {
@@ -291,11 +298,15 @@ void ItemPage::OnCommand(int id, int code, CWnd*) {
     switch (id) {
       case IDC_ITEM_NAME:
         StoreFieldText(it->name, sizeof it->name, text);
+        ShowTextNote(m_NameNote, textplaces::Field::kItemName, text, sizeof it->name - 1);
         if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_ITEM, 0);
         return;
       case IDC_ITEM_PRICE: it->price = uint16_t(EditNumber(text)); return;
       case IDC_ITEM_NUMBER: it->itemNumber = uint16_t(EditNumber(text)); return;
-      case IDC_ITEM_DESCRIPTION: StoreFieldText(it->description, sizeof it->description, text); return;
+      case IDC_ITEM_DESCRIPTION:
+        StoreFieldText(it->description, sizeof it->description, text);
+        ShowTextNote(m_DescriptionNote, textplaces::Field::kItemDescription, text, sizeof it->description - 1);
+        return;
       default: break;
     }
     for (const ITEM_VALUE_CONTROL& v : kItemValueControls)

@@ -65,6 +65,9 @@ class ItemPage : public RecordPage {
   // Looks again whether icon.abs holds the icon, at most once in kFileRecheckMs (an author puts a
   // new archive in place while the page shows the item); the frames call it.
   void RecheckIcon();
+  // The lines beside the name and the description saying where the game shows them cut.
+  CStatic& NameNote() { return m_NameNote; }
+  CStatic& DescriptionNote() { return m_DescriptionNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -77,6 +80,7 @@ class ItemPage : public RecordPage {
   void ShowIcon();
   ItemTabControls m_Ctl;
   CStatic m_IconLine;
+  CStatic m_NameNote, m_DescriptionNote;
   FileLineCheck m_IconCheck;  // when the line last read the archive
 };
 
@@ -167,6 +171,9 @@ class TalkPage : public RecordPage {
   void Refresh() override;
   void ApplyTalk();
   const ItemTabControls& Controls() const { return m_Ctl; }
+  // The lines beside the name and the line saying where the game shows them cut or paged.
+  CStatic& NameNote() { return m_NameNote; }
+  CStatic& LineNote() { return m_LineNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -175,8 +182,10 @@ class TalkPage : public RecordPage {
 
  private:
   void FillChoices();
+  void ShowNotes();
   TALK_DATA* Current() const;
   ItemTabControls m_Ctl;
+  CStatic m_NameNote, m_LineNote;
 };
 
 // A dialogue string is in use when it has a speaker name other than "無" or any text.

@@ -4,6 +4,7 @@
 #include "data/party.h"
 #include "editor/item_pages.h"
 #include "editor/talk_names.h"
+#include "editor/text_notes.h"
 #include "mfc/afxdlgs.h"
 #include "win32/text.h"
 
@@ -68,6 +69,9 @@ bool TalkPage::OnInitDialog() {
   SetTextField(m_Ctl.AddEdit(this, IDC_TALK_NAME, At(68, 4, 200)), sizeof(TALK_DATA::title));
   m_Ctl.AddLabel(this, At(4, 28, 60), "對話");
   SetTextField(m_Ctl.AddEdit(this, IDC_TALK_LINE1, At(68, 28, 400)), sizeof(TALK_DATA::text));
+  // Beside the name and the line: where the game shows them cut or paged.
+  m_NameNote.Create(this, -1, At(476, 4, 440), "");
+  m_LineNote.Create(this, -1, At(476, 28, 440), "");
   m_Ctl.AddLabel(this, At(4, 52, 60), "附註");
   SetTextField(m_Ctl.AddEdit(this, IDC_TALK_LINE2, At(68, 52, 400)), sizeof(TALK_DATA::note));
   m_Ctl.AddLabel(this, At(4, 76, 60), "說話者");
@@ -138,7 +142,15 @@ void TalkPage::Refresh() {
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_SPEAKER)) c->SelectStored(t->speaker);
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) c->SelectStored(t->pose);
   if (CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) b->SetCheck(t->talkByte ? BST_CHECKED : BST_UNCHECKED);
+  ShowNotes();
   RecordPage::Refresh();
+}
+
+void TalkPage::ShowNotes() {
+  if (const CEdit* e = m_Ctl.Edit(IDC_TALK_NAME))
+    ShowTextNote(m_NameNote, textplaces::Field::kTalkName, e->GetWindowText(), sizeof(TALK_DATA::title) - 1);
+  if (const CEdit* e = m_Ctl.Edit(IDC_TALK_LINE1))
+    ShowTextNote(m_LineNote, textplaces::Field::kTalkLine, e->GetWindowText(), sizeof(TALK_DATA::text) - 1);
 }
 
 void TalkPage::ApplyTalk() {
@@ -159,6 +171,8 @@ void TalkPage::ApplyTalk() {
 
 void TalkPage::OnCommand(int id, int code, CWnd*) {
   if (id == IDC_TALK_APPLY && code == BN_CLICKED) ApplyTalk();
+  // The notes follow the typing; the string takes the texts on apply.
+  if ((id == IDC_TALK_NAME || id == IDC_TALK_LINE1) && code == EN_CHANGE) ShowNotes();
 }
 
 // ---- dialogue list -------------------------------------------------------------------------

@@ -91,6 +91,7 @@ void PostTalk(Ctx& c, uint32_t kind, int talk, int choiceCount, const int* choic
     for (int i = 0; i < 4; ++i) t.choiceBoxes[i] = choiceBoxes[i];
   }
   t.lastWord = 0;
+  t.pageStart = 0;
   c.box.textPos = 0;
   const TALK_DATA* d = Talk(c, talk);
   c.box.textLength = d ? static_cast<uint16_t>(strnlen(d->text, sizeof d->text)) : 0;

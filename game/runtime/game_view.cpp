@@ -13,6 +13,7 @@
 #include "data/user_settings.h"
 #include "runtime/file_faults.h"
 #include "mfc/afxdraw.h"
+#include "screens/text_places.h"
 #include "win32/clock.h"
 #include "win32/display.h"
 #include "win32/settings.h"
@@ -252,6 +253,8 @@ bool GameView::OnInitDialog(HWND window, const VIEW_OPTIONS& options) {
   m_EngineStarted = m_Engine.Init(GetModuleHandleA(nullptr), m_Window, m_FocusWindow, m_SetGame,
                                   CRect(m_ViewRect), m_InitOption);
   if (!m_EngineStarted) return false;
+  // The editor's notes on texts the screens do not hold whole measure with this engine's fonts.
+  textplaces::SetMeasuringEngine(&m_Engine);
 
   m_Engine.Clear(3, 0);
   m_Engine.Flip();
@@ -638,6 +641,7 @@ void GameView::DestroyWindow() {
     EndStep("e.CloseBox()");
     e.ReleaseMesh();
     EndStep("e.ReleaseMesh()");
+    if (textplaces::MeasuringEngine() == &e) textplaces::SetMeasuringEngine(nullptr);
     e.Close();
     EndStep("e.Close()");
     if (m_SetGame.fullScreen == 1) e.CloseHook();

@@ -395,7 +395,8 @@ class GameView : public GameFileHost {
   void DrawSaveSlotRow(int row, int slot);
   // A figure of a save slot at (x, y) in design units, kept inside the row's figure box (it grows
   // to the left no further than `leftmost`, then takes the mode's smaller text sizes).
-  void DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2, BYTE style);
+  // Returns the pixel x the figure was drawn from.
+  int DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2, BYTE style);
   void ClickSaveLoadScreen(int button);
   void DrawPictureScreen();
 

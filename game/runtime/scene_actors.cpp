@@ -222,9 +222,10 @@ void GameView::RenderSceneMarkers() {
         const SCENE_DATA& to = gd.scenes[b.target];
         char name[sizeof to.name + 1] = {};
         std::memcpy(name, to.name, strnlen(to.name, sizeof to.name));
-        const float w = static_cast<float>(std::strlen(name)) * 14.0f;
-        e.RenderBig5(c + D3DXVECTOR3(0, 12, 0), D3DXVECTOR3(-0.05f * w, -1.4f, 0),
-                     D3DXVECTOR3((56.0f - w) * 0.05f, 1.4f, 0), name, 2.8f, 0xDCF0F0F0);
+        // Centred on the exit by its width as drawn: glyphs 2.8 units across, one step 2.8.
+        const float half = 0.5f * e.MeasureBig5(name, 2.8f, 2.8f);
+        e.RenderBig5(c + D3DXVECTOR3(0, 12, 0), D3DXVECTOR3(-half, -1.4f, 0), D3DXVECTOR3(2.8f - half, 1.4f, 0), name,
+                     2.8f, 0xDCF0F0F0);
       }
     } else {
       // A chest is near when it lies within the range in both x and z.

@@ -4,9 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/game_view.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
+#include "screens/text_places.h"
 #include "win32/clock.h"
 
 namespace {
@@ -32,12 +37,45 @@ struct Text {
   }
 };
 
+// A said line is shown a page at a time: in a bubble, the bubble's lines and pages (text_places.h);
+// in the letterbox, lines as wide as 27 characters of the text's size, as many to a page as the
+// bar holds.
+using textplaces::kBubbleCharacters;
+using textplaces::kBubbleFont;
+using textplaces::kBubbleLines;
+using textplaces::kBubbleNameWidth;
+constexpr int kLetterboxCharacters = 27;
+
+// The part of a said line shown at once: bytes `start` to `end`, `lines` lines of it.
+struct TalkPage {
+  size_t start;
+  size_t end;
+  int lines;
+};
+
+// The page that begins at the line starting at or before byte `from`.
+TalkPage PageAt(const std::vector<size_t>& starts, size_t length, size_t from, int perPage) {
+  if (starts.empty()) return {0, length, 0};
+  size_t i = 0;
+  while (i + 1 < starts.size() && starts[i + 1] <= from) ++i;
+  const size_t last = std::min(starts.size(), i + static_cast<size_t>(std::max(perPage, 1)));
+  return {starts[i], last < starts.size() ? starts[last] : length, static_cast<int>(last - i)};
+}
+
+// The typed part of a page, whole characters only, with the colour in force where the page starts.
+std::string TypedPart(std::string_view said, const TalkPage& page, size_t typed) {
+  const size_t n = typed > page.start ? typed - page.start : 0;
+  return textfit::EscapeBefore(said, page.start) +
+         std::string(textfit::WholeCharacters(said.substr(page.start, page.end - page.start), n));
+}
+
 void ClearTalk(GAME_DATA& gd, bool choice) {
   gd.talkKind = 0;
   TALK_REQUEST& t = gd.talkRequest;
   t.speaker = t.talk = t.box = 0;
   t.word5 = 0;
   t.word90 = 90;
+  t.pageStart = 0;
   if (choice) {
     t.choiceCount = 0;
     for (int& b : t.choiceBoxes) b = 0;
@@ -163,19 +201,51 @@ void GameView::DrawTalkLine() {
   TALK_DATA* line = TalkLine(gd, t.talk);
   // A talk whose BOX or line is missing is shown and ended as a message talk.
   const bool message = !box || !line || box->textLength == 0;
-  // Typing never passes the end of the text nor its block.
+  const bool letterbox = gd.cinematicCounter > 0 && !message;
+  // Positions are in the screens' 640 x 480 design units, scaled to the display.
+  auto sx = [&](int v) { return DesignX(v); };
+  auto sy = [&](int v) { return DesignY(v); };
+  const int w = m_SetGame.width, h = m_SetGame.height;
+  const int bar = static_cast<int>(80.0f * m_Scale[1]);
+
+  // The line and the page of it shown: typing stops at the page's end, and a press (or, in the
+  // letterbox, the time a typed line waits) turns to the next page until the last.
+  const std::string_view said =
+      message ? std::string_view()
+              : std::string_view(line->text, std::min<size_t>(box->textLength, strnlen(line->text, sizeof line->text)));
+  std::vector<size_t> starts;
+  int perPage = kBubbleLines;
+  if (letterbox) {
+    const int size = m_FontSize[1];
+    starts = textfit::LineStarts(e, said, size, kLetterboxCharacters * (size + 3) - 3);
+    perPage = std::max((bar - sy(24) - size) / (size + 3) + 1, 1);
+  } else if (!message) {
+    starts = textfit::LineStarts(e, said, kBubbleFont, kBubbleFont.Line(kBubbleCharacters));
+  }
+  if (!message && (t.pageStart < 0 || static_cast<size_t>(t.pageStart) > said.size() || box->textPos < t.pageStart))
+    t.pageStart = 0;
+  TalkPage page = PageAt(starts, said.size(), message ? 0 : static_cast<size_t>(t.pageStart), perPage);
   auto type = [&] {
     if (message) return;
     const bool tick = gd.slowText == 1 ? gd.tickFlags[2] : gd.tickFlags[3];
-    const int length = std::min<int>(box->textLength, sizeof line->text);
-    if (tick && box->textPos < length) box->textPos = static_cast<uint16_t>(std::min(box->textPos + 2, length));
+    if (tick && box->textPos < page.end)
+      box->textPos = static_cast<uint16_t>(std::min<size_t>(box->textPos + 2, page.end));
   };
-  auto typed = [&] { return message || box->textPos >= std::min<int>(box->textLength, sizeof line->text); };
+  auto typed = [&] { return message || box->textPos >= page.end; };
+  auto turnPage = [&] {
+    t.pageStart = static_cast<int32_t>(page.end);
+    t.lastWord = 0;
+    page = PageAt(starts, said.size(), page.end, perPage);
+  };
+  const bool morePages = !message && page.end < said.size();
 
   // Input.
   if ((gd.inputFlags & (kLeftBit | kRightBit)) || e.m_JoyButton[0] || e.m_JoyButton[1]) {
     if (!typed()) {
-      box->textPos = static_cast<uint16_t>(std::min<int>(box->textLength, sizeof line->text));
+      box->textPos = static_cast<uint16_t>(page.end);
+      gd.inputFlags = 0;
+    } else if (morePages) {
+      turnPage();
       gd.inputFlags = 0;
     } else {
       NoteTalkPress();
@@ -186,26 +256,25 @@ void GameView::DrawTalkLine() {
 
   const uint32_t now = GetTickCount();
   const int tex = m_UiTexture[1];
-  const int w = m_SetGame.width, h = m_SetGame.height;
-  if (gd.cinematicCounter > 0 && !message) {
+  if (letterbox) {
     if (typed()) {
       if (t.lastWord == 0) {
         t.lastWord = static_cast<int32_t>(now + 3500);
       } else if (static_cast<int32_t>(now - static_cast<uint32_t>(t.lastWord)) > 0) {
-        // A press the player makes as the line goes was meant for it, not for what comes next.
-        NoteTalkEndedByItself();
-        EndDialogueLine(false);
-        return;
+        if (page.end < said.size()) {
+          turnPage();
+        } else {
+          // A press the player makes as the line goes was meant for it, not for what comes next.
+          NoteTalkEndedByItself();
+          EndDialogueLine(false);
+          return;
+        }
       }
     }
     if (gd.cinematicCounter < 80) return;
-    const int bar = static_cast<int>(80.0f * m_Scale[1]);
     e.RenderFullColor(0, 0, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     e.RenderFullColor(0, h - bar, w, bar, 0.9f, D3DCOLOR_ARGB(255, 0, 0, 0));
     const int top = h - bar;
-    // Positions are in the screens' 640 x 480 design units, scaled to the display.
-    auto sx = [&](int v) { return DesignX(v); };
-    auto sy = [&](int v) { return DesignY(v); };
     if (gd.runningBoxType != 3) {
       Text name(line->title, sizeof line->title, sizeof line->title);
       e.RenderBig5(sx(15), top + sy(1), name.s, m_FontSize[2], D3DCOLOR_ARGB(220, 160, 240, 240), 0, 0);
@@ -215,16 +284,22 @@ void GameView::DrawTalkLine() {
       if (gd.tickFlags[0]) m_LetterboxBlink = m_LetterboxBlink == 1 ? 255 : 1;
       e.Render2D(tex, RECT{w - sx(30), h - sy(30), w - sx(12), h - sy(10)}, m_LetterboxBlink == 1 ? kArrowOn : kArrowOff, 0.99f, 255, true);
     }
-    if (box->textPos <= 120) {
-      Text text(line->text, sizeof line->text, box->textPos);
-      e.RenderBig5(sx(70), top + sy(24), 27, text.s, m_FontSize[1], kTextColor, 0, 0);
-    }
+    std::string text = TypedPart(said, page, box->textPos);
+    e.RenderBig5(sx(70), top + sy(24), kLetterboxCharacters, text.data(), m_FontSize[1], kTextColor, 0, 0);
     return;
   }
 
-  // Speech bubble.
-  const int length = message ? 0 : box->textLength;
-  const int hmax = (message || length <= 20) ? 61 : length <= 40 ? 81 : 99;
+  // Speech bubble: as high as the lines it shows (one, two or three).
+  std::string shown;
+  int lines = page.lines;
+  if (message) {
+    const std::vector<std::string> parts = textfit::WrapLines(
+        e, std::string_view(gd.messageText, strnlen(gd.messageText, sizeof gd.messageText)), kBubbleFont,
+        kBubbleFont.Line(kBubbleCharacters), kBubbleLines);
+    for (const std::string& part : parts) shown += part;
+    lines = static_cast<int>(parts.size());
+  }
+  const int hmax = lines <= 1 ? 61 : lines == 2 ? 81 : 99;
   if (gd.tickFlags[4]) {
     t.word90 = std::max(t.word90 / 2, 2);
     t.word5 += t.word90;
@@ -261,19 +336,18 @@ void GameView::DrawTalkLine() {
                  D3DXVECTOR3(12.0f, (2 * (hmax - 6) - 99) * 0.05f, 0), m_BubbleBlink == 1 ? kArrowOn : kArrowOff, kWhite);
   }
   if (named) {
-    Text name(line->title, sizeof line->title, sizeof line->title);
-    e.RenderBig5(a, D3DXVECTOR3(-12.4f, -5.85f, 0), D3DXVECTOR3(-10.6f, -4.05f, 0), name.s, 1.9f, kTextColor);
+    // A name longer than the tab ends in the mark "…".
+    std::string name = textfit::FitLine(e, std::string_view(line->title, strnlen(line->title, sizeof line->title)),
+                                        kBubbleFont, kBubbleNameWidth);
+    e.RenderBig5(a, D3DXVECTOR3(-12.4f, -5.85f, 0), D3DXVECTOR3(-10.6f, -4.05f, 0), name.data(), kBubbleFont.step,
+                 kTextColor);
   }
-  if (message) {
-    Text text(gd.messageText, sizeof gd.messageText, sizeof gd.messageText);
-    e.RenderBig5(a, D3DXVECTOR3(-10.2f, -2.55f, 0), D3DXVECTOR3(-8.4f, -0.75f, 0), 10, text.s, 1.9f, kTextColor);
-  } else {
+  if (!message) {
     type();
-    if (box->textPos <= 80) {
-      Text text(line->text, sizeof line->text, box->textPos);
-      e.RenderBig5(a, D3DXVECTOR3(-10.2f, -2.55f, 0), D3DXVECTOR3(-8.4f, -0.75f, 0), 10, text.s, 1.9f, kTextColor);
-    }
+    shown = TypedPart(said, page, box->textPos);
   }
+  e.RenderBig5(a, D3DXVECTOR3(-10.2f, -2.55f, 0), D3DXVECTOR3(-8.4f, -0.75f, 0), kBubbleCharacters, shown.data(),
+               kBubbleFont.step, kTextColor);
 }
 
 void GameView::DrawChoiceInTalk() {
@@ -293,8 +367,10 @@ void GameView::DrawChoiceInTalk() {
   EVENT_BOX* box = TalkBox(gd, t.box);
   TALK_DATA* line = TalkLine(gd, t.talk);
   if (line && box) {
-    Text q(line->text, sizeof line->text, std::min<int>(box->textLength, 22));
-    e.RenderBig5(x + sx(26), y + sy(24), q.s, 16, kTextColor, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    // The question on one line inside the panel; a longer one ends in the mark "…".
+    const std::string_view said(line->text, std::min<size_t>(box->textLength, strnlen(line->text, sizeof line->text)));
+    std::string q = textfit::FitLine(e, said, 16, sx(256) - sx(26) - sx(10), 1);
+    e.RenderBig5(x + sx(26), y + sy(24), q.data(), 16, kTextColor, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
   const POINT c = GetCursorPoint();
   int hovered = -1;
@@ -306,10 +382,11 @@ void GameView::DrawChoiceInTalk() {
       hovered = i;
       e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
     }
-    Text answer(gd.choiceTexts[i], sizeof gd.choiceTexts[i], sizeof gd.choiceTexts[i]);
+    // An answer ends inside the panel; a longer one ends in the mark "…".
+    std::string answer = textfit::FitLine(e, std::string_view(gd.choiceTexts[i], n), 16, sx(256) - sx(40) - sx(10), 1);
     // The highlighted answer is written in white: its teal on the teal bar would not read.
     const DWORD colour = hovered == i ? D3DCOLOR_ARGB(250, 255, 255, 255) : D3DCOLOR_ARGB(220, 100, 240, 240);
-    e.RenderBig5(x + sx(40), yi, answer.s, 16, colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    e.RenderBig5(x + sx(40), yi, answer.data(), 16, colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
 
   if ((gd.inputFlags & kLeftBit) || e.m_JoyButton[0]) {

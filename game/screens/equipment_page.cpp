@@ -111,13 +111,14 @@ void GameView::DrawEquipmentPage() {
   for (int r = 0; r < kRows; ++r) {
     const ITEM_DATA* item = pages::ItemAt(gd, l.listA[r]);
     if (!item || l.listB[r] <= 0) continue;
-    p.Text(390, 302 + 26 * r, Painter::Field(item->name), big, white, shade, pages::kShadow);
+    // The name ends before the quantity, which stands 128 pixels right of it.
+    p.TextIn(textplaces::kEquipmentName, 302 + 26 * r, Painter::Field(item->name), white, shade);
     p.TextAtPixel(p.X(390) + 128, 302 + 26 * r, pages::Num("%d", l.listB[r]), big, white, shade, pages::kShadow);
   }
   const ITEM_DATA* newItem = RowIndex(sel) ? pages::ItemAt(gd, l.listA[sel]) : nullptr;
   if (newItem) {
-    p.Description(Painter::Field(newItem->description), 367, 400, 418, big, D3DCOLOR_ARGB(240, 250, 250, 200), 0,
-                  pages::kPlain);
+    p.Description(textplaces::kEquipmentDescription, Painter::Field(newItem->description), 400, 418,
+                  D3DCOLOR_ARGB(240, 250, 250, 200), 0);
   }
 
   // The member's values.
@@ -144,7 +145,8 @@ void GameView::DrawEquipmentPage() {
   for (int j = 0; j < 6; ++j) {
     const ITEM_DATA* item = pages::ItemAt(gd, pages::EquipSlot(own, j));
     if (!item) item = &gd.items[0];
-    p.Text(298, 123 + 25 * j, Painter::Field(item->name), big, D3DCOLOR_ARGB(250, 220, 220, 255), shade, pages::kShadow);
+    p.TextIn(textplaces::kEquipmentWorn, 123 + 25 * j, Painter::Field(item->name), D3DCOLOR_ARGB(250, 220, 220, 255),
+             shade);
   }
 
   // The selected piece against the one worn in the selected slot.

@@ -121,12 +121,13 @@ void GameView::DrawItemsPage() {
     if (!item || l.listB[r] <= 0) continue;
     const DWORD c = Usable(*item, category) ? D3DCOLOR_ARGB(235, 245, 245, 245) : D3DCOLOR_ARGB(235, 210, 210, 210);
     const DWORD c2 = D3DCOLOR_ARGB(230, 10, 10, 10);
-    p.Text(320, 101 + 26 * r, Painter::Field(item->name), size, c, c2, pages::kShadow);
+    // The name ends before the quantity's column.
+    p.TextIn(textplaces::kItemsName, 101 + 26 * r, Painter::Field(item->name), c, c2);
     p.Text(549, 101 + 26 * r, pages::Num("%d", l.listB[r]), size, c, c2, pages::kShadow);
   }
   if (selValid) {
-    p.Description(Painter::Field(gd.items[l.listA[sel]].description), 6, 229, 247, size,
-                  D3DCOLOR_ARGB(240, 250, 250, 200), D3DCOLOR_ARGB(220, 5, 5, 5), pages::kShadow);
+    p.Description(textplaces::kItemsDescription, Painter::Field(gd.items[l.listA[sel]].description), 229, 247,
+                  D3DCOLOR_ARGB(240, 250, 250, 200), D3DCOLOR_ARGB(220, 5, 5, 5));
   }
 
   // The member choice has answered: the item is used.

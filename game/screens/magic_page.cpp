@@ -97,12 +97,13 @@ void GameView::DrawMagicPage() {
     const MAGIC_DATA* m = pages::MagicAt(gd, l.listA[r]);
     if (!m) continue;
     const DWORD c = CanPay(caster, *m) ? D3DCOLOR_ARGB(235, 255, 255, 255) : D3DCOLOR_ARGB(235, 185, 185, 185);
-    p.Text(320, 101 + 26 * r, Painter::Field(m->name), size, c, c2, pages::kOutline);
+    // The name ends before the cost's column.
+    p.TextIn(textplaces::kMagicName, 101 + 26 * r, Painter::Field(m->name), c, c2);
     p.Text(502, 101 + 26 * r, pages::Num("%d MP", m->cost), size, c, c2, pages::kOutline);
   }
   if (selValid) {
-    p.Description(Painter::Field(gd.magics[l.listA[sel]].description), 8, 229, 247, size,
-                  D3DCOLOR_ARGB(240, 250, 250, 220), c2, pages::kOutline);
+    p.Description(textplaces::kMagicDescription, Painter::Field(gd.magics[l.listA[sel]].description), 229, 247,
+                  D3DCOLOR_ARGB(240, 250, 250, 220), c2);
   }
 
   // The member choice has answered: the magic is cast.

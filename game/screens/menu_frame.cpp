@@ -11,6 +11,7 @@
 #include "runtime/game_view.h"
 #include "screens/menu_screens.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
 #include "win32/clock.h"
 #include "win32/text.h"
 
@@ -181,8 +182,10 @@ void GameView::DrawMoneyAndPlace() {
     x = m_Party[0]->pos.x;
     z = m_Party[0]->pos.z;
   }
-  std::snprintf(text, sizeof text, "%s  X: %.1f  Y: %.1f", name.c_str(), x, z);
-  DrawMenuText(300, 461, text, m_FontSize[0], colour, 0, 0);
+  // A long place name is cut with the mark so that the line ends inside the screen, whole.
+  std::snprintf(text, sizeof text, "  X: %.1f  Y: %.1f", x, z);
+  const std::string line = textfit::NameAndRest(m_Engine, name, text, m_FontSize[0], DesignX(638) - DesignX(300));
+  DrawMenuText(300, 461, line.c_str(), m_FontSize[0], colour, 0, 0);
 }
 
 void GameView::DrawMenuButtons(int screen) {

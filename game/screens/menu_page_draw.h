@@ -7,6 +7,7 @@
 
 #include "data/party.h"
 #include "runtime/game_view.h"
+#include "screens/text_places.h"
 
 namespace pages {
 
@@ -65,6 +66,14 @@ class Painter {
     buffer[n] = '\0';
     e_.RenderBig5(px, Y(y), buffer, size, c, c2, style);
   }
+  // Text from a design x to a design right edge (display pixels for the second form), its outline
+  // or shadow included: cut with the mark "…" where it is longer.
+  void TextIn(int x, int right, int y, std::string_view text, int size, DWORD c, DWORD c2, BYTE style) {
+    TextInPixels(X(x), X(right), y, text, size, c, c2, style);
+  }
+  void TextInPixels(int px, int right, int y, std::string_view text, int size, DWORD c, DWORD c2, BYTE style);
+  // Text in one of the places of text_places.h, at its glyph size and in its style.
+  void TextIn(const textplaces::Column& column, int y, std::string_view text, DWORD c, DWORD c2);
   // A filled box given in design units.
   void Box(int x, int y, int w, int h, float depth, DWORD c) { e_.RenderFullColor(X(x), Y(y), X(w), Y(h), depth, c); }
   // The loaded item icon (texels 0..128) into a design rectangle.
@@ -80,8 +89,10 @@ class Painter {
     while (n < N && f[n]) ++n;
     return std::string_view(f, n);
   }
-  // A description in two lines of at most 28 bytes each, never splitting a double-byte character.
-  void Description(std::string_view text, int x, int y1, int y2, int size, DWORD c, DWORD c2, BYTE style);
+  // A description in the two lines of its place (text_places.h): each as wide as 14 BIG5
+  // characters (28 bytes of them) where the frame holds that, else as the frame; what the two
+  // lines do not hold is cut with the mark "…".
+  void Description(const textplaces::Column& column, std::string_view text, int y1, int y2, DWORD c, DWORD c2);
 
  private:
   GameView& v_;

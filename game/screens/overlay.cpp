@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/game_view.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
 #include "win32/text.h"
 
 namespace {
@@ -126,8 +128,14 @@ void GameView::DrawOverlay() {
     const size_t n = strnlen(gd.messageText, sizeof gd.messageText);
     std::memcpy(text, gd.messageText, n);
     text[n] = '\0';
-    // Centred by its width as the engine lays it out.
-    e.RenderBig5(w / 2 - e.MeasureBig5(text, 32) / 2, h / 2, text, 32, D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
+    // Each line centred by its width as the engine lays it out; a text wider than the screen
+    // (16 pixels kept free at each side) goes on in lines below.
+    const std::vector<std::string> lines = textfit::WrapLines(e, text, 32, w - 32, 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string line = lines[i];
+      e.RenderBig5(w / 2 - e.MeasureBig5(line.data(), 32) / 2, h / 2 + 35 * static_cast<int>(i), line.data(), 32,
+                   D3DCOLOR_ARGB(240, 240, 240, 240), 0, 0);
+    }
   }
 
   DrawSceneBanner();
@@ -150,9 +158,15 @@ void GameView::DrawHintPanel() {
   const int n = std::min(gd.hintList[2], 5);
   if (n >= 1) {
     std::string title = qv::Utf8ToBig5("劇情提示：");
-    std::string lines[5];
-    size_t widest = title.size();
-    int shown = 0;
+    // The panel takes 8 pixels for each byte of its longest line, or the line's width as drawn
+    // when that is more, and no more than the view less the margins it keeps: a longer hint goes
+    // on in lines below its first.
+    const int widest = m_SetGame.width - 32;
+    auto lineWidth = [&](const std::string& text, int size) {
+      return std::min(std::max(8 * static_cast<int>(text.size()), textfit::Width(e, text, size)), widest - 12);
+    };
+    int textWidth = lineWidth(title, 13);
+    std::vector<std::string> lines;
     for (int i = 1; i <= n; ++i) {
       // The count was taken at the click: hints closed since then are skipped.
       const int m = FindHintEventFromEnd(gd, i);
@@ -160,18 +174,20 @@ void GameView::DrawHintPanel() {
       const MAIN_EVENT& ev = gd.mainEvents[m];
       char line[16 + sizeof ev.hintText];
       std::snprintf(line, sizeof line, "%d. %.*s", i, static_cast<int>(strnlen(ev.hintText, sizeof ev.hintText)), ev.hintText);
-      lines[shown++] = line;
-      widest = std::max(widest, lines[shown - 1].size());
+      for (const std::string& part : textfit::WrapLines(e, line, 12, widest - 12, 0)) {
+        textWidth = std::max(textWidth, lineWidth(part, 12));
+        lines.push_back(part);
+      }
     }
-    const int tw = static_cast<int>(widest);
+    const int count = static_cast<int>(lines.size());
     int left = gd.hintList[0] + 32, top = gd.hintList[1] + 30;
-    const int width = 8 * tw + 12, height = 15 * n + 20;
-    if (left + width > m_SetGame.width - 16) left = m_SetGame.width - (8 * tw + 16);
+    const int width = textWidth + 12, height = std::max(15 * std::max(n, count) + 20, 16 * count + 14);
+    if (left + width > m_SetGame.width - 16) left = m_SetGame.width - (width + 4);
     if (top + height > m_SetGame.height - 10) top = m_SetGame.height - height - 10;
     e.RenderFullColor(left, top, width, height, 0.1f, D3DCOLOR_ARGB(220, 170, 230, 250));
     e.RenderLine(left - 1, top - 1, width + 1, height + 1, 0.09f, D3DCOLOR_ARGB(200, 10, 10, 10));
     e.RenderBig5(left + 2, top + 2, title.data(), 13, D3DCOLOR_ARGB(230, 10, 10, 10), 0, 0);
-    for (int i = 0; i < shown; ++i)
+    for (int i = 0; i < count; ++i)
       e.RenderBig5(left + 2, top + 16 * (i + 1), lines[i].data(), 12, D3DCOLOR_ARGB(230, 70, 130, 150), 0, 0);
   }
   if (gd.inputFlags & (0x100 | 0x200)) {
@@ -242,9 +258,12 @@ void GameView::DrawPanelStrip(int top, int bottom, int timer, const std::string&
   if (slot >= 0) e.Render2D(slot, dst, RECT{0, 438, 346, 466}, 0.9f, static_cast<uint8_t>(level), true);
   if (text.empty()) return;
   const PANEL_TEXT t = PanelTextOf(m_SetGame.width, banner);
-  const int x = dst.left - static_cast<int>(text.size()) * 9 / 2 + static_cast<int>(346 * sx) / 2;
+  // Centred on the strip by its width as drawn; a text longer than the strip (8 design units kept
+  // free at each end) ends in the mark "…".
+  const int strip = dst.right - dst.left;
+  std::string copy = textfit::FitLine(e, text, t.size, strip - 2 * static_cast<int>(8 * sx));
+  const int x = dst.left + (strip - textfit::Width(e, copy, t.size)) / 2;
   const int y = dst.top + static_cast<int>(t.offset * m_Scale[3]);
-  std::string copy = text;
   const DWORD colour = D3DCOLOR_ARGB(level, level, level, level);
   e.RenderBig5(x, y, copy.data(), t.size, colour, 0, 0);
 }

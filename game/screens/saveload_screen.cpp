@@ -16,6 +16,7 @@
 #include "runtime/game_view.h"
 #include "screens/menu_screens.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
 #include "win32/clock.h"
 #include "win32/paths.h"
 
@@ -63,7 +64,7 @@ void TimeOfDayText(const int32_t t[3], char* out, size_t size) {
 
 }  // namespace
 
-void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2,
+int GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int size, DWORD colour, DWORD colour2,
                               BYTE style) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%s", text);
@@ -75,7 +76,7 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
   auto width = [&](int s) { return m_Engine.MeasureBig5(buffer, s) + outline; };
   if (DesignX(x) + width(size) <= right) {
     m_Engine.RenderBig5(DesignX(x), DesignY(y), buffer, size, colour, colour2, style);
-    return;
+    return DesignX(x);
   }
   int fitting = size;
   for (int s = size; s > 0; --s) {
@@ -87,6 +88,7 @@ void GameView::DrawSlotFigure(const char* text, int x, int leftmost, int y, int 
   }
   const int left = std::max(DesignX(leftmost), right - width(fitting));
   m_Engine.RenderBig5(left, DesignY(y), buffer, fitting, colour, colour2, style);
+  return left;
 }
 
 void GameView::ReleaseSaveSlotViews() {
@@ -184,14 +186,17 @@ void GameView::DrawSaveSlotRow(int row, int slot) {
   }
 
   DrawMenuText(220, y0 + 4, text, m_FontSize[2], title, dark, 2);
-  // The place: a scene outside the table (a damaged file) names no place.
-  std::string place;
-  if (const SCENE_DATA* s = SceneAt(gd, v.scene)) place.assign(s->name, strnlen(s->name, sizeof s->name));
-  DrawMenuText(269, y0 + 2, place.c_str(), m_FontSize[1], title, dark, 2);
   // The money as the game holds it, whole; the count as the game counts saves (0 to 9999999);
   // the times as the next save carries them.
   std::snprintf(text, sizeof text, "G: %d", v.money);
-  DrawSlotFigure(text, 488, kMoneyLeftmost, y0 + 2, m_FontSize[1], D3DCOLOR_ARGB(240, 255, 255, 255), dark, 2);
+  const int moneyLeft =
+      DrawSlotFigure(text, 488, kMoneyLeftmost, y0 + 2, m_FontSize[1], D3DCOLOR_ARGB(240, 255, 255, 255), dark, 2);
+  // The place, up to the money: a longer name ends in the mark "…". A scene outside the table (a
+  // damaged file) names no place.
+  std::string place;
+  if (const SCENE_DATA* s = SceneAt(gd, v.scene)) place.assign(s->name, strnlen(s->name, sizeof s->name));
+  place = textfit::FitLine(e, place, m_FontSize[1], moneyLeft - DesignX(6) - DesignX(269), 2);
+  DrawMenuText(269, y0 + 2, place.c_str(), m_FontSize[1], title, dark, 2);
   const DWORD plain = D3DCOLOR_ARGB(200, 255, 255, 255);
   std::snprintf(text, sizeof text, "%d", v.saveCount < 0 ? 0 : v.saveCount > 9999999 ? 9999999 : v.saveCount);
   DrawSlotFigure(text, 556, kCountLeftmost, y0 + 34, m_FontSize[0], plain, 0, 0);

@@ -257,15 +257,16 @@ void GameView::DrawFrameBox() {
   if (!m_GameData) return;
   GAME_DATA& gd = *m_GameData;
   if (gd.cinematicCounter != 0 || gd.screen == SCREEN_TITLE || gd.hoverLabel[2] <= 0) return;
-  const int w = gd.hoverLabel[2];
+  char text[sizeof gd.hoverLabelText];
+  std::memcpy(text, gd.hoverLabelText, sizeof text);
+  text[sizeof text - 1] = '\0';
+  // The box is the label's width, and never narrower than the label as it is drawn.
+  const int w = std::max(gd.hoverLabel[2], m_Engine.MeasureBig5(text, kHoverLabelSize) + 2);
   int x = gd.hoverLabel[0], y = gd.hoverLabel[1];
   if (x + w > m_SetGame.width - 16) x = m_SetGame.width - w - 16;
   if (y + 15 > m_SetGame.height - 10) y = m_SetGame.height - 25;
   m_Engine.RenderFullColor(x, y, w, 15, 0.1f, D3DCOLOR_ARGB(180, 190, 250, 250));
   m_Engine.RenderLine(x - 1, y - 1, w + 1, 16, 0.09f, D3DCOLOR_ARGB(180, 0, 10, 10));
-  char text[sizeof gd.hoverLabelText];
-  std::memcpy(text, gd.hoverLabelText, sizeof text);
-  text[sizeof text - 1] = '\0';
   m_Engine.RenderBig5(x + 1, y + 1, text, kHoverLabelSize, D3DCOLOR_ARGB(250, 10, 50, 50), 0, 0);
 }
 

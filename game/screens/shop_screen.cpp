@@ -9,6 +9,7 @@
 #include "data/party.h"
 #include "screens/menu_page_draw.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
 #include "win32/clock.h"
 
 using pages::Painter;
@@ -146,10 +147,12 @@ int GameView::RunShopScreen(int shopIndex) {
   p.Text(10, 462, pages::Num("G: %d", gd.money), 12, white, 0, pages::kPlain);
   {
     const SCENE_DATA* scene = SceneAt(gd, gd.curScene());
-    char line[96];
+    char coordinates[64];
     const float x = m_Party[0] ? m_Party[0]->pos.x : 0.0f, z = m_Party[0] ? m_Party[0]->pos.z : 0.0f;
-    std::snprintf(line, sizeof line, "%.*s X:%.1f Y:%.1f", scene ? static_cast<int>(Painter::Field(scene->name).size()) : 0,
-                  scene ? scene->name : "", static_cast<double>(x), static_cast<double>(z));
+    std::snprintf(coordinates, sizeof coordinates, " X:%.1f Y:%.1f", static_cast<double>(x), static_cast<double>(z));
+    // A long place name is cut with the mark so that the line ends inside the screen, whole.
+    const std::string line = textfit::NameAndRest(e, scene ? Painter::Field(scene->name) : std::string_view(),
+                                                  coordinates, 12, p.X(638) - p.X(300));
     p.Text(300, 461, line, 12, white, 0, pages::kPlain);
   }
 
@@ -196,8 +199,8 @@ int GameView::RunShopScreen(int shopIndex) {
   if (selRow >= 0 && selRow < kRows) {
     if (const int id = entryAt(scroll + selRow)) {
       rowBox(selRow, D3DCOLOR_ARGB(150, 155, 150, 250));
-      p.Text(8, 402, Painter::Field(gd.items[id].description), 16, D3DCOLOR_ARGB(240, 250, 250, 200),
-             D3DCOLOR_ARGB(220, 5, 5, 5), pages::kOutline);
+      p.TextIn(textplaces::kShopDescription, 402, Painter::Field(gd.items[id].description),
+               D3DCOLOR_ARGB(240, 250, 250, 200), D3DCOLOR_ARGB(220, 5, 5, 5));
       LoadItemIcon(id);
       p.Icon(RECT{31, 209, 165, 329});
     }
@@ -214,13 +217,13 @@ int GameView::RunShopScreen(int shopIndex) {
       int owned = 0;
       for (int s = 0; s < kInventorySlots; ++s)
         if (gd.inventoryIds[s] == id) owned = static_cast<int>(std::min<int64_t>(int64_t{owned} + gd.inventoryQty[s], INT32_MAX));
-      p.Text(266, y, Painter::Field(item.name), 16, text, 0, pages::kPlain);
+      p.TextIn(textplaces::kShopName, y, Painter::Field(item.name), text, 0);
       p.Text(425, y, pages::Num("%d", item.price), 16, text, 0, pages::kPlain);
       smallAt(508, y, owned, text);
       smallAt(l.listB[i] >= 10 ? 557 : 562, y, l.listB[i], text);
     } else {
       const bool story = item.usage == 3;
-      p.Text(266, y, Painter::Field(item.name), 16, story ? D3DCOLOR_ARGB(230, 55, 55, 55) : text, 0, pages::kPlain);
+      p.TextIn(textplaces::kShopName, y, Painter::Field(item.name), story ? D3DCOLOR_ARGB(230, 55, 55, 55) : text, 0);
       p.Text(425, y, pages::Num("%d", item.price * rate / 100), 16, text, 0, pages::kPlain);
       smallAt(508, y, gd.inventoryQty[i], text);
       smallAt(560, y, l.listB[i], text);

@@ -81,8 +81,7 @@ void GameView::DrawStatusPage() {
   for (int k = 0; k < 6; ++k) {
     const ITEM_DATA* item = pages::ItemAt(gd, pages::EquipSlot(own, k));
     if (!item) item = &gd.items[0];
-    p.Text(482, 296 + 25 * k, Painter::Field(item->name), p.Font(1), D3DCOLOR_ARGB(220, 255, 255, 255), c2,
-           pages::kOutline);
+    p.TextIn(textplaces::kStatusWorn, 296 + 25 * k, Painter::Field(item->name), D3DCOLOR_ARGB(220, 255, 255, 255), c2);
   }
 }
 

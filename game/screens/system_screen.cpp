@@ -7,6 +7,7 @@
 #include "runtime/game_view.h"
 #include "screens/menu_screens.h"
 #include "screens/screens.h"
+#include "screens/text_fit.h"
 
 namespace {
 
@@ -84,10 +85,10 @@ void GameView::DrawSystemScreen() {
       const HISTORY_DATA& h = gd.histories[index];
       text.assign(h.text, strnlen(h.text, sizeof h.text));
     }
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    // One line of the list, up to the scroll bar: a longer text ends in the mark "…".
+    std::string line = textfit::FitLine(m_Engine, text, m_FontSize[0], DesignX(612) - DesignX(171), 1);
     const int y = static_cast<int>(static_cast<float>(102 + 26 * r) * m_Scale[3]) + 2;
-    m_Engine.RenderBig5(DesignX(171), y, buffer, m_FontSize[0], colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
+    m_Engine.RenderBig5(DesignX(171), y, line.data(), m_FontSize[0], colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
   }
 
   DrawButtonCell(btn[4], btn[4].pressedCell, 255);

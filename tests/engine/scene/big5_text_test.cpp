@@ -2,6 +2,7 @@
 // advances, wrapping, the layout that every form shares, the scene forms' corners and the
 // outlined label, and strings that end in the middle of an escape or a double-byte character.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -79,6 +80,72 @@ class Big5TextTest : public SceneTest {
     return out;
   }
   bool Cached(WORD code, DWORD color, WORD size) { return engine_->GetBig5ID(code, color, size) >= 0; }
+
+  // The text (UTF-8) drawn by both wrapping forms at perLine stands on the lines `lines` gives,
+  // split by '|' (escapes and ASCII as in the text), and the line breaker answers each line's
+  // bytes: the screen form at size 12, the scene form with glyph quads 12 wide and the same
+  // advance for a BIG5 character (15).
+  void ExpectLines(const std::string& utf8, int perLine, const std::string& lines) {
+    SCOPED_TRACE(utf8 + " in lines of " + std::to_string(perLine));
+    const std::string big5 = qv::Utf8ToBig5(utf8);
+    ASSERT_FALSE(big5.empty());
+    std::vector<int> perLineGlyphs{0};
+    std::vector<size_t> lineBytes{0};
+    for (size_t i = 0; i < lines.size();) {
+      const unsigned char b = static_cast<unsigned char>(lines[i]);
+      if (lines[i] == '|') {
+        perLineGlyphs.push_back(0);
+        lineBytes.push_back(0);
+        ++i;
+        continue;
+      }
+      const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      lineBytes.back() += qv::Utf8ToBig5(lines.substr(i, n)).size();
+      if (lines[i] == '@') {
+        lineBytes.back() += 1;
+        i += 2;
+        continue;
+      }
+      // ASCII characters without a full-width form draw nothing.
+      if (b >= 0x80 || std::isalnum(b) || std::strchr("!#$%&'()*+,-.:;?", lines[i])) ++perLineGlyphs.back();
+      i += n;
+    }
+    auto check = [&](const std::vector<float>& ys, const char* form) {
+      SCOPED_TRACE(form);
+      size_t at = 0;
+      for (size_t line = 0; line < perLineGlyphs.size(); ++line) {
+        for (int k = 0; k < perLineGlyphs[line]; ++k, ++at) {
+          ASSERT_LT(at, ys.size());
+          EXPECT_EQ(ys[at], ys[at - k]) << "glyph " << at << " is not on line " << line;
+          if (k == 0 && at > 0) { EXPECT_GT(ys[at], ys[at - 1]) << "glyph " << at << " does not start line " << line; }
+        }
+      }
+      EXPECT_EQ(at, ys.size());
+    };
+    const float quad = 12.0f, step = 15.0f - 0.02f;
+    qv::rec::ClearCalls(device_);
+    engine_->RenderBig5(10, 20, perLine, Text(big5), 12, 0xFFFFFFFF, 0, 0);
+    std::vector<float> ys;
+    for (const Glyph& g : ScreenGlyphs()) ys.push_back(g.y);
+    check(ys, "screen");
+    qv::rec::ClearCalls(device_);
+    engine_->RenderBig5(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(quad, quad, 0), perLine, Text(big5),
+                        step, 0xFFFFFFFF);
+    ys.clear();
+    for (const SceneGlyph& g : SceneGlyphs()) ys.push_back(g.ay);
+    check(ys, "scene");
+    // The breaker's lines, each as wide as perLine BIG5 characters.
+    const int width = perLine > 0 ? (perLine - 1) * 15 + 12 : 0;
+    size_t at = 0;
+    for (size_t line = 0; line < lineBytes.size(); ++line) {
+      std::string rest = big5.substr(at);
+      EXPECT_EQ(engine_->BreakBig5(Text(rest), 12, width), static_cast<int>(lineBytes[line])) << "screen, line " << line;
+      EXPECT_EQ(engine_->BreakBig5(Text(rest), step, quad, static_cast<float>(width)), static_cast<int>(lineBytes[line]))
+          << "scene, line " << line;
+      at += lineBytes[line];
+    }
+    EXPECT_EQ(at, big5.size());
+  }
 
   std::vector<std::unique_ptr<char[]>> texts_;
   bool inked_ = false;  // the fonts' glyphs carry ink (else they are empty)
@@ -192,27 +259,28 @@ TEST_F(Big5TextTest, WrappingFormStartsANewLineAfterPerLineCharacters) {
   EXPECT_LT(g[1].y, g[2].y);
 }
 
-// Closing punctuation stays on the line of the text it closes, both forms: a full line takes up
-// to two closing marks past its end (the elder's "……回來了！" and "……倒下了？" of ten to a line),
-// and nothing else. Expected lines are split by '|' (UTF-8; escapes and ASCII as in the text).
+// Closing punctuation never starts a wrapped line and an opening one never ends it, in both
+// forms: the character before a closing mark goes to the next line with it, so that no line is
+// wider than its perLine characters. Expected lines are split by '|' (UTF-8; escapes and ASCII as
+// in the text).
 TEST_F(Big5TextTest, ClosingPunctuationNeverStartsAWrappedLine) {
   const struct {
     const char* text;
     int perLine;
     const char* lines;
   } cases[] = {
-      {"一乙丁七乃九一乙丁七！乃九一乙丁七乃九一？", 10, "一乙丁七乃九一乙丁七！|乃九一乙丁七乃九一？"},
-      {"一乙丁！七乃", 3, "一乙丁！|七乃"},
-      {"一乙丁？", 3, "一乙丁？"},
-      {"一乙丁！」七", 3, "一乙丁！」|七"},
-      {"一乙丁……七乃", 3, "一乙丁……|七乃"},
-      {"一乙丁！」』七", 3, "一乙丁！」|』七"},  // no more than two past the end
-      {"一乙丁「七乃」", 3, "一乙丁|「七乃」"},  // an opening mark starts a line as any character
+      {"一乙丁七乃九一乙丁七！乃九一乙丁七乃九一？", 10, "一乙丁七乃九一乙丁|七！乃九一乙丁七乃九|一？"},
+      {"一乙丁！七乃", 3, "一乙|丁！七|乃"},
+      {"一乙丁？", 3, "一乙|丁？"},
+      {"一乙丁！」七", 3, "一乙|丁！」|七"},
+      {"一乙丁……七乃", 3, "一乙|丁……|七乃"},
+      {"一乙丁！」』七", 3, "一乙|丁！」|』七"},  // marks wider than a line: the line breaks where it must
+      {"一乙丁「七乃」", 3, "一乙丁|「七|乃」"},  // an opening mark stays with what it opens
       {"一乙丁七，", 3, "一乙丁|七，"},
-      {"ABC!D", 3, "ABC!|D"},   // ASCII closing marks are drawn full-width and close too
-      {"ABC).", 3, "ABC).|"},
-      {"ABC?,D", 3, "ABC?,|D"},
-      {"一乙丁@1！七", 3, "一乙丁@1！|七"},  // a colour escape between the line and its mark
+      {"ABC!D", 3, "ABC!|D"},   // a run wider than the line breaks inside it
+      {"ABC).", 3, "AB|C)."},   // ASCII closing marks are drawn full-width and close too
+      {"ABC?,D", 3, "AB|C?,D"},
+      {"一乙丁@1！七", 3, "一乙|丁@1！七"},  // a colour escape between the character and its mark
       {"一乙丁七乃九", 3, "一乙丁|七乃九"},
   };
   struct Case {
@@ -225,51 +293,22 @@ TEST_F(Big5TextTest, ClosingPunctuationNeverStartsAWrappedLine) {
   // Every closing mark on its own.
   for (const char* mark : {"，", "、", "。", "．", "‧", "；", "：", "？", "！", "…", "‥", "﹐", "﹑", "﹒", "﹔", "﹕",
                            "﹖", "﹗", "）", "｝", "〕", "】", "》", "〉", "」", "』", "’", "”"})
-    all.push_back({std::string("一乙丁") + mark + "七", 3, std::string("一乙丁") + mark + "|七"});
-  for (const Case& c : all) {
-    SCOPED_TRACE(c.text);
-    const std::string big5 = qv::Utf8ToBig5(c.text);
-    ASSERT_FALSE(big5.empty());
-    // Glyphs per expected line: characters drawn (escapes and their digit draw nothing).
-    std::vector<int> perLineGlyphs{0};
-    const std::string want = c.lines;
-    for (size_t i = 0; i < want.size();) {
-      const unsigned char b = static_cast<unsigned char>(want[i]);
-      if (want[i] == '|') {
-        perLineGlyphs.push_back(0);
-        ++i;
-      } else if (want[i] == '@') {
-        i += 2;
-      } else {
-        ++perLineGlyphs.back();
-        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      }
-    }
-    if (perLineGlyphs.back() == 0) perLineGlyphs.pop_back();
-    auto check = [&](const std::vector<float>& ys, const char* form) {
-      SCOPED_TRACE(form);
-      size_t at = 0;
-      for (size_t line = 0; line < perLineGlyphs.size(); ++line) {
-        for (int k = 0; k < perLineGlyphs[line]; ++k, ++at) {
-          ASSERT_LT(at, ys.size());
-          EXPECT_EQ(ys[at], ys[at - k]) << "glyph " << at << " is not on line " << line;
-          if (k == 0 && at > 0) { EXPECT_GT(ys[at], ys[at - 1]) << "glyph " << at << " does not start line " << line; }
-        }
-      }
-      EXPECT_EQ(at, ys.size());
-    };
-    qv::rec::ClearCalls(device_);
-    engine_->RenderBig5(10, 20, c.perLine, Text(big5), 12, 0xFFFFFFFF, 0, 0);
-    std::vector<float> ys;
-    for (const Glyph& g : ScreenGlyphs()) ys.push_back(g.y);
-    check(ys, "screen");
-    qv::rec::ClearCalls(device_);
-    engine_->RenderBig5(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(1, 1, 0), c.perLine, Text(big5), 1.0f,
-                        0xFFFFFFFF);
-    ys.clear();
-    for (const SceneGlyph& g : SceneGlyphs()) ys.push_back(g.ay);
-    check(ys, "scene");
-  }
+    all.push_back({std::string("一乙丁") + mark + "七", 3, std::string("一乙|丁") + mark + "七"});
+  for (const Case& c : all) ExpectLines(c.text, c.perLine, c.lines);
+}
+
+// A line breaks before a run of ASCII letters, digits and signs, or at a space in it, where that
+// fits; a run wider than the whole line breaks inside it.
+TEST_F(Big5TextTest, WrappedLinesKeepRunsOfLettersAndDigitsWhole) {
+  ExpectLines("一乙丁HP10", 5, "一乙丁|HP10");
+  ExpectLines("一乙30%", 3, "一乙|30%");
+  ExpectLines("一 ATK+5 DEF2", 5, "一 ATK+5 |DEF2");
+  ExpectLines("HP/MP一", 3, "HP/MP|一");  // a byte without a glyph is part of its run
+  ExpectLines("PPPPPPPPPPPP", 3, "PPPP|PPPP|PPPP");
+  // The dialogue line "拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100%" in the fixture's characters.
+  ExpectLines("一乙丁，七乃30九HP了二人。ATK+5 DEF2 MP 100%", 10, "一乙丁，七乃30九HP|了二人。ATK+5 |DEF2 MP 100%");
+  ExpectLines("一乙丁七乃", 0, "一|乙|丁|七|乃");
+  ExpectLines("A BC", 0, "A |B|C");
 }
 
 TEST_F(Big5TextTest, SceneFormsMoveTheCornersByTheirAdvances) {

@@ -438,8 +438,13 @@ TEST_F(BattleCommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharac
   } cases[] = {
       {"", static_cast<int>(l2.size()) * 8 + 20, 17, {l2}},
       {"hot", static_cast<int>(l2.size()) * 8 + 20, 32, {"hot", l2}},
-      {std::string(45, 'd'), 0, 47, {l2, std::string(30, 'd'), std::string(15, 'd')}},
-      {wide, 0, 47, {l2, std::string(29, 'a'), Big5("中文")}},
+      // A run of letters wider than a line breaks inside it; two lines as wide as 15 BIG5
+      // characters do not hold these 45, lines 8 pixels wider do.
+      {std::string(45, 'd'), 0, 47, {l2, std::string(23, 'd'), std::string(22, 'd')}},
+      {wide, 0, 47, {l2, std::string(22, 'a'), std::string(7, 'a') + Big5("中文")}},
+      // Words, numbers and signs stay whole: the lines break at a space or beside a BIG5 character.
+      {Big5("拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100%"), 242, 47,
+       {l2, Big5("拿去吧，恢復30點HP的草藥。"), "ATK+5 DEF2 MP 100%"}},
       {Big5("中文中文中文中文中文中文中文中文中文中文"), 242, 47,
        {l2, Big5("中文中文中文中文中文中文中文中"), Big5("文中文中文")}},
       // Thirty letters take more than 8 pixels a byte: the box grows to hold them (w 0: as wide
