@@ -218,8 +218,8 @@ std::string GoneBoxQuestion(const GAME_DATA& gd, int scene, int box, int type, b
     char count[64];
     std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
     question = label + count + BoxUsersText(users);
-    question += deleting ? "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。"
-                         : "清除後這些指令指向空的BOX (種類「無」), 在遊戲中不再有作用, 指令清單中會標為失效。";
+    if (deleting) question += "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。";
+    else question += std::string(cleared ? "清除後" : "改為「無」後") + "這些指令指向空的BOX, 在遊戲中不再有作用, 指令清單中會標為失效。";
   }
   if (laterPaths > 0) question += "\n後面鏡頭的鏡頭動線指令跟著改號, 仍指向原來的鏡頭。";
   if (!users.empty()) {
