@@ -57,6 +57,15 @@ std::vector<NAMED_BOX> BoxesNamedBy(const EVENT_CMD& cmd, int scene, const BoxTy
       add(scene, found);
       break;
     }
+    case CMD_CHOICE: {
+      // The game shows as many answers as have a text, each leading to the BOX in its place: the
+      // BOXes after them are not used.
+      int answers = 0;
+      for (int i = 0; i < 4; ++i)
+        answers += CmdText(cmd, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen).empty() ? 0 : 1;
+      for (int i = 0; i < answers; ++i) add(scene, CmdU16(cmd, cmdblk::kChoiceBox + 2 * i));
+      break;
+    }
     default:
       for (int off : BoxFieldsOf(cmd.code)) add(scene, CmdU16(cmd, off));
       break;
@@ -64,10 +73,10 @@ std::vector<NAMED_BOX> BoxesNamedBy(const EVENT_CMD& cmd, int scene, const BoxTy
   return out;
 }
 
-bool NamesDeletedBox(const EVENT_CMD& cmd, int scene, const BoxTypeOf& types, NAMED_BOX* which) {
+bool NamesGoneBox(const EVENT_CMD& cmd, int scene, const BoxTypeOf& types, NAMED_BOX* which) {
   if (!NamesBoxes(cmd.code)) return false;
   for (const NAMED_BOX& n : BoxesNamedBy(cmd, scene, types)) {
-    if (n.box < 0 || types(n.scene, n.box) == BOX_DELETED) {
+    if (n.box < 0 || BoxGone(types(n.scene, n.box))) {
       if (which) *which = n;
       return true;
     }
@@ -110,7 +119,7 @@ std::vector<BOX_USER> CommandsNaming(const GAME_DATA& gd, int scene, int box) {
   return users;
 }
 
-std::vector<BOX_USER> CommandsNamingDeletedBoxes(const uint8_t* image, size_t size) {
+std::vector<BOX_USER> CommandsNamingGoneBoxes(const uint8_t* image, size_t size) {
   std::vector<BOX_USER> users;
   if (!image || size < kTableSection) return users;
   // The scenes as the file stores them: each BOX's type and name, each stored command.
@@ -166,9 +175,9 @@ std::vector<BOX_USER> CommandsNamingDeletedBoxes(const uint8_t* image, size_t si
     const Scene& sc = scenes[size_t(s)];
     for (const Command& k : sc.commands) {
       // The commands of a BOX that is not used are not the game's.
-      if (sc.types[size_t(k.box)] == BOX_EMPTY || sc.types[size_t(k.box)] == BOX_DELETED) continue;
+      if (BoxGone(sc.types[size_t(k.box)])) continue;
       NAMED_BOX n;
-      if (!NamesDeletedBox(k.cmd, s, types, &n)) continue;
+      if (!NamesGoneBox(k.cmd, s, types, &n)) continue;
       users.push_back(BOX_USER{s, k.box, k.row, sc.name, sc.boxNames[size_t(k.box)], Text(k.cmd.text, sizeof k.cmd.text), n});
     }
   }
@@ -195,6 +204,30 @@ std::string BoxUsersText(const std::vector<BOX_USER>& users, size_t shown) {
     out += more;
   }
   return out;
+}
+
+std::string GoneBoxQuestion(const GAME_DATA& gd, int scene, int box, int type, bool cleared,
+                            const std::vector<BOX_USER>& users, int laterPaths) {
+  const std::string label = BoxLabel(gd, scene, box);
+  const bool deleting = type == BOX_DELETED;
+  std::string question;
+  if (users.empty()) {
+    question = deleting ? "要把 " + label + " 改為刪除物件嗎?\n遊戲中不再有這個物件。"
+                        : "要把 " + label + " 清除為空的BOX (種類「無」) 嗎?\n遊戲中不再有這個物件。";
+  } else {
+    char count[64];
+    std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
+    question = label + count + BoxUsersText(users);
+    if (deleting) question += "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。";
+    else question += std::string(cleared ? "清除後" : "改為「無」後") + "這些指令指向空的BOX, 在遊戲中不再有作用, 指令清單中會標為失效。";
+  }
+  if (laterPaths > 0) question += "\n後面鏡頭的鏡頭動線指令跟著改號, 仍指向原來的鏡頭。";
+  if (!users.empty()) {
+    if (deleting) question += "\n要把它改為刪除物件嗎?";
+    else if (cleared) question += "\n要清除它嗎? (種類改為「無」, 位置、大小和路徑點歸零)";
+    else question += "\n要把它的種類改為「無」嗎?";
+  }
+  return question;
 }
 
 int CameraOrdinal(const SCENE_DATA& scene, int box) {

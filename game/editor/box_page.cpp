@@ -584,7 +584,7 @@ void BoxPage::MarkBrokenCommands() {
   const int rows = std::min<int>(int(m_CommandRows.size()), kCommandsPerBox);
   for (int i = 0; i < rows; ++i) {
     NAMED_BOX n;
-    if (!NamesDeletedBox(box->commands[i], m_Data->curScene(), types, &n)) {
+    if (!NamesGoneBox(box->commands[i], m_Data->curScene(), types, &n)) {
       m_Commands.SetRowBroken(i, false);
       continue;
     }
@@ -594,10 +594,10 @@ void BoxPage::MarkBrokenCommands() {
       std::snprintf(note, sizeof note, "(鏡頭BOX已刪除)");
     } else if (n.box < 0) {
       std::snprintf(note, sizeof note, "(沒有第 %d 支鏡頭)", rail + 1);
-    } else if (n.scene != m_Data->curScene()) {
-      std::snprintf(note, sizeof note, "(場景 %03d BOX %03d 已刪除)", n.scene, n.box);
     } else {
-      std::snprintf(note, sizeof note, "(BOX %03d 已刪除)", n.box);
+      const char* gone = types(n.scene, n.box) == BOX_EMPTY ? "是空的" : "已刪除";
+      if (n.scene != m_Data->curScene()) std::snprintf(note, sizeof note, "(場景 %03d BOX %03d %s)", n.scene, n.box, gone);
+      else std::snprintf(note, sizeof note, "(BOX %03d %s)", n.box, gone);
     }
     m_Commands.SetRowBroken(i, true, note);
   }
@@ -609,9 +609,12 @@ void BoxPage::ChangeType() {
   EVENT_BOX* box = CurrentBox();
   const int type = m_Combos[ID_TYPE]->GetCurSel();
   if (!box || type < 0) return;
-  if (type == BOX_DELETED && box->boxType != BOX_DELETED) {
-    // Deleting a BOX that commands name is asked first; no keeps the type it had.
-    if (!DeleteBox(false)) {
+  // Deleting or emptying a BOX that commands name is asked first; no keeps the type it had. A BOX
+  // that is deleted already is no more there for the game when it is emptied.
+  const bool deleting = type == BOX_DELETED && box->boxType != BOX_DELETED;
+  const bool emptying = type == BOX_EMPTY && !BoxGone(box->boxType);
+  if (deleting || emptying) {
+    if (!(deleting ? DeleteBox(false) : EmptyBox())) {
       if (const EVENT_BOX* now = CurrentBox()) m_Combos[ID_TYPE]->SetCurSel(now->boxType);
     }
     return;
@@ -635,16 +638,28 @@ void BoxPage::ApplyType(EVENT_BOX& box, int type) {
 }
 
 bool BoxPage::DeleteBox(bool always) {
-  EVENT_BOX* box = CurrentBox();
+  const EVENT_BOX* box = CurrentBox();
   if (!box) return false;
-  const int scene = m_Data->curScene(), index = m_Data->curBox();
-  const std::string label = BoxLabel(*m_Data, scene, index);
-  if (box->boxType == BOX_EMPTY || box->boxType == BOX_DELETED) {
+  if (BoxGone(box->boxType)) {
     // Nothing to delete: said, so that the button is never seen doing nothing.
+    const std::string label = BoxLabel(*m_Data, m_Data->curScene(), m_Data->curBox());
     const std::string why = box->boxType == BOX_EMPTY ? " 是空的 (種類「無」), 沒有物件可以刪除。" : " 已是刪除物件。";
     qv::MessageBoxUtf8(nullptr, (label + why).c_str(), "刪除事件BOX", MB_OK | MB_ICONINFORMATION);
     return false;
   }
+  return RemoveBox(BOX_DELETED, always);
+}
+
+bool BoxPage::EmptyBox() {
+  const EVENT_BOX* box = CurrentBox();
+  if (!box || BoxGone(box->boxType)) return false;
+  return RemoveBox(BOX_EMPTY, false);
+}
+
+bool BoxPage::RemoveBox(int type, bool always) {
+  EVENT_BOX* box = CurrentBox();
+  if (!box) return false;
+  const int scene = m_Data->curScene(), index = m_Data->curBox();
   const std::vector<BOX_USER> users = CommandsNaming(*m_Data, scene, index);
   SCENE_DATA* s = SceneAt(*m_Data, scene);
   // A camera BOX's number among the scene's camera BOXes names its rail: the rails after it are
@@ -652,29 +667,21 @@ bool BoxPage::DeleteBox(bool always) {
   const int ordinal = s ? CameraOrdinal(*s, index) : -1;
   const int later = ordinal >= 0 ? PathsNamingLaterCameras(*s, ordinal) : 0;
   if (always || !users.empty()) {
-    std::string question;
-    if (users.empty()) {
-      question = "要把 " + label + " 改為刪除物件嗎?\n遊戲中不再有這個物件。";
-    } else {
-      char count[64];
-      std::snprintf(count, sizeof count, " 有 %zu 個指令用到它:\n", users.size());
-      question = label + count + BoxUsersText(users) +
-                 "刪除後這些指令指向已刪除的BOX, 指令清單中會標為失效。";
-    }
-    if (later > 0) question += "\n後面鏡頭的鏡頭動線指令跟著改號, 仍指向原來的鏡頭。";
-    if (!users.empty()) question += "\n要把它改為刪除物件嗎?";
-    if (!Modal().YesNo(question, "刪除事件BOX")) return false;
+    const std::string title = type == BOX_DELETED ? "刪除事件BOX" : "清除事件BOX";
+    if (!Modal().YesNo(GoneBoxQuestion(*m_Data, scene, index, type, false, users, later), title)) return false;
+    // The question held the program's loop: the BOX is looked up again.
+    if (m_Data->curScene() != scene || m_Data->curBox() != index) return false;
     box = CurrentBox();
     if (!box) return false;
   }
-  ApplyType(*box, BOX_DELETED);
+  ApplyType(*box, type);
   if (s && ordinal >= 0 && FollowDeletedCamera(*s, ordinal) > 0) {
     // The command rows show the new numbers.
     if (int(m_CommandRows.size()) >= kCommandsPerBox && box->commands)
       for (int i = 0; i < kCommandsPerBox; ++i) m_Commands.SetRowValue(i, FieldText(box->commands[i].text));
     MarkBrokenCommands();
   }
-  if (m_Combos[ID_TYPE]->GetCount() > BOX_DELETED) m_Combos[ID_TYPE]->SetCurSel(BOX_DELETED);
+  if (m_Combos[ID_TYPE]->GetCount() > type) m_Combos[ID_TYPE]->SetCurSel(type);
   return true;
 }
 

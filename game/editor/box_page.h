@@ -50,8 +50,11 @@ class BoxPage : public RecordPage {
   // BOX list's 刪除). False, the BOX unchanged, when the author says no or there is nothing to
   // delete (an empty or already deleted BOX).
   bool DeleteBox(bool always);
-  // Shows as broken the rows of the command list whose commands name a deleted BOX (or a camera
-  // BOX the scene does not have).
+  // Empties the current BOX (種類 無) as the type choice does: asked first, with the same list, when
+  // commands name it. False, the BOX unchanged, when the author says no.
+  bool EmptyBox();
+  // Shows as broken the rows of the command list whose commands name a BOX that is gone (deleted or
+  // empty, or a camera BOX the scene does not have).
   void MarkBrokenCommands();
   void ChangeTarget();
   void ApplyPointCount();
@@ -103,6 +106,9 @@ class BoxPage : public RecordPage {
   void ShowCommandEditor();
   // The BOX takes `type` as the type choice gives it: target lists, caption, colour, counts.
   void ApplyType(EVENT_BOX& box, int type);
+  // Makes the current BOX `type` (刪除物件 or 無), asking first when commands name it or `always`;
+  // camera paths follow a camera BOX that goes.
+  bool RemoveBox(int type, bool always);
   void PaintCurrentColour();
   void ShowSizes();
   void ShowNotes();

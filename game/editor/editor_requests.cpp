@@ -155,9 +155,9 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
     m_EditorFile = path;
     // The file as written is the one the next save compares with.
     m_EditorFileStamp = StampWithBytes(path, image.data(), image.size());
-    broken = CommandsNamingDeletedBoxes(image.data(), image.size());
+    broken = CommandsNamingGoneBoxes(image.data(), image.size());
     if (broken.empty()) std::snprintf(text, sizeof text, " 已存檔: %s", path.c_str());
-    else std::snprintf(text, sizeof text, " 已存檔: %s (%zu 個指令指向已刪除的BOX)", path.c_str(), broken.size());
+    else std::snprintf(text, sizeof text, " 已存檔: %s (%zu 個指令指向已刪除或空的BOX)", path.c_str(), broken.size());
   } else {
     DebugLog("Database file not written: " + path);
     std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
@@ -166,10 +166,10 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   m_Editor->SetStatusText(1, kSelectionPart, text);
   m_EditorSavedShown = ok;
   ShowEditorFileState();
-  // Commands left naming a deleted BOX are saved as they stand; the author is told where they are.
+  // Commands left naming a BOX that is gone are saved as they stand; the author is told where they are.
   if (!broken.empty()) {
     char count[96];
-    std::snprintf(count, sizeof count, "已存檔。有 %zu 個指令指向已刪除的事件BOX (或不存在的鏡頭):\n", broken.size());
+    std::snprintf(count, sizeof count, "已存檔。有 %zu 個指令指向已刪除或空的事件BOX (或不存在的鏡頭):\n", broken.size());
     ShowMessage(count + BoxUsersText(broken) + "這些指令在所屬BOX的指令清單中標為失效。", MB_OK | MB_ICONWARNING,
                 "Veltrane編輯器");
   }

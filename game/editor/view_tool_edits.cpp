@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "data/db_files.h"
+#include "editor/box_names.h"
 #include "editor/command_records.h"
+#include "editor/editor_hosts.h"
 #include "editor/view_tools.h"
+#include "mfc/afxdlgs.h"
 #include "runtime/game_view.h"
 
 namespace {
@@ -213,6 +216,9 @@ void GameView::ClearEventBox(int index) {
   if (!m_GameData) return;
   EVENT_BOX* box = CurrentSceneBox(*m_GameData, index);
   if (!box) return;
+  SCENE_DATA& scene = m_GameData->scenes[m_GameData->curScene()];
+  // A camera BOX's number among the scene's camera BOXes names its rail: the camera paths follow it.
+  const int ordinal = CameraOrdinal(scene, index);
   const int former = BoxPointVectors(*box);
   for (int i = 0; i < former; ++i) {
     if (VEC3* q = BoxPoint(*box, i)) *q = VEC3{0, 0, 0};
@@ -227,7 +233,41 @@ void GameView::ClearEventBox(int index) {
   box->pathProgress = 0;
   box->pathSpeed = 0;
   box->pathDirection = 0;
+  FollowDeletedCamera(scene, ordinal);
   NotifyBoxPage(BOX_PAGE_REFRESH);
+}
+
+bool GameView::AskToClearEventBox(int index) {
+  if (!m_GameData) return false;
+  GAME_DATA& gd = *m_GameData;
+  const EVENT_BOX* box = CurrentSceneBox(gd, index);
+  if (!box) return false;
+  if (m_AskingToClear) {
+    // A request posted while the question is up (a click held on) goes with the question.
+    gd.inputMode = MODE_IDLE;
+    gd.inputCode = 0;
+    return false;
+  }
+  const int scene = gd.curScene();
+  // A BOX that is gone already leaves the commands as they were; one nothing names is cleared at once.
+  const std::vector<BOX_USER> users = BoxGone(box->boxType) ? std::vector<BOX_USER>() : CommandsNaming(gd, scene, index);
+  if (users.empty()) return true;
+  // The request is taken before the question: the program's loop runs behind it, and neither its
+  // frames nor a click held on may ask again.
+  gd.inputMode = MODE_IDLE;
+  gd.inputCode = 0;
+  const int ordinal = CameraOrdinal(gd.scenes[scene], index);
+  const int later = ordinal >= 0 ? PathsNamingLaterCameras(gd.scenes[scene], ordinal) : 0;
+  m_AskingToClear = true;
+  const bool yes = Modal().YesNo(GoneBoxQuestion(gd, scene, index, BOX_EMPTY, true, users, later), "清除事件BOX");
+  m_AskingToClear = false;
+  // What the game did in the frames behind the question is not the author's edit.
+  if (m_Editor) m_Editor->authored.Rebase(gd);
+  if (gd.inputMode == MODE_EDIT && gd.inputCode == 11) {
+    gd.inputMode = MODE_IDLE;
+    gd.inputCode = 0;
+  }
+  return yes && gd.curScene() == scene && gd.curBox() == index;
 }
 
 bool GameView::RunViewToolRequest() {
@@ -244,7 +284,9 @@ bool GameView::RunViewToolRequest() {
       gd.inputMode = MODE_IDLE;
       gd.inputCode = 0;
       break;
-    case 11: ClearEventBox(box); break;
+    case 11:
+      if (AskToClearEventBox(box)) ClearEventBox(box);
+      break;
     case 12: MoveEventBoxToPick(box, ref.x, ref.y); break;
     case 13:
       RotateEventBox(box, ref.x - m_CursorPos.x);

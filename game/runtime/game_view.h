@@ -659,7 +659,14 @@ class GameView : public GameFileHost {
   // Copies BOX `box` into the scene's first empty slot; false when there is none or nothing was
   // picked.
   bool CopyEventBoxToPick(int box, int x, int y);
+  // Empties BOX `box` (type, place, size, points); the scene's camera paths follow a camera BOX
+  // that goes.
   void ClearEventBox(int box);
+  // Before the clear tool empties BOX `box`: true to clear it. A BOX that commands name is cleared
+  // only when the author says so (the commands are listed); the request is taken before the
+  // question, so that it is asked once.
+  bool AskToClearEventBox(int box);
+  bool m_AskingToClear = false;
   // The ground point under window point (x, y): inside the view, on the scene's collision layer.
   bool PickGround(int x, int y, D3DXVECTOR3* at);
   // Carries out a view-tool request (codes 10 to 15) of the mailbox; false for any other code or

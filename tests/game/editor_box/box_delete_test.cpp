@@ -1,18 +1,23 @@
 // Deleting an event BOX as an author expects: the BOX list's 新增 chooses the first free BOX and
 // 刪除 turns the chosen BOX into 刪除物件 after asking; turning a BOX that commands name into
-// 刪除物件 asks first and lists those commands (every code that names a BOX); a command left
-// naming a deleted BOX is marked broken in the command list.
+// 刪除物件, or emptying it (種類 無, the 3-D view's clear), asks first and lists those commands
+// (every code that names a BOX); a command left naming a deleted or empty BOX is marked broken in
+// the command list and told at save.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "data/command_blocks.h"
 #include "editor/box_names.h"
+#include "editor/command_records.h"
 #include "editor/editor_hosts.h"
 #include "fixtures/game_data_fixture.h"
+#include "game/editor/editor_program_fixture.h"
 #include "mfc/afxdlgs.h"
+#include "runtime/main_dialog.h"
 #include "win32/msgbox.h"
 
 namespace {
@@ -72,11 +77,14 @@ void Name(EVENT_BOX& b, const char* name) {
   std::strncpy(b.name, name, sizeof b.name - 1);
 }
 
-// A command of `code` whose u16 at `offset` (u8 for a camera path) holds `value`, with `text`.
+// A command of `code` whose u16 at `offset` (u8 for a camera path) holds `value`, with `text`. A
+// choice has four answers.
 void MakeCommand(EVENT_CMD& c, int code, int offset, int value, const char* text) {
   SetCommandCode(c, static_cast<uint8_t>(code));
   if (code == CMD_CAMERA_PATH) SetCmdU8(c, offset, static_cast<uint8_t>(value));
   else SetCmdU16(c, offset, static_cast<uint16_t>(value));
+  for (int i = 0; code == CMD_CHOICE && i < 4; ++i)
+    SetCmdText(c, cmdblk::kChoiceText + i * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen, "yes");
   std::memset(c.text, 0, sizeof c.text);
   std::strncpy(c.text, text, sizeof c.text - 1);
 }
@@ -164,6 +172,7 @@ TEST(BoxDelete, EveryCommandNamingTheBoxIsListedThenMarkedBroken) {
     SCOPED_TRACE(c.what);
     Editor e;
     const bool camera = c.code == CMD_CAMERA_PATH;
+    e.box(0).boxType = BOX_STORY;  // the BOX the command's other fields name is there
     e.box(kTarget).boxType = camera ? BOX_CAMERA : BOX_CHARACTER;
     Name(e.box(kTarget), "hunter");
     e.box(2).boxType = BOX_CAMERA;  // the scene's first camera BOX
@@ -283,6 +292,252 @@ TEST(BoxDelete, ThePanelListsShowWholeRowsOnly) {
     // Below the list lies the page's group box, not the list.
     EXPECT_LE(r.bottom, l->GetDlgItem(IDC_PANEL_GROUP)->GetWindowRect().top);
   }
+}
+
+// ---- The ways a BOX stops being there, in the running editor ---------------------------------
+
+// The editor as it runs, its current scene holding a story BOX kTarget (placed, with a point), a
+// BOX kUser whose command kRow is `code` naming `named`, and the BOX page shown.
+class BoxGoing : public edtest::EditorProgramTest {
+ protected:
+  void SetUp() override {
+    g_messages.clear();
+    oldHook_ = qv::SetMessageBoxHook([](const char* text, const char*, UINT) {
+      g_messages.push_back(text);
+      return IDOK;
+    });
+  }
+  void TearDown() override { qv::SetMessageBoxHook(oldHook_); }
+  void Start(int named, int type = BOX_STORY, int code = CMD_CHAIN_EVENT, int offset = cmdblk::kChainBox) {
+    StartEditor();
+    gd().running = 1;
+    for (int b = 0; b < kBoxesPerScene; ++b) box(b).boxType = BOX_EMPTY;
+    EVENT_BOX& t = box(kTarget);
+    t.boxType = static_cast<uint8_t>(type);
+    Name(t, "hunter");
+    t.centre = VEC3{30, 0, 40};
+    t.size = VEC3{12, 12, 12};
+    EnsureBoxPoints(t, 1);
+    t.points[0] = t.centre;
+    t.pointCount = 1;
+    box(kOther).boxType = BOX_STORY;  // a BOX no command names
+    box(kOther).centre = VEC3{5, 0, 5};
+    EVENT_BOX& user = box(kUser);
+    user.boxType = BOX_STORY;
+    Name(user, "elder");
+    MakeCommand(user.commands[kRow], code, offset, named, "named");
+    user.commandCount = kRow + 1;
+    AdoptTables();
+    host().LeftTab().UserSelect(1);
+  }
+  SCENE_DATA& scene() { return gd().scenes[gd().curScene()]; }
+  EVENT_BOX& box(int i) { return scene().boxes[i]; }
+  GameViewDialog& host() { return view().Editor()->m_GameView; }
+  BoxPage& page() { return host().m_BoxList.Page(); }
+  void ChooseBox(int row) {
+    PropertyList& l = host().m_BoxList.List();
+    l.SetTopIndex(row);
+    l.OnLButtonDown(POINT{100, 5});
+    l.OnLButtonUp(POINT{100, 5});
+  }
+  int Questions() const {
+    int n = 0;
+    for (const auto& c : modal_.calls) n += c.kind == "yesno" ? 1 : 0;
+    return n;
+  }
+  // The 3-D view's clear tool on the current BOX, as its request runs in a frame.
+  void ClearInView() {
+    Post(MODE_EDIT, 11);
+    view().UpdateFrame();
+  }
+  // Saves through the editor's save tool, as the menu does.
+  void Save() {
+    modal_.Push({true, dir_.File("saved" + std::to_string(++saves_) + ".dat"), 0});
+    Post(MODE_TOOL, TOOL_SAVE_DAT);
+    view().UpdateFrame();
+  }
+  static constexpr int kOther = 9;
+  qv::MessageBoxHook oldHook_ = nullptr;
+  int saves_ = 0;
+};
+
+enum class Way { kListDelete, kTypeDeleted, kTypeEmpty, kClearTool };
+
+// Every way a BOX stops being there for the game: a BOX no command names goes at once (the list's
+// 刪除 asks in any case); one that commands name asks first with the commands listed, no leaves it
+// as it was, and yes leaves the command marked broken in its list and told at save.
+TEST_F(BoxGoing, EveryWayOfEmptyingOrDeletingANamedBoxAsksFirst) {
+  struct Case {
+    const char* what;
+    Way way;
+    int type;          // what the BOX becomes
+    bool asksUnnamed;  // asked also when no command names the BOX
+  } cases[] = {
+      {"the BOX list's 刪除", Way::kListDelete, BOX_DELETED, true},
+      {"種類 刪除物件", Way::kTypeDeleted, BOX_DELETED, false},
+      {"種類 無", Way::kTypeEmpty, BOX_EMPTY, false},
+      {"the 3-D view's clear", Way::kClearTool, BOX_EMPTY, false},
+  };
+  // Each way in a program of its own (a failed check ends its way only).
+  auto run = [&](const Case& c) {
+    Start(kTarget);
+    auto go = [&] {
+      switch (c.way) {
+        case Way::kListDelete: static_cast<CButton*>(host().m_BoxList.GetDlgItem(1031))->UserClick(); break;
+        case Way::kTypeDeleted: page().Combo(1051)->UserSelect(BOX_DELETED); break;
+        case Way::kTypeEmpty: page().Combo(1051)->UserSelect(BOX_EMPTY); break;
+        case Way::kClearTool: ClearInView(); break;
+      }
+    };
+    // Nothing names it: gone at once.
+    ChooseBox(kOther);
+    if (c.asksUnnamed) modal_.Push({true, "", 0});
+    go();
+    EXPECT_EQ(Questions(), c.asksUnnamed ? 1 : 0);
+    EXPECT_EQ(box(kOther).boxType, c.type);
+    const int asked = Questions();
+
+    // Named: asked, with where the command is; no leaves the BOX as it was.
+    ChooseBox(kTarget);
+    modal_.Push({false, "", 0});
+    go();
+    ASSERT_EQ(Questions(), asked + 1);
+    const std::string& q = modal_.calls.back().start;
+    char where[64];
+    std::snprintf(where, sizeof where, "場景 %03d BOX 003「elder」 指令 04: named", gd().curScene());
+    EXPECT_NE(q.find(where), std::string::npos) << q;
+    EXPECT_NE(q.find("BOX 007「hunter」"), std::string::npos) << q;
+    EXPECT_EQ(box(kTarget).boxType, BOX_STORY);
+    EXPECT_EQ(box(kTarget).centre.x, 30.0f);
+    EXPECT_EQ(box(kTarget).size.y, 12.0f);
+    EXPECT_EQ(box(kTarget).pointCount, 1);
+    EXPECT_EQ(page().Combo(1051)->GetCurSel(), BOX_STORY);
+    EXPECT_FALSE(gd().inputMode == MODE_EDIT && gd().inputCode == 11) << "the clear request is taken";
+    view().UpdateFrame();
+    EXPECT_EQ(Questions(), asked + 1) << "asked once";
+
+    // Yes: gone, as the way makes it.
+    modal_.Push({true, "", 0});
+    go();
+    ASSERT_EQ(Questions(), asked + 2);
+    EXPECT_EQ(box(kTarget).boxType, c.type);
+    EXPECT_EQ(page().Combo(1051)->GetCurSel(), c.type);
+    if (c.way == Way::kClearTool) EXPECT_EQ(box(kTarget).size.y, 0.0f);
+
+    // The command left naming it is marked, and the save says where it is.
+    ChooseBox(kUser);
+    const ListEntry* row = page().Commands().Row(kRow);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->broken, 1);
+    EXPECT_NE(row->note.find(c.type == BOX_EMPTY ? "BOX 007 是空的" : "BOX 007 已刪除"), std::string::npos) << row->note;
+    g_messages.clear();
+    Save();
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_NE(g_messages[0].find(where), std::string::npos) << g_messages[0];
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c);
+    main_.reset();
+    modal_.calls.clear();
+    modal_.answers.clear();
+  }
+}
+
+// The clear's question holds the program's loop: the frames behind it run the view, and a click
+// held on posts the request again. It is asked once, and what the game moves behind it is not the
+// author's edit.
+TEST_F(BoxGoing, TheViewsClearAsksOnceWhileTheLoopRunsBehindTheQuestion) {
+  struct Behind : ModalService {
+    std::function<void()> loop;  // what runs behind the question
+    std::vector<bool> answers;
+    int asked = 0;
+    bool YesNo(const std::string&, const std::string&) override {
+      ++asked;
+      loop();
+      const bool yes = answers.front();
+      answers.erase(answers.begin());
+      return yes;
+    }
+    bool ChooseColor(COLORREF*) override { return false; }
+    bool ChooseFont(std::string*) override { return false; }
+    bool OpenFile(const std::string&, const std::string&, std::string*) override { return false; }
+    bool SaveFile(const std::string&, const std::string&, std::string*) override { return false; }
+    SaveChoice SaveChanges(const std::string&, const std::string&) override { return SaveChoice::kCancel; }
+  } behind;
+  behind.loop = [this] {
+    for (int i = 0; i < 3; ++i) {
+      Post(MODE_EDIT, 11);  // the click held on
+      main_->LoopPass();
+      view().UpdateFrame();
+    }
+    box(kOther).centre.x += 7.0f;  // the game moves a BOX meanwhile
+    Post(MODE_EDIT, 11);             // and the click is held as the question closes
+  };
+  behind.answers = {false, true};
+  Start(kTarget);
+  ModalService* scripted = SetModalService(&behind);
+  ChooseBox(kTarget);
+  const std::vector<uint8_t> before = ed().authored.Image();
+  ClearInView();
+  EXPECT_EQ(behind.asked, 1);
+  EXPECT_EQ(box(kTarget).boxType, BOX_STORY);
+  for (int i = 0; i < 3; ++i) view().UpdateFrame();
+  EXPECT_EQ(behind.asked, 1);
+  EXPECT_TRUE(ed().authored.Image() == before) << "nothing of the author's changed";
+  ClearInView();
+  EXPECT_EQ(behind.asked, 2);
+  EXPECT_EQ(box(kTarget).boxType, BOX_EMPTY);
+  for (int i = 0; i < 3; ++i) view().UpdateFrame();
+  EXPECT_EQ(behind.asked, 2);
+  SetModalService(scripted);
+}
+
+// A camera path names the n-th camera BOX of its scene: emptying a camera BOX, by its type or in
+// the view, leaves the paths naming it naming none, and the paths naming later camera BOXes still
+// name them.
+TEST_F(BoxGoing, CameraPathsFollowAnEmptiedCameraBox) {
+  auto run = [&](bool inView) {
+    // BOX 2 is the first camera BOX, kTarget the second, BOX 12 the third.
+    Start(1, BOX_CAMERA, CMD_CAMERA_PATH, cmdblk::kCameraRail);
+    box(2).boxType = BOX_CAMERA;
+    box(12).boxType = BOX_CAMERA;
+    MakeCommand(box(kUser).commands[1], CMD_CAMERA_PATH, cmdblk::kCameraRail, 2, "third");
+    AdoptTables();
+    ChooseBox(kTarget);
+    modal_.Push({true, "", 0});
+    if (inView) ClearInView();
+    else page().Combo(1051)->UserSelect(BOX_EMPTY);
+    ASSERT_EQ(Questions(), 1);
+    EXPECT_NE(modal_.calls.back().start.find("改號"), std::string::npos) << modal_.calls.back().start;
+    EXPECT_EQ(box(kTarget).boxType, BOX_EMPTY);
+    EXPECT_EQ(CmdU8(box(kUser).commands[kRow], cmdblk::kCameraRail), kNoCameraRail);
+    EXPECT_EQ(CmdU8(box(kUser).commands[1], cmdblk::kCameraRail), 1);  // BOX 12, now the second
+  };
+  for (bool inView : {false, true}) {
+    SCOPED_TRACE(inView ? "the 3-D view's clear" : "種類 無");
+    run(inView);
+    main_.reset();
+    modal_.calls.clear();
+    modal_.answers.clear();
+  }
+}
+
+// A choice leads to the BOXes of the answers it shows (as many as have a text): an answer left
+// without a text names no BOX, and deleting the BOX its place holds asks nothing and leaves the
+// choice unmarked.
+TEST_F(BoxGoing, AChoiceNamesTheBoxesOfItsShownAnswersOnly) {
+  Start(kTarget, BOX_STORY, CMD_CHOICE, cmdblk::kChoiceBox + 6);
+  EVENT_CMD& choice = box(kUser).commands[kRow];
+  for (int i = 0; i < 3; ++i) SetCmdU16(choice, cmdblk::kChoiceBox + 2 * i, kOther);
+  SetCmdText(choice, cmdblk::kChoiceText + 3 * cmdblk::kChoiceTextLen, cmdblk::kChoiceTextLen, "");
+  ChooseBox(kTarget);
+  modal_.Push({true, "", 0});
+  page().Combo(1051)->UserSelect(BOX_DELETED);
+  EXPECT_EQ(Questions(), 0);
+  EXPECT_EQ(box(kTarget).boxType, BOX_DELETED);
+  ChooseBox(kUser);
+  EXPECT_EQ(page().Commands().Row(kRow)->broken, 0);
 }
 
 }  // namespace
