@@ -166,9 +166,16 @@ bool ItemPage::OnInitDialog() {
   SetNumberField(m_Ctl.AddEdit(this, IDC_ITEM_NUMBER, Cell(2, 3)), 0, UINT16_MAX);
   m_Ctl.AddLabel(this, Cell(0, 4), "說明");
   SetTextField(m_Ctl.AddEdit(this, IDC_ITEM_DESCRIPTION, Cell(1, 4, 4)), sizeof(ITEM_DATA::description));
-  // Beside the name and the description: where the game shows them cut.
-  m_NameNote.Create(this, -1, Cell(5, 0, 4), "");
-  m_DescriptionNote.Create(this, -1, Cell(5, 4, 4), "");
+  // Under the values, across the page: where the game shows the name and the description cut,
+  // each note in two lines where it takes them.
+  RECT note = Cell(0, 21, 9);
+  note.bottom += 24;
+  m_NameNote.Create(this, -1, note, "");
+  note.top += 48;
+  note.bottom += 48;
+  m_DescriptionNote.Create(this, -1, note, "");
+  m_NameNote.SetWrapping(true);
+  m_DescriptionNote.SetWrapping(true);
   // Switch k lets the member of party slot k wear the item (the equipment screen, and the shop's
   // comparison for the first three); the party has four slots, so the fifth is not read.
   for (int i = 0; i < 5; ++i)

@@ -16,9 +16,11 @@ const Column kStatusWorn{"狀態畫面的裝備", 482, 612, 0, 1, 0, 1, 1, 0};
 const Column kBattleListName{"戰鬥清單", 257, 366, 0, 1, 0, 1, 1, 0};
 const Column kBattleDrop{"戰利品", 291, 452, 0, 1, 0, 2, 1, 0};
 const Column kMagicName{"魔法清單", 320, 498, 0, 1, 0, 1, 1, 0};
-const Column kLearntMagic{"升級時學會的魔法", 170, 638, 0, -1, 24, 2, 1, 0};
+// The level-up panel: the learnt magic on its strip, which ends at 600; the member's name before the
+// label "等級" the panel's picture shows at 392, left of the level.
+const Column kLearntMagic{"升級時學會的魔法", 170, 596, 0, -1, 24, 2, 1, 0};
 const Column kEnemyName{"戰鬥中的敵人名稱", 59, 167, 0, 0, 0, 2, 1, 0};
-const Column kLevelUpName{"升級畫面的名稱", 300, 446, 0, 3, 0, 2, 1, 0};
+const Column kLevelUpName{"升級畫面的名稱", 300, 388, 0, 3, 0, 2, 1, 0};
 const Column kItemsDescription{"道具畫面的說明", 6, 278, 0, 1, 0, 2, 2, 14};
 const Column kMagicDescription{"魔法畫面的說明", 8, 278, 0, 1, 0, 1, 2, 14};
 const Column kEquipmentDescription{"裝備畫面的說明", 367, 638, 0, 1, 0, 0, 2, 14};

@@ -34,9 +34,9 @@ extern const Column kStatusWorn;       // the status screen's worn pieces, insid
 extern const Column kBattleListName;   // a row of the battle's magic, item and special lists
 extern const Column kBattleDrop;       // the battle results' drops, inside the panel
 extern const Column kMagicName;        // the magic screen's list, up to the cost
-extern const Column kLearntMagic;      // the level-up panel's learnt magic
+extern const Column kLearntMagic;      // the level-up panel's learnt magic, on its strip
 extern const Column kEnemyName;        // an enemy's line in battle, inside its frame
-extern const Column kLevelUpName;      // the level-up panel's member, up to the level
+extern const Column kLevelUpName;      // the level-up panel's member, up to the label of the level
 // Descriptions.
 extern const Column kItemsDescription;
 extern const Column kMagicDescription;

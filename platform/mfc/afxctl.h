@@ -256,9 +256,14 @@ class CStatic : public CWnd {
   // The colour of a text label's characters, 0xAARRGGBB (black unless set).
   void SetTextColour(uint32_t argb) { m_TextColour = argb; }
   uint32_t TextColour() const { return m_TextColour; }
+  // A label that breaks its text into lines as wide as itself (at spaces), as many as its height
+  // shows; otherwise the text stands on one line, however long.
+  void SetWrapping(bool on) { m_Wraps = on; }
+  bool Wraps() const { return m_Wraps; }
 
  private:
   uint32_t m_TextColour = 0xFF000000u;
+  bool m_Wraps = false;
 };
 
 class CEdit : public CWnd {

@@ -763,7 +763,12 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
     case CTL_STATIC: {
       const CStatic* label = dynamic_cast<const CStatic*>(w);
       const uint32_t c = label ? label->TextColour() : 0xFF000000u;
-      dl->AddText(a, IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF), text.c_str());
+      const ImU32 colour = IM_COL32((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, (c >> 24) & 0xFF);
+      if (label && label->Wraps()) {
+        dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), a, colour, text.c_str(), nullptr, size.x);
+      } else {
+        dl->AddText(a, colour, text.c_str());
+      }
       break;
     }
     case CTL_EDIT: {

@@ -2,6 +2,7 @@
 // window shows the 3-D view beside the panels, the tabs are walked through the window model, and
 // frames are saved as PNG files for a person to look at.
 #include "game/editor/editor_gl_fixture.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -126,6 +127,54 @@ TEST_F(EditorWindowTest, AnOpenDropDownListHidesThePageUnderIt) {
   Image open = Grab();
   EXPECT_TRUE(SavePng(open, FramePath("vtrpg_editor_drop_down.png")));
   EXPECT_LE(colours(open, strip), 3u) << "what lies under the open list shows through it";
+}
+
+// The item page's notes on where the game cuts an item's name and description, for a name every
+// place cuts and a description at its limit: each note's red letters stand inside its own lines on
+// the page, the whole note in sight (none runs on past its lines or the window's edge).
+TEST_F(EditorWindowTest, AnItemsNotesStandWholeOnThePage) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  SetRecordText(gd.items[1].name, qv::Utf8ToBig5("WMWMWMWMWMWMWMWMWMWMWMWMWMWMWMW").c_str());
+  SetRecordText(gd.items[1].description,
+                qv::Utf8ToBig5("拿去吧，恢復30點HP的草藥。ATK+5 DEF2 MP 100%這是村長親手採的").c_str());
+  ed.Tab().UserSelect(1);
+  AttribDbDialog& db = ed.m_AttribDb;
+  db.Tab().UserSelect(2);
+  PropertyList& list = db.m_ItemList.List();
+  list.SetTopIndex(1);
+  list.OnLButtonDown(POINT{100, 5});
+  list.OnLButtonUp(POINT{100, 5});
+  Frames(3);
+  CStatic& nameNote = db.m_ItemPage.NameNote();
+  CStatic& descriptionNote = db.m_ItemPage.DescriptionNote();
+  ASSERT_NE(nameNote.GetWindowText().find("戰利品"), std::string::npos) << nameNote.GetWindowText();
+  ASSERT_NE(descriptionNote.GetWindowText().find("商店的說明"), std::string::npos) << descriptionNote.GetWindowText();
+  const Image frame = Grab();
+  EXPECT_TRUE(SavePng(frame, FramePath("vtrpg_editor_item_notes.png")));
+  // The notes' red (0xC00000, smoothed at the letters' edges) and where it lies.
+  const RECT lines[2] = {InTopWindow(nameNote), InTopWindow(descriptionNote)};
+  const RECT page = InTopWindow(db.m_ItemPage);
+  for (const RECT& r : lines) {
+    EXPECT_GE(r.left, page.left);
+    EXPECT_LE(r.right, page.right);
+  }
+  int red = 0, outside = 0;
+  POINT first{-1, -1};
+  for (int y = 0; y < frame.h; ++y)
+    for (int x = 0; x < frame.w; ++x) {
+      const uint32_t p = frame.At(x, y);
+      const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+      if (r < 150 || g > r / 2 || b > r / 2) continue;
+      ++red;
+      bool in = false;
+      for (const RECT& l : lines) in = in || (x >= l.left && x < l.right && y >= l.top && y < l.bottom);
+      if (!in && outside++ == 0) first = POINT{x, y};
+    }
+  EXPECT_GT(red, 400) << "the notes are drawn";
+  EXPECT_EQ(outside, 0) << "red at (" << first.x << ", " << first.y << ") outside the notes' lines";
 }
 
 }  // namespace

@@ -764,7 +764,40 @@ class BattlePlacesTest : public TextPlacesTest {
            gd().battle.battlePhase = PHASE_FIGHT;
          },
          [this] { return Design({200, 100, 454, 304}); }, f1, true},
+        // The level-up panel: the member's name on the level's strip ends before the label "等級"
+        // the sample's picture shows before the level (at 392); the magic learnt stays on its
+        // strip (60, 368)-(600, 414).
+        {"level-up-name", 31,
+         [this](const std::string& t) {
+           LevelUp(t, 0, "");
+           Hud();
+           gd().battle.battlePhase = PHASE_FIGHT;
+         },
+         // (The mark is looked for in the last 14 pixels of ink, as at the lists' 16-pixel glyphs: a
+         // 24-pixel cell's width reaches into the character before the mark's dots.)
+         [this] { return Design({268, 60, 390, 104}); }, 16, true},
+        {"level-up-magic", 31,
+         [this, n](const std::string& t) {
+           LevelUp(n, 10, t);
+           Hud();
+           gd().battle.battlePhase = PHASE_FIGHT;
+         },
+         [this] { return Design({60, 368, 600, 414}); }, 24, false},
     };
+  }
+  // The first member's level-up panel, the level applied; magic `magic` (0: none) learnt with
+  // that name.
+  void LevelUp(const std::string& name, int magic, const std::string& magicName) {
+    GAME_DATA& g = gd();
+    CHAR_DATA& r = g.party[PartyFormIndex(g, 0)];
+    SetRecordText(r.name, name.c_str());
+    r.level = 2;
+    SetRecordText(g.magics[10].name, magicName.c_str());
+    g.levelUps[0].magicAt[2] = static_cast<uint8_t>(magic);
+    BATTLE_BLOCK& b = g.battle;
+    b.battlePhase = PHASE_LEVEL_UP;
+    for (uint8_t& f : b.levelUpFlags) f = 0;
+    b.levelUpFlags[0] = 1;
   }
 };
 
