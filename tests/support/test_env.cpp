@@ -13,6 +13,10 @@
 
 #include "support/private_folder.h"
 
+// The system's D-Bus library, which SDL's video start-up loads, keeps a buffer of its own until the
+// process ends; in a sanitizer build LeakSanitizer would count it, at random, as this program's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 const bool g_drivers = [] {
