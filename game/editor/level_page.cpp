@@ -58,22 +58,18 @@ std::string RowText(int l) {
 // (a new game, the test-play set-up) is read from it (the table of the party record made then, at
 // the row of the template's growth).
 std::string TableText(const GAME_DATA& gd, int t) {
-  std::string text;
-  if (t >= 0 && t < kPartySlots) {
-    text = "隊員" + std::to_string(t + 1) + " (" + PartySlotName(gd, t) + ") 升級時讀這張表的成長、魔法與經驗值";
-  } else {
-    text = "升級不讀這張表";
-    const int slot = PartyRecordSlot(t);
-    if (slot >= 0) text += " (隊員" + std::to_string(slot + 1) + " 升級讀表 " + RowLabel(slot, 2) + ")";
-  }
-  const int form = t >= 0 && t < kPartyRecords ? HeroFormOfRecord(t) : -1;
+  const int slot = PartyRecordSlot(t);
+  if (slot < 0) return "遊戲不用這張表";
+  std::string text = t < kPartySlots ? "隊員" + std::to_string(t + 1) + " (" + PartySlotName(gd, t) +
+                                           ") 升級時讀這張表的成長、魔法與經驗值"
+                                     : "升級不讀這張表 (隊員" + std::to_string(slot + 1) + " 升級讀表 " +
+                                           RowLabel(slot, 2) + ")";
+  const int form = HeroFormOfRecord(t);
   const int tmpl = PartyRecordTemplate(t);
   if (form >= 0 && gd.characters && tmpl > 0 && tmpl < kCharacterCount) {
     const int growth = gd.characters[tmpl].growth;
     text += "; " + HeroFormName(gd, form) + " 加入隊伍時, 第一次升級所需經驗是這張表的第 " + RowLabel(growth, 2) +
             " 列 (人物 " + RowLabel(tmpl, 3) + " 的「成長」)";
-  } else if (t >= kPartySlots) {
-    text += "; 遊戲不用這張表";
   }
   return text;
 }

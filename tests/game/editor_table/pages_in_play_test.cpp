@@ -98,6 +98,7 @@ TEST_F(PagesInPlay, TheLevelUpReadsTheRowsTheLevelPageNames) {
   EXPECT_TRUE(Says(LevelRow(6, 0).TableNote(), "第 02 列"));
   EXPECT_EQ(g.party[6].nextExp, 1002);
   EXPECT_TRUE(Says(LevelRow(3, 0).TableNote(), "隊員4"));
+  EXPECT_EQ(LevelRow(12, 0).TableNote().GetWindowText(), "遊戲不用這張表");
 
   CHAR_DATA& hero = g.party[0];
   hero.level = 6;
