@@ -146,6 +146,20 @@ int PartyFormRecord(uint32_t slot, uint8_t form) {
   }
 }
 
+int HeroFormOfRecord(int record) {
+  HERO_FORM f;
+  for (int entry = 0; entry < kHeroForms; ++entry)
+    if (HeroFormEntry(entry, &f) && PartyFormRecord(static_cast<uint32_t>(f.slot), f.form) == record) return entry;
+  return -1;
+}
+
+int PartyRecordSlot(int record) {
+  if (record < 0 || record >= kPartyRecords) return -1;
+  if (record < 4) return record;
+  HERO_FORM f;
+  return HeroFormEntry(HeroFormOfRecord(record), &f) ? f.slot : -1;
+}
+
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot) { return PartyFormIndex(gd.party, slot); }
 
 int PartyFormIndex(const CHAR_DATA* party, uint32_t slot) {

@@ -45,6 +45,12 @@ bool HeroFormEntry(int entry, HERO_FORM* out);
 // The party record that acts for party slot 0..3 when the slot's own record holds `form`; other
 // slots are returned unchanged.
 int PartyFormRecord(uint32_t slot, uint8_t form);
+// The form command's entry (0..7) under which party record 0..8 acts for its slot; -1 for a record
+// that never acts (the companion's own record 3, whose form byte only chooses) and another value.
+int HeroFormOfRecord(int record);
+// The party slot party record 0..8 belongs to: the slot it acts for in one of the slot's forms, or
+// whose own record it is; -1 for another record.
+int PartyRecordSlot(int record);
 // The party record that acts for a party slot (0..3); other values are returned unchanged.
 int PartyFormIndex(const GAME_DATA& gd, uint32_t slot);
 // The same over the nine party records (a save's, before it is loaded).

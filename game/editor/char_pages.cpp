@@ -18,6 +18,12 @@ constexpr int kCharMagicCombo = 1066;
 constexpr int kMagicNameEdit = 1017;
 constexpr int kMagicDescriptionEdit = 1020;
 
+// What a battle reads of a character it fields as an enemy where a member's fields mean another
+// thing (the results panel, the enemy's turn).
+const char kEnemyFieldsNote[] =
+    "當敵人時: 「飾品/戰利品」是打倒後掉落的戰利品 (武器、頭、身體、手、腳、道具A/B 不會掉落); "
+    "「經驗值」與「掉落金錢」是打倒後隊伍得到的; 魔法只用第 00 格起連續填的前 5 格";
+
 
 std::string Decimal(int32_t v) { return std::to_string(v); }
 
@@ -127,7 +133,13 @@ bool StoreControl(const FormControls& controls, const FORM_CONTROL<R>& k, R& rec
       CButton* b = controls.Check(k.check);
       CEdit* e = controls.Edit(k.id);
       if (!b || !e) return false;
-      k.set(rec, b->GetCheck() == BST_CHECKED ? EditNumber(e->GetWindowText(), k.size) : 0);
+      const int32_t typed = EditNumber(e->GetWindowText(), k.size);
+      // A number typed while the box is off switches the value on: the field shows what is stored.
+      if (id == k.id && typed != 0) b->SetCheck(BST_CHECKED);
+      const bool on = b->GetCheck() == BST_CHECKED;
+      k.set(rec, on ? typed : 0);
+      // Switched off, the value is 0 and the field says so.
+      if (id == k.check && !on) e->SetTextQuiet(Decimal(0));
       return true;
     }
     case FORM_SLOT: return false;
@@ -195,7 +207,8 @@ const CHAR_CONTROL kCharControls[] = {
     CHAR_COMBO(1061, CHOICES_ITEMS, "身體", d.accessories[1], d.accessories[1] = uint16_t(v)),
     CHAR_COMBO(1062, CHOICES_ITEMS, "手", d.accessories[2], d.accessories[2] = uint16_t(v)),
     CHAR_COMBO(1063, CHOICES_ITEMS, "腳", d.accessories[3], d.accessories[3] = uint16_t(v)),
-    CHAR_COMBO(1068, CHOICES_ITEMS, "飾品", d.armour, d.armour = uint16_t(v)),
+    // A member wears it as jewellery; an enemy drops it when it falls.
+    CHAR_COMBO(1068, CHOICES_ITEMS, "飾品/戰利品", d.armour, d.armour = uint16_t(v)),
     CHAR_COMBO(1064, CHOICES_ITEMS, "道具A", d.charLinks[1], d.charLinks[1] = uint16_t(v)),
     CHAR_COMBO(1065, CHOICES_ITEMS, "道具B", d.charLinks[3], d.charLinks[3] = uint16_t(v)),
     CHAR_CHECK(1008, "旗標1(遊戲未用)", 0),
@@ -430,6 +443,9 @@ bool CharPage::OnInitDialog() {
   m_Controls.Create(this, 4, 4, std::max(1, formWidth / 224), 224, 118);
   m_ModelLine.Create(this, -1, RECT{4, m_Controls.Bottom() + 3, 4 + formWidth, m_Controls.Bottom() + 21}, "");
   m_NameNote.Create(this, -1, RECT{4, m_Controls.Bottom() + 24, 4 + formWidth, m_Controls.Bottom() + 42}, "");
+  m_EnemyNote.Create(this, -1, RECT{4, m_Controls.Bottom() + 45, 4 + formWidth, m_Controls.Bottom() + 81},
+                     kEnemyFieldsNote);
+  m_EnemyNote.SetWrapping(true);
   m_Slots.Bind(this, IDC_LIST, RECT{w - slotWidth - 2, 4, w - 2, std::max(40, h - 4)});
   m_Slots.SetOwner(0, false);
   for (size_t i = 0; i < kCharControlCount; ++i)

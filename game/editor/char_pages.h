@@ -131,6 +131,9 @@ class CharPage : public RecordPage {
   CStatic& BattleModelLine() { return m_ModelLine; }
   // The line under it saying where the game shows the name cut.
   CStatic& NameNote() { return m_NameNote; }
+  // The lines saying which fields the game reads another way when a team fields the character as
+  // an enemy.
+  CStatic& EnemyNote() { return m_EnemyNote; }
   // Looks again whether the battle model file is there, at most once in kFileRecheckMs (an author
   // copies the file in while the page shows the character); the frames call it.
   void RecheckBattleModel();
@@ -150,6 +153,7 @@ class CharPage : public RecordPage {
   PropertyList m_Slots;
   CStatic m_ModelLine;
   CStatic m_NameNote;
+  CStatic m_EnemyNote;
   FileLineCheck m_ModelCheck;  // when the line last looked at the disk
 };
 

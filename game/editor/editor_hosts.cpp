@@ -204,7 +204,11 @@ LRESULT AttribDbDialog::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam
       case REC_CHARACTER: if (m_CharPage.IsWindow()) m_CharPage.Refresh(); break;
       case REC_MAGIC: if (m_MagicPage.IsWindow()) m_MagicPage.Refresh(); break;
       case REC_LEVEL_UP: if (m_LevelPage.IsWindow()) m_LevelPage.Refresh(); break;
-      case REC_TALK: if (m_TalkPage.IsWindow()) m_TalkPage.Refresh(); break;
+      case REC_TALK:
+        // A name typed and not applied goes with the string the page showed.
+        m_TalkList.DropTypedName();
+        if (m_TalkPage.IsWindow()) m_TalkPage.Refresh();
+        break;
       case REC_ITEM: if (m_ItemPage.IsWindow()) m_ItemPage.Refresh(); break;
       default: break;
     }
@@ -219,7 +223,9 @@ LRESULT AttribDbDialog::OnUserMessage(UINT message, WPARAM wParam, LPARAM lParam
       default: break;
     }
     if (!list || !list->IsWindow()) return 0;
-    if (kind == REC_TALK) m_TalkList.RecountTalks();
+    // The dialogue page tells its name as typed (lParam 1) and as stored on apply.
+    if (kind == REC_TALK && lParam == 1) m_TalkList.ShowTypedName(m_TalkPage.TypedName());
+    else if (kind == REC_TALK) m_TalkList.RecountTalks();
     else list->RelabelCurrent();
     // The status bar names the record with its new name, as it named it when it was chosen (the
     // page is not shown anew: the author is typing into it).

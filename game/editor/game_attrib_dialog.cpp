@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/party.h"
+#include "editor/char_pages.h"
 #include "editor/record_list.h"
 #include "editor/table_pages.h"
 #include "mfc/afxdlgs.h"
@@ -38,7 +39,7 @@ const STAT_CONTROL kStatTable[GameAttribDialog::kStatCount] = {
     {1032, [](const CHAR_DATA& c) { return c.maxStatJ; }, [](CHAR_DATA& c, int32_t v) { c.maxStatJ = v; }},
 };
 
-const char* const kStatCaptions[] = {"等級", "HP", "HP上限", "MP", "MP上限", "力量", "屬性二", "速度", "屬性四", "經驗", "其他"};
+const char* const kStatCaptions[] = {"等級", "HP", "HP上限", "MP", "MP上限", "力量", "體質", "速度", "精神", "經驗", "其他"};
 
 template <typename T>
 std::string NameIn(const T* table, int count, int index) {
@@ -52,6 +53,37 @@ std::string Numbered(const char* format, int i, const std::string& name) {
   return text;
 }
 
+// The members of the hero forms, slot by slot and each slot's forms in their order.
+std::vector<SETUP_MEMBER> MakeMembers() {
+  std::vector<SETUP_MEMBER> members;
+  for (int entry = 0; entry < kHeroForms; ++entry) {
+    HERO_FORM f;
+    if (HeroFormEntry(entry, &f))
+      members.push_back(SETUP_MEMBER{f.slot, f.form, PartyFormRecord(uint32_t(f.slot), f.form), entry});
+  }
+  std::stable_sort(members.begin(), members.end(), [](const SETUP_MEMBER& a, const SETUP_MEMBER& b) {
+    return a.slot != b.slot ? a.slot < b.slot : a.form < b.form;
+  });
+  return members;
+}
+
+// The form a filled slot's own record holds after OK: its template's, copied again.
+uint8_t FormAfterOk(const GAME_DATA& gd, int slot) {
+  const int t = PartySlotTemplate(slot);
+  return gd.characters && t > 0 && t < kCharacterCount ? gd.characters[t].form : 0;
+}
+
+// "隊員1 藍龍騎士 1階": the slot as its check box names it, the member as the form command names it,
+// and the form as the character page names it where the slot has more than one.
+std::string MemberLabel(const GAME_DATA& gd, const SETUP_MEMBER& m) {
+  std::string label = Numbered("隊員%d %s", m.slot + 1, HeroFormName(gd, m.heroForm));
+  int forms = 0;
+  for (const SETUP_MEMBER& o : SetupMembers()) forms += o.slot == m.slot ? 1 : 0;
+  const std::vector<std::string> names = FormChoices(&gd, CHOICES_FORM);
+  if (forms > 1 && m.form < names.size()) label += " " + names[m.form];
+  return label;
+}
+
 }  // namespace
 
 const char kRemoveItemQuestion[] = "     要刪除此道具嗎?  ";
@@ -59,6 +91,10 @@ const char kRemoveItemQuestion[] = "     要刪除此道具嗎?  ";
 std::span<const PARTY_SLOT_CONTROL> PartySlotControls() { return kSlotTable; }
 std::span<const ADD_ROW_CONTROL> AddRowControls() { return kAddRowTable; }
 std::span<const STAT_CONTROL> StatControls() { return kStatTable; }
+std::span<const SETUP_MEMBER> SetupMembers() {
+  static const std::vector<SETUP_MEMBER> members = MakeMembers();
+  return members;
+}
 
 GameAttribDialog::GameAttribDialog() = default;
 GameAttribDialog::~GameAttribDialog() { m_Controls.clear(); }
@@ -105,10 +141,12 @@ bool GameAttribDialog::OnInitDialog() {
   Add(std::make_unique<CEdit>(), IDC_ITEM_QUANTITY, RECT{384, 306, 450, 328});
   SetNumberField(Edit(IDC_ITEM_QUANTITY), 0, 999999999);
   Add(std::make_unique<CButton>(), IDC_REMOVE_ITEM, RECT{456, 306, 520, 328}, "刪除");
-  // The stats of one party record.
+  // The stats of the members, with the line saying what becomes of the chosen one.
   label(540, 10, 60, "人物");
-  Add(std::make_unique<CComboBox>(), IDC_STAT_RECORD, RECT{604, 10, 800, 32});
-  y = 40;
+  Add(std::make_unique<CComboBox>(), IDC_STAT_RECORD, RECT{604, 10, 810, 32});
+  m_MemberNote.Create(this, -1, RECT{540, 36, 810, 72}, "");
+  m_MemberNote.SetWrapping(true);
+  y = 78;
   for (size_t i = 0; i < std::size(kStatTable); ++i, y += 26) {
     label(540, y, 60, kStatCaptions[i]);
     Add(std::make_unique<CEdit>(), kStatTable[i].id, RECT{604, y, 720, y + 22});
@@ -175,16 +213,15 @@ void GameAttribDialog::Fill() {
     }
     if (CEdit* q = Edit(row.quantity)) q->SetTextQuiet(std::string());
   }
-  // 5. The record choice: none chosen, so the stat edits show nothing.
+  // 5. The member choice: none chosen, so the stat edits show nothing; nothing typed yet.
   if (CComboBox* c = Combo(IDC_STAT_RECORD)) {
     c->ResetContent();
     c->AddString("無");
-    for (int r = 0; r < kPartyRecords; ++r)
-      c->AddString(Numbered("(%d)%s", r + 1, gd.party ? FieldText(gd.party[r].name) : std::string()));
+    for (const SETUP_MEMBER& m : SetupMembers()) c->AddString(MemberLabel(gd, m));
     c->SetCurSel(0);
   }
-  for (const STAT_CONTROL& s : kStatTable)
-    if (CEdit* e = Edit(s.id)) e->SetTextQuiet(std::string());
+  m_Entered.fill(std::nullopt);
+  ShowPartyStats();
   // 6. The inventory: one entry per slot below the count, each remembering its slot.
   m_Inventory.ResetContent();
   if (CEdit* e = Edit(IDC_ITEM_QUANTITY)) e->SetTextQuiet(std::string());
@@ -197,15 +234,51 @@ void GameAttribDialog::Fill() {
   m_Filled = true;
 }
 
+bool GameAttribDialog::SlotTicked(int slot) const {
+  if (slot < 0 || slot >= int(std::size(kSlotTable))) return false;
+  const CButton* b = Button(kSlotTable[slot].check);
+  return b && b->GetCheck() == BST_CHECKED;
+}
+
+const SETUP_MEMBER* GameAttribDialog::ChosenMember() const {
+  const CComboBox* c = Combo(IDC_STAT_RECORD);
+  const int r = c ? c->GetCurSel() : -1;
+  const std::span<const SETUP_MEMBER> members = SetupMembers();
+  return r >= 1 && size_t(r) <= members.size() ? &members[size_t(r - 1)] : nullptr;
+}
+
 void GameAttribDialog::ShowPartyStats() {
   if (!m_Data) return;
-  CComboBox* c = Combo(IDC_STAT_RECORD);
-  const int r = c ? c->GetCurSel() : -1;
-  const bool shown = m_Data->party && r >= 1 && r <= kPartyRecords && m_Data->partyIds[r - 1] != 0;
-  // A record that stands for no one shows empty edits, so no other record's numbers can be
-  // written into it.
-  for (const STAT_CONTROL& s : kStatTable)
-    if (CEdit* e = Edit(s.id)) e->SetTextQuiet(shown ? std::to_string(s.shown(m_Data->party[r - 1])) : std::string());
+  const GAME_DATA& gd = *m_Data;
+  const SETUP_MEMBER* m = ChosenMember();
+  const bool shown = m && gd.party && SlotTicked(m->slot);
+  std::string note;
+  if (m && !shown) {
+    note = "隊員" + std::to_string(m->slot + 1) + " 沒有勾選: 確定後不在隊伍中, 不能設定";
+  } else if (m) {
+    std::optional<std::array<std::optional<int32_t>, kStatCount>>& entered = m_Entered[size_t(m->record)];
+    if (!entered) {
+      // A member in the party shows its record; one that joins with this OK shows its template,
+      // which OK copies into the record.
+      const int t = PartyRecordTemplate(m->record);
+      const CHAR_DATA& from = gd.partyIds[m->slot] != 0 || !gd.characters || t <= 0 ? gd.party[m->record]
+                                                                                    : gd.characters[t];
+      entered.emplace();
+      for (size_t i = 0; i < kStatCount; ++i) (*entered)[i] = kStatTable[i].shown(from);
+    }
+    note = PartyFormRecord(uint32_t(m->slot), FormAfterOk(gd, m->slot)) == m->record
+               ? "確定後, 狀態畫面與戰鬥顯示的就是這些數值"
+               : "這個形態要在遊戲中以「設定主角階級」換上後才顯示";
+  }
+  for (size_t i = 0; i < kStatCount; ++i) {
+    CEdit* e = Edit(kStatTable[i].id);
+    if (!e) continue;
+    const std::optional<int32_t> v = shown ? (*m_Entered[size_t(m->record)])[i] : std::nullopt;
+    e->SetTextQuiet(v ? std::to_string(*v) : std::string());
+    // Only a member OK puts into the party takes numbers.
+    e->SetReadOnly(!shown);
+  }
+  if (m_MemberNote.IsWindow()) m_MemberNote.SetWindowText(note);
 }
 
 void GameAttribDialog::DeleteInventoryItem() {
@@ -253,26 +326,23 @@ void GameAttribDialog::ApplyPlaySetup() {
     for (int i = 0; i < s.copyCount; ++i)
       CopyCharacterToParty(gd, s.copies[i][0], s.copies[i][1] != 0 ? s.copies[i][1] : gd.partyIds[k]);
   }
-  // The stats set for the other records before stay theirs: written again over the copies (a
-  // record that stands for no one now forgets them).
+  // The stats set for the members before stay theirs: written again over the copies (a member
+  // whose slot is emptied forgets them). Then what was shown or typed for each member this time.
   for (int rec = 0; rec < kPartyRecords; ++rec) {
-    if (gd.partyIds[rec] == 0 || !gd.party) {
+    const int slot = PartyRecordSlot(rec);
+    if (slot < 0 || gd.partyIds[slot] == 0 || !gd.party) {
       m_SetStats[size_t(rec)].fill(std::nullopt);
       continue;
     }
     for (size_t i = 0; i < kStatCount; ++i)
       if (const std::optional<int32_t>& v = m_SetStats[size_t(rec)][i]) kStatTable[i].write(gd.party[rec], *v);
-  }
-  // 4. The stats of the chosen record; an empty edit leaves its field as it is.
-  CComboBox* c = Combo(IDC_STAT_RECORD);
-  const int r = c ? c->GetCurSel() : -1;
-  if (gd.party && r >= 1 && r <= kPartyRecords && gd.partyIds[r - 1] != 0) {
+    if (!m_Entered[size_t(rec)]) continue;
+    // 4. An empty edit leaves its field as it is.
     for (size_t i = 0; i < kStatCount; ++i) {
-      CEdit* e = Edit(kStatTable[i].id);
-      if (!e || e->GetWindowText().empty()) continue;
-      const int32_t v = EditNumber(e->GetWindowText());
-      kStatTable[i].write(gd.party[r - 1], v);
-      m_SetStats[size_t(r - 1)][i] = v;
+      const std::optional<int32_t>& v = (*m_Entered[size_t(rec)])[i];
+      if (!v) continue;
+      kStatTable[i].write(gd.party[rec], *v);
+      m_SetStats[size_t(rec)][i] = *v;
     }
   }
   ShowWindow(SW_HIDE);
@@ -290,6 +360,23 @@ void GameAttribDialog::OnCommand(int id, int code, CWnd*) {
     CComboBox* c = Combo(id);
     if (c && c->GetCount() > 0)
       if (CEdit* q = Edit(row.quantity)) q->SetWindowText("1");
+    return;
+  }
+  // A slot ticked or unticked: the chosen member can be set, or not.
+  for (const PARTY_SLOT_CONTROL& slot : kSlotTable)
+    if (id == slot.check && code == BN_CLICKED) {
+      ShowPartyStats();
+      return;
+    }
+  // A number typed for the chosen member stays with it while other members are chosen.
+  for (size_t i = 0; i < kStatCount; ++i) {
+    if (id != kStatTable[i].id || code != EN_CHANGE) continue;
+    const SETUP_MEMBER* m = ChosenMember();
+    CEdit* e = Edit(id);
+    if (m && e && !e->IsReadOnly() && m_Entered[size_t(m->record)]) {
+      const std::string text = e->GetWindowText();
+      (*m_Entered[size_t(m->record)])[i] = text.empty() ? std::nullopt : std::optional<int32_t>(EditNumber(text));
+    }
     return;
   }
   switch (id) {

@@ -1,5 +1,5 @@
 // The test-play set-up dialog: which party slots are filled, the money, items added to the
-// inventory, the removal of inventory entries and the stats of one party record. The money and
+// inventory, the removal of inventory entries and the stats of the party's members. The money and
 // the removals take effect at once; everything else waits for OK.
 #pragma once
 #include <array>
@@ -32,7 +32,19 @@ struct STAT_CONTROL {
   void (*write)(CHAR_DATA&, int32_t);
 };
 
+// A member whose stats the dialog sets: a party slot in one of its forms, and the party record the
+// screens read for the slot in that form (the status screen, the battle, the level-up).
+struct SETUP_MEMBER {
+  int slot;
+  uint8_t form;
+  int record;
+  int heroForm;  // the form command's entry (HeroFormName)
+};
+
 std::span<const PARTY_SLOT_CONTROL> PartySlotControls();
+// The members in the order of the record combo's entries after "無": slot by slot, each slot's
+// forms in their order.
+std::span<const SETUP_MEMBER> SetupMembers();
 std::span<const ADD_ROW_CONTROL> AddRowControls();
 std::span<const STAT_CONTROL> StatControls();
 
@@ -53,7 +65,7 @@ class GameAttribDialog : public CDialog {
  public:
   // The size of its controls' area (the caption bar stands above it).
   static constexpr int kWidth = 820;
-  static constexpr int kHeight = 372;
+  static constexpr int kHeight = 412;
   // The stat edits of a party record.
   static constexpr size_t kStatCount = 11;
   GameAttribDialog();
@@ -64,7 +76,15 @@ class GameAttribDialog : public CDialog {
   // OK: the add rows, the party slots, the party records, the stats.
   void ApplyPlaySetup();
   void DeleteInventoryItem();
+  // Shows the stats of the member chosen in the record combo: what was typed for it since Fill, or
+  // else what its record holds (its template's values for a member this OK brings in). A member
+  // whose slot is not ticked, and "無", show empty edits that take no typing.
   void ShowPartyStats();
+  // The member chosen in the record combo (null: "無").
+  const SETUP_MEMBER* ChosenMember() const;
+  // The line under the record combo: whether the chosen member is in the party after OK and
+  // whether the game shows its form then.
+  CStatic& MemberNote() { return m_MemberNote; }
 
   bool Filled() const { return m_Filled; }
   // The inventory list and its remove button take input only while the inventory holds items.
@@ -83,6 +103,7 @@ class GameAttribDialog : public CDialog {
 
  private:
   void Add(std::unique_ptr<CWnd> w, int id, const RECT& r, const std::string& caption = std::string());
+  bool SlotTicked(int slot) const;
   GAME_DATA* m_Data = nullptr;
   bool m_Filled = false;
   bool m_InventoryEnabled = false;
@@ -90,6 +111,10 @@ class GameAttribDialog : public CDialog {
   // into the filled slots' records again, then writes these again: each member keeps what was set
   // for it until it is changed here or its slot is emptied.
   std::array<std::array<std::optional<int32_t>, kStatCount>, kPartyRecords> m_SetStats{};
+  // The stats shown or typed for each record's member since Fill (none: not shown yet); OK writes
+  // them for every member whose slot is ticked, Cancel drops them with the next Fill.
+  std::array<std::optional<std::array<std::optional<int32_t>, kStatCount>>, kPartyRecords> m_Entered{};
+  CStatic m_MemberNote;
   CListBox m_Inventory;
   std::vector<std::unique_ptr<CWnd>> m_Controls;
 };

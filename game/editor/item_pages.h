@@ -128,6 +128,10 @@ class LevelPage : public RecordPage {
   void GenerateExp();
   void ShowGainTotals();
   const ItemTabControls& Controls() const { return m_Ctl; }
+  // The lines under the fields: which level the current row's gains and magic are for and which
+  // level-up reads its EXP; who levels up by the table and where a member's first need is read.
+  CStatic& RowNote() { return m_RowNote; }
+  CStatic& TableNote() { return m_TableNote; }
 
  protected:
   bool OnInitDialog() override;
@@ -139,7 +143,9 @@ class LevelPage : public RecordPage {
   LEVEL_DATA* Current() const;
   int Level() const;
   int StartLevel() const;
+  void ShowNotes();
   ItemTabControls m_Ctl;
+  CStatic m_RowNote, m_TableNote;
   PropertyList m_Grid;
   std::vector<std::unique_ptr<ListEntry>> m_GridRows;
 };
@@ -174,6 +180,10 @@ class TalkPage : public RecordPage {
   // The lines beside the name and the line saying where the game shows them cut or paged.
   CStatic& NameNote() { return m_NameNote; }
   CStatic& LineNote() { return m_LineNote; }
+  // The line beside the apply button: said while the fields hold what the string does not.
+  CStatic& ApplyNote() { return m_ApplyNote; }
+  // The speaker name as typed on the page.
+  std::string TypedName() const;
 
  protected:
   bool OnInitDialog() override;
@@ -183,9 +193,10 @@ class TalkPage : public RecordPage {
  private:
   void FillChoices();
   void ShowNotes();
+  void ShowApplyNote();
   TALK_DATA* Current() const;
   ItemTabControls m_Ctl;
-  CStatic m_NameNote, m_LineNote;
+  CStatic m_NameNote, m_LineNote, m_ApplyNote;
 };
 
 // A dialogue string is in use when it has a speaker name other than "無" or any text.
@@ -221,6 +232,11 @@ class TalkList : public RecordList {
   void DeleteTalk();
   CButton& InsertButton() { return m_Insert; }
   CButton& DeleteButton() { return m_Delete; }
+  // The current row follows the name being typed on the page, as the other lists follow theirs;
+  // the row takes its stored name again when the page shows a string anew (DropTypedName) or
+  // applies it.
+  void ShowTypedName(const std::string& name);
+  void DropTypedName();
 
  protected:
   bool OnInitDialog() override;
@@ -232,4 +248,5 @@ class TalkList : public RecordList {
   TALK_DATA* Talks() const;
   CButton m_Insert;
   CButton m_Delete;
+  int m_TypedRow = -1;  // the row showing a name not applied yet
 };

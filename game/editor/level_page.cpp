@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "data/party.h"
+#include "editor/char_pages.h"
 #include "editor/item_pages.h"
 #include "editor/level_tables.h"
 
@@ -25,7 +27,52 @@ std::string Decimal(long long v) {
 
 RECT At(int x, int y, int w) { return RECT{x, y, x + w, y + 20}; }
 
-const char* const kGainCaptions[6] = {"HP", "MP", "SP", "屬性一", "屬性二", "速度"};
+// The stats as the character page and the status screen name them.
+const char* const kGainCaptions[6] = {"HP", "MP", "SP", "力量", "體質", "速度"};
+
+// What the level-up does with row l of a table: it reaches level n (at most 99) from level n - 1,
+// adds row n's gains and learns row n's magic, and then needs row n - 1's EXP for the next level.
+std::string RowText(int l) {
+  char text[320];
+  const std::string row = RowLabel(l, 2);
+  if (l == 0) {
+    std::snprintf(text, sizeof text, "第 %s 列: 等級至少 1, 這列的成長與魔法遊戲不用; 這列的經驗值是升上第 1 級後再升一級所需",
+                  row.c_str());
+  } else if (l < 98) {
+    std::snprintf(text, sizeof text,
+                  "第 %s 列: 升上第 %d 級時加上這列的成長、學會這列的魔法; 這列的經驗值是升上第 %d 級後, 再升到第 %d 級所需",
+                  row.c_str(), l, l + 1, l + 2);
+  } else if (l == 98) {
+    std::snprintf(text, sizeof text,
+                  "第 %s 列: 升上第 98 級時加上這列的成長、學會這列的魔法; 這列的經驗值是升上第 99 級後再升級所需 (等級停在 99)",
+                  row.c_str());
+  } else {
+    std::snprintf(text, sizeof text,
+                  "第 %s 列: 升上第 99 級時 (停在 99 級後每次再升級也是) 加上這列的成長、學會這列的魔法; 這列的經驗值是停在 99 級後每次再升級所需",
+                  row.c_str());
+  }
+  return text;
+}
+
+// Who levels up by table t (the table of party slot t) and whose first need after joining the party
+// (a new game, the test-play set-up) is read from it (the table of the party record made then, at
+// the row of the template's growth).
+std::string TableText(const GAME_DATA& gd, int t) {
+  const int slot = PartyRecordSlot(t);
+  if (slot < 0) return "遊戲不用這張表";
+  std::string text = t < kPartySlots ? "隊員" + std::to_string(t + 1) + " (" + PartySlotName(gd, t) +
+                                           ") 升級時讀這張表的成長、魔法與經驗值"
+                                     : "升級不讀這張表 (隊員" + std::to_string(slot + 1) + " 升級讀表 " +
+                                           RowLabel(slot, 2) + ")";
+  const int form = HeroFormOfRecord(t);
+  const int tmpl = PartyRecordTemplate(t);
+  if (form >= 0 && gd.characters && tmpl > 0 && tmpl < kCharacterCount) {
+    const int growth = gd.characters[tmpl].growth;
+    text += "; " + HeroFormName(gd, form) + " 加入隊伍時, 第一次升級所需經驗是這張表的第 " + RowLabel(growth, 2) +
+            " 列 (人物 " + RowLabel(tmpl, 3) + " 的「成長」)";
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -74,6 +121,12 @@ bool LevelPage::OnInitDialog() {
   m_Ctl.AddLabel(this, At(x, 304, 60), "累計等級");
   CComboBox* sum = m_Ctl.AddCombo(this, IDC_LEVEL_SUM, At(x + 64, 304, 100));
   for (int l = 1; l <= 100; ++l) sum->AddString("等級: " + Decimal(l));
+  // What the game does with the current row and with the table, under the fields.
+  const int w = r.right - r.left;
+  m_RowNote.Create(this, -1, RECT{x, 332, w - 4, 372}, "");
+  m_TableNote.Create(this, -1, RECT{x, 376, w - 4, 416}, "");
+  m_RowNote.SetWrapping(true);
+  m_TableNote.SetWrapping(true);
   return true;
 }
 
@@ -139,13 +192,22 @@ void LevelPage::Refresh() {
   for (int i = 0; i < kLevels && i < GridRows(); ++i) m_Grid.SetRowValue(i, Decimal(t->expTable[i]));
   const int l = Level();
   if (CComboBox* c = m_Ctl.Combo(IDC_LEVEL_MAGIC)) {
+    // As the character page lists a magic slot: 0 learns nothing.
     c->ResetContent();
-    for (int m = 0; m < kMagicCount; ++m) c->AddString(m_Data->magics ? FieldText(m_Data->magics[m].name) : "");
+    for (const std::string& m : FormChoices(m_Data, CHOICES_MAGICS)) c->AddString(m);
     c->SetCurSel(l >= 0 ? t->magicAt[l] : -1);
   }
   for (int k = 0; k < kGainKinds; ++k)
     if (CEdit* e = m_Ctl.Edit(kLevelGainEdits[k])) e->SetTextQuiet(l >= 0 ? Decimal(t->gains[k][l]) : "");
+  ShowNotes();
   RecordPage::Refresh();
+}
+
+void LevelPage::ShowNotes() {
+  if (!m_Data || !m_RowNote.IsWindow()) return;
+  const int l = Level();
+  m_RowNote.SetWindowText(l >= 0 ? RowText(l) : std::string());
+  m_TableNote.SetWindowText(Current() ? TableText(*m_Data, m_Data->curLevelUp()) : std::string());
 }
 
 void LevelPage::GenerateGains() {

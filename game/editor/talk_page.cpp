@@ -80,6 +80,8 @@ bool TalkPage::OnInitDialog() {
   m_Ctl.AddCombo(this, IDC_TALK_POSE, At(68, 100, 200));
   m_Ctl.AddCheck(this, IDC_TALK_FLAG, At(68, 124, 120), "旗標");
   m_Ctl.AddButton(this, IDC_TALK_APPLY, At(68, 148, 100), "確定修改");
+  m_ApplyNote.Create(this, -1, At(176, 148, 440), "");
+  m_ApplyNote.SetTextColour(0xFFC00000u);
   if (m_Data) FillChoices();
   return true;
 }
@@ -143,7 +145,32 @@ void TalkPage::Refresh() {
   if (CComboBox* c = m_Ctl.Combo(IDC_TALK_POSE)) c->SelectStored(t->pose);
   if (CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) b->SetCheck(t->talkByte ? BST_CHECKED : BST_UNCHECKED);
   ShowNotes();
+  ShowApplyNote();
   RecordPage::Refresh();
+}
+
+std::string TalkPage::TypedName() const {
+  const CEdit* e = m_Ctl.Edit(IDC_TALK_NAME);
+  return e ? e->GetWindowText() : std::string();
+}
+
+void TalkPage::ShowApplyNote() {
+  const TALK_DATA* t = Current();
+  if (!t || !m_ApplyNote.IsWindow()) return;
+  auto differs = [&](int id, const std::string& stored) {
+    const CEdit* e = m_Ctl.Edit(id);
+    return e && e->GetWindowText() != stored;
+  };
+  auto chose = [&](int id, int stored) {
+    const CComboBox* c = m_Ctl.Combo(id);
+    return c && c->GetCurSel() >= 0 && c->GetCurSel() != stored;
+  };
+  const CButton* flag = m_Ctl.Button(IDC_TALK_FLAG);
+  const bool unapplied = differs(IDC_TALK_NAME, FieldText(t->title)) || differs(IDC_TALK_LINE1, FieldText(t->text)) ||
+                         differs(IDC_TALK_LINE2, FieldText(t->note)) || chose(IDC_TALK_SPEAKER, t->speaker) ||
+                         chose(IDC_TALK_POSE, t->pose) ||
+                         (flag && (flag->GetCheck() == BST_CHECKED) != (t->talkByte != 0));
+  m_ApplyNote.SetWindowText(unapplied ? "尚未存入: 按「確定修改」才存入這句對話" : "");
 }
 
 void TalkPage::ShowNotes() {
@@ -167,12 +194,16 @@ void TalkPage::ApplyTalk() {
     t->pose = uint8_t(c->GetCurSel());
   if (const CButton* b = m_Ctl.Button(IDC_TALK_FLAG)) t->talkByte = b->GetCheck() == BST_CHECKED ? 1 : 0;
   if (GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_TALK, 0);
+  ShowApplyNote();
 }
 
 void TalkPage::OnCommand(int id, int code, CWnd*) {
   if (id == IDC_TALK_APPLY && code == BN_CLICKED) ApplyTalk();
   // The notes follow the typing; the string takes the texts on apply.
   if ((id == IDC_TALK_NAME || id == IDC_TALK_LINE1) && code == EN_CHANGE) ShowNotes();
+  if (code == EN_CHANGE || code == CBN_SELCHANGE || (id == IDC_TALK_FLAG && code == BN_CLICKED)) ShowApplyNote();
+  // The list's row follows the name as it is typed (lParam 1: typed, not stored).
+  if (id == IDC_TALK_NAME && code == EN_CHANGE && GetParent()) GetParent()->SendMessage(WM_NAME_CHANGED, REC_TALK, 1);
 }
 
 // ---- dialogue list -------------------------------------------------------------------------
@@ -206,8 +237,22 @@ void TalkList::OnCommand(int id, int code, CWnd*) {
   else if (id == IDC_TALK_DELETE) DeleteTalk();
 }
 
+void TalkList::ShowTypedName(const std::string& name) {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  if (m_TypedRow != row) DropTypedName();
+  m_List.SetRowValue(row, name);
+  m_TypedRow = row;
+}
+
+void TalkList::DropTypedName() {
+  if (m_TypedRow >= 0 && m_TypedRow < RowCount()) m_List.SetRowValue(m_TypedRow, RecordName(m_TypedRow));
+  m_TypedRow = -1;
+}
+
 void TalkList::RecountTalks() {
   // Every row is relabelled: after a shift all rows from the current one on have moved.
+  m_TypedRow = -1;
   for (int i = 0; i < RowCount(); ++i) m_List.SetRowValue(i, RecordName(i));
   if (!m_Data) return;
   SCENE_DATA* s = SceneAt(*m_Data, m_Data->curScene());

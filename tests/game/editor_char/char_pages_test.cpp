@@ -306,16 +306,23 @@ TEST(MagicPage, AValuePairSwitchesBetweenZeroAndItsEdit) {
   CEdit& power = EditOf(c, 1033);
   EXPECT_EQ(on.GetCheck(), BST_UNCHECKED);
   EXPECT_EQ(power.GetWindowText(), "0");
-  power.UserType("25");  // typing while off stores nothing
+  // A number typed while off switches the value on: what the field shows is what is stored.
+  power.UserType("25");
+  EXPECT_EQ(on.GetCheck(), BST_CHECKED);
+  EXPECT_EQ(m.effects[0], 25);
+  power.UserLeave();
+  on.UserClick();  // off: 0, and the field shows it
+  EXPECT_EQ(m.effects[0], 0);
+  EXPECT_EQ(power.GetWindowText(), "0");
+  power.UserType("");  // on the way to a number while off: 0 stays, still off
+  EXPECT_EQ(on.GetCheck(), BST_UNCHECKED);
   EXPECT_EQ(m.effects[0], 0);
   power.UserLeave();
   on.UserClick();
-  EXPECT_EQ(m.effects[0], 25);
-  on.UserClick();  // off: 0, the edit keeps its text
   EXPECT_EQ(m.effects[0], 0);
-  EXPECT_EQ(power.GetWindowText(), "25");
-  on.UserClick();
+  power.UserType("25");
   EXPECT_EQ(m.effects[0], 25);
+  power.UserLeave();
   power.UserType("1234567890");  // more than nine characters: refused
   EXPECT_EQ(m.effects[0], 25);
   power.UserType("123456789");

@@ -211,3 +211,30 @@ TEST_F(TalkPageTest, ShowingStringsWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list follows the name as it is typed, as the other lists do; the page says the string does
+// not hold it yet. Another string chosen without apply: the row shows its stored name again.
+TEST_F(TalkPageTest, TheListFollowsTheTypedNameAndTheStoredOneComesBackUnapplied) {
+  ClickRow(list().List(), 11);
+  EXPECT_EQ(page().ApplyNote().GetWindowText(), "");
+  const std::vector<uint8_t> before = itemtest::Image(e.gd);
+  ctl().Edit(IDC_TALK_NAME)->UserType("老人");
+  EXPECT_EQ(list().RowAt(11)->value, "老人");
+  EXPECT_NE(page().ApplyNote().GetWindowText().find("確定修改"), std::string::npos);
+  EXPECT_EQ(itemtest::Image(e.gd), before);
+  ClickRow(list().List(), 12);
+  EXPECT_EQ(list().RowAt(11)->value, "Who11");
+  EXPECT_EQ(page().ApplyNote().GetWindowText(), "");
+  // Typed and applied: the row keeps the name, now stored.
+  ClickRow(list().List(), 11);
+  ctl().Edit(IDC_TALK_NAME)->UserType("獵人");
+  EXPECT_EQ(list().RowAt(11)->value, "獵人");
+  Click(ctl().Button(IDC_TALK_APPLY));
+  EXPECT_EQ(Title(11), "獵人");
+  EXPECT_EQ(list().RowAt(11)->value, "獵人");
+  EXPECT_EQ(page().ApplyNote().GetWindowText(), "");
+}
+
+}  // namespace

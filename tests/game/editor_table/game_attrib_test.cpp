@@ -17,6 +17,14 @@ std::vector<uint8_t> Bytes(const CHAR_DATA& c) {
   return std::vector<uint8_t>(p, p + sizeof c);
 }
 
+// The entry of the member combo that sets party record `record` (0: none does).
+int EntryOf(int record) {
+  const std::span<const SETUP_MEMBER> members = SetupMembers();
+  for (size_t i = 0; i < members.size(); ++i)
+    if (members[i].record == record) return int(i) + 1;
+  return 0;
+}
+
 class GameAttrib : public ::testing::Test {
  protected:
   GameAttrib() : gd(*data) {
@@ -70,9 +78,14 @@ TEST_F(GameAttrib, FillShowsThePartyTheMoneyAndTheInventory) {
   EXPECT_EQ(dlg().Edit(IDC_MONEY)->GetWindowText(), "1234");
   EXPECT_EQ(dlg().Combo(1069)->GetLBText(7), "7:藥草");
   EXPECT_EQ(dlg().Combo(1069)->GetCurSel(), 0);
-  ASSERT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetCount(), 10);
+  // "無", then the members the screens show, slot by slot with their forms (the companion's own
+  // record, whose stats no screen shows, is not among them).
+  ASSERT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetCount(), 9);
   EXPECT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetLBText(0), "無");
-  EXPECT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetLBText(9), "(9)P8");
+  const char* labels[8] = {"隊員1 T1 平常", "隊員1 T2 1階", "隊員1 T3 2階", "隊員2 T5 平常",
+                           "隊員2 T6 1階",  "隊員3 T9",     "隊員4 T12 平常", "隊員4 T14 1階"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(dlg().Combo(IDC_STAT_RECORD)->GetLBText(i + 1), labels[i]) << i;
+  EXPECT_EQ(EntryOf(3), 0);
   ASSERT_EQ(dlg().Inventory().GetCount(), 2);
   EXPECT_EQ(dlg().Inventory().GetText(0), "藥草");
   EXPECT_TRUE(dlg().InventoryEnabled());
@@ -234,7 +247,7 @@ TEST_F(GameAttrib, EveryStatEditShowsAndWritesItsOwnField) {
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(StatControls()[i + 1].id, cases[i].id) << i;
   Open();
   EXPECT_EQ(dlg().Button(1009)->GetCheck(), BST_CHECKED);
-  dlg().Combo(IDC_STAT_RECORD)->UserSelect(2);
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(1));
   EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "11");
   for (const Case& k : cases) EXPECT_EQ(dlg().Edit(k.id)->GetWindowText(), std::to_string(k.shown)) << k.id;
   dlg().Edit(1022)->UserType("300");  // the level takes two digits: refused
@@ -249,27 +262,36 @@ TEST_F(GameAttrib, EveryStatEditShowsAndWritesItsOwnField) {
   EXPECT_EQ(gd.party[1].statJ, gd.characters[5].statJ);
 }
 
-TEST_F(GameAttrib, ARecordThatStandsForNoOneShowsAndWritesNothing) {
+// A member whose slot is not ticked shows empty edits that take no typing, and OK writes nothing
+// into its record; ticked, it shows its numbers and takes them.
+TEST_F(GameAttrib, AMemberWhoseSlotIsNotTickedShowsAndWritesNothing) {
   gd.partyIds[0] = 1;
   gd.party[0].hp = 55;
   gd.party[6].hp = 66;
   Open();
   dlg().Combo(IDC_STAT_RECORD)->UserSelect(1);
   EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), "55");
-  // Record 7 has no template: the edits empty, so record 1's numbers cannot land there.
-  dlg().Combo(IDC_STAT_RECORD)->UserSelect(7);
+  EXPECT_FALSE(dlg().Edit(1023)->IsReadOnly());
+  // The companion's slot is not ticked: his numbers cannot be set, so record 0's cannot land there.
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(6));
   EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), "");
+  EXPECT_TRUE(dlg().Edit(1023)->IsReadOnly());
+  EXPECT_NE(dlg().MemberNote().GetWindowText().find("沒有勾選"), std::string::npos);
   dlg().Edit(1023)->UserType("5");
   Ok();
   EXPECT_EQ(gd.party[6].hp, 66);
-  // Records 5 to 9 are shown and written like the others once they stand for a template.
-  gd.partyIds[5] = 6;
+  // "無" takes nothing either.
   Open();
-  dlg().Combo(IDC_STAT_RECORD)->UserSelect(6);
-  EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), std::to_string(gd.party[5].hp));
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(0);
+  EXPECT_TRUE(dlg().Edit(1023)->IsReadOnly());
+  // Ticked, the companion joins with this OK: his template's numbers show, and what is typed lands.
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(6));
+  dlg().Button(1011)->UserClick();
+  EXPECT_FALSE(dlg().Edit(1023)->IsReadOnly());
+  EXPECT_EQ(dlg().Edit(1023)->GetWindowText(), std::to_string(gd.characters[12].hp));
   dlg().Edit(1023)->UserType("321");
   Ok();
-  EXPECT_EQ(gd.party[5].hp, 321);
+  EXPECT_EQ(gd.party[6].hp, 321);
 }
 
 TEST_F(GameAttrib, RemovingAnEntryAsksOnAZeroQuantityAndPostsTheTidyRequest) {
@@ -407,7 +429,7 @@ TEST_F(GameAttrib, EachMemberKeepsTheStatsSetForItWhenAnotherIsSet) {
   };
   set(1, 1022, "5");
   set(1, 1033, "250");
-  set(2, 1022, "7");
+  set(EntryOf(1), 1022, "7");
   EXPECT_EQ(gd.party[0].level, 5) << "setting member 2 undid member 1's level";
   EXPECT_EQ(gd.party[0].maxHp, 250);
   EXPECT_EQ(gd.party[1].level, 7);
@@ -432,6 +454,82 @@ TEST_F(GameAttrib, EachMemberKeepsTheStatsSetForItWhenAnotherIsSet) {
   Ok();
   EXPECT_EQ(gd.party[0].level, gd.characters[1].level);
   EXPECT_EQ(gd.party[1].level, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The party of four set in one opening: each member's numbers typed in turn, the others chosen in
+// between, and OK writes each where the screens read that member (the companion's battle form, not
+// his own record).
+TEST_F(GameAttrib, APartyOfFourSetInOneOpeningIsWhatTheScreensShow) {
+  Open();
+  for (int id : {1008, 1009, 1010, 1011}) dlg().Button(id)->UserClick();
+  const int levels[4] = {3, 5, 7, 9};
+  // The members the status screen shows after OK: each slot in the form its template holds.
+  int entries[4];
+  for (int s = 0; s < 4; ++s) {
+    entries[s] = EntryOf(PartyFormRecord(uint32_t(s), gd.characters[PartySlotTemplate(s)].form));
+    ASSERT_GT(entries[s], 0) << s;
+    dlg().Combo(IDC_STAT_RECORD)->UserSelect(entries[s]);
+    EXPECT_NE(dlg().MemberNote().GetWindowText().find("狀態畫面"), std::string::npos) << s;
+    dlg().Edit(1022)->UserType(std::to_string(levels[s]));
+    dlg().Edit(1033)->UserType(std::to_string(300 + s));
+  }
+  // Chosen again, each shows what was typed for it.
+  for (int s = 0; s < 4; ++s) {
+    dlg().Combo(IDC_STAT_RECORD)->UserSelect(entries[s]);
+    EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), std::to_string(levels[s])) << s;
+  }
+  Ok();
+  for (int s = 0; s < 4; ++s) {
+    const CHAR_DATA& shown = gd.party[PartyFormIndex(gd, uint32_t(s))];
+    EXPECT_EQ(shown.level, levels[s]) << s;
+    EXPECT_EQ(shown.maxHp, 300 + s) << s;
+  }
+  EXPECT_EQ(PartyFormIndex(gd, 3), 6);
+  EXPECT_EQ(gd.party[3].level, gd.characters[11].level) << "the companion's own record is not his stats";
+}
+
+// Numbers typed for a member stay while others are chosen; Cancel drops them all.
+TEST_F(GameAttrib, CancelDropsTheNumbersTypedForEveryMember) {
+  gd.partyIds[0] = 1;
+  gd.partyIds[1] = 5;
+  gd.party[0].level = 4;
+  gd.party[1].level = 6;
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(0));
+  dlg().Edit(1022)->UserType("40");
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(1));
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "6");
+  dlg().Edit(1022)->UserType("60");
+  dlg().Button(IDC_ATTRIB_CANCEL)->UserClick();
+  EXPECT_EQ(gd.party[0].level, 4);
+  EXPECT_EQ(gd.party[1].level, 6);
+  Open();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(0));
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "4");
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(1));
+  EXPECT_EQ(dlg().Edit(1022)->GetWindowText(), "6");
+}
+
+// A hero form is set in its own record; the note says whether the screens show it after OK (the
+// form the slot's template holds) or only once the form command puts it on.
+TEST_F(GameAttrib, AHeroFormIsSetInItsOwnRecordAndTheNoteSaysWhenItShows) {
+  gd.characters[1].form = 1;  // the hero's template starts in his first dragon form
+  Open();
+  dlg().Button(1008)->UserClick();
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(4));
+  EXPECT_NE(dlg().MemberNote().GetWindowText().find("狀態畫面"), std::string::npos);
+  dlg().Edit(1022)->UserType("20");
+  dlg().Combo(IDC_STAT_RECORD)->UserSelect(EntryOf(5));
+  EXPECT_NE(dlg().MemberNote().GetWindowText().find("設定主角階級"), std::string::npos);
+  dlg().Edit(1022)->UserType("30");
+  Ok();
+  EXPECT_EQ(PartyFormIndex(gd, 0), 4);
+  EXPECT_EQ(gd.party[4].level, 20);
+  EXPECT_EQ(gd.party[5].level, 30);
 }
 
 }  // namespace
