@@ -6,6 +6,7 @@
 
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "data/user_settings.h"
 #include "mfc/afxdraw.h"
 #include "runtime/end_steps.h"
 #include "runtime/main_dialog.h"
@@ -55,15 +56,7 @@ bool TakeStateRequest() { return qv::TakeStateRequest(); }
 
 bool GameApp::SettingsComplete() {
   // Only read: nothing is written to the settings file before the player answers the dialog.
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, KEY_READ, &key) != 0) return false;
-  bool complete = true;
-  for (const char* name : {"mode", "music", "sound"}) {
-    DWORD value = 0, type = 0, size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) complete = false;
-  }
-  RegCloseKey(key);
-  return complete;
+  return ReadStoredUserSettings().complete;
 }
 
 void GameApp::TellSecondCopy() {
