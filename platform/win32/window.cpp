@@ -735,8 +735,8 @@ bool EnsureVideo(std::string* why) {
 }
 
 void EndVideo() {
-  // The GL library EnsureVideo loaded goes first: the video's end would leave what its driver
-  // holds behind.
+  // The GL library EnsureVideo loaded is let go first: SDL's end of the video leaves a library
+  // that was loaded on its own (and SDL's record of it) behind.
   if (GlLibraryLoaded()) SDL_GL_UnloadLibrary();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
