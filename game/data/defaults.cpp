@@ -193,8 +193,7 @@ void InitGameData(GAME_DATA* gd) {
   // 12. Cursor cells: five 32 x 32 cells side by side.
   for (int i = 0; i < 5; ++i) gd->cursorCells[i] = RECT{1 + 32 * i, 160, 33 + 32 * i, 192};
 
-  // 13. User settings (missing values count as 0; only the low byte is used; one outside its
-  // range gives the default).
+  // 13. User settings (missing values count as 0; one outside its range gives the default).
   HKEY key = nullptr;
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,

@@ -1,11 +1,13 @@
 #include "runtime/game_app.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "d3d8/backend.h"
 #include "data/debug_log.h"
+#include "data/user_settings.h"
 #include "mfc/afxdraw.h"
 #include "runtime/end_steps.h"
 #include "runtime/main_dialog.h"
@@ -13,10 +15,12 @@
 #include "win32/instance.h"
 #include "win32/msgbox.h"
 #include "win32/settings.h"
+#include "win32/window.h"
 
 namespace {
 
 const char kWindowClass[] = "VeltraneMain";
+const char kInstanceName[] = "Ardentia-Veltrane";  // the single-instance lock's
 MainDialog* g_main = nullptr;  // the window procedure's target while the main window lives
 
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -55,33 +59,40 @@ bool TakeStateRequest() { return qv::TakeStateRequest(); }
 
 bool GameApp::SettingsComplete() {
   // Only read: nothing is written to the settings file before the player answers the dialog.
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, KEY_READ, &key) != 0) return false;
-  bool complete = true;
-  for (const char* name : {"mode", "music", "sound"}) {
-    DWORD value = 0, type = 0, size = sizeof value;
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) complete = false;
-  }
-  RegCloseKey(key);
-  return complete;
+  return ReadStoredUserSettings().complete;
 }
 
 void GameApp::TellSecondCopy() {
-  const std::string lock = qv::InstanceLock::LockPath("Ardentia-Veltrane");
+  const std::string lock = qv::InstanceLock::LockPath(kInstanceName);
   std::fprintf(stderr, "VTRPG: another copy of the program is running (it holds %s); this one does not start.\n",
                lock.c_str());
   const std::string text = "VTRPG 已經在執行中 (遊戲或編輯器), 同一時間只能執行一個。\n這一個不會開啟。請切換到已開啟的視窗。";
   qv::MessageBoxUtf8(nullptr, text.c_str(), "VTRPG", MB_OK | MB_ICONINFORMATION);
 }
 
+void GameApp::TellStartFault(const std::string& line) {
+  std::fprintf(stderr, "VTRPG: %s\n", line.c_str());
+  std::fflush(stderr);
+  DebugLog("VTRPG: " + line);
+}
+
 APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
   // One running copy: the lock is held until the process ends. A second copy leaves the running
-  // copy's debug log alone, and says why it does not start.
-  if (!m_Lock.Held() && !m_Lock.Acquire("Ardentia-Veltrane")) {
-    TellSecondCopy();
-    return APP_SECOND_INSTANCE;
+  // copy's debug log alone, and says why it does not start. A lock that cannot be used at all (a
+  // folder where its file goes, a file left by another user) keeps nobody from playing: this copy
+  // starts without it, and says so.
+  std::string lockFault;
+  if (!m_Lock.Held() && !m_Lock.Acquire(kInstanceName)) {
+    if (m_Lock.Busy()) {
+      TellSecondCopy();
+      return APP_SECOND_INSTANCE;
+    }
+    lockFault = "cannot use the lock that keeps a second copy from starting, " +
+                qv::InstanceLock::LockPath(kInstanceName) + " (" + std::strerror(m_Lock.Error()) +
+                "); this copy starts without it";
   }
   ResetDebugLog();
+  if (!lockFault.empty()) TellStartFault(lockFault);
   // The debug log is this copy's: a state request is answered from here on. Until the game's loop
   // runs, the answer says which step of start-up the program is at.
   GameView::s_StartupStep = "settings";
@@ -90,6 +101,18 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
     ~AnswerGone() { qv::SetStateAnswer(nullptr); }
   } answerGone;
   qv::AnswerStateRequest();
+
+  // Without a display nobody can answer the settings or see the game: said, and the program ends.
+  // (Starting the video loads the graphics library, seconds on a loaded machine: a request to end
+  // meanwhile ends the program at once.)
+  {
+    qv::EndAtOnceScope endAtOnce;
+    std::string why;
+    if (!qv::EnsureVideo(&why)) {
+      TellStartFault("cannot open a window: " + why + "; the program ends");
+      return APP_START_FAILED;
+    }
+  }
 
   if (!SettingsComplete() && s_SettingsDialog) s_SettingsDialog();
   // Asked to end while the settings were shown: nothing more is started.
@@ -117,6 +140,11 @@ APP_RESULT GameApp::InitInstance(const VIEW_OPTIONS& options) {
     window = CreateWindowExA(0, kWindowClass, "VTRPG", style, inWindow ? CW_USEDEFAULT : 0,
                              inWindow ? CW_USEDEFAULT : 0, DisplayModeOf(0).width, DisplayModeOf(0).height,
                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  if (!window) {
+    TellStartFault("cannot open a window: " + qv::LastVideoError() + "; the program ends");
+    UnregisterClassA(kWindowClass, GetModuleHandleA(nullptr));
+    return APP_START_FAILED;
   }
   // The display's loss ends the program also while it is busy away from the display.
   if (window) qv::WatchDisplayOf(qv::SdlWindowOf(window));

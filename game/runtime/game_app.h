@@ -10,7 +10,8 @@ class MainDialog;
 enum APP_RESULT : int {
   APP_DONE = 0,            // the main window ran and closed
   APP_SECOND_INSTANCE = 1, // another copy runs; this one said so and opened no window
-  APP_START_FAILED = 2,    // the main window could not start (a message was shown)
+  APP_START_FAILED = 2,    // the main window could not start (a message was shown; without a display
+                           // to open it on, a line on standard error and in the debug log)
 };
 
 class GameApp {
@@ -33,6 +34,8 @@ class GameApp {
  private:
   // Another copy holds the lock: said on standard error and in a message box.
   static void TellSecondCopy();
+  // What keeps start-up from going as it should, on standard error and in the debug log.
+  static void TellStartFault(const std::string& line);
   // The single-instance lock, held for the application's life.
   qv::InstanceLock m_Lock;
 };

@@ -4,19 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "data/user_settings.h"
 #include "runtime/game_view.h"
 #include "win32/msgbox.h"
 #include "win32/settings.h"
 
 namespace {
-
-const char kKey[] = "Software\\Ardentia\\Veltrane";
-
-DWORD ReadValue(HKEY key, const char* name) {
-  DWORD value = 0, type = 0, size = sizeof value;
-  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != 0) return 0;
-  return value;
-}
 
 bool ShowSettingsWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(form); }
 
@@ -24,20 +17,14 @@ bool ShowSettingsWindow(qv::SettingsForm& form) { return qv::RunSettingsWindow(f
 
 SETTINGS_CHOICE ReadSettingsChoice() {
   SETTINGS_CHOICE c;
-  HKEY key = nullptr;
-  DWORD mode = 0, music = 0, sound = 0;
   // Only read (the settings are written when the player answers); what a file that could not be
-  // read left in the store is not shown, the defaults are.
+  // read left in the store is not shown, the defaults are. A stored mode outside its range shows
+  // none of the modes chosen.
   const bool readable = qv::UserSettings().LoadFault() == qv::SettingsStore::FileFault::kNone;
-  if (readable && RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == 0) {
-    mode = ReadValue(key, "mode");
-    music = ReadValue(key, "music");
-    sound = ReadValue(key, "sound");
-    RegCloseKey(key);
-  }
-  c.mode = mode <= 2 ? static_cast<int>(mode) : -1;
-  c.music = music == 1;
-  c.sound = sound == 1;
+  const USER_SETTINGS s = readable ? ReadStoredUserSettings() : USER_SETTINGS{};
+  c.mode = s.modeOutOfRange ? -1 : s.mode;
+  c.music = s.music == 1;
+  c.sound = s.sound == 1;
   return c;
 }
 
@@ -61,12 +48,12 @@ bool StoreSettingsChoice(const SETTINGS_CHOICE& c, int* error) {
   if (error) *error = 0;
   bool stored = true;
   errno = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
     // The key alone could not be written (a file that cannot be written, or one that could not be
     // read and is written only with values): it stands for this run, and the values say whether
     // the file takes them.
     const int keyError = errno;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &key) != 0) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, KEY_ALL_ACCESS, &key) != 0) {
       if (error) *error = keyError;
       return false;
     }

@@ -3,6 +3,7 @@
 // settings, with the display mode.
 #include <cstdint>
 
+#include "data/user_settings.h"
 #include "runtime/game_view.h"
 #include "screens/screens.h"
 #include "win32/settings.h"
@@ -35,8 +36,7 @@ const float kViewDistances[3] = {1200.0f, 600.0f, 350.0f};
 // Writes the display mode, music and sound options to the user's settings; failures are ignored.
 void WriteAudioSettings(const GAME_DATA& gd) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ardentia\\Veltrane", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != 0) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0) {
     return;
   }
   const DWORD values[3] = {gd.displayMode, gd.musicOn, gd.soundOn};

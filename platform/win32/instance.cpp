@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -30,25 +29,20 @@ bool IsDirectory(const char* p) {
   return p && *p && ::stat(p, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-enum class LockResult { kAcquired, kBusy, kError };
-
-LockResult LockFile(const std::string& path, int* fdOut) {
+// 0 when the lock is now this process's (its file in *fdOut); EWOULDBLOCK when another process
+// holds it; else why the lock file could not be opened or locked (errno).
+int LockFile(const std::string& path, int* fdOut) {
   // O_NOFOLLOW: in a shared temp folder a planted link must not redirect the file we create.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    std::fprintf(stderr, "instance lock: cannot open %s\n", path.c_str());
-    return LockResult::kError;
-  }
+  if (fd < 0) return errno;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    int err = errno;
+    const int err = errno;
     ::close(fd);
-    if (err == EWOULDBLOCK) return LockResult::kBusy;
-    std::fprintf(stderr, "instance lock: cannot lock %s\n", path.c_str());
-    return LockResult::kError;
+    return err;
   }
   *fdOut = fd;
-  return LockResult::kAcquired;
+  return 0;
 }
 
 class NamedMutex : public KernelObject {
@@ -96,7 +90,8 @@ std::string InstanceLock::LockPath(const std::string& name) {
 bool InstanceLock::Acquire(const std::string& name) {
   if (fd_ >= 0) return true;
   int fd = -1;
-  if (LockFile(LockPath(name), &fd) != LockResult::kAcquired) return false;
+  error_ = LockFile(LockPath(name), &fd);
+  if (error_ != 0) return false;
   fd_ = fd;
   return true;
 }
@@ -117,16 +112,16 @@ HANDLE CreateMutexA(void* security, BOOL initialOwner, const char* name) {
   if (name && *name) {
     int fd = -1;
     switch (qv::LockFile(qv::InstanceLock::LockPath(name), &fd)) {
-      case qv::LockResult::kAcquired:
+      case 0:
         mutex->fd = fd;  // released when the handle is closed
         break;
-      case qv::LockResult::kBusy: {
+      case EWOULDBLOCK: {
         // Another process owns the name: as on Windows, a handle still comes back, with the error set.
         HANDLE h = qv::RegisterHandle(mutex);
         SetLastError(ERROR_ALREADY_EXISTS);
         return h;
       }
-      case qv::LockResult::kError:
+      default:
         delete mutex;
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;

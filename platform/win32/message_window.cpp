@@ -12,6 +12,7 @@
 
 #include "win32/gdi.h"
 #include "win32/quit.h"
+#include "win32/window.h"
 #include "win32/x11_state.h"
 
 namespace qv {
@@ -247,11 +248,6 @@ void Present(SDL_Window* window, const Canvas& c) {
   SDL_UpdateWindowSurface(window);
 }
 
-bool HeadlessDriver() {
-  const char* d = SDL_GetCurrentVideoDriver();
-  return d && (SDL_strcasecmp(d, "offscreen") == 0 || SDL_strcasecmp(d, "dummy") == 0);
-}
-
 // What the other windows get of the events that come while the box is up: their releases, motion
 // and window events (so that nothing stays held); presses and keys belong to the modal box.
 bool HandBack(const SDL_Event& e) {
@@ -290,7 +286,7 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
   auto quitVideo = [videoWasUp] {
     if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   };
-  if (!options.script && HeadlessDriver()) {
+  if (!options.script && HeadlessVideoDriver(SDL_GetCurrentVideoDriver())) {
     quitVideo();
     return -1;
   }

@@ -19,17 +19,13 @@ namespace {
 
 std::atomic<MessageBoxHook> g_hook{nullptr};
 
-bool HeadlessDriver(const char* driver) {
-  return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0);
-}
-
 bool DisplayUsable() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     const char* current = SDL_GetCurrentVideoDriver();
-    return current && !HeadlessDriver(current);
+    return current && !HeadlessVideoDriver(current);
   }
   const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver && *driver) return !HeadlessDriver(driver);
+  if (driver && *driver) return !HeadlessVideoDriver(driver);
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);

@@ -3,6 +3,7 @@
 #include "win32/settings_window.h"
 #include "win32/gdi.h"
 #include "win32/quit.h"
+#include "win32/window.h"
 #include "win32/x11_state.h"
 
 #include <SDL.h>
@@ -10,7 +11,6 @@
 #include <imgui.h>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -228,7 +228,6 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   // Until the form's window and its graphics are made (seconds on a loaded machine, with no look
   // for a request to end), nothing needs an orderly end: such a request ends the program at once.
   std::optional<EndAtOnceScope> endAtOnce(std::in_place);
-  const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   // A press that comes with the window's taking the focus (a window manager focuses on click)
   // is a click like any other: SDL's X11 layer drops a press handled within 10 ms of a focus
   // event, which on a loaded machine, where both wait in one batch, is the very click that
@@ -246,16 +245,21 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   SDL_GLContext context = nullptr;
   SettingsWindowLayout layout;
   const int height = kHeight + (form.note.empty() ? 0 : kNoteHeight);
+  // Whether this window started the video, which it then ends with itself (and at each failed try,
+  // so that the next one reaches the display anew).
+  bool videoStarted = false;
   for (int attempt = 1; !context; ++attempt) {
     std::string fault;
-    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      fault = std::string("no video: ") + SDL_GetError();
+    // Read at each try: the video may have been started, or ended, by others since the last.
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!EnsureVideo(&fault)) {
+      // (A display that cannot be reached now may be reached in a moment.)
     } else {
-      // Without a display nobody can answer: the window closes as Cancel at once.
-      const char* driver = SDL_GetCurrentVideoDriver();
-      if (!options.script && driver &&
-          (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      videoStarted = !videoWasUp;
+      // Under a driver asked for that shows nothing nobody can answer: the window closes as Cancel
+      // at once.
+      if (!options.script && HeadlessVideoDriver(SDL_GetCurrentVideoDriver())) {
+        if (videoStarted) EndVideo();
         return false;
       }
       SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -282,7 +286,8 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
       restoreHint();
       if (window) SDL_DestroyWindow(window);
       window = nullptr;
-      if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (videoStarted) EndVideo();
+      videoStarted = false;
     }
     if (attempt >= kOpenTries || QuitRequested()) {
       std::fprintf(stderr, "settings: %s; gave up after %d tries: the game starts without asking (it asks at the next start)\n",
@@ -395,7 +400,7 @@ bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options)
   SDL_GL_DeleteContext(context);
   SDL_DestroyWindow(window);
   restoreHint();
-  if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (videoStarted) EndVideo();
   return outcome == Outcome::kOk;
 }
 

@@ -68,10 +68,11 @@ struct SettingsWindowOptions {
 };
 
 // Shows the form until OK (true) or Cancel, Esc or closing the window (false). The form's choice and
-// switches hold what the user set (also after Cancel). A window that cannot be opened is tried
-// again for about three seconds (each failure told on stderr); false without changing anything
-// when it still cannot, or at once without a script under a video driver that shows nothing
-// (offscreen, dummy).
+// switches hold what the user set (also after Cancel). A window that cannot be opened (no display
+// reached, see EnsureVideo) is tried again for about three seconds (each failure told on stderr);
+// false without changing anything when it still cannot, or at once without a script under a video
+// driver that shows nothing (offscreen, dummy) that SDL_VIDEODRIVER asked for. The video it
+// started for itself ends with it.
 bool RunSettingsWindow(SettingsForm& form, const SettingsWindowOptions& options = {});
 
 }  // namespace qv

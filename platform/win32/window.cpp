@@ -683,13 +683,69 @@ BOOL WindowFrameExtents(HWND window, RECT* extents) {
   return TRUE;
 }
 
-bool EnsureVideo() {
-  static std::once_flag glOnce;
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  // The GL library stays loaded for the process: windows come and go with their contexts, and
-  // reloading the driver for each one is slow and leaves the driver's own allocations behind.
-  std::call_once(glOnce, [] { SDL_GL_LoadLibrary(nullptr); });
+bool HeadlessVideoDriver(const char* driver) {
+  return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+                    SDL_strcasecmp(driver, "evdev") == 0);
+}
+
+bool VideoDriverAskedFor(const char* driver) {
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!driver || !asked) return false;
+  const std::string names = asked;
+  for (size_t start = 0; start <= names.size();) {
+    size_t end = names.find(',', start);
+    if (end == std::string::npos) end = names.size();
+    if (SDL_strcasecmp(names.substr(start, end - start).c_str(), driver) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+namespace {
+bool GlLibraryLoaded() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetProcAddress("glGetString"); }
+
+// Why SDL found no display of its own: what the environment names.
+std::string UnreachedDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 && *x11) return std::string("the X display DISPLAY=") + x11 + " cannot be reached";
+  if (wayland && *wayland) return std::string("the Wayland display WAYLAND_DISPLAY=") + wayland + " cannot be reached";
+  return "no display: DISPLAY is not set";
+}
+}  // namespace
+
+bool EnsureVideo(std::string* why) {
+  const bool wasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!wasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = std::string("no video: ") + SDL_GetError();
+    return false;
+  }
+  // The driver is read each time: the video may have been ended and started again since.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (HeadlessVideoDriver(driver) && !VideoDriverAskedFor(driver)) {
+    if (why) *why = UnreachedDisplay();
+    if (!wasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  // The GL library stays loaded while the video is up: windows come and go with their contexts,
+  // and reloading the driver for each one is slow and leaves the driver's own allocations behind.
+  // The video may have ended since the last call (EndVideo), so whether it is loaded is asked.
+  if (!GlLibraryLoaded()) SDL_GL_LoadLibrary(nullptr);
   return true;
+}
+
+void EndVideo() {
+  // The GL library EnsureVideo loaded is let go first: SDL's end of the video leaves a library
+  // that was loaded on its own (and SDL's record of it) behind.
+  if (GlLibraryLoaded()) SDL_GL_UnloadLibrary();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string LastVideoError() { return SDL_GetError(); }
+
+void EndVideoForTest() {
+  while (GlLibraryLoaded()) SDL_GL_UnloadLibrary();
+  while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void* SdlWindowOf(HWND window) {

@@ -3,6 +3,8 @@
 // expect, delivered through one process-wide queue read by PeekMessageA/GetMessageA on the thread
 // that created the windows. Handles are checked against the live set: a stale handle is refused.
 #pragma once
+#include <string>
+
 #include "win32/quit.h"
 #include "win32/types.h"
 
@@ -358,8 +360,23 @@ void* SdlWindowOf(HWND window);
 HWND WindowFromSdlId(uint32_t sdlWindowId);
 // The virtual key of an SDL scancode (0 when none).
 int VirtualKeyFromScancode(int sdlScancode);
-// Starts SDL's video subsystem once for the process (false when no video driver works).
-bool EnsureVideo();
+// SDL's video drivers that show nothing: offscreen, dummy (and its evdev variant).
+bool HeadlessVideoDriver(const char* driver);
+// True when SDL_VIDEODRIVER (one name, or names separated by commas) names `driver`.
+bool VideoDriverAskedFor(const char* driver);
+// Starts SDL's video subsystem for the program's windows (it stays up), with the GL library loaded
+// for as long as the video is up. False, with the reason in `why`, when there is no display to open
+// a window on: no video driver works, or SDL fell back to a driver that shows nothing (as it does
+// when DISPLAY is not set or names a display that cannot be reached) which SDL_VIDEODRIVER did not
+// ask for by name (the tests do). A driver found so is let go again.
+bool EnsureVideo(std::string* why = nullptr);
+// Ends the video that the caller's EnsureVideo started (it was not up before), with the GL library.
+void EndVideo();
+// SDL's words on its last failure (a window that could not be made).
+std::string LastVideoError();
+// Ends SDL's video, however many times it was started (tests that begin where nothing of the
+// program has reached the display yet).
+void EndVideoForTest();
 // Lets go of the GL context current on the calling thread, if any, so that another thread can make
 // it current (the loading transition draws from a second thread while the first one loads).
 void ReleaseCurrentGLContext();

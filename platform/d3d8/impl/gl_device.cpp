@@ -16,6 +16,7 @@
 #include "d3d8/impl/gl_programs.h"
 #include "d3d8/impl/objects.h"
 #include "d3d8/impl/placement.h"
+#include "win32/window.h"
 
 namespace qv {
 namespace {
@@ -64,14 +65,13 @@ void TakeScreen(SDL_Window* window) {
 }  // namespace
 
 bool QueryGlDesktop(UINT* w, UINT* h, UINT* refresh) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "d3d8: no video: %s\n", SDL_GetError());
+  // The GL driver stays loaded while the video is up: unloading it with the last window makes its
+  // allocations look like leaks and costs a reload per device.
+  std::string why;
+  if (!qv::EnsureVideo(&why)) {
+    fprintf(stderr, "d3d8: %s\n", why.c_str());
     return false;
   }
-  // Keep the GL driver loaded for the life of the process: unloading it with the last window
-  // makes its allocations look like leaks and costs a reload per device.
-  static bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  (void)loaded;
   SDL_DisplayMode m;
   if (SDL_GetDesktopDisplayMode(0, &m) != 0) {
     *w = 1024;

@@ -95,14 +95,22 @@ TEST_F(Defaults, MissingSettingsGiveZeroAndTheKeyIsCreated) {
   EXPECT_TRUE(fixture::Exists(env_.SettingsPath()));
 }
 
-TEST_F(Defaults, SettingsUseTheLowByte) {
-  qv::UserSettings().SetDword("Software\\Ardentia\\Veltrane", "mode", 257);
-  qv::UserSettings().SetDword("Software\\Ardentia\\Veltrane", "music", 1);
-  ASSERT_TRUE(qv::UserSettings().Save());
-  fixture::ScopedGameData gd;
-  EXPECT_EQ(gd->displayMode, 1);
-  EXPECT_EQ(gd->musicOn, 1);
-  EXPECT_EQ(gd->soundOn, 0);
+// The whole stored value counts: one outside its setting's range (257 is no mode, though its low
+// byte is 1) gives the default, as the game view and the settings dialog take it.
+TEST_F(Defaults, SettingsOutsideTheirRangeGiveTheDefault) {
+  struct Case {
+    DWORD mode, music;
+    uint8_t displayMode, musicOn;
+  } cases[] = {{2, 1, 2, 1}, {257, 1, 0, 1}, {3, 0, 0, 0}, {0xFFFFFFFF, 1, 0, 1}, {1, 257, 1, 0}};
+  for (const Case& c : cases) {
+    qv::UserSettings().SetDword("Software\\Ardentia\\Veltrane", "mode", c.mode);
+    qv::UserSettings().SetDword("Software\\Ardentia\\Veltrane", "music", c.music);
+    ASSERT_TRUE(qv::UserSettings().Save());
+    fixture::ScopedGameData gd;
+    EXPECT_EQ(gd->displayMode, c.displayMode) << c.mode;
+    EXPECT_EQ(gd->musicOn, c.musicOn) << c.music;
+    EXPECT_EQ(gd->soundOn, 0);
+  }
 }
 
 TEST_F(Defaults, SixtyCharacterTextKeepsFiftyNine) {

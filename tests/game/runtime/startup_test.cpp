@@ -1,5 +1,9 @@
 // Application start-up, the main window and the game view: one running copy, the settings dialog,
 // the debug log, display modes, GAME_DATA handed over, failures reported, teardown.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,6 +85,68 @@ TEST_F(AppTest, SecondCopyExitsWithoutAWindowSayingWhyAndLeavesTheRunningCopysLo
   EXPECT_EQ(g_started, 1);
   EXPECT_EQ(g_boxes.size(), 1u);
   qv::SetMessageBoxHook(old);
+}
+
+// A lock that cannot be used at all is no running copy (here a folder where its file goes; the
+// kinds of lock file that cannot be opened are the lock's own tests). The copy starts without it,
+// and says so with the lock's path and the reason, on standard error and in its debug log; nobody is
+// told that a copy runs.
+TEST_F(AppTest, ALockThatCannotBeUsedIsToldAndTheCopyStartsWithoutIt) {
+  WriteOptions(0, 1, 1);
+  const std::string path = qv::InstanceLock::LockPath("Ardentia-Veltrane");
+  std::filesystem::create_directory(path);
+  g_boxes.clear();
+  qv::MessageBoxHook old = qv::SetMessageBoxHook([](const char* text, const char*, UINT) {
+    g_boxes.push_back(text);
+    return IDOK;
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(), APP_DONE);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  qv::SetMessageBoxHook(old);
+  EXPECT_EQ(g_started, 1);
+  EXPECT_TRUE(g_boxes.empty()) << g_boxes[0];
+  const std::string told = path + " (" + std::strerror(EISDIR) + "); this copy starts without it";
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_EQ(err.find("another copy"), std::string::npos) << err;
+  EXPECT_NE(fixture::ReadText(dataEnv_.LogPath()).find(told), std::string::npos);
+  std::filesystem::remove(path);
+}
+
+// Without a display to open a window on (no DISPLAY, as on a text console or in a remote shell; a
+// DISPLAY that names no X server; a driver asked for that cannot start), the program says so on
+// standard error and in its debug log and ends as a start that failed, before the settings would be
+// asked for: SDL falls back to a driver that shows nothing, which is taken only where
+// SDL_VIDEODRIVER names it (as here, and in every test), and the game would run unseen. Each case
+// runs in a process of its own, as a program just started, where nothing has reached the display.
+TEST_F(AppTest, WithoutADisplayToOpenAWindowOnTheStartSaysSoAndFails) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  WriteOptions(0, 1, -1);  // the settings dialog would come
+  struct Case {
+    const char* driver;
+    const char* display;
+    const char* told;
+  } cases[] = {
+      {nullptr, nullptr, "no display: DISPLAY is not set"},
+      {nullptr, ":54321", "the X display DISPLAY=:54321 cannot be reached"},
+      {"x11", nullptr, "no video: x11 not available"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.told);
+    const std::string told = std::string("cannot open a window: ") + c.told + "; the program ends";
+    auto start = [&] {
+      qvtest::ScopedEnv driver("SDL_VIDEODRIVER", c.driver), display("DISPLAY", c.display),
+          wayland("WAYLAND_DISPLAY", nullptr);
+      const bool failed = Run() == APP_START_FAILED;
+      const bool logged = fixture::ReadText(dataEnv_.LogPath()).find(told) != std::string::npos;
+      std::fprintf(stderr, "failed %d logged %d dialog %d started %d\n", failed, logged, g_dialogRuns, g_started);
+      std::_Exit(failed && logged && g_dialogRuns == 0 && g_started == 0 ? 3 : 4);
+    };
+    EXPECT_EXIT(start(), ::testing::ExitedWithCode(3), "VTRPG: " + told);
+  }
+  // Where the driver that shows nothing is asked for by name, the program starts on it.
+  EXPECT_EQ(Run(), APP_DONE);
+  EXPECT_EQ(g_started, 1);
 }
 
 TEST_F(AppTest, MissingSoundValueShowsTheSettingsDialogBeforeTheMainWindow) {

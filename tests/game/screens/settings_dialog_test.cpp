@@ -13,6 +13,7 @@
 
 #include "win32/display.h"
 #include "game/runtime/runtime_fixture.h"
+#include "data/user_settings.h"
 #include "runtime/game_app.h"
 #include "screens/settings_dialog.h"
 #include "win32/msgbox.h"
@@ -76,6 +77,40 @@ TEST_F(SettingsDialogTest, ShowsTheStoredValuesAndOkStoresWhatTheControlsHold) {
     EXPECT_EQ(Stored("mode"), std::optional<DWORD>(c.mode2));
     EXPECT_EQ(Stored("music"), std::optional<DWORD>(c.music2));
     EXPECT_EQ(Stored("sound"), std::optional<DWORD>(c.sound2));
+  }
+}
+
+// The dialog and the game read a stored value by one rule: the mode the game plays with is the
+// one the dialog shows chosen; a value outside its range (the whole value counts: 257 is no mode,
+// though its low byte is 1) the game plays as the default and tells, and the dialog shows no mode
+// chosen (or the switch clear).
+TEST_F(SettingsDialogTest, TheDialogAndTheGameTakeAStoredValueByOneRule) {
+  struct Case {
+    DWORD mode, music;
+    uint8_t gameMode, gameMusic;
+    int shownMode;
+    bool shownMusic;
+    size_t told;
+  } cases[] = {
+      {2, 1, 2, 1, 2, true, 0},          {257, 1, 0, 1, -1, true, 1}, {258, 0, 0, 0, -1, false, 1},
+      {0xFFFFFFFF, 1, 0, 1, -1, true, 1}, {1, 257, 1, 0, 1, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.music));
+    qv::UserSettings().SetDword(kKey, "mode", c.mode);
+    qv::UserSettings().SetDword(kKey, "music", c.music);
+    qv::UserSettings().DeleteValue(kKey, "sound");
+    ASSERT_TRUE(qv::UserSettings().Save());
+    fixture::ScopedGameData gd;
+    EXPECT_EQ(gd->displayMode, c.gameMode);
+    EXPECT_EQ(gd->musicOn, c.gameMusic);
+    EXPECT_EQ(ReadStoredUserSettings().outOfRange.size(), c.told);
+    g_user = User();
+    g_user.confirm = false;
+    EXPECT_FALSE(RunGameSettingsDialog(Answer));
+    EXPECT_EQ(g_user.shown.choice, c.shownMode);
+    ASSERT_EQ(g_user.shown.switches.size(), 2u);
+    EXPECT_EQ(g_user.shown.switches[0], c.shownMusic);
   }
 }
 

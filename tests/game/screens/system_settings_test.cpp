@@ -347,8 +347,8 @@ TEST_F(SettingsScreenTest, MusicAndSoundAreStoredInTheUserSettings) {
 
 // A stored setting outside its range (the file edited by hand, or by another program) is told
 // when the game starts; the game plays with the setting's default, and the settings written next
-// (a sound dot clicked) carry the default in its place. The game takes the low byte of a stored
-// value: 257 is mode 1.
+// (a sound dot clicked) carry the default in its place. The whole stored value counts: 257 is no
+// mode (not mode 1, its low byte).
 std::vector<std::string> g_settingsTold;
 int TellSettings(const char* text, const char*, UINT) {
   g_settingsTold.push_back(text);
@@ -366,7 +366,8 @@ TEST_F(SettingsScreenTest, AStoredSettingOutsideItsRangeIsToldAndWrittenBackAsIt
       {2, 7, 1, {"music=7"}, 1024, 2, 0, 1},
       {1, 1, 300, {"sound=300"}, 800, 1, 1, 0},
       {3, 2, 255, {"mode=3", "music=2", "sound=255"}, 640, 0, 0, 0},
-      {257, 1, 0, {}, 800, 1, 1, 0},
+      {257, 1, 0, {"mode=257", "640 x 480"}, 640, 0, 1, 0},
+      {1, 257, 0, {"music=257"}, 800, 1, 0, 0},
       {2, 0, 1, {}, 1024, 2, 0, 1},
   };
   const std::string key = "Software\\Ardentia\\Veltrane";

@@ -1,10 +1,14 @@
 #include "win32/instance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -83,6 +87,7 @@ TEST_F(InstanceLockTest, HeldByALiveProcessBlocks) {
   qv::InstanceLock mine;
   EXPECT_FALSE(mine.Acquire(kName));
   EXPECT_FALSE(mine.Held());
+  EXPECT_TRUE(mine.Busy());
   child.Finish();
   EXPECT_TRUE(mine.Acquire(kName));
   EXPECT_TRUE(mine.Held());
@@ -103,6 +108,63 @@ TEST_F(InstanceLockTest, LeftByADeadProcessNeverBlocks) {
   mine.Release();
   LockChild third(/*release=*/true);
   EXPECT_TRUE(third.Acquired());
+}
+
+// A lock file that cannot be opened is no other copy: not busy, and why it cannot be is kept. A
+// folder where the file goes; a link (into a folder that is gone); a file this user may not open
+// (one left by a start under sudo: run as root, the test makes the file root's own, 0600, in a
+// runtime folder that others may enter, and a child that runs as nobody opens it).
+TEST_F(InstanceLockTest, ALockFileThatCannotBeOpenedIsNotBusyAndSaysWhy) {
+  std::string runtime = dir_.Path();
+  if (::getuid() == 0) {
+    // The scratch folder lies in folders only root may enter.
+    runtime = "/tmp/qv-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    ::chmod(runtime.c_str(), 0755);
+  }
+  ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.c_str());
+  const std::string path = qv::InstanceLock::LockPath(kName);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    int error;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(path); }, EISDIR},
+      {"a dangling link", [&] { std::filesystem::create_symlink(runtime + "/gone/x.lock", path); }, ELOOP},
+      {"a file this user may not open", [&] { std::ofstream(path).put('x'); ::chmod(path.c_str(), 0600); }, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path);
+    c.make();
+    int result[3] = {-1, -1, -1};  // acquired, busy, error
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      if (c.error == EACCES) {
+        if (::getuid() == 0) {
+          if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        } else {
+          ::chmod(path.c_str(), 0);
+        }
+      }
+      qv::InstanceLock lock;
+      const int r[3] = {lock.Acquire(kName), lock.Busy(), lock.Error()};
+      (void)!::write(pipeFds[1], r, sizeof r);
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    ASSERT_EQ(::read(pipeFds[0], result, sizeof result), static_cast<ssize_t>(sizeof result));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(result[0], 0);
+    EXPECT_EQ(result[1], 0) << "told as another copy that holds the lock";
+    EXPECT_EQ(result[2], c.error) << std::strerror(result[2]);
+  }
+  if (runtime != dir_.Path()) std::filesystem::remove_all(runtime);
+  else std::filesystem::remove(path);
 }
 
 TEST_F(InstanceLockTest, NamedMutexReportsAnotherInstance) {

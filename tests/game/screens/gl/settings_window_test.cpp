@@ -11,6 +11,7 @@
 #include "game/runtime/runtime_fixture.h"
 #include "screens/settings_dialog.h"
 #include "win32/settings.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -110,6 +111,9 @@ class SettingsWindowRetry : public rttest::RuntimeEnv {
     rttest::RuntimeEnv::SetUp();
     const char* d = std::getenv("SDL_VIDEODRIVER");
     driver_ = d ? d : "";
+    // The dialog comes before anything of the program has reached the display: the video that
+    // earlier cases of the program left up is ended.
+    qv::EndVideoForTest();
   }
   void TearDown() override {
     setenv("SDL_VIDEODRIVER", driver_.c_str(), 1);
