@@ -162,6 +162,7 @@ void GameView::StartAviCapture(const char* path, int width, int height, int limi
     // A file took the name since the folder was read: the recording takes the next number.
     if (error == EEXIST && tries < 1000) continue;
     ShowCaptureOutcome(" 錄影沒有開始: " + m_AviRun.shown + " (" + WriteErrorText(error) + ")");
+    ClearAviCheck();
     return;
   }
   ShowCaptureOutcome(" 錄影寫入 " + m_AviRun.shown);
@@ -211,14 +212,18 @@ void GameView::StopAviCapture() {
   m_AviRun.on = false;
 }
 
-void GameView::StopAviCaptureFor(const std::string& why) {
-  StopAviCapture();
+void GameView::ClearAviCheck() {
   if (m_GameData) {
     // As the author's own click on the check box would: the check clears, the request is a stop.
     m_GameData->captureToggle = 0;
     m_GameData->captureState = 503;
   }
   if (m_Editor) m_Editor->m_GameView.m_TestPanel.SyncChecks();
+}
+
+void GameView::StopAviCaptureFor(const std::string& why) {
+  StopAviCapture();
+  ClearAviCheck();
   const uint64_t bytes = FileBytes(m_AviRun.file);
   std::string text = why;
   if (bytes > 0) text += "\n已錄下的部分(" + Megabytes(bytes) + " MB)完整存在 " + m_AviRun.shown + "。";

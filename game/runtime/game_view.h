@@ -696,6 +696,9 @@ class GameView : public GameFileHost {
   // Ends a recording the program stops by itself (the disk nearly full, the file at its largest,
   // a failed write): the file is closed whole and the author told why.
   void StopAviCaptureFor(const std::string& why);
+  // The panel's recording check clears, as the author's click on it would (a recording that did
+  // not start, or stopped by itself).
+  void ClearAviCheck();
   // Shows the recording in the test panel and the status bar ("" when none runs).
   void ShowAviRecording(const std::string& text);
   // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its

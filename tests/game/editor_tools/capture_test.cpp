@@ -141,8 +141,10 @@ TEST_F(Capture, ACaptureThatCannotBeWrittenSaysWhy) {
     if (picture) {
       Post(510);
     } else {
+      gd().captureToggle = 1;
       Post(501);
       EXPECT_EQ(engine().m_AviRecording, 0);
+      EXPECT_EQ(gd().captureToggle, 0) << "the recording check stayed ticked";
     }
     EXPECT_NE(Status().find(picture ? "圖片沒有存" : "錄影沒有開始"), std::string::npos) << Status();
     EXPECT_NE(Status().find(std::string("Capture/x-1") + (picture ? ".jpg" : ".avi")), std::string::npos) << Status();
