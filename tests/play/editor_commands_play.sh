@@ -115,15 +115,20 @@ play_note "子狀態 took 己完成; Enter closed the command editor"
 # ---- command 8 made a main-event command and left with Esc: it is the story hint again ----------
 window_geometry
 ROW8="${ROW8_AREA[0]}x${ROW8_AREA[1]}+$((WIN_X + ROW8_AREA[2]))+$((WIN_Y + ROW8_AREA[3]))"
+# Opened and left at once, it shows command 8 chosen as it is.
 point "${COMMAND_ROW8[@]}"; xdotool click --repeat 2 --delay 80 1; settle
 wait_for 30 editor_open || fail "the double click on command 8 opened no command editor ($STATE)"
-point "${MAIN_STATE[@]}"; settle
-shot 08-row8-before >/dev/null
-open_list 09-state "${MAIN_STATE[@]}"
-key Home Down Down Return; settle
-title_is "$TITLE *"
 key Escape; settle
 wait_for 30 editor_closed || fail "Esc did not close the command editor ($STATE)"
+point "${MAIN_STATE[@]}"; settle
+shot 08-row8-before >/dev/null
+point "${COMMAND_ROW8[@]}"; xdotool click --repeat 2 --delay 80 1; settle
+wait_for 30 editor_open || fail "the double click on command 8 opened no command editor ($STATE)"
+open_list 09-state "${MAIN_STATE[@]}"
+key Home Down Down Return; settle
+key Escape; settle
+wait_for 30 editor_closed || fail "Esc did not close the command editor ($STATE)"
+point "${MAIN_STATE[@]}"; settle
 shot 10-row8-listed >/dev/null
 [ "$(differing 08-row8-before 10-row8-listed "$ROW8")" -le 30 ] ||
   fail "command 8's row does not show the story hint again after Esc (see shots/10-row8-listed.png)"

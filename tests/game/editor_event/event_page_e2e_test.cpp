@@ -40,21 +40,35 @@ void ExpectSameCommand(const EVENT_CMD& a, const EVENT_CMD& b) {
   EXPECT_EQ(BlockHex(a), BlockHex(b));
 }
 
-TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
+// The editor's windows on a GAME_DATA of their own, scene 3 with BOX 1 a story BOX, chosen.
+struct EditorOnABox {
   fixture::TempDir dir;
-  fixture::ScopedDataEnv env(dir);
+  fixture::ScopedDataEnv env{dir};
   fixture::ScopedGameData data;
-  GAME_DATA& gd = *data;
-  gd.running = 1;
   int32_t viewMode = 0;
   KEPT_SELECTION kept;
   EditorMainDialog main;
-  main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
-  gd.curScene() = 3;
-  gd.curBox() = 1;
-  gd.scenes[3].boxes[1].boxType = BOX_STORY;
-  main.m_GameView.LayerTab().UserSelect(2);  // the event layer shows the BOX list and its page
-  BoxPage& box = main.m_GameView.m_BoxList.Page();
+  EditorOnABox() {
+    GAME_DATA& gd = *data;
+    gd.running = 1;
+    main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+    gd.curScene() = 3;
+    gd.curBox() = 1;
+    gd.scenes[3].boxes[1].boxType = BOX_STORY;
+  }
+  ~EditorOnABox() { main.DestroyWindow(); }
+  // The event layer shows the BOX list and its page.
+  BoxPage& ShowBoxPage() {
+    main.m_GameView.LayerTab().UserSelect(2);
+    return main.m_GameView.m_BoxList.Page();
+  }
+};
+
+TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
+  EditorOnABox editor;
+  fixture::TempDir& dir = editor.dir;
+  GAME_DATA& gd = *editor.data;
+  BoxPage& box = editor.ShowBoxPage();
   ScriptedModalService modal;
   ModalService* old = SetModalService(&modal);
 
@@ -116,7 +130,6 @@ TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
   }
   EXPECT_EQ(Utf8(read[2].text, 32), "23.多重對話(12)");
   EXPECT_EQ(Utf8(read[4].text, 32), "40.設定 Nesk(金)");
-  main.DestroyWindow();
 }
 
 // The command editor's 取消, Esc and close box put the BOX's commands back as they were when it
@@ -167,19 +180,9 @@ TEST(EventPageEndToEnd, CancelPutsTheCommandsBackAsTheyWereWhenTheEditorOpened) 
   for (const Way& way : ways) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(way.name) + ": " + e.name);
-      fixture::TempDir dir;
-      fixture::ScopedDataEnv env(dir);
-      fixture::ScopedGameData data;
-      GAME_DATA& gd = *data;
-      gd.running = 1;
-      int32_t viewMode = 0;
-      KEPT_SELECTION kept;
-      EditorMainDialog main;
-      main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
-      gd.curScene() = 3;
-      gd.curBox() = 1;
+      EditorOnABox editor;
+      GAME_DATA& gd = *editor.data;
       SCENE_DATA& s = gd.scenes[3];
-      s.boxes[1].boxType = BOX_STORY;
       s.boxes[2].boxType = BOX_STORY;
       s.boxes[5].boxType = BOX_DELETED;
       // The elder's only command: a talk. BOX 2 says another line.
@@ -189,46 +192,40 @@ TEST(EventPageEndToEnd, CancelPutsTheCommandsBackAsTheyWereWhenTheEditorOpened) 
       SetCommandCode(s.boxes[2].commands[0], CMD_TALK);
       SetCmdU16(s.boxes[2].commands[0], 0, 4);
       std::snprintf(s.boxes[2].commands[0].text, 32, "guard speaks");
-      main.m_GameView.LayerTab().UserSelect(2);  // the event layer shows the BOX list and its page
-      BoxPage& box = main.m_GameView.m_BoxList.Page();
+      BoxPage& box = editor.ShowBoxPage();
       ASSERT_EQ(box.CommandRows(), kCommandsPerBox);
-      std::vector<std::string> before1, before2;
-      for (int i = 0; i < kCommandsPerBox; ++i) {
-        before1.push_back(BlockHex(s.boxes[1].commands[i]) + "|" + s.boxes[1].commands[i].text + "|" +
-                          std::to_string(s.boxes[1].commands[i].code));
-        before2.push_back(BlockHex(s.boxes[2].commands[i]) + "|" + s.boxes[2].commands[i].text + "|" +
-                          std::to_string(s.boxes[2].commands[i].code));
-      }
+      // The commands of BOXes 1 and 2, each as its block, text and code.
+      auto listing = [&s] {
+        std::vector<std::string> out;
+        for (int b : {1, 2}) {
+          for (int i = 0; i < kCommandsPerBox; ++i) {
+            const EVENT_CMD& c = s.boxes[b].commands[i];
+            out.push_back(BlockHex(c) + "|" + c.text + "|" + std::to_string(c.code));
+          }
+        }
+        return out;
+      };
+      const std::vector<std::string> before = listing();
       ScriptedModalService modal;
       ModalService* old = SetModalService(&modal);
       e.edit(box, gd);
       EventPage& page = box.Events();
       ASSERT_TRUE(page.IsWindowVisible());
-      const bool changed = s.boxes[1].commands[0].code != CMD_TALK || s.boxes[1].commands[1].code != 0;
-      EXPECT_TRUE(changed) << "the edit changed nothing";
+      EXPECT_NE(listing(), before) << "the edit changed nothing";
       way.close(page);
       SetModalService(old);
       EXPECT_FALSE(page.IsWindowVisible());
-      std::vector<std::string> after1, after2;
-      for (int i = 0; i < kCommandsPerBox; ++i) {
-        after1.push_back(BlockHex(s.boxes[1].commands[i]) + "|" + s.boxes[1].commands[i].text + "|" +
-                         std::to_string(s.boxes[1].commands[i].code));
-        after2.push_back(BlockHex(s.boxes[2].commands[i]) + "|" + s.boxes[2].commands[i].text + "|" +
-                         std::to_string(s.boxes[2].commands[i].code));
-      }
       if (way.keeps) {
-        EXPECT_NE(after1, before1);
+        EXPECT_NE(listing(), before);
         continue;
       }
-      EXPECT_EQ(after1, before1);
-      EXPECT_EQ(after2, before2);
+      EXPECT_EQ(listing(), before);
       // The counts the database stores, and the rows as they show the commands.
       EXPECT_EQ(s.boxes[1].commandCount, 1);
       EXPECT_EQ(s.boxes[2].commandCount, 1);
       EXPECT_EQ(box.Commands().GetRowValue(0), "elder speaks");
       EXPECT_EQ(box.Commands().GetRowValue(1), "");
       EXPECT_FALSE(box.Commands().Row(0)->broken) << "the row is still marked as naming a deleted BOX";
-      main.DestroyWindow();
     }
   }
 }
