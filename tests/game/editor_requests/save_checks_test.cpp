@@ -251,6 +251,24 @@ TEST_F(SaveChecks, AnOptionFileThatCannotBeWrittenIsTold) {
   EXPECT_NE(Status().find("選項檔沒有寫入"), std::string::npos) << Status();
 }
 
+// An option file that did not read is written over only when the author says so, after the
+// database was written; Enter on that question is no.
+TEST_F(SaveChecks, AnOptionFileThatDidNotReadIsWrittenOverOnlyOnYes) {
+  const std::string options = dir_.File("Veltrane.sys");
+  Write(options, "bad");
+  Open(TestDatabase(false));
+  Edit("mine");
+  Save({false});
+  ASSERT_EQ(Questions(), 1);
+  EXPECT_NE(modal_.calls.back().start.find("選項檔"), std::string::npos) << modal_.calls.back().start;
+  EXPECT_EQ(modal_.calls.back().enter, ModalService::kEnterNo);
+  EXPECT_NE(Bytes(file()).find("mine"), std::string::npos);
+  EXPECT_EQ(Bytes(options), "bad");
+  Save({true});
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_EQ(Bytes(options).size(), 10u);
+}
+
 TEST_F(SaveChecks, TheFileAsReadOrLastWrittenIsSavedOverWithoutAQuestion) {
   Open(TestDatabase(false));
   Edit("first");
