@@ -258,6 +258,15 @@ bool WriteDataFile(std::string_view path, const void* data, size_t size) {
   return qv::WriteFileAtomic(path, data, size);
 }
 
+bool WriteDataFileIf(std::string_view path, const void* data, size_t size, const std::function<bool()>& stillSame) {
+  if (!g_writer) return qv::WriteFileAtomicIf(path, data, size, stillSame);
+  if (stillSame && !stillSame()) {
+    errno = ESTALE;
+    return false;
+  }
+  return g_writer(path, data, size);
+}
+
 bool WriteDataFilePair(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
                        const void* secondData, size_t secondSize) {
   if (g_writer) return g_writer(first, firstData, firstSize) && g_writer(second, secondData, secondSize);
@@ -461,9 +470,13 @@ bool WriteDatabase(GAME_DATA& gd, const char* path) {
   const auto before = std::make_unique<SceneCounts>(gd);
   RecountAllScenes(gd);
   const bool ok = WriteImage("Database file", path ? path : "", BuildDatabaseImage(gd));
-  if (!ok) before->Restore(gd);  // the file was not written: nothing changes
+  if (!ok) {
+    before->Restore(gd);  // the file was not written: nothing changes
+    return false;
+  }
+  // The options go with the database they were saved with: never beside a database not written.
   WriteOptions(gd);
-  return ok;
+  return true;
 }
 
 std::vector<uint8_t> BuildOptionImage(const GAME_DATA& gd) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,10 @@
 // simulate a failed write; the previous writer is returned.
 typedef bool (*DataFileWriter)(std::string_view path, const void* data, size_t size);
 bool WriteDataFile(std::string_view path, const void* data, size_t size);
+// A data file replaced only while `stillSame` says the file there is the one the caller knows,
+// looked at right before the new file takes its place (qv::WriteFileAtomicIf); false with errno
+// ESTALE when it says no. A test writer writes once `stillSame` has said yes.
+bool WriteDataFileIf(std::string_view path, const void* data, size_t size, const std::function<bool()>& stillSame);
 // Two files that belong together (a save and its picture) replaced as one: neither lands unless
 // both were written (a test writer writes them one after the other).
 bool WriteDataFilePair(std::string_view first, const void* firstData, size_t firstSize, std::string_view second,
@@ -46,8 +51,8 @@ bool ReadDatabase(GAME_DATA& gd, const char* path, GameFileHost* host = nullptr,
 // The same from a database image held in memory (`name` names it in the log).
 bool ReadDatabaseFrom(GAME_DATA& gd, const std::vector<uint8_t>& image, const char* name, GameFileHost* host = nullptr,
                       FILE_FAULT* fault = nullptr);
-// Recounts every scene, writes the database file, then the option file. True when the database
-// was written.
+// Recounts every scene, writes the database file, then, once it is written, the option file. True
+// when the database was written.
 bool WriteDatabase(GAME_DATA& gd, const char* path);
 
 // The image layer used by the file functions, the fuzz targets and the benchmark.

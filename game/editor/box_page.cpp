@@ -668,7 +668,8 @@ bool BoxPage::RemoveBox(int type, bool always) {
   const int later = ordinal >= 0 ? PathsNamingLaterCameras(*s, ordinal) : 0;
   if (always || !users.empty()) {
     const std::string title = type == BOX_DELETED ? "刪除事件BOX" : "清除事件BOX";
-    if (!Modal().YesNo(GoneBoxQuestion(*m_Data, scene, index, type, false, users, later), title)) return false;
+    if (!Modal().YesNo(GoneBoxQuestion(*m_Data, scene, index, type, false, users, later), title, ModalService::kEnterNo))
+      return false;
     // The question held the program's loop: the BOX is looked up again.
     if (m_Data->curScene() != scene || m_Data->curBox() != index) return false;
     box = CurrentBox();
@@ -730,7 +731,9 @@ void BoxPage::OpenPointDialog() {
   }
 }
 
-void BoxPage::ShowCommandEditor() {
+void BoxPage::ShowCommandEditor(bool kept) {
+  // The commands as they are when the editor opens are what its 取消 puts back.
+  if (!kept) m_EventPage.KeepCommands(m_Data->curScene(), m_Data->curBox(), !m_EventPage.IsWindowVisible());
   m_Data->inputMode = MODE_EDIT;
   m_Data->inputFlags = 0;
   m_CameraSet.ShowWindow(SW_HIDE);
@@ -749,9 +752,11 @@ void BoxPage::DeleteCommand() {
 void BoxPage::InsertCommand() {
   EVENT_BOX* box = CurrentBox();
   if (!box || !box->commands) return;
-  // Refused when the slot is empty or the list is full; the command editor opens all the same.
+  // Refused when the slot is empty or the list is full; the command editor opens all the same, on
+  // the copy, and its 取消 takes the copy away again.
+  m_EventPage.KeepCommands(m_Data->curScene(), m_Data->curBox(), !m_EventPage.IsWindowVisible());
   InsertCommandAt(box->commands, m_Data->curCommand());
-  ShowCommandEditor();
+  ShowCommandEditor(true);
   Refresh();
 }
 

@@ -103,7 +103,9 @@ class BoxPage : public RecordPage {
   // and detail, otherwise entry 0. Sets the caption for the types that have one.
   void FillTargetLists(const EVENT_BOX& box, int type, bool storedTarget, bool storedDetail);
   void FillSceneBoxes(CComboBox& combo, int scene);
-  void ShowCommandEditor();
+  // Opens the command editor on the current command (`kept`: the BOX's commands were kept for its
+  // 取消 already, before the caller changed them).
+  void ShowCommandEditor(bool kept = false);
   // The BOX takes `type` as the type choice gives it: target lists, caption, colour, counts.
   void ApplyType(EVENT_BOX& box, int type);
   // Makes the current BOX `type` (刪除物件 or 無), asking first when commands name it or `always`;

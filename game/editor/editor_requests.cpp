@@ -71,7 +71,10 @@ bool GameView::OpenDatabase(int) {
   std::string path = m_EditorFile;
   if (!Modal().OpenFile("", kDatFilter, &path)) return false;
   FILE_FAULT fault;
-  const bool read = ReadDatabase(*m_GameData, path.c_str(), this, &fault);
+  // A file that is not there is not read at all (the reader would still reset the selections).
+  bool read = false;
+  if (qv::FileExists(path)) read = ReadDatabase(*m_GameData, path.c_str(), this, &fault);
+  else fault.kind = FILE_FAULT::MISSING;
   EditorDatabaseRead(path, read);
   if (!read) {
     ShowMessage("資料庫 " + path + (fault.kind == FILE_FAULT::MISSING ? " 找不到" : " 已損壞,無法讀取") +
@@ -131,24 +134,43 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   LeaveNumberEntry();
   AuthoredDatabase& a = m_Editor->authored;
   if (!a.Adopted()) a.AdoptLive(*m_GameData);
+  const std::vector<uint8_t> image = a.Image();
   // The file the editor has open, changed, replaced or removed by another program since the
   // editor read or last wrote it, is written over only when the author says so; otherwise
-  // nothing is written and the work stays as it is, unsaved.
-  if (!MayWriteOverEditorFile(path)) {
-    m_Editor->SetStatusText(1, kSelectionPart, " 未存檔: " + path + " 在讀取後已有改變, 檔案和編輯中的資料都沒有改變");
-    m_EditorSavedShown = false;
-    return false;
+  // nothing is written and the work stays as it is, unsaved. The file is looked at again right
+  // before the new one takes its place: one that changed since it was looked at (another
+  // editor's save landing meanwhile) is asked about again.
+  bool ok = false;
+  int error = 0;
+  for (;;) {
+    FILE_STAMP expected;
+    if (!MayWriteOverEditorFile(path, &expected)) {
+      m_Editor->SetStatusText(1, kSelectionPart, " 未存檔: " + path + " 在讀取後已有改變, 檔案和編輯中的資料都沒有改變");
+      m_EditorSavedShown = false;
+      return false;
+    }
+    bool changed = false;
+    errno = 0;
+    ok = WriteDataFileIf(path, image.data(), image.size(), [&] {
+      changed = expected.taken && !SameFile(StampFile(path), expected);
+      return !changed;
+    });
+    error = errno;
+    if (!changed) break;
   }
-  const std::vector<uint8_t> image = a.Image();
-  errno = 0;
-  const bool ok = WriteDataFile(path, image.data(), image.size());
-  const int error = errno;
-  // An option file that could not be read is not written over unasked.
-  if (!m_OptionsUnreadable ||
-      Modal().YesNo("選項檔 " + OptionPath(*m_GameData) + " 開啟時無法讀取。\n要以目前的選項覆蓋它嗎?", "Veltrane編輯器")) {
-    if (WriteOptions(*m_GameData)) m_OptionsUnreadable = false;
+  // The options are saved with the database and only with it; an option file that could not be
+  // read is not written over unasked.
+  bool optionsOk = true;
+  int optionsError = 0;
+  if (ok && (!m_OptionsUnreadable ||
+             Modal().YesNo("選項檔 " + OptionPath(*m_GameData) + " 開啟時無法讀取。\n要以目前的選項覆蓋它嗎?",
+                           "Veltrane編輯器", ModalService::kEnterNo))) {
+    errno = 0;
+    optionsOk = WriteOptions(*m_GameData);
+    optionsError = errno;
+    if (optionsOk) m_OptionsUnreadable = false;
   }
-  char text[600];
+  std::string text;
   std::vector<BOX_USER> broken;
   if (ok) {
     a.MarkSaved(image);
@@ -156,16 +178,22 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
     // The file as written is the one the next save compares with.
     m_EditorFileStamp = StampWithBytes(path, image.data(), image.size());
     broken = CommandsNamingGoneBoxes(image.data(), image.size());
-    if (broken.empty()) std::snprintf(text, sizeof text, " 已存檔: %s", path.c_str());
-    else std::snprintf(text, sizeof text, " 已存檔: %s (%zu 個指令指向已刪除或空的BOX)", path.c_str(), broken.size());
+    text = " 已存檔: " + path;
+    if (!broken.empty()) text += " (" + std::to_string(broken.size()) + " 個指令指向已刪除或空的BOX)";
+    if (!optionsOk) text += "; 選項檔沒有寫入: " + WriteErrorText(optionsError);
   } else {
     DebugLog("Database file not written: " + path);
-    std::snprintf(text, sizeof text, " 存檔失敗: %s", path.c_str());
-    SetFileNotWritten(path, error);
+    text = " 存檔失敗: " + path + " 沒有寫入 (" + WriteErrorText(error) + "), 原有的檔案沒有改變";
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
   m_EditorSavedShown = ok;
   ShowEditorFileState();
+  if (!ok) SetFileNotWritten(path, error);
+  if (!optionsOk) {
+    ShowMessage("資料庫已存入 " + path + ", 但選項檔 " + OptionPath(*m_GameData) + " 沒有寫入。\n原因:" +
+                    WriteErrorText(optionsError) + "。\n原有的選項檔沒有改變。",
+                MB_OK | MB_ICONERROR, "Veltrane編輯器");
+  }
   // Commands left naming a BOX that is gone are saved as they stand; the author is told where they are.
   if (!broken.empty()) {
     char count[96];
@@ -176,9 +204,13 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   return ok;
 }
 
-bool GameView::MayWriteOverEditorFile(const std::string& path) {
+bool GameView::MayWriteOverEditorFile(const std::string& path, FILE_STAMP* expected) {
+  *expected = FILE_STAMP{};
   if (!m_EditorFileStamp.taken || m_EditorFile.empty() || !SamePath(path, m_EditorFile)) return true;
   const FILE_STAMP now = StampFile(path);
+  // What the save may replace: the file as it is now, as read or last written or as the author
+  // agreed to write over it.
+  *expected = now;
   if (SameFile(now, m_EditorFileStamp)) return true;
   std::string question = "資料庫 " + path;
   if (!m_EditorFileStamp.exists) {
@@ -190,7 +222,14 @@ bool GameView::MayWriteOverEditorFile(const std::string& path) {
                 "要用編輯中的資料取代它嗎? 那些修改會不見。";
   }
   question += "\n選「否」不存檔: 檔案和編輯中的資料都保持原樣。";
-  return Modal().YesNo(question, "Veltrane編輯器");
+  // Enter does not write over a file that is there.
+  return Modal().YesNo(question, "Veltrane編輯器", now.exists ? ModalService::kEnterNo : ModalService::kEnterYes);
+}
+
+void GameView::CancelCommandEditor() {
+  if (!m_Editor) return;
+  EventPage& editor = m_Editor->m_GameView.m_BoxList.Page().Events();
+  if (editor.IsWindowVisible()) editor.UserClose();
 }
 
 void GameView::SetFileNotRead(const std::string& path) {
@@ -337,12 +376,18 @@ void GameView::RunEditorTool() {
       ResetInteraction();
       break;
     case TOOL_LOAD_DAT: {
-      const bool read = OpenDatabase(0);
-      RebuildParty(gd);
-      gd.triggerLock = 0;
-      SwitchScene(gd.curScene(), 0, 0, 0);
-      // The pages showed the records of the data before (the reader put the selections back).
-      if (read && m_Editor) m_Editor->ShowTablesAgain();
+      // As before leaving: the command editor's work is cancelled before the author is asked
+      // about unsaved work, and nothing of it is put back over another database.
+      CancelCommandEditor();
+      // A 讀檔 cancelled, or of a file that does not read, changes nothing: the scene and the
+      // selections stay as they were.
+      if (OpenDatabase(0)) {
+        RebuildParty(gd);
+        gd.triggerLock = 0;
+        SwitchScene(gd.curScene(), 0, 0, 0);
+        // The pages showed the records of the data before (the reader put the selections back).
+        if (m_Editor) m_Editor->ShowTablesAgain();
+      }
       ResetInteraction();
       break;
     }
@@ -438,6 +483,9 @@ void GameView::RunEditRequest() {
         else if (code == 6) {
           move = CommandAt(gd, gd.curScene(), gd.curBox(), gd.curCommand());
           if (move && move->code != CMD_MOVE) move = nullptr;
+          // The points are the command editor's work: its 取消 puts the command back.
+          EventPage* editor = m_Editor ? &m_Editor->m_GameView.m_BoxList.Page().Events() : nullptr;
+          if (move && editor && editor->IsWindowVisible()) editor->KeepCommands(gd.curScene(), gd.curBox());
         } else if (code == 16) point = BoxPoint(*box, 0);
       }
       const int mx = m_CursorPos.x, my = m_CursorPos.y;
@@ -668,6 +716,12 @@ void GameView::StartEditorWindows() {
       },
       this);
   m_Editor->m_GameView.m_Database.beforeImport = [this] {
+    // The command editor does not put old commands back over imported ones.
+    CancelCommandEditor();
+    if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
+  };
+  // The command editor's 取消 may put back commands of a scene that is no longer the current one.
+  m_Editor->m_GameView.m_BoxList.Page().Events().beforeOtherScenes = [this] {
     if (m_Editor && m_GameData) m_Editor->authored.WidenToEveryScene(*m_GameData);
   };
   // A file the import tool refused is told as the editor's other files are, once the frame

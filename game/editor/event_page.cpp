@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/command_blocks.h"
+#include "data/db_files.h"
 #include "data/debug_log.h"
 #include "data/party.h"
 #include "editor/box_page.h"
@@ -250,6 +251,45 @@ EventPage::EventPage() = default;
 EventPage::~EventPage() {
   // The controls go before the page's own window state.
   if (IsWindow()) DestroyWindow();
+  DropKept();
+}
+
+void EventPage::KeepCommands(int scene, int box, bool opening) {
+  if (opening) DropKept();
+  if (!m_Data) return;
+  for (const KEPT_BOX& k : m_Kept)
+    if (k.scene == scene && k.box == box) return;
+  const EVENT_BOX* b = BoxAt(*m_Data, scene, box);
+  if (!b || !b->commands) return;
+  KEPT_BOX k;
+  k.scene = scene;
+  k.box = box;
+  k.commands.assign(kCommandsPerBox, EVENT_CMD{});
+  for (int i = 0; i < kCommandsPerBox; ++i) CopyCommand(k.commands[size_t(i)], b->commands[i]);
+  m_Kept.push_back(std::move(k));
+}
+
+void EventPage::DropKept() {
+  for (KEPT_BOX& k : m_Kept)
+    for (EVENT_CMD& c : k.commands) ClearCommand(c);
+  m_Kept.clear();
+}
+
+void EventPage::PutKeptBack() {
+  if (!m_Data || m_Kept.empty()) return;
+  const int current = m_Data->curScene();
+  bool others = false;
+  for (const KEPT_BOX& k : m_Kept) others = others || k.scene != current;
+  if (others && beforeOtherScenes) beforeOtherScenes();
+  for (const KEPT_BOX& k : m_Kept) {
+    EVENT_BOX* b = BoxAt(*m_Data, k.scene, k.box);
+    if (!b || !b->commands) continue;
+    for (int i = 0; i < kCommandsPerBox; ++i) CopyCommand(b->commands[i], k.commands[size_t(i)]);
+    // The counts the database stores follow the commands (the current scene's with the page's).
+    if (k.scene != current)
+      if (SCENE_DATA* s = SceneAt(*m_Data, k.scene)) RecountSceneCounts(*s);
+  }
+  DropKept();
 }
 
 std::vector<int> EventPage::ControlsOfCode(int code) {
@@ -367,7 +407,10 @@ void EventPage::CreateControls() {
   m_Controls[IDCANCEL] = std::move(cancel);
 }
 
-void EventPage::OnDestroy() { CloseData(); }
+void EventPage::OnDestroy() {
+  CloseData();
+  DropKept();
+}
 
 void EventPage::FillCombo(int id, const std::vector<std::string>& entries) {
   CComboBox* c = Combo(id);
@@ -655,6 +698,7 @@ void EventPage::ResetMailbox() {
 }
 
 void EventPage::OnOK() {
+  DropKept();
   if (m_Owner) m_Owner->RecountEventBoxes();
   CloseData();
   ResetMailbox();
@@ -662,8 +706,14 @@ void EventPage::OnOK() {
 }
 
 void EventPage::OnCancel() {
-  // What the page wrote stays written, so the command list shows it as it stands.
-  if (m_Owner) m_Owner->RecountEventBoxes();
+  // Nothing the page did stays: the commands are as they were when it opened, and the owner's
+  // list, its counts and its marks of commands naming a BOX that is gone show them so.
+  const bool putBack = !m_Kept.empty();
+  PutKeptBack();
+  if (m_Owner) {
+    if (putBack) m_Owner->Refresh();
+    else m_Owner->RecountEventBoxes();
+  }
   CloseData();
   ResetMailbox();
   ShowWindow(SW_HIDE);
@@ -743,6 +793,8 @@ void EventPage::OnCommand(int id, int code, CWnd* control) {
   const bool changed = (kind == CTL_COMBO && code == CBN_SELCHANGE) || (kind == CTL_EDIT && code == EN_CHANGE) ||
                        ((kind == CTL_BUTTON || kind == CTL_CHECK) && code == BN_CLICKED);
   if (!changed) return;
+  // Whatever the control writes, the BOX's commands as they were are kept for a cancel.
+  if (m_Data && id != IDOK && id != IDCANCEL) KeepCommands(m_Data->curScene(), m_Data->curBox());
   EVENT_CMD* cmd = Current();
   switch (id) {
     case IDOK: OnOK(); return;

@@ -3,6 +3,7 @@
 // with a command of that group's code, made from the group's controls, and its display text.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,10 +123,20 @@ class EventPage : public CDialog {
   void CloseData();
   bool Filled() const { return m_Filled; }
 
-  // OK: recounts the owner's BOXes, empties the lists, resets the mailbox and hides the page.
+  // OK: recounts the owner's BOXes, empties the lists, resets the mailbox and hides the page; what
+  // was written stays.
   void OnOK();
-  // Cancel: the same; commands already written stay written (and the owner's list shows them).
+  // Cancel (取消, Esc, the close box): the commands of every BOX the page changed are put back as
+  // they were when it opened, the counts and the owner's list following; then as OK.
   void OnCancel();
+  // The commands of a BOX as they stand now, kept once while the page is up to be put back by
+  // Cancel: the page keeps the BOX it writes into itself; the owner keeps the BOX it opens the page
+  // on (`opening`: what an earlier opening kept goes) before it changes it (an insertion), and the
+  // view the BOX whose move command it gives points.
+  void KeepCommands(int scene, int box, bool opening = false);
+  // Called before Cancel puts back commands of a scene that is not the current one (the host then
+  // looks at every scene for the author's edit).
+  std::function<void()> beforeOtherScenes;
 
   // The colour of the screen-effect command, A R G B from the high byte down.
   uint32_t PageColour() const { return pageColour; }
@@ -166,8 +177,17 @@ class EventPage : public CDialog {
   // The current command, or null when a selection lies outside its table.
   EVENT_CMD* Current() const;
 
+  // The kept commands: a BOX (scene, index) and its 50 commands with blocks of their own.
+  struct KEPT_BOX {
+    int scene = 0, box = 0;
+    std::vector<EVENT_CMD> commands;
+  };
+  void DropKept();
+  void PutKeptBack();
+
   GAME_DATA* m_Data = nullptr;
   BoxPage* m_Owner = nullptr;
+  std::vector<KEPT_BOX> m_Kept;
   bool m_Filled = false;
   uint32_t pageColour = 0;
   COLORREF m_Swatch = 0;

@@ -294,7 +294,7 @@ void TalkList::InsertTalk() {
   if (TalkUsed(talks[last]) || lost.commands > 0) {
     std::string question = TalkUsed(talks[last]) ? "對話999已使用, 新增後將被刪除" : "對話999將被擠出清單";
     question += lost.commands > 0 ? "。\n" + UsersNote(*s, lost) + "\n要繼續嗎?" : std::string(", 要繼續嗎?");
-    if (!Modal().YesNo(question, "新增對話")) return;
+    if (!Modal().YesNo(question, "新增對話", ModalService::kEnterNo)) return;
   }
   for (int k = last; k > c; --k) CopyTalk(talks[k], talks[k - 1]);
   FreeTalk(talks[c]);
@@ -315,7 +315,7 @@ void TalkList::DeleteTalk() {
   if (users.commands > 0) {
     const std::string question = TalkLabel(talks[c], c) + UsersNote(*s, users) +
                                  "\n後面的對話往前移一位, 用到它們的指令跟著改。\n要刪除嗎?";
-    if (!Modal().YesNo(question, "刪除對話")) return;
+    if (!Modal().YesNo(question, "刪除對話", ModalService::kEnterNo)) return;
   }
   for (int k = c; k < kTalksPerScene - 1; ++k) CopyTalk(talks[k], talks[k + 1]);
   FollowMovedTalks(*s, c, -1);

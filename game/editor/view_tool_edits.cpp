@@ -259,7 +259,8 @@ bool GameView::AskToClearEventBox(int index) {
   const int ordinal = CameraOrdinal(gd.scenes[scene], index);
   const int later = ordinal >= 0 ? PathsNamingLaterCameras(gd.scenes[scene], ordinal) : 0;
   m_AskingToClear = true;
-  const bool yes = Modal().YesNo(GoneBoxQuestion(gd, scene, index, BOX_EMPTY, true, users, later), "清除事件BOX");
+  const bool yes =
+      Modal().YesNo(GoneBoxQuestion(gd, scene, index, BOX_EMPTY, true, users, later), "清除事件BOX", ModalService::kEnterNo);
   m_AskingToClear = false;
   // What the game did in the frames behind the question is not the author's edit.
   if (m_Editor) m_Editor->authored.Rebase(gd);

@@ -448,7 +448,7 @@ void GameView::RunCaptureStep() {
       if (gd.inputMode != MODE_EVENT) ResetInteraction();
       break;
     case 510:
-      m_Engine.SaveJPEG(CaptureFilePath(gd, gd.aviPath).c_str(), 100);
+      SaveCapturePicture(gd.aviPath);
       gd.captureState = 0;
       if (gd.inputMode != MODE_EVENT) {
         if (gd.cameraRail[0] == 0) ResetInteraction();

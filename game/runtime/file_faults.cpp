@@ -113,6 +113,7 @@ std::string WriteErrorText(int error) {
     case EFBIG: return "檔案超過系統允許的大小(磁碟空間的限制)";
     case ENOTDIR:
     case ENOENT: return "要寫入的資料夾不存在,也無法建立(可能有同名的檔案占用了它的名字)";
+    case EISDIR: return "有同名的資料夾占用了檔案的名字";
     case EIO: return "磁碟讀寫錯誤";
     case 0: return "無法寫入";
     default: return std::string("無法寫入(") + std::strerror(error) + ")";

@@ -584,16 +584,20 @@ class GameView : public GameFileHost {
   // Before the author's work may go (leaving, opening another database): true when nothing is
   // unsaved, or the author saved it or chose to leave it unsaved; false to stay.
   bool EditorMayLeave();
-  // Writes the author's copy of the database to `path` (and the option file); the status bar says
-  // whether it was written.
+  // Writes the author's copy of the database to `path`, and once it is written the option file;
+  // the status bar says what was written, and a failure of either is told with its reason.
   bool SaveEditorDatabase(const std::string& path);
   // Before a save writes `path`: true when it is not the file the editor has open, or that file is
   // as the editor read or last wrote it, or the author agreed to write over it as it now is.
-  bool MayWriteOverEditorFile(const std::string& path);
+  // `expected`: the file the save may replace (not taken: any).
+  bool MayWriteOverEditorFile(const std::string& path, FILE_STAMP* expected);
   // The author is told that a file chosen in a dialog could not be read (nothing changed), or
   // could not be written and why (errno; the old file is as it was).
   void SetFileNotRead(const std::string& path);
   void SetFileNotWritten(const std::string& path, int error);
+  // The command editor, when it is up, closes as cancelled (before another database or an import
+  // replaces what it would put back).
+  void CancelCommandEditor();
   // Play ends: the tables hold the author's database again (nothing the game changed stays).
   void RestoreAuthoredData();
   // The database a new game starts from: the file in the game, the author's copy in the editor.
@@ -672,11 +676,18 @@ class GameView : public GameFileHost {
   // Carries out a view-tool request (codes 10 to 15) of the mailbox; false for any other code or
   // while the tools may not run (game configuration, cinematic, battle, title menu).
   bool RunViewToolRequest();
-  // Capture of the 3-D view: an AVI recording of at most `limit` frames.
+  // Capture of the 3-D view: an AVI recording of at most `limit` frames. A capture never replaces
+  // a file: each takes the name "<name>-<N>.avi" (".jpg" for a picture) after the highest of its
+  // name in the folder; the status bar names the file written, or why none was.
   void StartAviCapture(const char* path, int width, int height, int limit, int framesPerSecond);
+  void SaveCapturePicture(const char* path);
+  // The status bar's word on a capture, and a capture's file as the author finds it.
+  void ShowCaptureOutcome(const std::string& text);
+  std::string CaptureShownName(const std::string& path) const;
   // The recording's file and its pace, for what the editor shows of it and the room it leaves.
   struct AVI_RECORDING {
     std::string file;      // the file being written (a Windows-style path)
+    std::string shown;     // that file as the author finds it
     uint64_t frameBytes = 0;  // what one frame takes in the file at most (uncompressed)
     uint32_t startTick = 0;
     int framesPerSecond = 15;
@@ -685,6 +696,9 @@ class GameView : public GameFileHost {
   // Ends a recording the program stops by itself (the disk nearly full, the file at its largest,
   // a failed write): the file is closed whole and the author told why.
   void StopAviCaptureFor(const std::string& why);
+  // The panel's recording check clears, as the author's click on it would (a recording that did
+  // not start, or stopped by itself).
+  void ClearAviCheck();
   // Shows the recording in the test panel and the status bar ("" when none runs).
   void ShowAviRecording(const std::string& text);
   // The page hooks the view tools call after an edit: what = 0 refresh the BOX page, 1 refresh its

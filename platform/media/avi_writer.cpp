@@ -1,5 +1,10 @@
 #include "media/avi_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +46,44 @@ bool ChooseCaptureCodec(HWND owner, CaptureCodec* codec) {
   return true;
 }
 
+namespace {
+
+// The file is written through its descriptor, never reopened by its name: what the name holds
+// meanwhile is not written to.
+int WriteToFile(void* opaque, uint8_t* buf, int size) {
+  const int fd = *static_cast<int*>(opaque);
+  int left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, buf, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AVERROR(errno);
+    }
+    buf += n;
+    left -= int(n);
+  }
+  return size;
+}
+
+int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
+  const int fd = *static_cast<int*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+  }
+  const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+// errno of an FFmpeg error that carries one.
+int ErrnoOf(int averror) { return averror < 0 && AVUNERROR(averror) < 4096 ? AVUNERROR(averror) : 0; }
+
+}  // namespace
+
 struct AviWriter::Impl {
   AVFormatContext* fmt = nullptr;
+  AVIOContext* io = nullptr;  // writes to fd
+  int fd = -1;
   AVStream* stream = nullptr;
   AVCodecContext* enc = nullptr;  // MJPEG only
   SwsContext* sws = nullptr;
@@ -57,10 +98,16 @@ struct AviWriter::Impl {
   ~Impl() { Free(); }
   void Free() {
     if (fmt) {
-      if (fmt->pb) avio_closep(&fmt->pb);
+      fmt->pb = nullptr;
       avformat_free_context(fmt);
       fmt = nullptr;
     }
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+    if (fd >= 0) ::close(fd);
+    fd = -1;
     avcodec_free_context(&enc);
     sws_freeContext(sws);
     sws = nullptr;
@@ -93,29 +140,53 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, uint32
                      CaptureCodec codec) {
   Close();
   error_.clear();
-  detail::InitFfmpeg();
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rate == 0 || scale == 0 ||
-      rate > 0x7FFFFFFF || scale > 0x7FFFFFFF) {
-    error_ = "bad recording size or rate";
+  const std::string path = ResolvePath(windowsPath);
+  // Only a name nothing holds takes the recording.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    error_ = "cannot create " + path + ": " + std::strerror(error);
+    errno = error;
     return false;
   }
+  return OpenCreated(fd, path, width, height, rate, scale, codec);
+}
+
+bool AviWriter::OpenCreated(int fd, const std::string& path, int width, int height, uint32_t rate, uint32_t scale,
+                            CaptureCodec codec) {
+  Close();
+  error_.clear();
+  detail::InitFfmpeg();
   auto impl = std::make_unique<Impl>();
-  impl->path = ResolvePath(windowsPath);
+  impl->fd = fd;
+  impl->path = path;
+  // On failure the file made for the recording goes again (while its name still holds it).
+  int error = 0;
+  auto fail = [&](const std::string& why) {
+    error_ = why;
+    struct stat byName, byFd;
+    const bool ours = ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
+                      byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+    impl->Free();
+    if (ours) ::unlink(path.c_str());
+    errno = error;
+    return false;
+  };
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || rate == 0 || scale == 0 ||
+      rate > 0x7FFFFFFF || scale > 0x7FFFFFFF) {
+    return fail("bad recording size or rate");
+  }
   impl->width = width;
   impl->height = height;
   impl->frameTime = AVRational{static_cast<int>(scale), static_cast<int>(rate)};
   int err = avformat_alloc_output_context2(&impl->fmt, nullptr, "avi", impl->path.c_str());
   if (err < 0 || !impl->fmt) {
     impl->fmt = nullptr;
-    error_ = "no AVI muxer: " + AvErrorText(err);
-    return false;
+    return fail("no AVI muxer: " + AvErrorText(err));
   }
   impl->stream = avformat_new_stream(impl->fmt, nullptr);
   impl->packet = av_packet_alloc();
-  if (!impl->stream || !impl->packet) {
-    error_ = "out of memory";
-    return false;
-  }
+  if (!impl->stream || !impl->packet) return fail("out of memory");
   AVCodecParameters* par = impl->stream->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->width = width;
@@ -130,19 +201,13 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, uint32
     par->format = AV_PIX_FMT_BGR24;
     par->bits_per_coded_sample = 24;
     par->extradata = static_cast<uint8_t*>(av_mallocz(4 + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (!par->extradata) {
-      error_ = "out of memory";
-      return false;
-    }
+    if (!par->extradata) return fail("out of memory");
     par->extradata_size = 4;
   } else {
     const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     impl->enc = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
     impl->frame = av_frame_alloc();
-    if (!impl->enc || !impl->frame) {
-      error_ = mjpeg ? "out of memory" : "no MJPEG encoder";
-      return false;
-    }
+    if (!impl->enc || !impl->frame) return fail(mjpeg ? "out of memory" : "no MJPEG encoder");
     impl->enc->width = width;
     impl->enc->height = height;
     impl->enc->time_base = impl->frameTime;
@@ -151,40 +216,34 @@ bool AviWriter::Open(std::string_view windowsPath, int width, int height, uint32
     impl->enc->global_quality = FF_QP2LAMBDA * 2;
     impl->enc->thread_count = 1;
     err = avcodec_open2(impl->enc, mjpeg, nullptr);
-    if (err < 0) {
-      error_ = "cannot open MJPEG encoder: " + AvErrorText(err);
-      return false;
-    }
+    if (err < 0) return fail("cannot open MJPEG encoder: " + AvErrorText(err));
     avcodec_parameters_from_context(par, impl->enc);
     impl->frame->format = AV_PIX_FMT_YUVJ420P;
     impl->frame->width = width;
     impl->frame->height = height;
-    if (av_frame_get_buffer(impl->frame, 0) < 0) {
-      error_ = "out of memory";
-      return false;
-    }
+    if (av_frame_get_buffer(impl->frame, 0) < 0) return fail("out of memory");
     impl->sws = sws_getContext(width, height, AV_PIX_FMT_BGR24, width, height, AV_PIX_FMT_YUVJ420P,
                                SWS_BICUBIC, nullptr, nullptr, nullptr);
-    if (!impl->sws) {
-      error_ = "no colour conversion";
-      return false;
-    }
+    if (!impl->sws) return fail("no colour conversion");
   }
-  err = avio_open(&impl->fmt->pb, ("file:" + impl->path).c_str(), AVIO_FLAG_WRITE);
-  if (err < 0) {
-    impl->fmt->pb = nullptr;
-    error_ = "cannot create " + impl->path + ": " + AvErrorText(err);
-    return false;
+  constexpr int kBufferBytes = 1 << 16;
+  uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kBufferBytes));
+  impl->io = buffer ? avio_alloc_context(buffer, kBufferBytes, 1, &impl->fd, nullptr, WriteToFile, SeekInFile) : nullptr;
+  if (!impl->io) {
+    av_free(buffer);
+    return fail("out of memory");
   }
+  impl->fmt->pb = impl->io;
+  impl->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
   av_dict_set(&options, "flipped_raw_rgb", "1", 0);
   err = avformat_write_header(impl->fmt, &options);
   av_dict_free(&options);
+  if (err >= 0) avio_flush(impl->io);
+  if (err >= 0 && impl->io->error < 0) err = impl->io->error;
   if (err < 0) {
-    error_ = "cannot write AVI header: " + AvErrorText(err);
-    impl->Free();
-    std::remove(impl->path.c_str());
-    return false;
+    error = ErrnoOf(err);
+    return fail("cannot write AVI header: " + AvErrorText(err));
   }
   impl->headerWritten = true;
   impl_ = std::move(impl);
@@ -252,36 +311,44 @@ bool AviWriter::Close() {
       ok = false;
     }
   }
-  if (m.fmt && m.fmt->pb) {
-    avio_flush(m.fmt->pb);
-    if (m.fmt->pb->error < 0) ok = false;
-    if (avio_closep(&m.fmt->pb) < 0) ok = false;
+  int error = 0;
+  if (m.io) {
+    avio_flush(m.io);
+    if (m.io->error < 0) {
+      error = ErrnoOf(m.io->error);
+      ok = false;
+    }
   }
-  const bool uncompressed = !m.enc;
-  const std::string path = m.path;
-  const int width = m.width, height = m.height;
-  impl_.reset();
-  if (ok && uncompressed && !PatchImageSize(path, width, height)) {
-    error_ = "cannot complete the AVI format block of " + path;
+  if (ok && !m.enc && !PatchImageSize(m.fd, m.width, m.height)) {
+    error = errno;
+    error_ = "cannot complete the AVI format block of " + m.path;
     ok = false;
   }
+  if (m.fd >= 0) {
+    if (::close(m.fd) != 0 && ok) {
+      error = errno;
+      ok = false;
+    }
+    m.fd = -1;
+  }
+  impl_.reset();
+  errno = error;
   return ok;
 }
 
 // The muxer stores uncompressed frames as a bitmap holds them, each row padded to four bytes,
 // while its format block gives the size of unpadded rows: the block's image size is set to what
 // each frame chunk holds.
-bool AviWriter::PatchImageSize(const std::string& path, int width, int height) {
-  FILE* f = std::fopen(path.c_str(), "r+b");
-  if (!f) return false;
+bool AviWriter::PatchImageSize(int fd, int width, int height) {
   std::vector<uint8_t> head(8192);
-  head.resize(std::fread(head.data(), 1, head.size(), f));
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  if (got < 0) return false;
+  head.resize(size_t(got));
   auto le32 = [&](size_t at) {
     return static_cast<uint32_t>(head[at]) | (static_cast<uint32_t>(head[at + 1]) << 8) |
            (static_cast<uint32_t>(head[at + 2]) << 16) | (static_cast<uint32_t>(head[at + 3]) << 24);
   };
-  bool done = false;
-  for (size_t i = 0; i + 8 + 24 <= head.size() && !done; ++i) {
+  for (size_t i = 0; i + 8 + 24 <= head.size(); ++i) {
     if (std::memcmp(&head[i], "strf", 4) != 0 || le32(i + 4) < 40) continue;
     const size_t bih = i + 8;
     if (le32(bih) < 40 || le32(bih + 4) != static_cast<uint32_t>(width) ||
@@ -292,9 +359,9 @@ bool AviWriter::PatchImageSize(const std::string& path, int width, int height) {
     const uint32_t size = rowBytes * static_cast<uint32_t>(height);
     const uint8_t bytes[4] = {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
                               static_cast<uint8_t>(size >> 16), static_cast<uint8_t>(size >> 24)};
-    done = std::fseek(f, static_cast<long>(bih + 20), SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, f) == 4;
+    return ::pwrite(fd, bytes, 4, off_t(bih + 20)) == 4;
   }
-  return std::fclose(f) == 0 && done;
+  return false;
 }
 
 }  // namespace qv::media

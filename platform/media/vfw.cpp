@@ -1,5 +1,9 @@
 #include "media/vfw.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +19,7 @@
 struct AviFileObject {
   std::atomic<ULONG> refs{1};
   std::string path;  // Linux path
+  int fd = -1;       // the file made by the open, until the writer takes it
   qv::media::AviWriter writer;
   bool started = false;  // the writer was opened
 };
@@ -56,10 +61,10 @@ HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, const GUID*) {
   if (!(mode & OF_WRITE)) return AVIERR_UNSUPPORTED;  // the engine only reads through streams
   auto obj = std::make_unique<AviFileObject>();
   obj->path = qv::ResolvePath(path);
-  // Create the file now so an unwritable place is known at once.
-  FILE* f = std::fopen(obj->path.c_str(), "wb");
-  if (!f) return AVIERR_FILEOPEN;
-  std::fclose(f);
+  // The file is made now, so an unwritable place is known at once (errno says why), and only
+  // under a name nothing holds: a recording never replaces a file (errno EEXIST).
+  obj->fd = ::open(obj->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (obj->fd < 0) return AVIERR_FILEOPEN;
   *file = obj.release();
   return AVIERR_OK;
 }
@@ -84,10 +89,16 @@ ULONG AVIFileRelease(PAVIFILE file) {
   if (!file) return 0;
   ULONG left = --file->refs;
   if (left == 0) {
-    if (file->started)
+    if (file->started) {
       file->writer.Close();
-    else
-      std::remove(file->path.c_str());  // nothing was ever written
+    } else if (file->fd >= 0) {
+      // Nothing was ever written: the file made goes, while its name still holds it.
+      struct stat byName, byFd;
+      if (::stat(file->path.c_str(), &byName) == 0 && ::fstat(file->fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
+          byName.st_ino == byFd.st_ino)
+        ::unlink(file->path.c_str());
+      ::close(file->fd);
+    }
     delete file;
   }
   return left;
@@ -144,7 +155,11 @@ HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG
     return AVIERR_BADFORMAT;
   qv::media::CaptureCodec codec =
       stream->kind == AviStreamObject::kWriteCompressed ? stream->codec : qv::media::CaptureCodec::kUncompressed;
-  if (!file->writer.Open(file->path, bih.biWidth, bih.biHeight, target->info.dwRate, target->info.dwScale, codec))
+  // The writer takes the file made by the open (and removes it when it fails).
+  const int fd = file->fd;
+  file->fd = -1;
+  if (!file->writer.OpenCreated(fd, file->path, bih.biWidth, bih.biHeight, target->info.dwRate, target->info.dwScale,
+                                codec))
     return AVIERR_FILEWRITE;
   file->started = true;
   stream->format.assign(static_cast<uint8_t*>(format), static_cast<uint8_t*>(format) + size);

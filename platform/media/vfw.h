@@ -113,9 +113,11 @@ void AVIFileExit();
 int AVIFileInitCount();
 DWORD VideoForWindowsVersion();
 
-// Writing. AVIFileOpen with OF_WRITE | OF_CREATE creates the file (a Windows-style path). The file
-// is written once a compressed stream made on one of its streams receives its format; a file
-// released before any format was set is removed again. The last release completes the file.
+// Writing. AVIFileOpen with OF_WRITE | OF_CREATE creates the file (a Windows-style path), only
+// where no file holds the name: a file there is never replaced (AVIERR_FILEOPEN, errno EEXIST; errno
+// says why for any failure to create it). The file is written once a compressed stream made on one
+// of its streams receives its format; a file released before any format was set is removed again.
+// The last release completes the file.
 HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, const GUID* handler);
 #define AVIFileOpen AVIFileOpenA
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFOA* info);

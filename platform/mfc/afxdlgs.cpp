@@ -12,7 +12,7 @@ class CancellingService : public ModalService {
   bool ChooseFont(std::string*) override { return false; }
   bool OpenFile(const std::string&, const std::string&, std::string*) override { return false; }
   bool SaveFile(const std::string&, const std::string&, std::string*) override { return false; }
-  bool YesNo(const std::string&, const std::string&) override { return false; }
+  bool YesNo(const std::string&, const std::string&, EnterAnswer) override { return false; }
   SaveChoice SaveChanges(const std::string&, const std::string&) override { return kCancel; }
 };
 
@@ -64,8 +64,8 @@ bool ScriptedModalService::SaveFile(const std::string& title, const std::string&
   return a.ok;
 }
 
-bool ScriptedModalService::YesNo(const std::string& text, const std::string& caption) {
-  calls.push_back(Call{"yesno", caption, "", text, 0});
+bool ScriptedModalService::YesNo(const std::string& text, const std::string& caption, EnterAnswer enter) {
+  calls.push_back(Call{"yesno", caption, "", text, 0, enter});
   return Next().ok;
 }
 
@@ -85,7 +85,7 @@ bool ChooseSavePath(const std::string& title, const std::string& filter, std::st
     if (!current.empty() && std::filesystem::equivalent(qv::ResolvePath(*path), qv::ResolvePath(current), ec)) return true;
     const size_t slash = path->find_last_of("/\\");
     const std::string name = slash == std::string::npos ? *path : path->substr(slash + 1);
-    if (Modal().YesNo("「" + name + "」已存在。\n要取代它嗎?", "確認另存新檔")) return true;
+    if (Modal().YesNo("「" + name + "」已存在。\n要取代它嗎?", "確認另存新檔", ModalService::kEnterNo)) return true;
   }
 }
 

@@ -19,8 +19,11 @@ class ModalService {
   // on entry and the chosen full path on OK.
   virtual bool OpenFile(const std::string& title, const std::string& filter, std::string* path) = 0;
   virtual bool SaveFile(const std::string& title, const std::string& filter, std::string* path) = 0;
+  // Which answer Enter gives a question: yes, or no where yes replaces or deletes the user's work
+  // (Enter never destroys; a click on 是 does).
+  enum EnterAnswer { kEnterYes = 0, kEnterNo = 1 };
   // True for yes.
-  virtual bool YesNo(const std::string& text, const std::string& caption) = 0;
+  virtual bool YesNo(const std::string& text, const std::string& caption, EnterAnswer enter = kEnterYes) = 0;
   // Work not yet saved: the user saves it, leaves it unsaved, or stays where he is.
   enum SaveChoice { kSave = 0, kDiscard = 1, kCancel = 2 };
   virtual SaveChoice SaveChanges(const std::string& text, const std::string& caption) = 0;
@@ -45,13 +48,14 @@ class ScriptedModalService : public ModalService {
     std::string filter;
     std::string start;     // the start path or text given
     COLORREF colour = 0;   // the start colour given
+    EnterAnswer enter = kEnterYes;  // a question's answer on Enter
   };
   void Push(const Answer& a) { answers.push_back(a); }
   bool ChooseColor(COLORREF* colour) override;
   bool ChooseFont(std::string* face) override;
   bool OpenFile(const std::string& title, const std::string& filter, std::string* path) override;
   bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override;
-  bool YesNo(const std::string& text, const std::string& caption) override;
+  bool YesNo(const std::string& text, const std::string& caption, EnterAnswer enter = kEnterYes) override;
   // Not ok: cancel; ok with the text "discard": leave unsaved; any other ok: save.
   SaveChoice SaveChanges(const std::string& text, const std::string& caption) override;
 
@@ -65,7 +69,7 @@ class ScriptedModalService : public ModalService {
 // The save dialog that asks before replacing a file: when the file chosen exists (and is not
 // `current`, the file the caller has open and saves again), the question "「name」已存在。要取代
 // 它嗎?"; no brings the dialog back at that file, yes (or a new file) is the answer. False when
-// the dialog was cancelled.
+// the dialog was cancelled. Enter on the question is no.
 bool ChooseSavePath(const std::string& title, const std::string& filter, std::string* path,
                     const std::string& current = std::string());
 

@@ -1292,17 +1292,22 @@ class ImGuiModalService : public ModalService {
   bool SaveFile(const std::string& title, const std::string& filter, std::string* path) override {
     return FileDialog(title.empty() ? "另存新檔" : title, filter, path, true);
   }
-  bool YesNo(const std::string& text, const std::string& caption) override {
+  bool YesNo(const std::string& text, const std::string& caption, EnterAnswer enter) override {
     NeedGlyphs(text);
     NeedGlyphs("是否");
-    // Enter is yes, Esc no.
-    const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
-      ImGui::TextUnformatted(text.c_str());
-      if (DialogButton("是", ImVec2(80, 0))) return kOkAnswer;
-      ImGui::SameLine();
-      if (DialogButton("否", ImVec2(80, 0))) return kCancelAnswer;
-      return 0;
-    });
+    // Esc is no; Enter is yes, or no where yes replaces or deletes the user's work. The button
+    // Enter presses wears a heavier frame.
+    const bool enterIsNo = enter == kEnterNo;
+    const int r = Run(
+        caption.empty() ? "VTRPG" : caption,
+        [&] {
+          ImGui::TextUnformatted(text.c_str());
+          if (DefaultButton("是", !enterIsNo)) return kOkAnswer;
+          ImGui::SameLine();
+          if (DefaultButton("否", enterIsNo)) return kCancelAnswer;
+          return 0;
+        },
+        [enterIsNo] { return enterIsNo ? kCancelAnswer : kOkAnswer; });
     return r == kOkAnswer;
   }
   SaveChoice SaveChanges(const std::string& text, const std::string& caption) override {
@@ -1332,6 +1337,20 @@ class ImGuiModalService : public ModalService {
     const bool pressed = ImGui::Button(label, size);
     const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
     g->dialogItems[label] = RECT{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+    return pressed;
+  }
+
+  // A question's button; the one Enter presses is framed.
+  static bool DefaultButton(const char* label, bool isDefault) {
+    if (isDefault) {
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 2.0f);
+      ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 255));
+    }
+    const bool pressed = DialogButton(label, ImVec2(80, 0));
+    if (isDefault) {
+      ImGui::PopStyleColor();
+      ImGui::PopStyleVar();
+    }
     return pressed;
   }
 

@@ -560,11 +560,32 @@ void FinishPairWrite(std::string_view first, std::string_view second) {
 }
 
 bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size) {
+  return WriteFileAtomicIfNative(linuxPath, data, size, nullptr);
+}
+
+bool WriteFileAtomicIfNative(const std::string& linuxPath, const void* data, size_t size,
+                             const std::function<bool()>& stillSame) {
   if (linuxPath.empty() || linuxPath.back() == '/' || (size > 0 && !data)) return false;
   // What an earlier write of this file left when its process was killed goes now.
   RemoveStaleTemporariesNative(ParentOf(linuxPath), BaseOf(linuxPath));
   Temporary temp;
   if (!WriteTemporary(linuxPath, data, size, &temp)) return false;
+  // The look at the file it replaces comes last, with the folder held until the rename: another
+  // writer of this kind waits, and what it lands is seen by the next look.
+  FolderLocks locks;
+  if (stillSame) {
+    if (!locks.Take({ParentOf(linuxPath)}, 5000)) {
+      const int error = errno;
+      temp.Drop();
+      errno = error;
+      return false;
+    }
+    if (!stillSame()) {
+      temp.Drop();
+      errno = ESTALE;
+      return false;
+    }
+  }
   if (!temp.RenameTo(linuxPath)) {
     // The caller can tell why (a read-only folder, a full disk) from errno.
     const int error = errno;
@@ -668,6 +689,11 @@ bool WriteFilePairAtomic(std::string_view first, const void* firstData, size_t f
 
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size) {
   return WriteFileAtomicNative(ResolvePath(windowsPath), data, size);
+}
+
+bool WriteFileAtomicIf(std::string_view windowsPath, const void* data, size_t size,
+                       const std::function<bool()>& stillSame) {
+  return WriteFileAtomicIfNative(ResolvePath(windowsPath), data, size, stillSame);
 }
 
 bool WriteFileNew(std::string_view windowsPath, const void* data, size_t size) {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,14 @@ bool ReadWholeFile(std::string_view windowsPath, std::vector<uint8_t>* out);
 // its writer holds an exclusive flock on it while it exists under that name. What a killed
 // process left of an earlier write of the same file is removed first.
 bool WriteFileAtomic(std::string_view windowsPath, const void* data, size_t size);
+// The same for a file that must still be the one the caller knows when it is replaced: once the
+// new file is written whole and flushed, `stillSame` looks at the file standing under the name, with
+// the folder locked (as the pair writes lock it), and the new file takes its place right after,
+// before the lock goes. Writers that replace files this way never land between another's look and
+// its rename; a program that writes the file otherwise still can, in the moment between the look
+// and the rename. False, the file as it stood and errno ESTALE, when `stillSame` says no.
+bool WriteFileAtomicIf(std::string_view windowsPath, const void* data, size_t size,
+                       const std::function<bool()>& stillSame);
 // Writes a new file: like WriteFileAtomic, but nothing already standing under the name is ever
 // replaced: the whole file takes the name only while no file holds it (false with errno EEXIST
 // when one does, also one that appears while the file is written). errno of the call that failed
@@ -77,6 +86,8 @@ void RemoveStaleTemporaries(std::string_view windowsFolder);
 bool MakeDirectoriesNative(const std::string& linuxPath);
 bool ReadWholeFileNative(const std::string& linuxPath, std::vector<uint8_t>* out);
 bool WriteFileAtomicNative(const std::string& linuxPath, const void* data, size_t size);
+bool WriteFileAtomicIfNative(const std::string& linuxPath, const void* data, size_t size,
+                             const std::function<bool()>& stillSame);
 bool WriteFileNewNative(const std::string& linuxPath, const void* data, size_t size);
 bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, size_t firstSize,
                                const std::string& second, const void* secondData, size_t secondSize);

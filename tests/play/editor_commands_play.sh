@@ -5,9 +5,9 @@
 # the BOX list: its 狀態 and 子狀態 lists open on the stored rows, and Enter takes them again without
 # writing; "1<line break>2" pasted into its 主事件 field is refused whole (the command keeps main
 # event 1); 子狀態 then takes 己完成, and Enter (no list open) closes the editor as 確定 does. The
-# next command (8, a story hint) is made a main-event command and left with Esc: its row shows it.
-# After a save only BOX 1 changed in the file: command 7 changed in its sub-state alone, command 8
-# is the one made.
+# next command (8, a story hint) is made a main-event command and left with Esc, which cancels: its
+# row shows the story hint again. After a save only BOX 1 changed in the file: command 7 changed in
+# its sub-state alone, command 8 is the story hint it was.
 source "$(dirname "$0")/lib.sh" "$@"
 
 # The editor window's layout (its own pixels).
@@ -112,9 +112,15 @@ key Return; settle
 wait_for 30 editor_closed || fail "Enter did not close the command editor ($STATE)"
 play_note "子狀態 took 己完成; Enter closed the command editor"
 
-# ---- command 8 made a main-event command and left with Esc: its row shows it -------------------
+# ---- command 8 made a main-event command and left with Esc: it is the story hint again ----------
 window_geometry
 ROW8="${ROW8_AREA[0]}x${ROW8_AREA[1]}+$((WIN_X + ROW8_AREA[2]))+$((WIN_Y + ROW8_AREA[3]))"
+# Opened and left at once, it shows command 8 chosen as it is.
+point "${COMMAND_ROW8[@]}"; xdotool click --repeat 2 --delay 80 1; settle
+wait_for 30 editor_open || fail "the double click on command 8 opened no command editor ($STATE)"
+key Escape; settle
+wait_for 30 editor_closed || fail "Esc did not close the command editor ($STATE)"
+point "${MAIN_STATE[@]}"; settle
 shot 08-row8-before >/dev/null
 point "${COMMAND_ROW8[@]}"; xdotool click --repeat 2 --delay 80 1; settle
 wait_for 30 editor_open || fail "the double click on command 8 opened no command editor ($STATE)"
@@ -122,10 +128,11 @@ open_list 09-state "${MAIN_STATE[@]}"
 key Home Down Down Return; settle
 key Escape; settle
 wait_for 30 editor_closed || fail "Esc did not close the command editor ($STATE)"
+point "${MAIN_STATE[@]}"; settle
 shot 10-row8-listed >/dev/null
-[ "$(differing 08-row8-before 10-row8-listed "$ROW8")" -gt 100 ] ||
-  fail "command 8's row still shows the story hint after Esc (see shots/10-row8-listed.png)"
-play_note "command 8 made a main-event command and left with Esc: its row shows it"
+[ "$(differing 08-row8-before 10-row8-listed "$ROW8")" -le 30 ] ||
+  fail "command 8's row does not show the story hint again after Esc (see shots/10-row8-listed.png)"
+play_note "command 8 made a main-event command and left with Esc: its row shows the story hint again"
 
 # ---- saved: only BOX 1 changed, command 7 in its sub-state alone -------------------------------
 before=$(db_file)
@@ -145,8 +152,8 @@ diff <(commands_of "$PLAY_DIR/generated.dat" | sed -n 1,7p) <(commands_of "$PLAY
   fail "commands 0 to 6 of BOX $BOX changed"
 [ "$(command_line "$PLAY_DATA/Veltrane.dat" 7)" = "7 2 010001000100 $(big5 "3.主事件(1)觸發中-己完成")" ] ||
   fail "command 7 is not main event 1, 觸發中, 己完成 and nothing else: $(command_line "$PLAY_DATA/Veltrane.dat" 7)"
-[ "$(command_line "$PLAY_DATA/Veltrane.dat" 8)" = "8 2 000002000000 $(big5 "3.主事件(0)觸發後-未完成")" ] ||
-  fail "command 8 is not the main-event command made: $(command_line "$PLAY_DATA/Veltrane.dat" 8)"
+[ "$(command_line "$PLAY_DATA/Veltrane.dat" 8)" = "$(command_line "$PLAY_DIR/generated.dat" 8)" ] ||
+  fail "command 8 is not the story hint it was: $(command_line "$PLAY_DATA/Veltrane.dat" 8)"
 [ -z "$(command_line "$PLAY_DATA/Veltrane.dat" 9)" ] || fail "BOX $BOX has a command 9"
-play_note "only BOX $BOX changed: command 7 took 己完成 alone, command 8 is 3.主事件(0)觸發後-未完成"
+play_note "only BOX $BOX changed: command 7 took 己完成 alone, command 8 is the story hint it was"
 play_stop 10

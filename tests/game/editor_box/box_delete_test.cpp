@@ -64,10 +64,14 @@ struct Editor {
     ASSERT_NE(b, nullptr);
     static_cast<CButton*>(b)->UserClick();
   }
-  // Questions asked so far.
+  // Questions asked so far; yes to each deletes or empties a BOX that commands name, so Enter is no.
   int Questions() const {
     int n = 0;
-    for (const auto& c : modal.calls) n += c.kind == "yesno" ? 1 : 0;
+    for (const auto& c : modal.calls) {
+      if (c.kind != "yesno") continue;
+      ++n;
+      EXPECT_EQ(c.enter, ModalService::kEnterNo) << c.start;
+    }
     return n;
   }
 };
@@ -340,9 +344,14 @@ class BoxGoing : public edtest::EditorProgramTest {
     l.OnLButtonDown(POINT{100, 5});
     l.OnLButtonUp(POINT{100, 5});
   }
+  // Questions asked so far; yes to each deletes or empties a BOX that commands name, so Enter is no.
   int Questions() const {
     int n = 0;
-    for (const auto& c : modal_.calls) n += c.kind == "yesno" ? 1 : 0;
+    for (const auto& c : modal_.calls) {
+      if (c.kind != "yesno") continue;
+      ++n;
+      EXPECT_EQ(c.enter, ModalService::kEnterNo) << c.start;
+    }
     return n;
   }
   // The 3-D view's clear tool on the current BOX, as its request runs in a frame.
@@ -452,7 +461,7 @@ TEST_F(BoxGoing, TheViewsClearAsksOnceWhileTheLoopRunsBehindTheQuestion) {
     std::function<void()> loop;  // what runs behind the question
     std::vector<bool> answers;
     int asked = 0;
-    bool YesNo(const std::string&, const std::string&) override {
+    bool YesNo(const std::string&, const std::string&, EnterAnswer) override {
       ++asked;
       loop();
       const bool yes = answers.front();

@@ -566,15 +566,17 @@ TEST(BoxPage, CommandRowClicksDescribeEditAndInsert) {
 }
 
 // The command editor closed by OK, by Cancel or by Esc (the user's close of the pop-up on top):
-// the command list shows the command as it stands, at once and after the page is shown again.
+// the command list shows the command as it stands (the one written, or after a cancel the empty
+// slot it was), at once and after the page is shown again.
 TEST(BoxPage, ACommandLeftByOkCancelOrEscIsListed) {
   struct Case {
     const char* how;
     std::function<void(EventPage&)> close;
+    bool kept;
   } cases[] = {
-      {"OK", [](EventPage& p) { p.Button(IDOK)->UserClick(); }},
-      {"Cancel", [](EventPage& p) { p.Button(IDCANCEL)->UserClick(); }},
-      {"Esc", [](EventPage& p) { p.UserClose(); }},
+      {"OK", [](EventPage& p) { p.Button(IDOK)->UserClick(); }, true},
+      {"Cancel", [](EventPage& p) { p.Button(IDCANCEL)->UserClick(); }, false},
+      {"Esc", [](EventPage& p) { p.UserClose(); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -592,10 +594,11 @@ TEST(BoxPage, ACommandLeftByOkCancelOrEscIsListed) {
     editor.Combo(evpage::kShop)->UserSelect(2);
     c.close(editor);
     EXPECT_FALSE(editor.IsWindowVisible());
-    EXPECT_EQ(b.commands[1].code, CMD_SHOP);
-    EXPECT_EQ(e.page().Commands().GetRowValue(1), "16.呼叫商店(2)");
+    const std::string shown = c.kept ? "16.呼叫商店(2)" : "";
+    EXPECT_EQ(b.commands[1].code, c.kept ? CMD_SHOP : 0);
+    EXPECT_EQ(e.page().Commands().GetRowValue(1), shown);
     e.ChooseBox(0);
-    EXPECT_EQ(e.page().Commands().GetRowValue(1), "16.呼叫商店(2)");
+    EXPECT_EQ(e.page().Commands().GetRowValue(1), shown);
   }
 }
 

@@ -3,10 +3,14 @@
 #include "event_page_fixture.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "data/db_files.h"
 #include "editor/box_page.h"
 #include "editor/editor_hosts.h"
+#include "editor/editor_messages.h"
 #include "game/events/events_fixture.h"
 #include "runtime/main_dialog.h"
 
@@ -36,21 +40,35 @@ void ExpectSameCommand(const EVENT_CMD& a, const EVENT_CMD& b) {
   EXPECT_EQ(BlockHex(a), BlockHex(b));
 }
 
-TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
+// The editor's windows on a GAME_DATA of their own, scene 3 with BOX 1 a story BOX, chosen.
+struct EditorOnABox {
   fixture::TempDir dir;
-  fixture::ScopedDataEnv env(dir);
+  fixture::ScopedDataEnv env{dir};
   fixture::ScopedGameData data;
-  GAME_DATA& gd = *data;
-  gd.running = 1;
   int32_t viewMode = 0;
   KEPT_SELECTION kept;
   EditorMainDialog main;
-  main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
-  gd.curScene() = 3;
-  gd.curBox() = 1;
-  gd.scenes[3].boxes[1].boxType = BOX_STORY;
-  main.m_GameView.LayerTab().UserSelect(2);  // the event layer shows the BOX list and its page
-  BoxPage& box = main.m_GameView.m_BoxList.Page();
+  EditorOnABox() {
+    GAME_DATA& gd = *data;
+    gd.running = 1;
+    main.Start(kEditorWidth, kEditorHeight, &gd, &viewMode, &kept);
+    gd.curScene() = 3;
+    gd.curBox() = 1;
+    gd.scenes[3].boxes[1].boxType = BOX_STORY;
+  }
+  ~EditorOnABox() { main.DestroyWindow(); }
+  // The event layer shows the BOX list and its page.
+  BoxPage& ShowBoxPage() {
+    main.m_GameView.LayerTab().UserSelect(2);
+    return main.m_GameView.m_BoxList.Page();
+  }
+};
+
+TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
+  EditorOnABox editor;
+  fixture::TempDir& dir = editor.dir;
+  GAME_DATA& gd = *editor.data;
+  BoxPage& box = editor.ShowBoxPage();
   ScriptedModalService modal;
   ModalService* old = SetModalService(&modal);
 
@@ -76,7 +94,7 @@ TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
   page.Combo(kEffectKind)->UserSelect(1);
   modal.Push({true, "", RGB(10, 20, 30)});
   page.Button(kColourButton)->UserClick();
-  page.Button(IDCANCEL)->UserClick();
+  page.Button(IDOK)->UserClick();
 
   OpenEditor(box, gd, 4);
   page.Combo(kHeroForm)->UserSelect(6);
@@ -112,7 +130,104 @@ TEST(EventPageEndToEnd, CommandsEditedInTheEditorRoundTripThroughTheDatabase) {
   }
   EXPECT_EQ(Utf8(read[2].text, 32), "23.多重對話(12)");
   EXPECT_EQ(Utf8(read[4].text, 32), "40.設定 Nesk(金)");
-  main.DestroyWindow();
+}
+
+// The command editor's 取消, Esc and close box put the BOX's commands back as they were when it
+// opened, whatever the editor did to them meanwhile (a command replaced, one inserted by the right
+// click that opened it, move points picked in the view, several rows, another BOX); the counts,
+// the rows and their marks of commands naming a deleted BOX follow. 確定 keeps them.
+TEST(EventPageEndToEnd, CancelPutsTheCommandsBackAsTheyWereWhenTheEditorOpened) {
+  struct Way {
+    const char* name;
+    std::function<void(EventPage&)> close;
+    bool keeps;
+  } ways[] = {
+      {"取消", [](EventPage& p) { p.Button(IDCANCEL)->UserClick(); }, false},
+      {"Esc or the close box", [](EventPage& p) { p.UserClose(); }, false},
+      {"確定", [](EventPage& p) { p.Button(IDOK)->UserClick(); }, true},
+  };
+  struct Edit {
+    const char* name;
+    std::function<void(BoxPage&, GAME_DATA&)> edit;
+  } edits[] = {
+      {"the elder's only command replaced by a wait",
+       [](BoxPage& box, GAME_DATA&) {
+         box.SendMessage(WM_LIST_SELECT, 0, 0);
+         box.Events().Edit(kWaitMs)->UserType("500");
+       }},
+      {"replaced by a chain to a deleted BOX",
+       [](BoxPage& box, GAME_DATA&) {
+         box.SendMessage(WM_LIST_SELECT, 0, 0);
+         box.Events().Combo(kChainBox)->UserSelect(5);
+       }},
+      {"a copy inserted by the right click, then changed",
+       [](BoxPage& box, GAME_DATA&) {
+         box.SendMessage(WM_LIST_RCLICK, 0, 0);
+         box.Events().Combo(kTalk)->UserSelect(3);
+       }},
+      {"two rows, and a row of another BOX",
+       [](BoxPage& box, GAME_DATA& gd) {
+         box.SendMessage(WM_LIST_SELECT, 0, 0);
+         box.Events().Edit(kMoney)->UserType("-30");
+         box.SendMessage(WM_LIST_SELECT, 0, 1);
+         box.Events().Edit(kMoney)->UserType("40");
+         gd.curBox() = 2;
+         gd.curCommand() = 0;
+         box.Events().Edit(kMoney)->UserType("50");
+         gd.curBox() = 1;
+       }},
+  };
+  for (const Way& way : ways) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(way.name) + ": " + e.name);
+      EditorOnABox editor;
+      GAME_DATA& gd = *editor.data;
+      SCENE_DATA& s = gd.scenes[3];
+      s.boxes[2].boxType = BOX_STORY;
+      s.boxes[5].boxType = BOX_DELETED;
+      // The elder's only command: a talk. BOX 2 says another line.
+      SetCommandCode(s.boxes[1].commands[0], CMD_TALK);
+      SetCmdU16(s.boxes[1].commands[0], 0, 9);
+      std::snprintf(s.boxes[1].commands[0].text, 32, "elder speaks");
+      SetCommandCode(s.boxes[2].commands[0], CMD_TALK);
+      SetCmdU16(s.boxes[2].commands[0], 0, 4);
+      std::snprintf(s.boxes[2].commands[0].text, 32, "guard speaks");
+      BoxPage& box = editor.ShowBoxPage();
+      ASSERT_EQ(box.CommandRows(), kCommandsPerBox);
+      // The commands of BOXes 1 and 2, each as its block, text and code.
+      auto listing = [&s] {
+        std::vector<std::string> out;
+        for (int b : {1, 2}) {
+          for (int i = 0; i < kCommandsPerBox; ++i) {
+            const EVENT_CMD& c = s.boxes[b].commands[i];
+            out.push_back(BlockHex(c) + "|" + c.text + "|" + std::to_string(c.code));
+          }
+        }
+        return out;
+      };
+      const std::vector<std::string> before = listing();
+      ScriptedModalService modal;
+      ModalService* old = SetModalService(&modal);
+      e.edit(box, gd);
+      EventPage& page = box.Events();
+      ASSERT_TRUE(page.IsWindowVisible());
+      EXPECT_NE(listing(), before) << "the edit changed nothing";
+      way.close(page);
+      SetModalService(old);
+      EXPECT_FALSE(page.IsWindowVisible());
+      if (way.keeps) {
+        EXPECT_NE(listing(), before);
+        continue;
+      }
+      EXPECT_EQ(listing(), before);
+      // The counts the database stores, and the rows as they show the commands.
+      EXPECT_EQ(s.boxes[1].commandCount, 1);
+      EXPECT_EQ(s.boxes[2].commandCount, 1);
+      EXPECT_EQ(box.Commands().GetRowValue(0), "elder speaks");
+      EXPECT_EQ(box.Commands().GetRowValue(1), "");
+      EXPECT_FALSE(box.Commands().Row(0)->broken) << "the row is still marked as naming a deleted BOX";
+    }
+  }
 }
 
 // The interpreter runs what the editor wrote, after the database round trip.
@@ -133,7 +248,7 @@ TEST_F(EventPagePlays, MoneyAndMainEventCommandsFromTheEditorRun) {
   page.Edit(kMainEvent)->UserType("7");
   page.Combo(kMainState)->UserSelect(2);
   page.Combo(kMainSub)->UserSelect(1);
-  page.OnCancel();
+  page.OnOK();
   page.DestroyWindow();
   Scene().boxes[1].commandCount = 2;
   g.inputMode = MODE_IDLE;

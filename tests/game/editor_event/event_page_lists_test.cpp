@@ -305,15 +305,18 @@ TEST_F(EventPageLists, CloseDataEmptiesEveryComboAndLogsOnlyWhenFilled) {
   EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
 }
 
-TEST_F(EventPageLists, CancelKeepsWhatWasWrittenAndResetsTheMailbox) {
+TEST_F(EventPageLists, CancelPutsBackWhatWasWrittenAndResetsTheMailbox) {
+  PutTalkCommand(9);
   page_.Combo(kTalk)->UserSelect(42);
+  page_.Combo(kChainBox)->UserSelect(3);
+  ASSERT_EQ(Cmd().code, CMD_CHAIN_EVENT);
   gd().inputCode = 6;
   gd().inputArg = 2;
   gd().inputFlags = 0x100;
   page_.Button(IDCANCEL)->UserClick();
   EXPECT_EQ(Cmd().code, CMD_TALK);
-  EXPECT_EQ(CmdU16(Cmd(), 0), 42);
-  EXPECT_EQ(DisplayText(), "5.對話字串(42)");
+  EXPECT_EQ(CmdU16(Cmd(), 0), 9);
+  EXPECT_EQ(DisplayText(), "old");
   EXPECT_EQ(gd().inputMode, 0u);
   EXPECT_EQ(gd().inputFlags, 0u);
   EXPECT_EQ(gd().inputCode, 0u);

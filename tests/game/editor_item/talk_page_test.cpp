@@ -91,6 +91,7 @@ TEST_F(TalkPageTest, InsertAsksBeforeDroppingAUsedLastString) {
   Click(&list().InsertButton());
   ASSERT_EQ(modal.calls.size(), 1u);
   EXPECT_EQ(modal.calls[0].kind, "yesno");
+  EXPECT_EQ(modal.calls[0].enter, ModalService::kEnterNo);  // yes drops a string: Enter is no
   EXPECT_EQ(itemtest::Image(e.gd), before);  // No: nothing moved
   EXPECT_EQ(Title(999), "Who999");
   modal.Push({true});

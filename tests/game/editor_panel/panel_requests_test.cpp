@@ -61,7 +61,7 @@ TEST_F(PanelInEditor, ThePictureButtonSavesOnePictureIntoTheCaptureFolder) {
   view().UpdateFrame();
   EXPECT_EQ(gd().captureState, 0);
   EXPECT_EQ(std::string(RecordText(gd().aviPath)), "Capture\\shot.jpg");
-  EXPECT_TRUE(fixture::Exists(std::string(RecordText(gd().dataPath)) + "Capture/shot.jpg"));
+  EXPECT_TRUE(fixture::Exists(std::string(RecordText(gd().dataPath)) + "Capture/shot-1.jpg"));
 }
 
 TEST_F(PanelInEditor, ARecordingShowsItsSecondsAndMegabytesWhileItRuns) {

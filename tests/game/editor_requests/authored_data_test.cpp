@@ -166,8 +166,8 @@ TEST_F(Authored, AnEditChangesOnlyTheBytesOfItsField) {
 }
 
 // A BOX made in an empty row and saved at once, no other row chosen: it is in the file, and the
-// title marked it unsaved until then. The same for a command written past the count and then
-// closed with 取消, which recounts nothing.
+// title marked it unsaved until then. A command written past the count and closed with 取消 leaves
+// nothing unsaved; written again and closed with 確定 it is in the file.
 TEST_F(Authored, ABoxMadeAndSavedAtOnceIsInTheFile) {
   host().LayerTab().UserSelect(2);
   ChooseBox(4);  // the first empty row
@@ -194,7 +194,14 @@ TEST_F(Authored, ABoxMadeAndSavedAtOnceIsInTheFile) {
   commands.OnLButtonDblClk(POINT{60, 5});
   ASSERT_TRUE(page().Events().IsWindowVisible());
   page().Events().Combo(1067)->UserSelect(1);
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat *");
   page().Events().Button(IDCANCEL)->UserClick();
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat");
+  EXPECT_FALSE(ed().authored.Dirty());
+  commands.OnLButtonDblClk(POINT{60, 5});
+  ASSERT_TRUE(page().Events().IsWindowVisible());
+  page().Events().Combo(1067)->UserSelect(1);
+  page().Events().Button(IDOK)->UserClick();
   EXPECT_EQ(view().m_EditorTitle, "VTRPG - Veltrane.dat *");
   saved = Save("Veltrane.dat");
   ASSERT_TRUE(ApplyDatabaseImage(*back, reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), nullptr, &error))

@@ -8,12 +8,18 @@
 #include <functional>
 #include <regex>
 
+#include "data/command_blocks.h"
 #include "data/db_files.h"
+#include "editor/box_page.h"
 #include "editor/editor_hosts.h"
+#include "editor/editor_messages.h"
+#include "editor/event_page.h"
 #include <fstream>
 
+#include "fixtures/media_builders.h"
 #include "fixtures/model_bytes.h"
 #include "game/editor/editor_program_fixture.h"
+#include "runtime/file_faults.h"
 #include "runtime/world_common.h"
 #include "game/runtime/runtime_fixture.h"
 #include "mfc/afxdlgs.h"
@@ -237,7 +243,8 @@ TEST_F(EditorTest, SaveStartsAtTheOpenFileAndSaysItWasWritten) {
   modal_.Push({true, blocked, 0});
   Post(MODE_TOOL, TOOL_SAVE_DAT);
   view().UpdateFrame();
-  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 存檔失敗: " + blocked);
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart),
+            " 存檔失敗: " + blocked + " 沒有寫入 (" + WriteErrorText(ENOENT) + "), 原有的檔案沒有改變");
 }
 
 // A file chosen in a dialog that does not read, or cannot be written, is told to the author, who
@@ -279,6 +286,73 @@ TEST_F(EditorTest, AFileThatDoesNotReadOrCannotBeWrittenIsTold) {
   }
   qv::SetMessageBoxHook(old);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no")));
+}
+
+// A 讀檔 that reads nothing (the dialog cancelled, a file that is not there or does not read) leaves
+// the scene as it stands in the view and the BOX chosen.
+TEST_F(EditorTest, AReadThatReadsNothingLeavesTheSceneAndTheSelection) {
+  StartEditor();
+  qvtest::WriteBytes(dir_.File("bad.dat"), std::vector<uint8_t>(100, 7));
+  const struct {
+    const char* name;
+    ScriptedModalService::Answer answer;
+  } cases[] = {{"cancelled", {false, "", 0}},
+               {"not there", {true, dir_.File("none.dat"), 0}},
+               {"damaged", {true, dir_.File("bad.dat"), 0}}};
+  qv::MessageBoxHook old = qv::SetMessageBoxHook(Tell);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int scene = gd().curScene();
+    gd().curBox() = 5;
+    engine().m_CameraZoom = 77.0f;  // where the author has the view
+    modal_.Push(c.answer);
+    Post(MODE_TOOL, TOOL_LOAD_DAT);
+    view().UpdateFrame();
+    EXPECT_EQ(gd().curScene(), scene);
+    EXPECT_EQ(gd().curBox(), 5);
+    EXPECT_EQ(engine().m_CameraZoom, 77.0f) << "the scene was loaded again";
+    EXPECT_EQ(gd().inputMode, uint32_t(MODE_IDLE));
+  }
+  qv::SetMessageBoxHook(old);
+}
+
+// 讀檔 with the command editor up: the editor closes as cancelled before the author is asked about
+// unsaved work, and nothing it kept is put back over the database read.
+TEST_F(EditorTest, AReadWithTheCommandEditorUpCancelsItFirst) {
+  StartEditor();
+  gd().running = 1;
+  const int scene = gd().curScene();
+  gd().curBox() = 1;
+  EVENT_BOX& b = gd().scenes[scene].boxes[1];
+  b.boxType = BOX_STORY;
+  SetCommandCode(b.commands[0], CMD_TALK);
+  std::snprintf(b.commands[0].text, 32, "in file");
+  AdoptTables();
+  const std::string file = dir_.File("other.dat");
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  // The author's work since: the command says something else, and the editor is open on it.
+  ed().authored.Begin(gd());
+  std::snprintf(b.commands[0].text, 32, "before");
+  ed().authored.End(gd());
+  ed().m_GameView.LayerTab().UserSelect(2);
+  BoxPage& box = ed().m_GameView.m_BoxList.Page();
+  box.SendMessage(WM_LIST_SELECT, 0, 0);
+  ASSERT_TRUE(box.Events().IsWindowVisible());
+  box.Events().Edit(evpage::kWaitMs)->UserType("500");
+  ASSERT_EQ(gd().scenes[scene].boxes[1].commands[0].code, CMD_WAIT_TIME);
+  modal_.calls.clear();
+  modal_.Push({true, "discard", 0});  // 不存檔
+  modal_.Push({true, file, 0});
+  Post(MODE_TOOL, TOOL_LOAD_DAT);
+  view().UpdateFrame();
+  EXPECT_FALSE(box.Events().IsWindowVisible());
+  ASSERT_GE(modal_.calls.size(), 1u);
+  EXPECT_EQ(modal_.calls[0].kind, "savechanges");
+  const EVENT_CMD& now = gd().scenes[scene].boxes[1].commands[0];
+  EXPECT_EQ(now.code, CMD_TALK);
+  EXPECT_EQ(std::string(now.text), "in file") << "the cancelled editor put its commands back over the file read";
 }
 
 TEST_F(EditorTest, ReturningToTheSceneTabNamesTheSceneNotTheLastRecord) {

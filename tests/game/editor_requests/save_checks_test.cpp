@@ -6,18 +6,23 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/command_blocks.h"
 #include "data/db_images.h"
 #include "editor/authored_data.h"
 #include "fixtures/db_bytes.h"
+#include "fixtures/scratch_dir.h"
 #include "game/editor/editor_program_fixture.h"
+#include "runtime/file_faults.h"
 #include "win32/msgbox.h"
 
 namespace {
@@ -153,6 +158,8 @@ TEST_P(SaveOverChangedFile, IsReplacedOnlyWhenTheAuthorSaysSo) {
   Save({false});
   ASSERT_EQ(Questions(), 1);
   EXPECT_NE(modal_.calls.back().start.find(c.said), std::string::npos) << modal_.calls.back().start;
+  // Enter never writes over a file that is there.
+  EXPECT_EQ(modal_.calls.back().enter, there ? ModalService::kEnterNo : ModalService::kEnterYes);
   EXPECT_EQ(fixture::Exists(file()), there);
   EXPECT_EQ(Bytes(file()), outside);
   EXPECT_TRUE(ed().authored.Dirty());
@@ -170,6 +177,97 @@ TEST_P(SaveOverChangedFile, IsReplacedOnlyWhenTheAuthorSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, SaveOverChangedFile, ::testing::ValuesIn(kChanges),
                          [](const ::testing::TestParamInfo<CHANGE>& info) { return std::string(info.param.what); });
+
+// Another editor's save lands while the author is asked about the file: the file is looked at
+// again right before it is replaced, and the author is asked again about the file as it now is.
+TEST_F(SaveChecks, AFileChangedWhileTheAuthorIsAskedIsAskedAboutAgain) {
+  struct Meanwhile : ScriptedModalService {
+    std::function<void()> atQuestion;  // what another program does while the question is up
+    bool YesNo(const std::string& text, const std::string& caption, EnterAnswer enter) override {
+      if (atQuestion) std::exchange(atQuestion, nullptr)();
+      return ScriptedModalService::YesNo(text, caption, enter);
+    }
+  } asking;
+  Open(TestDatabase(false));
+  Edit("mine");
+  kChanges[0].change(file(), original_);
+  std::string third;
+  asking.atQuestion = [&] {
+    kChanges[2].change(file(), original_);
+    third = Bytes(file());
+  };
+  ModalService* before = SetModalService(&asking);
+  asking.Push({true, file(), 0});  // the save dialog
+  asking.Push({true, "", 0});      // yes, over the file as it was when asked
+  asking.Push({false, "", 0});     // no, over the file as it now is
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  SetModalService(before);
+  int questions = 0;
+  for (const auto& c : asking.calls) questions += c.kind == "yesno" ? 1 : 0;
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(Bytes(file()), third) << "the file another editor saved meanwhile was replaced unasked";
+  EXPECT_TRUE(ed().authored.Dirty());
+}
+
+// The database cannot be written (a full disk): the option file beside it is not written either,
+// and the author is told why.
+TEST_F(SaveChecks, ASaveOntoAFullDiskWritesNeitherFileAndSaysWhy) {
+  const std::string options = dir_.File("Veltrane.sys");
+  Write(options, std::string(10, '\0'));
+  Open(TestDatabase(false));
+  const std::string optionsBefore = Bytes(options);
+  Edit("mine");
+  gd().wireframe = gd().wireframe ? 0 : 1;  // an option the save would write
+  const std::string small = dir_.File("small");
+  qvtest::SmallDisk disk(small, 64 * 1024);
+  modal_.Push({true, small + "/Veltrane.dat", 0});
+  Post(MODE_TOOL, TOOL_SAVE_DAT);
+  view().UpdateFrame();
+  const std::string reason = WriteErrorText(disk.Mounted() ? ENOSPC : EFBIG);
+  EXPECT_FALSE(fixture::Exists(small + "/Veltrane.dat"));
+  EXPECT_EQ(Bytes(options), optionsBefore) << "the options were written beside a database that was not";
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_NE(g_messages[0].find(reason), std::string::npos) << g_messages[0];
+  EXPECT_NE(Status().find("存檔失敗"), std::string::npos) << Status();
+  EXPECT_NE(Status().find(reason), std::string::npos) << Status();
+  EXPECT_TRUE(ed().authored.Dirty());
+}
+
+// The database is written but its option file cannot be: the author is told that, and why.
+TEST_F(SaveChecks, AnOptionFileThatCannotBeWrittenIsTold) {
+  Open(TestDatabase(false));
+  const std::string options = dir_.File("Veltrane.sys");
+  std::remove(options.c_str());
+  ASSERT_EQ(::mkdir(options.c_str(), 0755), 0);  // a folder where the option file goes
+  Edit("mine");
+  Save();
+  EXPECT_NE(Bytes(file()).find("mine"), std::string::npos);
+  EXPECT_FALSE(ed().authored.Dirty());
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_NE(g_messages[0].find("選項檔"), std::string::npos) << g_messages[0];
+  EXPECT_NE(g_messages[0].find(WriteErrorText(EISDIR)), std::string::npos) << g_messages[0];
+  EXPECT_NE(Status().find("已存檔"), std::string::npos) << Status();
+  EXPECT_NE(Status().find("選項檔沒有寫入"), std::string::npos) << Status();
+}
+
+// An option file that did not read is written over only when the author says so, after the
+// database was written; Enter on that question is no.
+TEST_F(SaveChecks, AnOptionFileThatDidNotReadIsWrittenOverOnlyOnYes) {
+  const std::string options = dir_.File("Veltrane.sys");
+  Write(options, "bad");
+  Open(TestDatabase(false));
+  Edit("mine");
+  Save({false});
+  ASSERT_EQ(Questions(), 1);
+  EXPECT_NE(modal_.calls.back().start.find("選項檔"), std::string::npos) << modal_.calls.back().start;
+  EXPECT_EQ(modal_.calls.back().enter, ModalService::kEnterNo);
+  EXPECT_NE(Bytes(file()).find("mine"), std::string::npos);
+  EXPECT_EQ(Bytes(options), "bad");
+  Save({true});
+  EXPECT_EQ(Questions(), 2);
+  EXPECT_EQ(Bytes(options).size(), 10u);
+}
 
 TEST_F(SaveChecks, TheFileAsReadOrLastWrittenIsSavedOverWithoutAQuestion) {
   Open(TestDatabase(false));

@@ -216,6 +216,7 @@ TEST_F(TalkShift, DeletingANamedStringAsksAndKeepsTheOtherTalksOnTheirLines) {
   list().DeleteButton().UserClick();
   ASSERT_EQ(modal_.calls.size(), 1u);
   EXPECT_EQ(modal_.calls[0].kind, "yesno");
+  EXPECT_EQ(modal_.calls[0].enter, ModalService::kEnterNo);  // yes deletes: Enter is no
   const std::string& question = modal_.calls[0].start;
   EXPECT_NE(question.find("有 1 個指令用到它"), std::string::npos) << question;
   EXPECT_NE(question.find("BOX 006 獵人指路"), std::string::npos) << question;

@@ -1,26 +1,28 @@
 // Capture of the 3-D view as the developer panel requests it: an AVI recording that closes itself
 // at its frame limit, a limit of 0 that closes before the first frame, stops that are harmless
-// when repeated, and a JPEG picture; both files go into the data folder's "Capture" folder.
+// when repeated, and a JPEG picture; both files go into the data folder's "Capture" folder, each
+// under a name of its own.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/capture_space.h"
 #include "editor/test_panel_lists.h"
 #include "fixtures/game_data_fixture.h"
-#include "game/runtime/runtime_fixture.h"
+#include "game/editor/editor_program_fixture.h"
+#include "runtime/file_faults.h"
 #include "media/movie.h"
 #include "win32/msgbox.h"
 
 namespace {
 
-class Capture : public rttest::RuntimeTest {
+class Capture : public edtest::EditorProgramTest {
  protected:
-  void SetUp() override {
-    Start();
-    EnterWorld();
-  }
+  void SetUp() override { StartEditor(); }
   // The panel's AVI check ticked (501) or cleared (503), or its picture button (510).
   void Post(int state) {
     gd().inputMode = MODE_REQUEST;
@@ -34,6 +36,7 @@ class Capture : public rttest::RuntimeTest {
     return static_cast<int>(reader.Info().length);
   }
   std::string Folder() { return dir_.Path() + "/Capture"; }
+  std::string Status() { return ed().StatusBar().GetText(kSelectionPart); }
 };
 
 TEST_F(Capture, ARecordingClosesItselfAtItsLimit) {
@@ -45,7 +48,7 @@ TEST_F(Capture, ARecordingClosesItselfAtItsLimit) {
   for (int i = 0; i < 130; ++i) view().CaptureAviFrame();
   EXPECT_EQ(gd().aviFrames, 100);
   EXPECT_EQ(engine().m_AviRecording, 0);
-  EXPECT_EQ(FramesIn(Folder() + "/clip.avi"), 100);
+  EXPECT_EQ(FramesIn(Folder() + "/clip-1.avi"), 100);
   // A stop after the limit, and a second one, do nothing more.
   Post(503);
   Post(503);
@@ -61,7 +64,7 @@ TEST_F(Capture, ALimitOfZeroClosesBeforeAnyFrame) {
   view().CaptureAviFrame();
   EXPECT_EQ(engine().m_AviRecording, 0);
   EXPECT_EQ(gd().aviFrames, 0);
-  EXPECT_TRUE(fixture::Exists(Folder() + "/empty.avi"));  // a file with no frame
+  EXPECT_TRUE(fixture::Exists(Folder() + "/empty-1.avi"));  // a file with no frame
 }
 
 TEST_F(Capture, AStopRequestClosesARunningRecordingAndANewStartCountsAfresh) {
@@ -71,7 +74,7 @@ TEST_F(Capture, AStopRequestClosesARunningRecordingAndANewStartCountsAfresh) {
   for (int i = 0; i < 7; ++i) view().CaptureAviFrame();
   Post(503);
   EXPECT_EQ(engine().m_AviRecording, 0);
-  EXPECT_EQ(FramesIn(Folder() + "/again.avi"), 7);
+  EXPECT_EQ(FramesIn(Folder() + "/again-1.avi"), 7);
   view().CaptureAviFrame();  // nothing is written after the stop
   EXPECT_EQ(gd().aviFrames, 7);
   Post(501);
@@ -79,17 +82,76 @@ TEST_F(Capture, AStopRequestClosesARunningRecordingAndANewStartCountsAfresh) {
   view().CaptureAviFrame();
   view().StopAviCapture();
   view().StopAviCapture();
-  EXPECT_EQ(FramesIn(Folder() + "/again.avi"), 1);
+  // The new recording takes a name of its own; the first stays as it was.
+  EXPECT_EQ(FramesIn(Folder() + "/again-2.avi"), 1);
+  EXPECT_EQ(FramesIn(Folder() + "/again-1.avi"), 7);
 }
 
 TEST_F(Capture, APictureIsSavedOnceIntoTheCaptureFolder) {
   SetCapturePath(gd(), "shot", true);
   Post(510);
   EXPECT_EQ(gd().captureState, 0);
-  EXPECT_TRUE(fixture::Exists(Folder() + "/shot.jpg"));
+  EXPECT_TRUE(fixture::Exists(Folder() + "/shot-1.jpg"));
   EXPECT_EQ(gd().inputMode, MODE_IDLE);
 }
 
+
+// Every capture keeps what is there: a picture or a recording takes the number after the highest
+// of its name in the folder, a file that holds a name is never written over, and the status bar
+// names the file written.
+TEST_F(Capture, EachCaptureTakesTheNextFreeNameAndTheStatusBarNamesIt) {
+  struct Case {
+    const char* name;
+    bool picture;
+  } cases[] = {{"shot", true}, {"clip", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string ext = c.picture ? ".jpg" : ".avi";
+    SetCapturePath(gd(), c.name, c.picture);
+    // What the folder holds already: an earlier capture of the name, and a file of another name.
+    const std::string earlier = Folder() + "/" + c.name + "-4" + ext;
+    fixture::WriteText(earlier, "an earlier capture");
+    fixture::WriteText(Folder() + "/" + c.name + ext, "the author's own file");
+    for (int n : {5, 6}) {
+      if (c.picture) {
+        Post(510);
+      } else {
+        gd().aviFrameLimit = 3;
+        Post(501);
+        for (int i = 0; i < 5; ++i) view().CaptureAviFrame();
+        Post(503);
+      }
+      const std::string name = std::string(c.name) + "-" + std::to_string(n) + ext;
+      EXPECT_TRUE(fixture::Exists(Folder() + "/" + name)) << name;
+      EXPECT_NE(Status().find(c.picture ? "已存圖片" : "已存錄影"), std::string::npos) << Status();
+      EXPECT_NE(Status().find("Capture/" + name), std::string::npos) << Status();
+    }
+    EXPECT_EQ(fixture::ReadText(earlier), "an earlier capture");
+    EXPECT_EQ(fixture::ReadText(Folder() + "/" + c.name + ext), "the author's own file");
+  }
+}
+
+// A capture that cannot be written says why in the status bar, naming the file it was for.
+TEST_F(Capture, ACaptureThatCannotBeWrittenSaysWhy) {
+  for (bool picture : {true, false}) {
+    SCOPED_TRACE(picture ? "picture" : "recording");
+    SetCapturePath(gd(), "x", picture);
+    std::filesystem::remove_all(Folder());
+    fixture::WriteText(Folder(), "a file where the folder goes");
+    if (picture) {
+      Post(510);
+    } else {
+      gd().captureToggle = 1;
+      Post(501);
+      EXPECT_EQ(engine().m_AviRecording, 0);
+      EXPECT_EQ(gd().captureToggle, 0) << "the recording check stayed ticked";
+    }
+    EXPECT_NE(Status().find(picture ? "圖片沒有存" : "錄影沒有開始"), std::string::npos) << Status();
+    EXPECT_NE(Status().find(std::string("Capture/x-1") + (picture ? ".jpg" : ".avi")), std::string::npos) << Status();
+    EXPECT_NE(Status().find(WriteErrorText(ENOTDIR)), std::string::npos) << Status();
+    std::remove(Folder().c_str());
+  }
+}
 
 // The disk the recording goes to, as the test says it is.
 uint64_t g_available = 0;
@@ -138,14 +200,14 @@ TEST_F(CaptureSpaceLeft, ARecordingStopsWholeBeforeTheDiskIsNearlyFullAndSaysSo)
   EXPECT_EQ(gd().captureToggle, 0);
   EXPECT_EQ(gd().captureState, 503);
   // The file is whole: every frame written can be read back.
-  EXPECT_EQ(FramesIn(Folder() + "/full.avi"), 45);
+  EXPECT_EQ(FramesIn(Folder() + "/full-1.avi"), 45);
   view().ShowEditorMessage();
   ASSERT_EQ(g_told.size(), 1u);
   EXPECT_NE(g_told[0].find("磁碟快滿"), std::string::npos) << g_told[0];
-  EXPECT_NE(g_told[0].find("full.avi"), std::string::npos) << g_told[0];
+  EXPECT_NE(g_told[0].find("full-1.avi"), std::string::npos) << g_told[0];
   // The stop request the panel's check stands at does nothing more.
   Post(503);
-  EXPECT_EQ(FramesIn(Folder() + "/full.avi"), 45);
+  EXPECT_EQ(FramesIn(Folder() + "/full-1.avi"), 45);
 }
 
 TEST_F(CaptureSpaceLeft, NoRecordingStartsOnADiskWithoutRoom) {

@@ -1,9 +1,12 @@
 #include "media/vfw.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "fixtures/media_builders.h"
@@ -169,6 +172,40 @@ TEST(VideoForWindows, RefusedOpensAndFormats) {
   EXPECT_EQ(AVIStreamWrite(rec.compressed, 0, 1, &byte, 1, 0, nullptr, nullptr), AVIERR_BADFORMAT);
   rec.Close();
   EXPECT_FALSE(std::filesystem::exists(dir.Sub("f.avi")));
+}
+
+// A recording never replaces a file: one that holds the name (a file, a folder, a link, also one
+// that leads nowhere) stays as it was, the open is refused with errno EEXIST, and the writer alone
+// refuses the name the same way.
+TEST(VideoForWindows, ARecordingNeverReplacesAFile) {
+  struct Case {
+    const char* name;
+    void (*place)(const qvtest::ScratchDir&);
+  } cases[] = {
+      {"a file", [](const qvtest::ScratchDir& d) { d.Write("cap.avi", "an earlier recording"); }},
+      {"a folder", [](const qvtest::ScratchDir& d) { d.Write("cap.avi/inside", "keep"); }},
+      {"a link that leads nowhere",
+       [](const qvtest::ScratchDir& d) { ASSERT_EQ(::symlink("gone", d.Sub("cap.avi").c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::ScratchDir dir;
+    c.place(dir);
+    const std::vector<std::string> before = qvtest::FolderEntries(dir.Path());
+    PAVIFILE file = nullptr;
+    errno = 0;
+    EXPECT_EQ(AVIFileOpen(&file, dir.Sub("cap.avi").c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_FILEOPEN);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(file, nullptr);
+    qv::media::AviWriter writer;
+    errno = 0;
+    EXPECT_FALSE(writer.Open(dir.Sub("cap.avi"), 8, 8, 15, qv::media::CaptureCodec::kUncompressed));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(qvtest::FolderEntries(dir.Path()), before);
+    if (std::string(c.name) == "a file") EXPECT_EQ(dir.Read("cap.avi"), "an earlier recording");
+    if (std::string(c.name) == "a folder") EXPECT_EQ(dir.Read("cap.avi/inside"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(dir.Sub("gone")));
+  }
 }
 
 }  // namespace

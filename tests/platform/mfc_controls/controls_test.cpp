@@ -499,6 +499,8 @@ TEST(ModalFake, SavingOverAFileAsksFirst) {
     EXPECT_EQ(kinds, c.calls) << c.name;
     // The question names the file; the dialog comes back at it.
     if (kinds.size() > 1) { EXPECT_NE(fake.calls[1].start.find("old.dat"), std::string::npos) << c.name; }
+    // Yes replaces the file: Enter is no.
+    if (kinds.size() > 1) { EXPECT_EQ(fake.calls[1].enter, ModalService::kEnterNo) << c.name; }
     if (kinds.size() > 2) { EXPECT_EQ(fake.calls[2].start, old) << c.name; }
   }
   SetModalService(previous);

@@ -1,7 +1,9 @@
 #include "win32/paths.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,6 +229,39 @@ TEST(WriteFileNew, AFailureSaysWhy) {
   }
   ASSERT_EQ(::chmod(dir.Sub("locked").c_str(), 0755), 0);
   EXPECT_EQ(Entries(dir.Sub("locked")), std::vector<std::string>{"keep"});
+}
+
+// A file replaced only while it is still the one the caller knows: the look comes once the new
+// file is written whole, with the folder held so that another writer of this kind cannot land in
+// between; when it says no, the file stays as it stood, nothing of the write is left, and errno
+// says so.
+TEST(WriteFileAtomicIf, LooksRightBeforeTheReplaceWithTheFolderHeld) {
+  for (bool same : {true, false}) {
+    SCOPED_TRACE(same ? "still the same" : "changed meanwhile");
+    ScratchDir dir;
+    dir.Write("Veltrane.dat", "the file as read");
+    bool looked = false, written = false, held = false;
+    errno = 0;
+    const bool placed = qv::WriteFileAtomicIf(Win(dir.Sub("Veltrane.dat")), "the author's work", 17, [&] {
+      looked = true;
+      // The new file waits whole beside the old one.
+      for (const std::string& e : Entries(dir.Path()))
+        if (e != "Veltrane.dat") written = dir.Read(e) == "the author's work";
+      // Another writer cannot take the folder now.
+      const int fd = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (fd >= 0) ::close(fd);
+      return same;
+    });
+    const int error = errno;
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(written) << "the look came before the new file was written";
+    EXPECT_TRUE(held) << "the folder was not held during the look";
+    EXPECT_EQ(placed, same);
+    EXPECT_EQ(dir.Read("Veltrane.dat"), same ? "the author's work" : "the file as read");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"Veltrane.dat"}) << "a temporary file was left";
+    if (!same) EXPECT_EQ(error, ESTALE);
+  }
 }
 
 TEST(WriteFileAtomic, FailureLeavesTheOldFile) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/command_blocks.h"
 #include "data/debug_log.h"
 #include "editor/box_page.h"
 #include "editor/scene_pages.h"
@@ -158,6 +159,9 @@ TEST_F(EditorDialogs, EveryDialogAnswersEscAndEnterWhileTheLoopGoesOnBehindIt) {
       {"另存 Enter", {VK_RETURN}, [&] { path = newFile; return Modal().SaveFile("", "Dat File(*.dat)|*.dat||", &path) ? 1 : 0; }, 1},
       {"是否 Esc", {VK_ESCAPE}, [&] { return Modal().YesNo("要取代它嗎?", "確認") ? 1 : 0; }, 0},
       {"是否 Enter", {VK_RETURN}, [&] { return Modal().YesNo("要取代它嗎?", "確認") ? 1 : 0; }, 1},
+      // A question whose yes replaces or deletes the author's work: Enter is no.
+      {"是否 Enter, yes destroys", {VK_RETURN},
+       [&] { return Modal().YesNo("要取代它嗎?", "確認", ModalService::kEnterNo) ? 1 : 0; }, 0},
       {"存檔 Esc", {VK_ESCAPE}, [&] { choice = Modal().SaveChanges("要先存檔嗎?", ""); return int(choice); }, ModalService::kCancel},
       {"存檔 Enter", {VK_RETURN}, [&] { choice = Modal().SaveChanges("要先存檔嗎?", ""); return int(choice); }, ModalService::kSave},
   };
@@ -542,14 +546,19 @@ TEST_F(EditorDialogs, TheCloseBoxCancelsTheDialogUpAndThenAsks) {
 }
 
 // The window's close box pressed while one of the editor's own windows is up (the command editor,
-// the import tool) with unsaved work: the window closes as cancelled first, then the question
-// comes alone; its Cancel (Esc) leaves the editor running with no window of the editor's left up.
+// the import tool) with unsaved work: the window closes as cancelled first (the command editor's
+// command is as it was before it opened), then the question comes alone; its Cancel (Esc) leaves
+// the editor running with no window of the editor's left up.
 TEST_F(EditorDialogs, TheCloseBoxClosesTheEditorsWindowsAsCancelledBeforeItAsks) {
   Start();
   Frames(3);
   GAME_DATA& gd = *main_->m_GameData;
   EditorMainDialog& ed = *main_->View().Editor();
   BoxPage& page = ed.m_GameView.m_BoxList.Page();
+  auto currentCode = [&] {
+    const EVENT_CMD* c = CommandAt(gd, gd.curScene(), gd.curBox(), gd.curCommand());
+    return c ? int(c->code) : -1;
+  };
   auto typeSceneName = [&] {
     auto* name = static_cast<CEdit*>(ed.m_GameView.m_SceneList.Page().GetDlgItem(IDC_SCENE_NAME));
     ASSERT_NE(name, nullptr);
@@ -561,12 +570,16 @@ TEST_F(EditorDialogs, TheCloseBoxClosesTheEditorsWindowsAsCancelledBeforeItAsks)
   } cases[] = {
       {"the command editor",
        [&]() -> CWnd& {
+         ed.m_GameView.LayerTab().UserSelect(0);
+         Frames(2);
+         typeSceneName();  // unsaved work the command editor's cancel leaves
          ed.m_GameView.LayerTab().UserSelect(2);  // the event layer: the BOX page and its commands
          Frames(2);
          // A double click on command row 1.
          page.Commands().OnLButtonDblClk(POINT{20, kPropertyRowHeight + kPropertyRowHeight / 2});
          // An edit in it: the command becomes 等待按鍵.
          if (CComboBox* kind = page.Events().Combo(1108)) kind->UserSelect(1);
+         EXPECT_EQ(currentCode(), CMD_WAIT_CLICK);
          return page.Events();
        }},
       {"the import tool",
@@ -608,6 +621,9 @@ TEST_F(EditorDialogs, TheCloseBoxClosesTheEditorsWindowsAsCancelledBeforeItAsks)
     EXPECT_FALSE(window.IsWindowVisible()) << "the window stayed up after the question's Cancel";
     EXPECT_EQ(gd.inputMode, uint32_t(MODE_IDLE)) << "the window's Cancel left a request posted";
     EXPECT_TRUE(ed.authored.Dirty());
+    if (&window == &page.Events()) {
+      EXPECT_NE(currentCode(), CMD_WAIT_CLICK) << "the command editor's command stayed written";
+    }
   }
 }
 
