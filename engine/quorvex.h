@@ -2063,6 +2063,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
  public:
 
  private:
+  // The texture a slot holds: none for an empty slot or a number outside the table (the -1 of a
+  // picture that did not load), so that every draw from a slot draws nothing without a picture.
   IDirect3DTexture8* SlotTexture(int slot);
   bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
   void DrawScreenQuadBuffer();

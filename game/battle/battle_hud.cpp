@@ -300,7 +300,7 @@ void GameView::EmitBattleDraw(BattleDraw d) {
   switch (d.kind) {
     case BattleDrawKind::kImage:
       d.slot = GetUiTexture(d.texture);
-      if (d.slot >= 0) e.Render2D(d.slot, d.dst, d.src, d.depth, d.level, d.blend);
+      e.Render2D(d.slot, d.dst, d.src, d.depth, d.level, d.blend);
       break;
     case BattleDrawKind::kFill:
       e.RenderFullColor(d.x, d.y, d.w, d.h, d.depth, d.color);
@@ -312,10 +312,10 @@ void GameView::EmitBattleDraw(BattleDraw d) {
       e.RenderBig5(d.x, d.y, d.text.data(), d.size, d.color, d.color2, d.style);
       break;
     case BattleDrawKind::kFace:
-      if (d.slot >= 0) e.RenderFace(d.slot, d.a, d.value, 0.0f, d.color);
+      e.RenderFace(d.slot, d.a, d.value, 0.0f, d.color);
       break;
     case BattleDrawKind::kShadow:
-      if (d.slot >= 0) e.RenderFaceShadow(d.slot, d.a, d.value);
+      e.RenderFaceShadow(d.slot, d.a, d.value);
       break;
     case BattleDrawKind::kMan:
       e.RenderMan(d.actor, d.style, 0);
