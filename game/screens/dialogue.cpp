@@ -217,8 +217,9 @@ void GameView::DrawTalkLine() {
   int perPage = kBubbleLines;
   if (letterbox) {
     const int size = m_FontSize[1];
-    starts = textfit::LineStarts(e, said, size, kLetterboxCharacters * (size + 3) - 3);
-    perPage = std::max((bar - sy(24) - size) / (size + 3) + 1, 1);
+    starts = textfit::LineStarts(e, said, size, QUORVEX::Big5LineWidth(kLetterboxCharacters, size));
+    // As many lines as stand one under the other from the text's top to the bar's bottom edge.
+    perPage = std::max((bar - sy(24) - size) / QUORVEX::Big5LineStep(size) + 1, 1);
   } else if (!message) {
     starts = textfit::LineStarts(e, said, kBubbleFont, kBubbleFont.Line(kBubbleCharacters));
   }
