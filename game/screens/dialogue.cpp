@@ -378,13 +378,14 @@ void GameView::DrawChoiceInTalk() {
   for (int i = 0; i < count; ++i) {
     const int n = static_cast<int>(strnlen(gd.choiceTexts[i], sizeof gd.choiceTexts[i]));
     const int yi = y + sy(50 + 20 * i);
-    const RECT r{x + sx(30), yi, x + sx(10 * n + 50), yi + sy(20)};
+    // An answer ends inside the panel; a longer one ends in the mark "…".
+    std::string answer = textfit::FitLine(e, std::string_view(gd.choiceTexts[i], n), 16, sx(256) - sx(40) - sx(10), 1);
+    // Its bar reaches as far past the answer's drawn end as it starts before the answer.
+    const RECT r{x + sx(30), yi, x + sx(40) + textfit::Width(e, answer, 16, 1) + sx(10), yi + sy(20)};
     if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom) {
       hovered = i;
       e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
     }
-    // An answer ends inside the panel; a longer one ends in the mark "…".
-    std::string answer = textfit::FitLine(e, std::string_view(gd.choiceTexts[i], n), 16, sx(256) - sx(40) - sx(10), 1);
     // The highlighted answer is written in white: its teal on the teal bar would not read.
     const DWORD colour = hovered == i ? D3DCOLOR_ARGB(250, 255, 255, 255) : D3DCOLOR_ARGB(220, 100, 240, 240);
     e.RenderBig5(x + sx(40), yi, answer.data(), 16, colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);
