@@ -306,6 +306,9 @@ class GameView : public GameFileHost {
   void StepCameraRail();
   void PlacePartyAtCharacterBoxes();
   int RunShopScreen(int shop);
+  // The shop refused a plus that the money does not cover, and says so on its panel until the next
+  // action or until it closes.
+  bool m_ShopRefused = false;
 
   // Actors, NPCs, shadows and markers.
   void AdvanceActorKeys();
