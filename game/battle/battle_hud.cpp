@@ -185,7 +185,9 @@ bool HudPass::PanelClick(uint32_t panel) const {
   };
   const bool left = (gd.inputFlags & 0x100) != 0 && madeOnIt(v.m_LeftPressMade);
   const bool right = (gd.inputFlags & 0x200) != 0 && madeOnIt(v.m_RightPressMade);
-  return left || right || e.m_JoyButton[0] != 0 || e.m_JoyButton[1] != 0;
+  const bool confirm = e.m_JoyButton[0] != 0 && madeOnIt(v.m_PadPressMade[0]);
+  const bool cancel = e.m_JoyButton[1] != 0 && madeOnIt(v.m_PadPressMade[1]);
+  return left || right || confirm || cancel;
 }
 
 bool HudPass::Cancel() const { return (gd.inputFlags & 0x200) != 0 || (gd.mouseLock == 0 && e.m_JoyButton[1] != 0); }
