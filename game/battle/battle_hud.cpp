@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "battle/battle_view.h"
+#include "data/party.h"
 #include "screens/text_fit.h"
 #include "screens/text_places.h"
 #include "win32/text.h"
@@ -72,7 +73,8 @@ bool CanChooseMagic(GAME_DATA& gd, int slot, int costKind, int cost) {
 std::string Big5(const char* utf8) { return qv::Utf8ToBig5(utf8); }
 
 const std::string& SlotName(int slot) {
-  static const std::string names[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
+  static const std::string names[4] = {PartySlotFixedName(0), PartySlotFixedName(1), PartySlotFixedName(2),
+                                       PartySlotFixedName(3)};
   return names[std::clamp(slot, 0, 3)];
 }
 

@@ -38,7 +38,10 @@ const std::string& Big5(const char* utf8) {
 
 const LABEL kTabs[5] = {{"狀態", 32}, {"道具", 32}, {"裝備", 32}, {"魔法", 32}, {"系統", 32}};
 // The member tabs are labelled with their members' names; these stand where a record has none.
-const LABEL kPartyLabels[4] = {{"Tavel", 32, 0}, {"Liressa", 48, 1}, {"Obren", 32, 2}, {"Nesk", 32, 3}};
+const LABEL kPartyLabels[4] = {{PartySlotFixedName(0), 32, 0},
+                               {PartySlotFixedName(1), 48, 1},
+                               {PartySlotFixedName(2), 32, 2},
+                               {PartySlotFixedName(3), 32, 3}};
 const LABEL kPrev{"上一個", 48}, kNext{"下一個", 48}, kSlider{"滑鈕", 32}, kLeave{"離開", 32};
 const LABEL kEmpty{"", 0};
 const LABEL kNone{nullptr, 0};
