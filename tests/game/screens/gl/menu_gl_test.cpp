@@ -268,6 +268,49 @@ TEST_F(MenuGlTest, TheShopSaysWhyItRefusesAPlus) {
   EXPECT_EQ(Count(frame("shop_reopened", -1), 640, 300, 320, 448, 346, word), 0);
 }
 
+// The label of a tab hovered where the pad puts the pointer (and anywhere else on the tab) stands
+// clear of the list's heading just below the tabs, on the magic and the items screens; it is drawn,
+// below the pointer's picture.
+TEST_F(MenuGlTest, AHoverLabelNeverCoversTheListsHeading) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.inputFlags = 0;
+  g.partyIds[0] = 1;
+  const struct {
+    int screen, layout, heading;
+  } screens[] = {{SCREEN_MAGIC, 6, 27}, {SCREEN_ITEMS, 5, 22}};
+  for (const auto& sc : screens) {
+    for (int tab = 0; tab < 5; ++tab) {
+      const RECT t = g.layouts[sc.layout].buttons[tab].screenRect;
+      for (const POINT at : {POINT{(t.left + t.right) / 2, t.bottom - (t.bottom - t.top) / 3},
+                             POINT{t.left + 2, t.bottom - 2}, POINT{t.right - 2, t.bottom - 2}}) {
+        SCOPED_TRACE(std::to_string(sc.screen) + ", tab " + std::to_string(tab) + " at " + std::to_string(at.x) +
+                     "," + std::to_string(at.y));
+        g.screen = sc.screen;
+        g.hoverScreen = 0;
+        auto draw = [&](bool hover, const char* name) {
+          engine().Clear(7, 0);
+          view().DrawMenuScreen();
+          if (hover) view().DrawFrameBox();
+          int w = 0, h = 0;
+          return ReadBack(name, &w, &h);
+        };
+        view().UpdateHoverLabel(at);
+        ASSERT_EQ(g.hoverScreen, sc.screen);
+        const std::vector<Rgb> plain = draw(false, "hover_none");
+        const std::vector<Rgb> tipped = draw(true, "hover_tab");
+        const Box tip = Changed(plain, tipped, 640, 0, 0, 640, 480);
+        ASSERT_GT(tip.count, 100) << "no label drawn";
+        EXPECT_GE(tip.top, at.y + 30) << "the label stands under the pointer's picture";
+        const RECT head = g.layouts[sc.layout].buttons[sc.heading].screenRect;
+        EXPECT_EQ(Changed(plain, tipped, 640, head.left, head.top, head.right, head.bottom).count, 0)
+            << "the label covers the list's heading";
+      }
+    }
+  }
+}
+
 // The talks of the dialogue presentation on the village's BOX 4 and dialogue string 7.
 class DialogueGlTest : public MenuGlTest, public ::testing::WithParamInterface<int> {
  protected:
