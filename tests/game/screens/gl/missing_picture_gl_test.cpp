@@ -168,7 +168,11 @@ TEST_F(MissingPictureGl, APictureThatDoesNotLoadLeavesItsPlacesShowingWhatLiesUn
       uint32_t size[2] = {0, 0};
       StartWith(place.entry, damage, size);
       // The clock stands still between the two frames: the title's hero stands alike in both.
-      clock_.SetAutoStep(0);
+      struct StillClock {
+        qv::FakeClock& clock;
+        explicit StillClock(qv::FakeClock& c) : clock(c) { clock.SetAutoStep(0); }
+        ~StillClock() { clock.SetAutoStep(1); }
+      } still(clock_);
       const std::string name = std::string("missing_") + place.entry + "_" + damage.name;
       const std::vector<Rgb> damaged = Frame(place.screen, name);
       ASSERT_LT(view().GetUiTexture(place.uiTexture), 0) << "the damaged picture loaded";
@@ -176,7 +180,6 @@ TEST_F(MissingPictureGl, APictureThatDoesNotLoadLeavesItsPlacesShowingWhatLiesUn
       ASSERT_GE(clear, 0);
       view().m_UiTexture[place.uiTexture] = clear;
       const std::vector<Rgb> under = Frame(place.screen, name + "_transparent");
-      clock_.SetAutoStep(1);
       ASSERT_EQ(damaged.size(), under.size());
       int differ = 0;
       POINT first{-1, -1};
