@@ -1918,6 +1918,15 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
   // corners' b.x - a.x), in model units.
   float MeasureBig5(char* text, float step, float quad);
   int BreakBig5(char* text, float step, float quad, float width);
+  // The one rule of a line's width, for those who size a place by characters: the width of a
+  // line as wide as perLine BIG5 characters (the wrapping forms' line; 0 for perLine 0 or less),
+  // and how many BIG5 characters a line `width` wide holds; on the screen in pixels, in the scene
+  // in model units. The screen forms' lines stand Big5LineStep pixels apart.
+  static int Big5LineWidth(int perLine, int size);
+  static int Big5LineCharacters(int width, int size);
+  static int Big5LineStep(int size);
+  static float Big5LineWidth(int perLine, float step, float quad);
+  static int Big5LineCharacters(float width, float step, float quad);
   // A label centred on pos, outlined in black.
   void RenderBig5(D3DXVECTOR3 pos, char* text, float scale, DWORD color);
 
@@ -2063,6 +2072,8 @@ class QUORVEX_API QUORVEX : public RENDER_FRAMEWORK {
  public:
 
  private:
+  // The texture a slot holds: none for an empty slot or a number outside the table (the -1 of a
+  // picture that did not load), so that every draw from a slot draws nothing without a picture.
   IDirect3DTexture8* SlotTexture(int slot);
   bool PrepareScreenTexQuad(IDirect3DTexture8* texture, RECT dst, RECT src, float rhw, BYTE level);
   void DrawScreenQuadBuffer();

@@ -295,14 +295,35 @@ size_t SceneLineEnd(QUORVEX& e, const char* text, size_t from, float step, float
   return LineEnd(text, from, width, [&](const Item& item) { return LayScene(e, item, step, quad); });
 }
 
-// The width of a line of perLine BIG5 characters: the wrapping forms' lines (none at all for
+}  // namespace
+
+// A BIG5 character's cell and the advance after it (LayScreen, LayScene) make a line of n of them
+// (n - 1) advances and one cell wide. The wrapping forms' lines are that wide (none at all for
 // perLine 0 or less: then every character stands on a line of its own).
-int ScreenLineWidth(int perLine, int size) { return perLine > 0 ? (perLine - 1) * (size + 3) + size : 0; }
-float SceneLineWidth(int perLine, float step, float quad) {
-  return perLine > 0 ? static_cast<float>(perLine - 1) * (step + 0.02f) + quad : 0.0f;
+int QUORVEX::Big5LineWidth(int perLine, int size) { return perLine > 0 ? (perLine - 1) * (size + 3) + size : 0; }
+
+int QUORVEX::Big5LineCharacters(int width, int size) {
+  return width >= size && size + 3 > 0 ? (width - size) / (size + 3) + 1 : 0;
 }
 
-}  // namespace
+int QUORVEX::Big5LineStep(int size) { return size + 3; }
+
+// In the scene the pen is a sum of advances: a line's width is that same sum, so that a line as
+// wide as n characters holds n, whatever the rounding.
+float QUORVEX::Big5LineWidth(int perLine, float step, float quad) {
+  if (perLine <= 0) return 0.0f;
+  float pen = 0.0f;
+  for (int i = 1; i < perLine; ++i) pen += step + 0.02f;
+  return pen + quad;
+}
+
+int QUORVEX::Big5LineCharacters(float width, float step, float quad) {
+  const float advance = step + 0.02f;
+  if (advance <= 0.0f) return width >= quad ? 1 : 0;
+  int n = 0;
+  for (float pen = 0.0f; pen + quad <= width && n < 65536; pen += advance) ++n;
+  return n;
+}
 
 void QUORVEX::RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD color2, BYTE style) {
   TextWalk walk(text, color);
@@ -318,13 +339,13 @@ void QUORVEX::RenderBig5(int x, int y, char* text, int size, DWORD color, DWORD 
 void QUORVEX::RenderBig5(int x, int y, int perLine, char* text, int size, DWORD color, DWORD color2, BYTE style) {
   TextWalk walk(text, color);
   Item item;
-  const int width = ScreenLineWidth(perLine, size);
+  const int width = Big5LineWidth(perLine, size);
   size_t end = ScreenLineEnd(*this, text, 0, size, width);
   int pen = 0;
   for (;;) {
     if (walk.Pos() >= end && walk.Pos() < walk.Length()) {
       end = ScreenLineEnd(*this, text, walk.Pos(), size, width);
-      y += size + 3;
+      y += Big5LineStep(size);
       pen = 0;
     }
     if (!walk.Next(item)) break;
@@ -365,7 +386,7 @@ void QUORVEX::RenderBig5(D3DXVECTOR3 pos, D3DXVECTOR3 a, D3DXVECTOR3 b, int perL
   Item item;
   const float quad = b.x - a.x;
   const float startA = a.x, startB = b.x;
-  const float width = SceneLineWidth(perLine, step, quad);
+  const float width = Big5LineWidth(perLine, step, quad);
   size_t end = SceneLineEnd(*this, text, 0, step, quad, width);
   for (;;) {
     if (walk.Pos() >= end && walk.Pos() < walk.Length()) {

@@ -39,7 +39,9 @@ bool WriteBuffer(IDirect3DVertexBuffer8* vb, const void* data, UINT bytes, UINT 
 }  // namespace
 
 IDirect3DTexture8* QUORVEX::SlotTexture(int slot) {
-  if (slot < 0 || slot >= TEXTURE_POOL_SIZE) slot = 0;
+  // A number outside the table names no texture: drawing slot 0 in its place would paint
+  // whatever was loaded first (a model's skin) where a picture failed to load.
+  if (slot < 0 || slot >= TEXTURE_POOL_SIZE) return nullptr;
   return m_Textures[slot];
 }
 

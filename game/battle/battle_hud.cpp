@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "battle/battle_view.h"
+#include "data/party.h"
 #include "screens/text_fit.h"
 #include "screens/text_places.h"
 #include "win32/text.h"
@@ -72,7 +73,8 @@ bool CanChooseMagic(GAME_DATA& gd, int slot, int costKind, int cost) {
 std::string Big5(const char* utf8) { return qv::Utf8ToBig5(utf8); }
 
 const std::string& SlotName(int slot) {
-  static const std::string names[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
+  static const std::string names[4] = {PartySlotFixedName(0), PartySlotFixedName(1), PartySlotFixedName(2),
+                                       PartySlotFixedName(3)};
   return names[std::clamp(slot, 0, 3)];
 }
 
@@ -185,7 +187,9 @@ bool HudPass::PanelClick(uint32_t panel) const {
   };
   const bool left = (gd.inputFlags & 0x100) != 0 && madeOnIt(v.m_LeftPressMade);
   const bool right = (gd.inputFlags & 0x200) != 0 && madeOnIt(v.m_RightPressMade);
-  return left || right || e.m_JoyButton[0] != 0 || e.m_JoyButton[1] != 0;
+  const bool confirm = e.m_JoyButton[0] != 0 && madeOnIt(v.m_PadPressMade[0]);
+  const bool cancel = e.m_JoyButton[1] != 0 && madeOnIt(v.m_PadPressMade[1]);
+  return left || right || confirm || cancel;
 }
 
 bool HudPass::Cancel() const { return (gd.inputFlags & 0x200) != 0 || (gd.mouseLock == 0 && e.m_JoyButton[1] != 0); }
@@ -300,7 +304,7 @@ void GameView::EmitBattleDraw(BattleDraw d) {
   switch (d.kind) {
     case BattleDrawKind::kImage:
       d.slot = GetUiTexture(d.texture);
-      if (d.slot >= 0) e.Render2D(d.slot, d.dst, d.src, d.depth, d.level, d.blend);
+      e.Render2D(d.slot, d.dst, d.src, d.depth, d.level, d.blend);
       break;
     case BattleDrawKind::kFill:
       e.RenderFullColor(d.x, d.y, d.w, d.h, d.depth, d.color);
@@ -312,10 +316,10 @@ void GameView::EmitBattleDraw(BattleDraw d) {
       e.RenderBig5(d.x, d.y, d.text.data(), d.size, d.color, d.color2, d.style);
       break;
     case BattleDrawKind::kFace:
-      if (d.slot >= 0) e.RenderFace(d.slot, d.a, d.value, 0.0f, d.color);
+      e.RenderFace(d.slot, d.a, d.value, 0.0f, d.color);
       break;
     case BattleDrawKind::kShadow:
-      if (d.slot >= 0) e.RenderFaceShadow(d.slot, d.a, d.value);
+      e.RenderFaceShadow(d.slot, d.a, d.value);
       break;
     case BattleDrawKind::kMan:
       e.RenderMan(d.actor, d.style, 0);

@@ -88,8 +88,10 @@ class HudPass {
   // A click: the left button, or the pad's confirm button while the mouse is not locked.
   bool Click() const;
   // A click on an end panel (named by its phase; a panel that a click closed is followed by one
-  // shown anew): either mouse button or either pad button, once the panel is on the screen; a
-  // press made before it showed, or within GameView::kEndPanelUnseenMs after, does not count.
+  // shown anew): either mouse button or either pad button, once the panel is on the screen. Each
+  // counts by when it was pressed (a mouse press by its message's time, a pad button by the loop
+  // pass that first read it down): one pressed before the panel showed, or within
+  // GameView::kEndPanelUnseenMs after, does not count, however long it is held.
   bool PanelClick(uint32_t panel) const;
   // A cancel: the right button, or the pad's cancel button while the mouse is not locked.
   bool Cancel() const;

@@ -117,6 +117,11 @@ int PartySlotTemplate(int slot) {
   return slot >= 0 && slot < 4 ? kTemplates[slot] : 0;
 }
 
+const char* PartySlotFixedName(int slot) {
+  static const char* const kNames[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
+  return slot >= 0 && slot < 4 ? kNames[slot] : "";
+}
+
 int PartyRecordTemplate(int record) {
   static const int kTemplates[kPartyRecords] = {1, 5, 9, 11, 2, 3, 12, 14, 6};
   return record >= 0 && record < kPartyRecords ? kTemplates[record] : 0;

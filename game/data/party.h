@@ -31,6 +31,9 @@ bool LearnMagic(GAME_DATA& gd, int record, int magic);
 // The character template of party slot 0..3 (1, 5, 9, 11): the record that names the slot's member
 // and the one a new member of the slot is made from; 0 for another slot.
 int PartySlotTemplate(int slot);
+// The fixed name of party slot 0..3 ("Tavel", "Liressa", "Obren", "Nesk"), shown where a screen
+// names the slot itself or where the slot's template has no name; "" for another slot.
+const char* PartySlotFixedName(int slot);
 // The character template party record 0..8 is made from (a new game copies each record from its
 // template); 0 for another record.
 int PartyRecordTemplate(int record);

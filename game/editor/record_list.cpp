@@ -30,9 +30,8 @@ std::string TemplateName(const GAME_DATA& gd, int t, const char* fixed) {
 }  // namespace
 
 std::string PartySlotName(const GAME_DATA& gd, int slot) {
-  static const char* const kFixed[4] = {"Tavel", "Liressa", "Obren", "Mipo"};
   if (slot < 0 || slot >= 4) return std::string();
-  return TemplateName(gd, PartySlotTemplate(slot), kFixed[slot]);
+  return TemplateName(gd, PartySlotTemplate(slot), PartySlotFixedName(slot));
 }
 
 std::string HeroFormName(const GAME_DATA& gd, int entry) {
@@ -44,9 +43,8 @@ std::string HeroFormName(const GAME_DATA& gd, int entry) {
 }
 
 std::string ControlledHeroName(const GAME_DATA& gd, int hero) {
-  static const char* const kFixed[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
   if (hero < 0 || hero >= 4) return "?";
-  return TemplateName(gd, PartySlotTemplate(hero), kFixed[hero]);
+  return TemplateName(gd, PartySlotTemplate(hero), PartySlotFixedName(hero));
 }
 
 RecordList::~RecordList() { m_Rows.clear(); }

@@ -524,7 +524,9 @@ void MainDialog::ReadJoystickControl() {
     }
     return;
   }
-  if (!e.GetJoyState()) {
+  const bool active = e.GetJoyState();
+  view.NotePadButtons();
+  if (!active) {
     if (gd.inputCode == kKeyActionCode) {
       gd.inputMode = MODE_IDLE;
       gd.inputCode = 0;

@@ -306,6 +306,9 @@ class GameView : public GameFileHost {
   void StepCameraRail();
   void PlacePartyAtCharacterBoxes();
   int RunShopScreen(int shop);
+  // The shop refused a plus that the money does not cover, and says so on its panel until the next
+  // action or until it closes.
+  bool m_ShopRefused = false;
 
   // Actors, NPCs, shadows and markers.
   void AdvanceActorKeys();
@@ -803,8 +806,14 @@ class GameView : public GameFileHost {
   // When the last left press was applied, and whether a screen button has taken it.
   uint32_t m_LeftPressTick = 0;
   bool m_LeftPressTaken = false;
-  // When the last left and right presses were made (their messages' time).
+  // When the last left and right presses were made (their messages' time), and when the pad's
+  // confirm and cancel buttons last went down (the loop pass that first read them down).
   uint32_t m_LeftPressMade = 0, m_RightPressMade = 0;
+  uint32_t m_PadPressMade[2] = {0, 0};
+  uint8_t m_PadDown[2] = {0, 0};
+  // The pad's buttons as the engine read them in this loop pass: a confirm or cancel button found
+  // down that was up at the last reading was pressed now.
+  void NotePadButtons();
   // The battle's end panel shown (the value HudPass::PanelClick names it by; 0 none) and when its
   // first frame was put on the screen (0 not yet).
   uint32_t m_EndPanel = 0, m_EndPanelShown = 0;

@@ -197,6 +197,14 @@ void GameView::NoteTalkEndedByItself() {
   BeginSettle();
 }
 
+void GameView::NotePadButtons() {
+  for (int i = 0; i < 2; ++i) {
+    const uint8_t down = m_Engine.m_JoyButton[i] != 0;
+    if (down && !m_PadDown[i]) m_PadPressMade[i] = GetTickCount();
+    m_PadDown[i] = down;
+  }
+}
+
 void GameView::NoteLeftPress() {
   m_LeftPressTick = GetTickCount();
   m_LeftPressTaken = false;

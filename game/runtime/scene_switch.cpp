@@ -55,7 +55,7 @@ void GameView::DrawLoadingScreen(int progress) {
   const float sx = m_Scale[2], sy = m_Scale[3];
   const RECT dst{0, 6, static_cast<LONG>(640 * sx), static_cast<LONG>(480 * sy)};
   const RECT src{0, 0, 512, 385};
-  if (slot >= 0) e.Render2D(slot, dst, src, 0.9f, 250, true);
+  e.Render2D(slot, dst, src, 0.9f, 250, true);
   e.RenderFullColor(static_cast<int>(120 * sx), static_cast<int>(438 * sy), static_cast<int>(progress * 4.2f * sx),
                     static_cast<int>(13 * sy), 0.9f, 0x3C1414FF);
   e.Flip();

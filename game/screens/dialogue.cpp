@@ -82,31 +82,73 @@ void ClearTalk(GAME_DATA& gd, bool choice) {
   }
 }
 
-// A speech bubble's row runs from the tail's left corner to the bubble's right edge (offsets in
-// its camera-facing plane); the quads are drawn mirrored, an offset x standing at -x along the
-// plane's first axis.
+// A speech bubble's rectangle in its camera-facing plane, in the offsets the engine is given (an
+// offset (x, y) stands at -x along the plane's first axis and -y along its second): across from
+// the tail's left corner to the bubble's right edge, up from the bubble's lower edge to the
+// tail's top.
 constexpr float kBubbleLeft = -12.9f;
 constexpr float kBubbleRight = 12.8f;
+constexpr float kBubbleTop = -6.45f;
+constexpr float kBubbleBottom = 4.95f;
+// A bubble that has to be moved into the view stands no farther from the eye than the farthest
+// band of the distance table puts one (0.21 of 220 units), so that it stays as readable as one
+// said from afar.
+constexpr float kFarthestBubble = 0.21f * 220.0f + 1.0f;
 
-// The anchor of a bubble slid along its row, by as little as it takes, so that both ends of the
-// row lie inside the view (a speaker near an edge would have half the bubble outside). An anchor
-// whose row cannot be brought inside stays where it is.
+// The anchor of a bubble moved, by as little as it takes, so that the whole bubble stands inside
+// the view: a speaker near an edge of the view, far below the ground or behind the camera would
+// have it cut or out of sight. The anchor keeps its distance from the eye (up to
+// kFarthestBubble) and turns toward the middle of the view, first up or down, then sideways. A
+// bubble too big for the view stands in its middle.
 D3DXVECTOR3 BubbleInView(QUORVEX& e, const D3DXVECTOR3& a) {
   D3DXMATRIX identity;
   D3DXMatrixIdentity(&identity);
   const D3DXMATRIX frame = e.GetInCameraMatrix(1, identity);
-  const D3DXVECTOR3 axis(frame._11, frame._12, frame._13);
+  const D3DXVECTOR3 across(frame._11, frame._12, frame._13), up(frame._21, frame._22, frame._23);
+  const D3DXVECTOR3 ahead(-frame._31, -frame._32, -frame._33);
+  // Its corners, half a unit out, lie inside the view's planes.
+  constexpr float kMargin = 0.5f;
   auto inside = [&](const D3DXVECTOR3& at) {
-    return e.PosInPlanes(at - axis * kBubbleLeft) && e.PosInPlanes(at - axis * kBubbleRight);
+    for (float x : {kBubbleLeft - kMargin, kBubbleRight + kMargin})
+      for (float y : {kBubbleTop - kMargin, kBubbleBottom + kMargin})
+        if (!e.PosInPlanes(at - across * x - up * y)) return false;
+    return true;
   };
   if (inside(a)) return a;
-  constexpr float kStep = 0.5f;
-  const float width = kBubbleRight - kBubbleLeft;
-  for (float slide = kStep; slide <= width; slide += kStep) {
-    if (inside(a + axis * slide)) return a + axis * slide;
-    if (inside(a - axis * slide)) return a - axis * slide;
+  // The anchor seen from the eye: its distance, and its direction as the point (u, w) it passes
+  // on the plane one unit ahead. One behind the eye or beside it is taken as far out on its side.
+  const D3DXVECTOR3 eye = e.GetViewPos();
+  const D3DXVECTOR3 to = a - eye;
+  const float distance = std::min(D3DXVec3Length(&to), kFarthestBubble);
+  const float x = D3DXVec3Dot(&to, &across), y = D3DXVec3Dot(&to, &up), z = D3DXVec3Dot(&to, &ahead);
+  constexpr float kFarOut = 8.0f;  // beyond the edge of any view
+  float u = 0.0f, w = 0.0f;
+  if (z > 0.0f && std::fabs(x) < kFarOut * z && std::fabs(y) < kFarOut * z) {
+    u = x / z;
+    w = y / z;
+  } else if (const float side = std::max(std::fabs(x), std::fabs(y)); side > 0.0f) {
+    u = kFarOut * x / side;
+    w = kFarOut * y / side;
   }
-  return a;
+  auto at = [&](float pu, float pw) {
+    D3DXVECTOR3 d = ahead + across * pu + up * pw;
+    D3DXVec3Normalize(&d, &d);
+    return eye + d * distance;
+  };
+  if (!inside(at(0.0f, 0.0f))) return at(0.0f, 0.0f);
+  // The largest share t of a way out from the middle at which the bubble still fits.
+  auto farthest = [](auto fits) {
+    if (fits(1.0f)) return 1.0f;
+    float in = 0.0f, out = 1.0f;
+    for (int i = 0; i < 20; ++i) {
+      const float mid = 0.5f * (in + out);
+      (fits(mid) ? in : out) = mid;
+    }
+    return in;
+  };
+  w *= farthest([&](float t) { return inside(at(0.0f, w * t)); });
+  u *= farthest([&](float t) { return inside(at(u * t, w)); });
+  return at(u, w);
 }
 
 }  // namespace
@@ -217,8 +259,9 @@ void GameView::DrawTalkLine() {
   int perPage = kBubbleLines;
   if (letterbox) {
     const int size = m_FontSize[1];
-    starts = textfit::LineStarts(e, said, size, kLetterboxCharacters * (size + 3) - 3);
-    perPage = std::max((bar - sy(24) - size) / (size + 3) + 1, 1);
+    starts = textfit::LineStarts(e, said, size, QUORVEX::Big5LineWidth(kLetterboxCharacters, size));
+    // As many lines as stand one under the other from the text's top to the bar's bottom edge.
+    perPage = std::max((bar - sy(24) - size) / QUORVEX::Big5LineStep(size) + 1, 1);
   } else if (!message) {
     starts = textfit::LineStarts(e, said, kBubbleFont, kBubbleFont.Line(kBubbleCharacters));
   }
@@ -377,13 +420,14 @@ void GameView::DrawChoiceInTalk() {
   for (int i = 0; i < count; ++i) {
     const int n = static_cast<int>(strnlen(gd.choiceTexts[i], sizeof gd.choiceTexts[i]));
     const int yi = y + sy(50 + 20 * i);
-    const RECT r{x + sx(30), yi, x + sx(10 * n + 50), yi + sy(20)};
+    // An answer ends inside the panel; a longer one ends in the mark "…".
+    std::string answer = textfit::FitLine(e, std::string_view(gd.choiceTexts[i], n), 16, sx(256) - sx(40) - sx(10), 1);
+    // Its bar reaches as far past the answer's drawn end as it starts before the answer.
+    const RECT r{x + sx(30), yi, x + sx(40) + textfit::Width(e, answer, 16, 1) + sx(10), yi + sy(20)};
     if (c.x >= r.left && c.x < r.right && c.y >= r.top && c.y < r.bottom) {
       hovered = i;
       e.RenderFullColor(r.left, r.top, r.right - r.left, r.bottom - r.top, 0.5f, D3DCOLOR_ARGB(200, 0, 150, 150));
     }
-    // An answer ends inside the panel; a longer one ends in the mark "…".
-    std::string answer = textfit::FitLine(e, std::string_view(gd.choiceTexts[i], n), 16, sx(256) - sx(40) - sx(10), 1);
     // The highlighted answer is written in white: its teal on the teal bar would not read.
     const DWORD colour = hovered == i ? D3DCOLOR_ARGB(250, 255, 255, 255) : D3DCOLOR_ARGB(220, 100, 240, 240);
     e.RenderBig5(x + sx(40), yi, answer.data(), 16, colour, D3DCOLOR_ARGB(220, 5, 5, 5), 1);

@@ -64,9 +64,8 @@ void GameView::DrawEquipmentPage() {
 
   // Portrait into the portrait area.
   static const RECT kPortraits[4] = {{0, 253, 207, 380}, {217, 253, 424, 380}, {0, 385, 207, 512}, {217, 385, 424, 512}};
-  // A picture that does not load is left out (the engine would draw another in its place).
-  if (const int picture = GetUiTexture(6); picture >= 0 && l.buttons && l.buttonCount > 12)
-    e.Render2D(picture, l.buttons[12].screenRect, kPortraits[slot], 0.9f, 255, true);
+  if (l.buttons && l.buttonCount > 12)
+    e.Render2D(GetUiTexture(6), l.buttons[12].screenRect, kPortraits[slot], 0.9f, 255, true);
 
   for (int b = 5; b <= 20; ++b)
     if (b <= 8 || b >= 13) p.Button(l, b, pages::CELL_NORMAL);

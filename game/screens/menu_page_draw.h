@@ -30,12 +30,10 @@ class Painter {
   RECT Rect(int l, int t, int r, int b) const { return RECT{X(l), Y(t), X(r), Y(b)}; }
   int Font(int i) const { return v_.m_FontSize[i & 3]; }
 
-  // Texels `src` of UI texture `tex` into the design rectangle `dst`, depth 0.9. A texture that
-  // does not load draws nothing (the engine would read its -1 as another slot's picture).
+  // Texels `src` of UI texture `tex` into the design rectangle `dst`, depth 0.9 (a texture that
+  // does not load draws nothing).
   void Texels(int tex, RECT src, RECT dst, BYTE level, bool blend = true) {
-    const int slot = v_.GetUiTexture(tex);
-    if (slot < 0) return;
-    e_.Render2D(slot, Rect(dst.left, dst.top, dst.right, dst.bottom), src, 0.9f, level, blend);
+    e_.Render2D(v_.GetUiTexture(tex), Rect(dst.left, dst.top, dst.right, dst.bottom), src, 0.9f, level, blend);
   }
   // A button of a layout with one of its cells (a button without that cell draws nothing).
   void Button(const UI_LAYOUT& l, int b, CELL cell, BYTE level = 250, int dy = 0) {
@@ -43,12 +41,10 @@ class Painter {
     const UI_BUTTON& btn = l.buttons[b];
     const RECT& src = cell == CELL_NORMAL ? btn.normalCell : cell == CELL_HOVER ? btn.hoverCell : btn.pressedCell;
     if (src.right <= src.left || src.bottom <= src.top) return;
-    const int slot = v_.GetUiTexture(btn.texture);
-    if (slot < 0) return;
     RECT dst = btn.screenRect;
     dst.top += dy;
     dst.bottom += dy;
-    e_.Render2D(slot, dst, src, 0.9f, level, true);
+    e_.Render2D(v_.GetUiTexture(btn.texture), dst, src, 0.9f, level, true);
   }
   // Text at a design point.
   void Text(int x, int y, std::string_view text, int size, DWORD c, DWORD c2, BYTE style) {
@@ -76,9 +72,8 @@ class Painter {
   void TextIn(const textplaces::Column& column, int y, std::string_view text, DWORD c, DWORD c2);
   // A filled box given in design units.
   void Box(int x, int y, int w, int h, float depth, DWORD c) { e_.RenderFullColor(X(x), Y(y), X(w), Y(h), depth, c); }
-  // The loaded item icon (texels 0..128) into a design rectangle.
+  // The loaded item icon (texels 0..128) into a design rectangle (none loaded: nothing).
   void Icon(RECT dst, BYTE level = 250) {
-    if (v_.m_IconCache[1] < 0) return;
     e_.Render2D(v_.m_IconCache[1], Rect(dst.left, dst.top, dst.right, dst.bottom), RECT{0, 0, 128, 128}, 0.9f, level,
                 true);
   }

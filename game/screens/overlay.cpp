@@ -254,8 +254,7 @@ void GameView::DrawPanelStrip(int top, int bottom, int timer, const std::string&
   const int level = PanelLevel(timer);
   const RECT dst{static_cast<LONG>(200 * sx), static_cast<LONG>(top * sy), static_cast<LONG>(546 * sx),
                  static_cast<LONG>(bottom * sy)};
-  const int slot = GetUiTexture(9);
-  if (slot >= 0) e.Render2D(slot, dst, RECT{0, 438, 346, 466}, 0.9f, static_cast<uint8_t>(level), true);
+  e.Render2D(GetUiTexture(9), dst, RECT{0, 438, 346, 466}, 0.9f, static_cast<uint8_t>(level), true);
   if (text.empty()) return;
   const PANEL_TEXT t = PanelTextOf(m_SetGame.width, banner);
   // Centred on the strip by its width as drawn; a text longer than the strip (8 design units kept

@@ -38,7 +38,10 @@ const std::string& Big5(const char* utf8) {
 
 const LABEL kTabs[5] = {{"狀態", 32}, {"道具", 32}, {"裝備", 32}, {"魔法", 32}, {"系統", 32}};
 // The member tabs are labelled with their members' names; these stand where a record has none.
-const LABEL kPartyLabels[4] = {{"Tavel", 32, 0}, {"Liressa", 48, 1}, {"Obren", 32, 2}, {"Nesk", 32, 3}};
+const LABEL kPartyLabels[4] = {{PartySlotFixedName(0), 32, 0},
+                               {PartySlotFixedName(1), 48, 1},
+                               {PartySlotFixedName(2), 32, 2},
+                               {PartySlotFixedName(3), 32, 3}};
 const LABEL kPrev{"上一個", 48}, kNext{"下一個", 48}, kSlider{"滑鈕", 32}, kLeave{"離開", 32};
 const LABEL kEmpty{"", 0};
 const LABEL kNone{nullptr, 0};
@@ -184,6 +187,21 @@ void SetHover(GAME_DATA& gd, int button, int x, int y, const std::string* text, 
   }
 }
 
+// The heading over a menu screen's list rows (its label picture), in display pixels; false on a
+// screen without one.
+bool ListHeading(const GAME_DATA& gd, int screen, RECT* r) {
+  static const struct {
+    int screen, layout, button;
+  } kHeadings[] = {{SCREEN_ITEMS, 5, 22}, {SCREEN_MAGIC, 6, 27}};
+  for (const auto& h : kHeadings) {
+    const UI_LAYOUT& l = gd.layouts[h.layout];
+    if (h.screen != screen || !l.buttons || h.button >= l.buttonCount) continue;
+    *r = l.buttons[h.button].screenRect;
+    return r->right > r->left && r->bottom > r->top;
+  }
+  return false;
+}
+
 }  // namespace
 
 int WalkPanelLeft(int width, float sx) { return width - static_cast<int>(154.0f * sx); }
@@ -265,6 +283,17 @@ void GameView::DrawFrameBox() {
   int x = gd.hoverLabel[0], y = gd.hoverLabel[1];
   if (x + w > m_SetGame.width - 16) x = m_SetGame.width - w - 16;
   if (y + 15 > m_SetGame.height - 10) y = m_SetGame.height - 25;
+  // A box that would cover the heading of the screen's list (the magic tab's label stands right
+  // under the pointer on the tab, where the magic list's heading is) stands beside the heading
+  // instead, at the same height (below the pointer's picture), on the side nearer to it. The box
+  // with its outline takes the columns x - 1 .. x + w and the rows y - 1 .. y + 15.
+  RECT head;
+  if (ListHeading(gd, gd.hoverScreen, &head) && x - 1 < head.right && x + w + 1 > head.left && y - 1 < head.bottom &&
+      y + 16 > head.top) {
+    const int before = head.left - w - 2, after = head.right + 2;
+    const bool fitsBefore = before >= 1, fitsAfter = after + w <= m_SetGame.width - 16;
+    x = fitsBefore && (!fitsAfter || x - before <= after - x) ? before : after;
+  }
   m_Engine.RenderFullColor(x, y, w, 15, 0.1f, D3DCOLOR_ARGB(180, 190, 250, 250));
   m_Engine.RenderLine(x - 1, y - 1, w + 1, 16, 0.09f, D3DCOLOR_ARGB(180, 0, 10, 10));
   m_Engine.RenderBig5(x + 1, y + 1, text, kHoverLabelSize, D3DCOLOR_ARGB(250, 10, 50, 50), 0, 0);

@@ -11,6 +11,7 @@
 #include "screens/screens.h"
 #include "screens/text_fit.h"
 #include "win32/clock.h"
+#include "win32/text.h"
 
 using pages::Painter;
 
@@ -29,6 +30,8 @@ bool Inside(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 const RECT kMinus{280, 85, 290, 96}, kMinusPressed{353, 85, 363, 96};
 const RECT kPlus{317, 85, 327, 96}, kPlusPressed{390, 85, 400, 96};
 const RECT kUpArrow{467, 110, 475, 126}, kDownArrow{482, 110, 490, 126};
+// Where the shop says it refused a plus: after the basket's total, before the confirm button.
+constexpr int kRefusalX = 330;
 
 void ClearBasket(UI_LAYOUT& l) {
   std::memset(l.listA, 0, sizeof l.listA);
@@ -117,6 +120,7 @@ int GameView::RunShopScreen(int shopIndex) {
       m_IconCache[1] = -1;
     }
     gd.padSelection = 0;
+    m_ShopRefused = false;
   };
   // A shop that does not exist closes at once, so the event goes on.
   if (shopIndex < 0 || shopIndex >= kShopCount) {
@@ -318,6 +322,8 @@ int GameView::RunShopScreen(int shopIndex) {
     }
     bool plussed = false;
     if (gd.tickFlags[1] && (pad || TakeLeftClick(b == 7 || b == 8 || rowButton))) {
+      // What the shop said of a plus it refused stands until the next action.
+      m_ShopRefused = false;
       switch (b) {
         case 0:
         case 1:
@@ -382,8 +388,12 @@ int GameView::RunShopScreen(int shopIndex) {
       scroll = std::max(std::min(scroll, l.listLength - kRows), 0);
       for (int i = s; i < s + kRows && i < kSellEntries; ++i)
         if (i >= 0) l.listB[i] = std::clamp(l.listB[i], 0, 99);
-      // A plus the money does not cover is taken back (a total equal to the money is allowed).
-      if (plussed && gd.money < BasketTotal(gd, l)) --l.listB[s + row];
+      // A plus the money does not cover is taken back (a total equal to the money is allowed), and
+      // the shop says why.
+      if (plussed && gd.money < BasketTotal(gd, l)) {
+        --l.listB[s + row];
+        m_ShopRefused = true;
+      }
     } else {
       scroll = std::clamp(scroll, 0, kSellEntries - kRows);
       for (int i = s; i < s + kRows && i < kSellEntries; ++i)
@@ -400,6 +410,12 @@ int GameView::RunShopScreen(int shopIndex) {
   }
 
   if (!onRow) HoveredRow(l) = -1;
+
+  // A refused plus: the word stands after the basket's total.
+  if (m_ShopRefused) {
+    static const std::string kNoMoney = qv::Utf8ToBig5("金錢不足");
+    p.Text(kRefusalX, 328, kNoMoney, 12, D3DCOLOR_ARGB(240, 255, 230, 120), D3DCOLOR_ARGB(220, 5, 5, 5), pages::kOutline);
+  }
 
   // Cancel: a right click or the pad's cancel button.
   if ((gd.inputFlags & pages::kRightBit) || e.m_JoyButton[1]) {

@@ -35,7 +35,7 @@ struct SceneFont {
   float step;
   float quad;
   // The width of a line of n BIG5 characters (the wrapping form's line of perLine n).
-  float Line(int n) const { return n > 0 ? static_cast<float>(n - 1) * (step + 0.02f) + quad : 0.0f; }
+  float Line(int n) const { return QUORVEX::Big5LineWidth(n, step, quad); }
 };
 std::string FitLine(QUORVEX& e, std::string_view text, SceneFont font, float width);
 std::vector<std::string> WrapLines(QUORVEX& e, std::string_view text, SceneFont font, float width, int maxLines);

@@ -37,7 +37,7 @@ int ColumnWidth(const Column& c, int displayWidth) {
 
 int LineWidth(const Column& c, int size, int columnWidth) {
   if (c.characters <= 0) return columnWidth;
-  return std::min(c.characters * (size + 3) - 3 + textfit::StyleReach(c.style), columnWidth);
+  return std::min(QUORVEX::Big5LineWidth(c.characters, size) + textfit::StyleReach(c.style), columnWidth);
 }
 
 namespace {
@@ -46,7 +46,7 @@ QUORVEX* g_Engine = nullptr;
 
 // How many BIG5 characters a line of `width` pixels holds at glyph size `size` in `style`.
 int Characters(int width, int size, BYTE style) {
-  return std::max((width - textfit::StyleReach(style) + 3) / (size + 3), 0);
+  return QUORVEX::Big5LineCharacters(width - textfit::StyleReach(style), size);
 }
 
 // Whether a place holds the text whole in every display mode; `fewest` becomes the fewest BIG5
@@ -109,7 +109,7 @@ std::string Note(Field field, std::string_view big5) {
     case Field::kTalkName: {
       std::string name(big5);
       if (e.MeasureBig5(name.data(), kBubbleFont.step, kBubbleFont.quad) <= kBubbleNameWidth) return std::string();
-      const int fewest = static_cast<int>((kBubbleNameWidth - kBubbleFont.quad) / (kBubbleFont.step + 0.02f)) + 1;
+      const int fewest = QUORVEX::Big5LineCharacters(kBubbleNameWidth, kBubbleFont.step, kBubbleFont.quad);
       return "對話框的名牌放不下, 以「…」截斷 (" + Count(fewest) + " 個中文字寬)";
     }
     case Field::kTalkLine: {

@@ -130,7 +130,9 @@ TALK_Y=140
 LAST_X=$TALK_X
 LAST_Y=$TALK_Y
 # talk_on [ANSWER]: clicks through a talk (each line a click at one spot); a question is answered
-# with a click on answer ANSWER (0 the first). Returns when no talk and no event runs. An event may
+# with a click on answer ANSWER (0 the first). Returns when no talk and no event runs; TALK_LINES
+# holds the dialogue strings of the lines clicked, in order, and the screenshot talk-$SHOT_N shows
+# the last of them as it stood before its click. An event may
 # take its time between its lines (its people walk at the frames' pace: at 10 frames a second a
 # walk takes six times as long), so the wait is for a time, not for a number of looks.
 # An event that ran may have ended by itself (its last commands after the last line clicked away):
@@ -138,6 +140,7 @@ LAST_Y=$TALK_Y
 # sees it end before clicking on; talk_on waits until the state line says the settle is over.
 talk_on() {
   local answer=${1:-0} end ran=0
+  TALK_LINES=
   play_deadline 240; end=$PLAY_END
   while [ "$SECONDS" -le "$end" ]; do
     state
@@ -162,6 +165,7 @@ talk_on() {
       return 0
     fi
     if [ "$S_talk" = 18 ]; then
+      TALK_LINES="$TALK_LINES $S_line"
       shot "talk-$((SHOT_N += 1))" >/dev/null
       click "$TALK_X" "$TALK_Y"
       LAST_X=$TALK_X LAST_Y=$TALK_Y

@@ -364,6 +364,35 @@ EventWalk WalkEvent(const SCENE_DATA& scene, int box, std::map<int, int>& at, in
   return w;
 }
 
+// An inn that refuses for want of money ends the event at once: a BOX that holds an inn says
+// nothing before it, so that what it says (the wish for a good rest) is said only to those who
+// rest.
+TEST_F(SampleDatabaseTest, AnInnsLinesAreSaidOnlyWhenTheRestIsGiven) {
+  GAME_DATA& gd = *gd_;
+  int inns = 0;
+  for (int s : sample::kSampleScenes) {
+    const SCENE_DATA& scene = gd.scenes[s];
+    for (int b = 0; b < scene.boxCount; ++b) {
+      const EVENT_BOX& box = scene.boxes[b];
+      bool paid = false;
+      for (int c = 0; c < box.commandCount; ++c) {
+        const EVENT_CMD& cmd = box.commands[c];
+        if (cmd.code == CMD_INN) {
+          paid = true;
+          ++inns;
+        }
+        const bool says = cmd.code == CMD_TALK || cmd.code == CMD_STAGED_TALK || cmd.code == CMD_SWITCH_TALK;
+        if (says && !paid) {
+          bool inn = false;
+          for (int k = c; k < box.commandCount; ++k) inn = inn || box.commands[k].code == CMD_INN;
+          EXPECT_FALSE(inn) << "scene " << s << " box " << b << " says command " << c << " before its inn";
+        }
+      }
+    }
+  }
+  EXPECT_GT(inns, 0);
+}
+
 // Whoever is spoken to again begins as he began the first time, whatever was answered to his
 // question then (the village elder asked again after 再想想 begins with his request's first line,
 // not with its question).

@@ -469,12 +469,15 @@ void Store(GAME_DATA& gd) {
   EVENT_BOX& shop = w.Person(3, "老闆", kNpcModels[1], {-45, 0, 10}, kPi);
   w.TalkCmd(shop, tShop);
   w.Shop(shop, 0);
-  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], {45, 0, 10}, kPi);
+  const VEC3 innkeeper{45, 0, 10};
+  EVENT_BOX& inn = w.Person(4, "老闆娘", kNpcModels[2], innkeeper, kPi);
   w.Choice(inn, tInn, {{"休息", 5}, {"不用了", 6}});
-  EVENT_BOX& rest = w.Hidden(5, "住宿");
-  w.TalkCmd(rest, tRest);
+  // The rest is paid first: without the money the inn says so and the event ends there, so she
+  // wishes a good rest only to those who get one.
+  EVENT_BOX& rest = w.Hidden(5, "住宿", innkeeper);
   w.Inn(rest, 20);
-  EVENT_BOX& bye = w.Hidden(6, "離開");
+  w.TalkCmd(rest, tRest);
+  EVENT_BOX& bye = w.Hidden(6, "離開", innkeeper);
   w.TalkCmd(bye, tBye);
 }
 

@@ -259,6 +259,43 @@ TEST_F(Big5TextTest, WrappingFormStartsANewLineAfterPerLineCharacters) {
   EXPECT_LT(g[1].y, g[2].y);
 }
 
+// The width of a line of n BIG5 characters is what the measure gives n of them, on the screen and
+// in the scene; a line that wide holds n and one a unit narrower n - 1, by the line breaker too;
+// the wrapping form's lines stand Big5LineStep apart.
+TEST_F(Big5TextTest, ALineOfNCharactersIsAsWideAsTheMeasureOfN) {
+  const D3DXVECTOR3 p(0, 0, 0);
+  for (int n : {1, 2, 10, 27}) {
+    std::string chars;
+    for (int i = 0; i < n + 1; ++i) chars += "\xA4\x40";
+    const std::string line = chars.substr(0, 2 * size_t(n));
+    for (int size : {12, 16, 32}) {
+      SCOPED_TRACE(std::to_string(n) + " characters at " + std::to_string(size));
+      const int width = QUORVEX::Big5LineWidth(n, size);
+      EXPECT_EQ(width, engine_->MeasureBig5(Text(line), size));
+      EXPECT_EQ(QUORVEX::Big5LineCharacters(width, size), n);
+      EXPECT_EQ(QUORVEX::Big5LineCharacters(width - 1, size), n - 1);
+      EXPECT_EQ(engine_->BreakBig5(Text(chars), size, width), 2 * n);
+      engine_->RenderBig5(0, 0, n, Text(chars), size, 0xFFFFFFFF, 0, 0);
+      const std::vector<Glyph> g = ScreenGlyphs();
+      ASSERT_EQ(g.size(), size_t(n) + 1);
+      EXPECT_EQ(g[n].y - g[0].y, static_cast<float>(QUORVEX::Big5LineStep(size)));
+      qv::rec::ClearCalls(device_);
+    }
+    for (float step : {1.9f, 3.2f}) {
+      SCOPED_TRACE(std::to_string(n) + " characters in the scene, step " + std::to_string(step));
+      const float quad = step - 0.1f;
+      const float width = QUORVEX::Big5LineWidth(n, step, quad);
+      EXPECT_FLOAT_EQ(width, engine_->MeasureBig5(Text(line), step, quad));
+      EXPECT_EQ(QUORVEX::Big5LineCharacters(width, step, quad), n);
+      EXPECT_EQ(QUORVEX::Big5LineCharacters(width - 0.05f, step, quad), n - 1);
+      EXPECT_EQ(engine_->BreakBig5(Text(chars), step, quad, width), 2 * n);
+    }
+  }
+  EXPECT_EQ(QUORVEX::Big5LineWidth(0, 16), 0);
+  EXPECT_EQ(QUORVEX::Big5LineCharacters(-5, 16), 0);
+  EXPECT_EQ(QUORVEX::Big5LineCharacters(15, 16), 0);
+}
+
 // Closing punctuation never starts a wrapped line and an opening one never ends it, in both
 // forms: the character before a closing mark goes to the next line with it, so that no line is
 // wider than its perLine characters. Expected lines are split by '|' (UTF-8; escapes and ASCII as

@@ -132,9 +132,17 @@ TEST_F(QuadsTest, SlotsWithoutATextureDrawNothing) {
   engine_->ShowGoToFace(5, p);
   EXPECT_TRUE(Draws().empty());
   ExpectRestored();
-  // Out of range reads slot 0.
-  engine_->RenderFace(-1, p, 1.0f, 0.0f, 0xFFFFFFFF);
-  EXPECT_EQ(Draws().size(), 1u);
+  // A number outside the table holds no texture either, whatever slot 0 holds.
+  for (int slot : {-1, 2000}) {
+    engine_->RenderFace(slot, p, 1.0f, 0.0f, 0xFFFFFFFF);
+    engine_->RenderSum(slot, p, p, 0xFFFFFFFF);
+    engine_->RenderMenu(slot, p, p, p, RECT{0, 0, 1, 1}, 0xFFFFFFFF);
+    engine_->RenderFaceShadow(slot, p, 7.0f);
+    engine_->ShowPickFace(slot, p, RECT{0, 0, 1, 1}, 256.0f);
+    engine_->ShowGoToFace(slot, p);
+  }
+  EXPECT_TRUE(Draws().empty());
+  ExpectRestored();
 }
 
 TEST_F(QuadsTest, BlobShadowDarkensByTheTextureOneUnitAboveTheGround) {

@@ -118,24 +118,26 @@ TEST_F(Screen2DTest, EveryRender2DFormDrawsOneQuadWithItsStatesAndGivesThemBack)
   }
 }
 
-TEST_F(Screen2DTest, SlotOutsideTheTableDrawsSlotZeroAndAnEmptySlotDrawsNothing) {
+// A slot that holds no texture draws nothing: an empty one, and a number outside the table (the
+// -1 of a picture that did not load), also while slot 0 holds a texture.
+TEST_F(Screen2DTest, ASlotWithoutATextureDrawsNothing) {
   const RECT dst = {0, 0, 4, 8}, src = {0, 0, 4, 8};
-  PutSlot(0, nullptr);
-  engine_->Render2D(-3, dst, src, 1.0f, 255, true);
-  engine_->Render2D(2000, dst, src, 1.0f, 255);
-  engine_->Render2D(8, dst, src, 1.0f, 255);  // never filled
-  engine_->Render2D(static_cast<IDirect3DTexture8*>(nullptr), dst, src, 1.0f, 255);
-  EXPECT_TRUE(Draws().empty());
-  ExpectStatesRestored();
-
-  PutSlot(0, texture_);
-  engine_->Render2D(-3, dst, src, 1.0f, 255, true);
-  engine_->Render2D(2000, dst, src, 1.0f, 255);
-  const StateReplay::Snapshot at0 = replay_->AtDraws(Calls())[0];
-  const StateReplay::Snapshot at1 = replay_->AtDraws(Calls())[1];
-  EXPECT_EQ(at0.Texture(0), texture_);
-  EXPECT_EQ(at1.Texture(0), texture_);
-  EXPECT_EQ(Draws().size(), 2u);
+  for (IDirect3DTexture8* first : {static_cast<IDirect3DTexture8*>(nullptr), texture_}) {
+    SCOPED_TRACE(first ? "slot 0 filled" : "slot 0 empty");
+    PutSlot(0, first);
+    engine_->Render2D(-1, dst, src, 1.0f, 255, true);
+    engine_->Render2D(-3, dst, src, 1.0f, 255);
+    engine_->Render2D(2000, dst, src, 1.0f, 255, false);
+    engine_->Render2D(2000, dst, src, 1.0f, 255);
+    engine_->Render2D(8, dst, src, 1.0f, 255);  // never filled
+    engine_->Render2D(static_cast<IDirect3DTexture8*>(nullptr), dst, src, 1.0f, 255);
+    EXPECT_TRUE(Draws().empty());
+    ExpectStatesRestored();
+  }
+  // Slot 0 itself draws its texture.
+  engine_->Render2D(0, dst, src, 1.0f, 255, true);
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(replay_->AtDraws(Calls())[0].Texture(0), texture_);
 }
 
 TEST_F(Screen2DTest, AFailedLockOrBeginSceneSkipsTheDrawAndStillRestores) {

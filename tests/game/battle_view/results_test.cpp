@@ -300,16 +300,27 @@ TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
   struct Panel {
     const char* name;
     int phase;
-    uint32_t button;
+    uint32_t button;  // a mouse button's bit, or 0 for the pad's button `pad`
     std::function<bool()> closed;
+    int pad = -1;
   };
+  auto victoryClosed = [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; };
   const Panel panels[] = {
-      {"the results panel", PHASE_VICTORY, 0x100,
-       [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
-      {"the results panel, the right button", PHASE_VICTORY, 0x200,
-       [&] { return g.battle.battlePhase != PHASE_VICTORY || g.battle.phaseDone; }},
+      {"the results panel", PHASE_VICTORY, 0x100, victoryClosed},
+      {"the results panel, the right button", PHASE_VICTORY, 0x200, victoryClosed},
+      {"the results panel, the pad's confirm button", PHASE_VICTORY, 0, victoryClosed, 0},
+      {"the results panel, the pad's cancel button", PHASE_VICTORY, 0, victoryClosed, 1},
       {"a level-up panel", PHASE_LEVEL_UP, 0x100, [&] { return g.battle.levelUpFlags[0] != 1; }},
+      {"a level-up panel, the pad's confirm button", PHASE_LEVEL_UP, 0, [&] { return g.battle.levelUpFlags[0] != 1; },
+       0},
       {"the defeat panel", PHASE_PARTY_FALL, 0x100, [&] { return g.battle.battlePhase == PHASE_DEFEAT; }},
+      {"the defeat panel, the pad's confirm button", PHASE_PARTY_FALL, 0,
+       [&] { return g.battle.battlePhase == PHASE_DEFEAT; }, 0},
+  };
+  // The pad's buttons as the loop reads them in each pass.
+  auto pad = [&](int button, bool down) {
+    engine().m_JoyButton[button] = down ? 1 : 0;
+    view().NotePadButtons();
   };
   struct When {
     const char* name;
@@ -334,6 +345,10 @@ TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
       g.battle.levelUpFlags[0] = panel.phase == PHASE_LEVEL_UP ? 2 : 0;
       const int32_t money = g.money;
       auto press = [&] {
+        if (panel.pad >= 0) {
+          pad(panel.pad, true);
+          return;
+        }
         g.inputFlags = panel.button;
         view().NoteLeftPress();
         view().m_LeftPressMade = view().m_RightPressMade = GetTickCount();
@@ -356,6 +371,7 @@ TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
       EXPECT_EQ(panel.closed(), when.closes);
       if (panel.phase != PHASE_PARTY_FALL) EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY);
       g.inputFlags = 0;
+      if (panel.pad >= 0) pad(panel.pad, false);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "screens/text_fit.h"
 #include "screens_fixture.h"
 
 namespace scrtest {
@@ -239,6 +240,25 @@ TEST_P(ChoiceTalkTest, HoveredAnswerJumpsToItsTargetBox) {
   EXPECT_EQ(gd().inputCode, 12u);
   EXPECT_EQ(scene_->boxes[12].curCommand, 0);
   EXPECT_EQ(gd().talkRequest.choiceCount, 0);
+}
+
+// An answer's bar reaches as far past the answer as it is drawn as it starts before it (10 design
+// units each way), whatever the answer's bytes.
+TEST_P(ChoiceTalkTest, AnAnswersBarEndsByTheAnswersDrawnWidth) {
+  const std::string answer = Big5("我們一起出發吧");
+  const int x = 100, y = 100;
+  const int right = x + Scaled(40) + textfit::Width(engine(), answer, 16, 1) + Scaled(10);
+  for (const auto& [at, taken] : {std::pair{right - 1, true}, std::pair{right, false}, std::pair{right + 4, false}}) {
+    SCOPED_TRACE(at - x);
+    Ask();
+    std::strcpy(gd().choiceTexts[0], answer.c_str());
+    gd().inputCode = kBox;
+    input_.cursor = POINT{at, y + Scaled(55)};
+    gd().inputFlags = 0x100;
+    Frame();
+    EXPECT_EQ(gd().talkKind, 0u);
+    EXPECT_EQ(gd().inputCode, taken ? 11u : static_cast<uint32_t>(kBox));
+  }
 }
 
 TEST_P(ChoiceTalkTest, ClickBesideTheAnswersKeepsTheCommandAndCancelMovesOn) {

@@ -1,4 +1,6 @@
+#include "battle/battle_view.h"
 #include "data/party.h"
+#include "editor/record_list.h"
 #include "screens_fixture.h"
 
 namespace scrtest {
@@ -368,6 +370,25 @@ TEST_F(FrameworkTest, ItemIconNamesAndTheOneIconSlot) {
   v.LoadItemIcon(7);
   EXPECT_EQ(v.m_IconCache[0], 7);
   EXPECT_EQ(v.m_IconCache[1], -1) << "the old icon was closed; the missing file leaves none";
+}
+
+// A party slot whose member has no name of his own is named by one fixed name wherever the game
+// and the editor name him: the fourth member is Nesk in the member tabs' labels, the level-up
+// panel, the editor's party lists and its list of heroes to control.
+TEST_F(FrameworkTest, AMemberWithoutANameHasOneFixedNameEverywhere) {
+  StartAt(0);
+  GAME_DATA& g = gd();
+  const char* names[4] = {"Tavel", "Liressa", "Obren", "Nesk"};
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    g.characters[PartySlotTemplate(slot)].name[0] = '\0';
+    g.party[PartyFormIndex(g, static_cast<uint32_t>(slot))].name[0] = '\0';
+    EXPECT_EQ(std::string(PartySlotFixedName(slot)), names[slot]);
+    EXPECT_EQ(view().MemberLabel(slot), Big5(names[slot])) << "member tab";
+    EXPECT_EQ(battle_view::SlotName(slot), names[slot]) << "level-up panel";
+    EXPECT_EQ(PartySlotName(g, slot), names[slot]) << "editor's party lists";
+    EXPECT_EQ(ControlledHeroName(g, slot), names[slot]) << "editor's heroes";
+  }
 }
 
 }  // namespace

@@ -76,16 +76,37 @@ class DialogueGlTest : public rttest::RuntimeTest {
 
   // The columns that hold anything drawn (not black), left and right.
   static std::pair<int, int> DrawnColumns(const std::vector<Rgb>& px, int w, int h) {
-    int left = w, right = -1;
+    const RECT r = Drawn(px, w, h);
+    return {r.left, r.right};
+  }
+  // The rectangle that holds everything drawn (not black); right and bottom are the last columns
+  // and rows drawn (left > right when nothing is).
+  static RECT Drawn(const std::vector<Rgb>& px, int w, int h) {
+    RECT r{w, h, -1, -1};
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const Rgb p = px[y * w + x];
         if (p.r + p.g + p.b > 60) {
-          left = std::min(left, x);
-          right = std::max(right, x);
+          r.left = std::min<LONG>(r.left, x);
+          r.right = std::max<LONG>(r.right, x);
+          r.top = std::min<LONG>(r.top, y);
+          r.bottom = std::max<LONG>(r.bottom, y);
         }
       }
-    return {left, right};
+    return r;
+  }
+  // A message said by BOX kBox standing at `at` (the inn's refusal), its bubble fully open.
+  void SayMessage(const char* utf8, D3DXVECTOR3 at) {
+    Say("", at);
+    scene_->boxes[kBox].textLength = 0;
+    scene_->boxes[kBox].textPos = 0;
+    SetRecordText(gd().messageText, qv::Utf8ToBig5(utf8).c_str());
+  }
+  // Pixels of the bubble's text: light grey on the dark bubble, apart from its bluish rim.
+  static int TextPixels(const std::vector<Rgb>& px) {
+    return static_cast<int>(std::count_if(px.begin(), px.end(), [](Rgb p) {
+      return p.r > 150 && std::abs(p.r - p.g) < 10 && std::abs(p.g - p.b) < 14;
+    }));
   }
 
   SCENE_DATA* scene_ = nullptr;
@@ -115,6 +136,43 @@ TEST_F(DialogueGlTest, ABubbleAtAnEdgeOfTheViewStaysWhole) {
     EXPECT_GT(left, 0);
     // Off the middle the camera-facing bubble looks a little wider; cut, it would be half as wide.
     EXPECT_GT(right - left, width * 9 / 10);
+  }
+}
+
+// A message is said over the BOX that says it, wherever that stands: one far below the ground (a
+// hidden BOX of an event, as the inn's refusal), far above, far to a side or behind the camera
+// still shows its bubble whole inside the view, about as large as one said in its middle, with its
+// text.
+TEST_F(DialogueGlTest, AMessageSaidFromOutOfSightStandsWholeInTheView) {
+  LookNorth();
+  int w = 0, h = 0;
+  const char* refusal = " 抱歉! 金錢不足!";
+  SayMessage(refusal, D3DXVECTOR3(0, 10, 0));
+  const std::vector<Rgb> middle = Draw("message_middle", &w, &h);
+  const RECT mid = Drawn(middle, w, h);
+  ASSERT_LT(mid.left, mid.right);
+  const int text = TextPixels(middle);
+  ASSERT_GT(text, 100);
+  const struct {
+    const char* name;
+    D3DXVECTOR3 at;
+  } places[] = {{"far below the ground", {45, -1000, 10}},
+                {"far above", {0, 900, 0}},
+                {"far to the right", {2000, 10, 0}},
+                {"behind the camera", {-30, 10, -400}},
+                {"just behind the camera, below it", {0, -50, -130}}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    SayMessage(refusal, place.at);
+    const std::vector<Rgb> px = Draw((std::string("message_") + place.name).c_str(), &w, &h);
+    const RECT r = Drawn(px, w, h);
+    ASSERT_LT(r.left, r.right) << "nothing drawn";
+    EXPECT_GT(r.left, 0);
+    EXPECT_GT(r.top, 0);
+    EXPECT_LT(r.right, w - 1);
+    EXPECT_LT(r.bottom, h - 1);
+    EXPECT_GT(r.right - r.left, (mid.right - mid.left) * 3 / 4);
+    EXPECT_GT(TextPixels(px), text / 2) << "the message reads";
   }
 }
 

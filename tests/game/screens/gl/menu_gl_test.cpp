@@ -196,6 +196,121 @@ Box Changed(const std::vector<Rgb>& a, const std::vector<Rgb>& b, int width, int
   return box;
 }
 
+// A plus the money does not cover: the basket stays, and the shop says why on its own panel, after
+// the basket's total, until the next action.
+TEST_F(MenuGlTest, TheShopSaysWhyItRefusesAPlus) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.screen = SCREEN_SHOP;
+  g.inputFlags = 0;
+  g.partyIds[0] = 1;
+  g.money = 10;
+  SHOP_DATA& shop = g.shops[0];
+  std::memset(shop.stock, 0, sizeof shop.stock);
+  shop.stock[0] = 4;
+  shop.stock[1] = 5;
+  g.items[4].price = 50;
+  g.items[5].price = 8;
+  for (uint8_t& f : g.tickFlags) f = 0;
+  g.tickFlags[1] = 1;
+  input_.cursor = POINT{5, 5};
+  auto frame = [&](const char* name, int plus) {
+    engine().Clear(7, 0);
+    if (plus >= 0) {
+      const RECT r = g.layouts[10].buttons[25 + plus].screenRect;
+      input_.cursor = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+      g.inputFlags = 0x100;
+      view().NoteLeftPress();
+    }
+    EXPECT_EQ(view().RunShopScreen(0), -1);
+    g.inputFlags = 0;
+    input_.cursor = POINT{5, 5};
+    int w = 0, h = 0;
+    return ReadBack(name, &w, &h);
+  };
+  frame("shop_opened", -1);  // the row lit before the shop opened goes out
+  const std::vector<Rgb> before = frame("shop_before", -1);
+  const std::vector<Rgb> refused = frame("shop_refused", 0);
+  EXPECT_EQ(g.layouts[10].listB[0], 0) << "the plus is refused";
+  const std::vector<Rgb> after = frame("shop_refused_after", -1);
+  // The word stands after the total, before the confirm button, in the basket's line; nothing
+  // else changed but the pressed plus.
+  const RECT plus = g.layouts[10].buttons[25].screenRect;
+  auto word = [](Rgb p) { return p.r > 200 && p.g > 180 && p.b < 170; };
+  EXPECT_EQ(Count(before, 640, 300, 320, 448, 346, word), 0);
+  EXPECT_GT(Count(refused, 640, 300, 320, 448, 346, word), 40);
+  EXPECT_GT(Count(after, 640, 300, 320, 448, 346, word), 40) << "it stands on the next frame";
+  const Box changed = Changed(before, after, 640, 0, 0, 640, 480);
+  EXPECT_GE(changed.left, 300);
+  EXPECT_GE(changed.top, 320);
+  EXPECT_LT(changed.right, 448);
+  EXPECT_LT(changed.bottom, 346);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const bool inPlus = x >= plus.left && x < plus.right && y >= plus.top && y < plus.bottom;
+      const bool inWord = x >= 300 && x < 448 && y >= 320 && y < 346;
+      if (inPlus || inWord) continue;
+      const Rgb p = before[y * 640 + x], q = refused[y * 640 + x];
+      ASSERT_TRUE(p.r == q.r && p.g == q.g && p.b == q.b) << x << "," << y;
+    }
+  // It stands while nothing else is done, however long; a plus the money covers is no refusal, and
+  // the word goes; so it does when the shop closes.
+  clock_.Advance(10000);
+  EXPECT_GT(Count(frame("shop_refused_later", -1), 640, 300, 320, 448, 346, word), 40);
+  frame("shop_covered", 1);
+  EXPECT_EQ(g.layouts[10].listB[1], 1);
+  EXPECT_EQ(Count(frame("shop_covered_after", -1), 640, 300, 320, 448, 346, word), 0);
+  frame("shop_refused_again", 0);
+  g.inputFlags = 0x200;
+  EXPECT_EQ(view().RunShopScreen(0), 1);
+  g.inputFlags = 0;
+  EXPECT_EQ(Count(frame("shop_reopened", -1), 640, 300, 320, 448, 346, word), 0);
+}
+
+// The label of a tab hovered where the pad puts the pointer (and anywhere else on the tab) stands
+// clear of the list's heading just below the tabs, on the magic and the items screens; it is drawn,
+// below the pointer's picture.
+TEST_F(MenuGlTest, AHoverLabelNeverCoversTheListsHeading) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.inputFlags = 0;
+  g.partyIds[0] = 1;
+  const struct {
+    int screen, layout, heading;
+  } screens[] = {{SCREEN_MAGIC, 6, 27}, {SCREEN_ITEMS, 5, 22}};
+  for (const auto& sc : screens) {
+    for (int tab = 0; tab < 5; ++tab) {
+      const RECT t = g.layouts[sc.layout].buttons[tab].screenRect;
+      for (const POINT at : {POINT{(t.left + t.right) / 2, t.bottom - (t.bottom - t.top) / 3},
+                             POINT{t.left + 2, t.bottom - 2}, POINT{t.right - 2, t.bottom - 2}}) {
+        SCOPED_TRACE(std::to_string(sc.screen) + ", tab " + std::to_string(tab) + " at " + std::to_string(at.x) +
+                     "," + std::to_string(at.y));
+        g.screen = sc.screen;
+        g.hoverScreen = 0;
+        auto draw = [&](bool hover, const char* name) {
+          engine().Clear(7, 0);
+          view().DrawMenuScreen();
+          if (hover) view().DrawFrameBox();
+          int w = 0, h = 0;
+          return ReadBack(name, &w, &h);
+        };
+        view().UpdateHoverLabel(at);
+        ASSERT_EQ(g.hoverScreen, sc.screen);
+        const std::vector<Rgb> plain = draw(false, "hover_none");
+        const std::vector<Rgb> tipped = draw(true, "hover_tab");
+        const Box tip = Changed(plain, tipped, 640, 0, 0, 640, 480);
+        ASSERT_GT(tip.count, 100) << "no label drawn";
+        EXPECT_GE(tip.top, at.y + 30) << "the label stands under the pointer's picture";
+        const RECT head = g.layouts[sc.layout].buttons[sc.heading].screenRect;
+        EXPECT_EQ(Changed(plain, tipped, 640, head.left, head.top, head.right, head.bottom).count, 0)
+            << "the label covers the list's heading";
+      }
+    }
+  }
+}
+
 // The talks of the dialogue presentation on the village's BOX 4 and dialogue string 7.
 class DialogueGlTest : public MenuGlTest, public ::testing::WithParamInterface<int> {
  protected:
