@@ -207,6 +207,15 @@ void GameView::KeepRefusedBattleBox(const int* list, int n) {
   m_RefusedBattleBox = -1;
 }
 
+void GameView::KeepEncounterStart(const int* list, int n) {
+  GAME_DATA& gd = *m_GameData;
+  const SCENE_DATA* s = SceneAt(gd, gd.curScene());
+  for (int k = 0; k < n; ++k)
+    if (list[k] >= 0 && s && s->boxes && s->boxes[list[k]].boxType == BOX_BATTLE) return;
+  gd.encounterStart = VEC3{0, 0, 0};
+  gd.encounterDistance = 0.0f;
+}
+
 int GameView::CheckEventBoxEntry(BOX_ENTRY entry, int* sceneOut, int* boxOut) {
   if (!m_GameData) return 0;
   GAME_DATA& gd = *m_GameData;
@@ -215,6 +224,7 @@ int GameView::CheckEventBoxEntry(BOX_ENTRY entry, int* sceneOut, int* boxOut) {
   const D3DXVECTOR3 hero = HeroPos(*this);
   const int n = ListEventBoxesAt(nullptr, hero, list);
   KeepRefusedBattleBox(list, n);
+  KeepEncounterStart(list, n);
   if (n == 0) {
     gd.triggerLock = 0;
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "input/dik.h"
@@ -54,6 +55,7 @@ void MainDialog::BeginGameLoop() {
   m_FramesDue = 0;
   m_PressAwaitsTick = false;
   m_PressWaiting = false;
+  m_PressKeysAwaitFrame = 0;
   gd.running = 1;
   const DWORD now = GetTickCount();
   for (int i = 0; i < 6; ++i) {
@@ -120,10 +122,11 @@ bool MainDialog::LoopPass() {
   // pass until the next message comes. In the editor the wheel is the view's only over the view.
   if (fetched && msg.message == WM_MOUSEWHEEL && TakesMouse(msg)) ApplyWheel(msg);
 
-  // F6: one screenshot per press, however short (one that came and went since the last pass).
+  // F6: one screenshot at each press, however short (one that came and went since the last pass
+  // included); held on past a tap, one at every pass.
   const LoopInput::KeyAsked shotKey = view.m_Input->AskKey(VK_F1 + 5);
-  if (shotKey.pressed || (shotKey.held && !m_ShotKeyHeld)) TakeScreenshot();
-  m_ShotKeyHeld = shotKey.held;
+  const PressedKey::Look shot = m_ShotKey.Take(*view.m_Input, DIK_F6, shotKey.held, shotKey.pressed, GetTickCount());
+  if (shot.pressed || shot.heldOn) TakeScreenshot();
 
   if (fetched) {
     if (msg.message == WM_QUIT) {
@@ -171,6 +174,8 @@ bool MainDialog::LoopPass() {
   if (m_FramesDue > 0) --m_FramesDue;
   EndLostClicks();
   const bool keepGoing = RenderFrame();
+  // The keys' presses posted for this frame have been acted on.
+  m_PressKeysAwaitFrame = 0;
   view.NoteFrameShown();
   m_FrameCursor = view.GetCursorPoint();
   if (m_PressAwaitsTick) {
@@ -414,25 +419,57 @@ void MainDialog::DecayWalkSpeeds() {
   DecaySpeed(m_GameView->m_WalkSide);
 }
 
+PressedKey::Look PressedKey::Take(LoopInput& input, int dik, bool held, bool pressedSince, DWORD now) {
+  const bool pressed = pressedSince || (held && !held_);
+  if (pressed) pressTick_ = now;
+  held_ = held;
+  const bool heldOn = held && !pressed && now - pressTick_ >= GameView::kClickRepeatDelayMs;
+  return Look{pressed, heldOn && !input.KeyReleaseWaiting(dik)};
+}
+
+namespace {
+
+// The keyboard map's keys acted on once a press, in MainDialog::m_OncePressKeys' order.
+constexpr int kOncePressKeys[] = {DIK_RETURN, DIK_ESCAPE, DIK_DIVIDE, DIK_MULTIPLY};
+static_assert(std::size(kOncePressKeys) == sizeof(MainDialog::m_OncePressKeys) / sizeof(PressedKey));
+
+}  // namespace
+
 void MainDialog::ReadKeyboardControl() {
   GAME_DATA& gd = *m_GameData;
   GameView& view = *m_GameView;
   QUORVEX& e = view.m_Engine;
+  BYTE keys[256] = {};
+  e.DirectX_Input_GetKey(keys);
+  // A key acted on once a press acts in the frame after its press (the request it posts is posted
+  // again on each pass until that frame is drawn, as a held key's is) and again once held on. Its
+  // press is seen whether the map takes keys or not: one made while it does not (during an event)
+  // is not taken later.
+  uint32_t pressKeys = 0;
+  const DWORD now = GetTickCount();
+  for (size_t i = 0; i < std::size(kOncePressKeys); ++i) {
+    const PressedKey::Look look =
+        m_OncePressKeys[i].Take(*view.m_Input, kOncePressKeys[i], keys[kOncePressKeys[i]] != 0, false, now);
+    if (look.pressed) m_PressKeysAwaitFrame |= 1u << i;
+    if ((m_PressKeysAwaitFrame & (1u << i)) || look.heldOn) pressKeys |= 1u << i;
+  }
   if (!gd.keyboardControl || gd.eventControl != 0 || gd.inputMode == MODE_EVENT || gd.battle.battleState > 0 ||
       (gd.sessionFlag == 1 && gd.screen == 1) || view.EditorTakesKeyboard()) {
     return;
   }
-  BYTE keys[256] = {};
-  e.DirectX_Input_GetKey(keys);
   gd.keyboardWalking = 0;
-  auto down = [&keys](int a, int b = -1) { return keys[a] != 0 || (b >= 0 && keys[b] != 0); };
+  auto down = [&](int a, int b = -1) {
+    for (size_t i = 0; i < std::size(kOncePressKeys); ++i)
+      if (a == kOncePressKeys[i]) return (pressKeys & (1u << i)) != 0;
+    return keys[a] != 0 || (b >= 0 && keys[b] != 0);
+  };
 
   static const int kMapKeys[] = {DIK_RETURN, DIK_ESCAPE, DIK_SUBTRACT, DIK_ADD,   DIK_DIVIDE, DIK_MULTIPLY,
                                  DIK_Q,      DIK_HOME,   DIK_E,        DIK_PRIOR, DIK_R,      DIK_END,
                                  DIK_F,      DIK_NEXT,   DIK_W,        DIK_UP,    DIK_S,      DIK_DOWN,
                                  DIK_A,      DIK_LEFT,   DIK_D,        DIK_RIGHT};
   bool any = false;
-  for (int k : kMapKeys) any = any || keys[k] != 0;
+  for (int k : kMapKeys) any = any || down(k);
 
   D3DXVECTOR3 forward(0, 0, 0), side(0, 0, 0);
   if (any && OnMapScreen(gd)) {

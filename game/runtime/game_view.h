@@ -248,6 +248,11 @@ class GameView : public GameFileHost {
   int CheckEventBoxEntry(BOX_ENTRY entry = ENTRY_WALKED, int* sceneOut = nullptr, int* boxOut = nullptr);
   // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
   void KeepRefusedBattleBox(const int* list, int n);
+  // The encounter distance runs from the first point at which the hero was found inside a battle
+  // BOX on this way in: once he stands in none (`list`: the BOXes he is in), the next entry
+  // measures anew. (A start kept after he left, such as the one a battle in a ground's middle
+  // leaves, is one from which no crossing of the ground reaches its range.)
+  void KeepEncounterStart(const int* list, int n);
   // --- Mailbox, event interpreter and event BOXes (event_*.cpp, dispatcher.cpp) --------------
   void ResetInteraction() override;
   void AdvanceEventCommand(int unused);

@@ -30,6 +30,7 @@ class SystemInput : public LoopInput {
     const SHORT state = GetAsyncKeyState(virtualKey);
     return KeyAsked{(state & 0x8000) != 0, (state & 1) != 0};
   }
+  bool KeyReleaseWaiting(int dik) override { return qv::KeyReleaseWaiting(static_cast<BYTE>(dik)); }
   bool Waiting(UINT message) override {
     MSG m{};
     return PeekMessageA(&m, nullptr, message, message, PM_NOREMOVE) != FALSE && m.message == message;

@@ -22,6 +22,8 @@ class LoopInput {
     bool pressed;
   };
   virtual KeyAsked AskKey(int virtualKey) { return KeyAsked{KeyHeld(virtualKey), false}; }
+  // True when the key (DirectInput code) has been let go, its release waiting to be taken.
+  virtual bool KeyReleaseWaiting(int) { return false; }
   // Where a button's press or release was made, in screen coordinates (from the message's own
   // point, not the pointer now); false when the message does not say.
   virtual bool ButtonPoint(const MSG&, POINT*) { return false; }

@@ -36,6 +36,28 @@ enum MENU_COMMAND : int {
 // The keyboard's request bits (inputArg of code 4096).
 constexpr uint32_t kKeyActionCode = 4096;
 
+// A key the game acts on once a press (the picture key F6, Enter, Esc, the minimap's range keys):
+// it acts at its press, however short (one that came and went between two looks included), and
+// again only once it has been held longer than any tap lasts (GameView::kClickRepeatDelayMs); from
+// then on at every look while it is down, as a held key does. A tap whose release comes after a
+// frame was drawn so acts once, at any frame rate.
+class PressedKey {
+ public:
+  struct Look {
+    bool pressed;  // the key was pressed since the last look
+    bool heldOn;   // it is down, held on past the longest tap
+  };
+  // One look at the key `dik` (DirectInput code): `held` whether it is down now, `pressedSince`
+  // whether a press came since the last look that its state no longer shows (GetAsyncKeyState's
+  // bit 0), `now` GetTickCount. A key whose release waits in `input` is not held on: a busy loop
+  // takes a quick tap's release only after frames that took longer than the tap.
+  Look Take(LoopInput& input, int dik, bool held, bool pressedSince, DWORD now);
+
+ private:
+  bool held_ = false;
+  DWORD pressTick_ = 0;
+};
+
 class MainDialog {
  public:
   MainDialog();
@@ -100,8 +122,12 @@ class MainDialog {
   POINT m_FrameCursor{-1, -1};
   // The loop-entry latch of the first paint.
   bool m_LoopEntered = false;
-  // F6 was held on the previous pass (one screenshot per press).
-  bool m_ShotKeyHeld = false;
+  // F6, and the keyboard map's keys acted on once a press (Enter, Esc, numpad divide and
+  // multiply, in that order): their presses, and those of the map's keys that wait for the frame
+  // that acts on them (bit i for kOncePressKeys[i]).
+  PressedKey m_ShotKey;
+  PressedKey m_OncePressKeys[4];
+  uint32_t m_PressKeysAwaitFrame = 0;
   // Frames rendered since start-up (tests and the benchmark read it).
   uint64_t m_FrameCount = 0;
 

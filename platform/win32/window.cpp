@@ -899,6 +899,17 @@ void MessageKeyboardState(BYTE keys[256]) {
   std::memcpy(keys, S().messageKeys, 256);
 }
 
+bool KeyReleaseWaiting(BYTE dik) {
+  Pump();
+  std::lock_guard<std::recursive_mutex> lock(S().mu);
+  for (const MSG& m : S().queue) {
+    BYTE key = 0;
+    bool down = false;
+    if (KeyEventOf(m, &key, &down) && key == dik) return !down;
+  }
+  return false;
+}
+
 bool IsInputTransition(UINT message) {
   switch (message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:

@@ -427,6 +427,11 @@ bool IsInputTransition(UINT message);
 // tell it, like the thread's key state on Windows: a key pressed and released between two frames is
 // down for the frame that took its press. Keys a hook kept from the window count the same way.
 void MessageKeyboardState(BYTE keys[256]);
+// Whether the key (by DirectInput code) has been let go though the loop has not taken its release:
+// the input the window system has brought is put in the queue first, and a release of the key
+// waits there before any press of it. (A busy loop takes a quick tap's release only frames after
+// its press; the key is not held for all that time.)
+bool KeyReleaseWaiting(BYTE dik);
 
 // A key's press or release that reaches no window: one a keyboard hook kept from the window, or
 // one let go while no window of ours had the keyboard. It keeps its place in the queue as a message

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "d3dx8/image.h"
+#include "battle/battle_files.h"
 #include "battle/battle_state.h"
 #include "data/command_blocks.h"
 #include "data/db_files.h"
@@ -467,6 +468,17 @@ TEST_F(SampleDatabaseTest, MiboJoinsWhenTheEldersRequestIsAcceptedWithAHintToLis
   for (size_t i = static_cast<size_t>(joined) + 1; i < yes.run.size(); ++i)
     if (yes.run[i].second->code == CMD_TALK) spoke |= village.talks[CmdU16(*yes.run[i].second, cmdblk::kTalk)].speaker == 4;
   EXPECT_TRUE(spoke) << "Mibo says nothing when she joins";
+  // Joined, she is the hero's companion in battle: the same event makes main event 14 done (the
+  // hero's bar offers to call her in then), and the models she fights and casts with are there.
+  bool companionCommand = false;
+  for (size_t i = static_cast<size_t>(joined) + 1; i < yes.run.size(); ++i) {
+    const EVENT_CMD& c = *yes.run[i].second;
+    if (c.code == CMD_SET_MAIN_EVENT && CmdU16(c, cmdblk::kMainEvent) == 14)
+      companionCommand = CmdU8(c, cmdblk::kMainEventState) == 2;
+  }
+  EXPECT_TRUE(companionCommand) << "her joining does not give the hero's bar the companion command";
+  EXPECT_TRUE(fs::exists(Data("att/att012.qva")));
+  EXPECT_TRUE(fs::exists(Data("att/att012-m1.qva")));
   applyHints(yes);
   int open = 0;
   for (int e = 0; e < kMainEventCount; ++e) open += hints[e] == 1 && gd.mainEvents[e].hintText[0] != 0;
@@ -1060,8 +1072,7 @@ TEST_F(SampleDataTest, SceneModelsHaveTheirLayersSkyAndTextures) {
     std::snprintf(name, sizeof name, "scene\\scene%03d.qve", s);
     scenes.push_back(name);
   }
-  scenes.push_back("att\\attscene00.qve");
-  scenes.push_back("att\\attscene01.qve");
+  for (int battle : {sample::kBattleScene, sample::kGuardianBattle}) scenes.push_back(BattleSceneFile(battle));
   for (const std::string& name : scenes) {
     SCOPED_TRACE(name);
     QUORVEXOBJ_V20 model{};
@@ -1234,10 +1245,11 @@ TEST_F(SampleDataTest, TheSunStandsFarInsideTheSky) {
 // toward the party to the south, so that the enemies are seen from the front.
 TEST_F(SampleDataTest, TheEnemiesOfTheBattleGroundsFaceTheParty) {
   std::snprintf(engine_.m_GamePath, sizeof engine_.m_GamePath, "%s/", data_.c_str());
-  for (const char* name : {"att\\attscene00.qve", "att\\attscene01.qve"}) {
+  for (int battle : {sample::kBattleScene, sample::kGuardianBattle}) {
+    const std::string name = BattleSceneFile(battle);
     SCOPED_TRACE(name);
     QUORVEXOBJ_V20 model{};
-    engine_.Read(&model, name);
+    engine_.Read(&model, name.c_str());
     ASSERT_EQ(model.keyCount, 300);
     int spots = 0;
     for (int i = 0; i < model.childCount; ++i) {
@@ -1782,6 +1794,16 @@ TEST_F(SampleDataTest, ThePiecesLeaveWhatTheScreensWriteReadable) {
   // The enemies' frames (both looks): clear where the battle writes a name (59 to 107 units in,
   // from the frame's top).
   const Argb ui9 = Picture(menu, "UI-9.dds");
+  // The battle bar's other face of the companion and hero-form buttons (a click sends the companion
+  // back), in each look: its label as tall as a command's (召喚, button 3).
+  const UI_BUTTON& call = battle.buttons[3];
+  const RECT commands[3] = {call.normalCell, call.hoverCell, call.pressedCell};
+  const RECT alternates[3] = {{259, 326, 326, 348}, {259, 347, 326, 369}, {259, 368, 326, 390}};
+  for (int look = 0; look < 3; ++look) {
+    const int command = InkRows(ui9, commands[look]);
+    EXPECT_GE(command, 8) << look;
+    EXPECT_GE(InkRows(ui9, alternates[look]), command - 2) << "the companion's other face, look " << look;
+  }
   for (int look = 0; look < 2; ++look) {
     const RECT cell = look == 0 ? battle.buttons[31].normalCell : battle.buttons[31].hoverCell;
     int edge = 0;

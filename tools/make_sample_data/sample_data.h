@@ -58,7 +58,10 @@ bool WriteSampleMedia(Output& out);
 constexpr int kStartScene = 26;           // the scene a new game enters, at BOX 1
 constexpr int kSampleScenes[] = {26, 27, 28, 29};
 constexpr int kBattleScene = 0;           // battle scene "att\attscene00.qve": the wolves
-constexpr int kGuardianBattle = 1;        // battle scene "att\attscene01.qve": the guardian
+// The guardian's event battle: team 1 of battle scene 16 ("att\attscene16.qve"), the battle
+// whose loss the game takes as an event battle that goes on (his event's retreat branch runs).
+constexpr int kGuardianBattle = 16;
+constexpr int kGuardianTeam = 1;
 constexpr int kSampleWeapons[] = {7, 8};  // "att\tool007.qve", "att\tool008.qve"
 // Skill numbers (magic index + 1) with models under "magic\": run-in skills, and cast skills with
 // their cast and impact models (party skills, the enemies' cast skill and the item effects).

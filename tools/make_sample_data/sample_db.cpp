@@ -255,6 +255,11 @@ class SceneWriter {
     SetCmdU16(c, cmdblk::kPartyFill, static_cast<uint16_t>(fill));
     SetCmdU16(c, cmdblk::kPartyEmpty, static_cast<uint16_t>(empty));
   }
+  void ChangeScene(EVENT_BOX& b, int scene, int entry) {
+    EVENT_CMD& c = Cmd(b, CMD_CHANGE_SCENE, "切換場景");
+    SetCmdU16(c, cmdblk::kChangeScene, static_cast<uint16_t>(scene));
+    SetCmdU16(c, cmdblk::kChangeBox, static_cast<uint16_t>(entry));
+  }
   void Cinematic(EVENT_BOX& b, bool on) { SetCmdU8(Cmd(b, CMD_CINEMATIC, "劇情模式"), cmdblk::kCinematicOn, on ? 1 : 2); }
 
  private:
@@ -405,8 +410,10 @@ void Village(GAME_DATA& gd) {
   w.StoryHint(yes, 1, 2);
   w.StoryHint(yes, 2, 1);
   // Mibo joins the party (slot 4, the companion): she follows the hero from here on, and a click on
-  // her lists the open hints, as she tells him.
+  // her lists the open hints, as she tells him. In battle the hero can call her in (main event 14
+  // done): she fights in place of the party, and heals and hastens with her magic.
   w.Party(yes, 4);
+  w.MainEvent(yes, 14, 2);
   w.TalkCmd(yes, tJoin);
   EVENT_BOX& no = w.Hidden(10, "拒絕", elderAt);
   w.TalkCmd(no, tNo);
@@ -501,7 +508,7 @@ void Wilds(GAME_DATA& gd) {
   guard.mainEvent = 4;
   guard.requiredState = 0;
   w.TalkCmd(guard, tGuard);
-  w.Battle(guard, kGuardianBattle, 0);
+  w.Battle(guard, kGuardianBattle, kGuardianTeam);
   w.Branch(guard, 5, 6);
   EVENT_BOX& won = w.Hidden(5, "勝利");
   w.TalkCmd(won, tWon);
@@ -515,8 +522,12 @@ void Wilds(GAME_DATA& gd) {
   w.StoryHint(won, 4, 1);
   // The elder hears the report when the hero comes back to him.
   w.MainEvent(won, 5, 1);
+  // Lost (the battle goes on with the event, the party standing with at least 1 HP): the hero
+  // falls back to where he came into the wilds, out of the ground of the guardian's event, which
+  // would start again at his first step in it.
   EVENT_BOX& lost = w.Hidden(6, "撤退");
   w.TalkCmd(lost, tLost);
+  w.ChangeScene(lost, 29, 1);
   // The guardian himself, a stone figure behind the ground of his event while it is to come.
   EVENT_BOX& statue = w.Person(7, "石像守衛", kEnemyModels[1], {10, 0, 148}, kPi);
   statue.mainEvent = 4;
@@ -710,10 +721,11 @@ void Tables(GAME_DATA& gd) {
   battle.teams[0].teamRate = 9;  // in tenths: 90 ％, the highest the list offers
   BATTLE_DATA& guardian = gd.battles[kGuardianBattle];
   Text(guardian.name, "荒野的守衛");
-  Text(guardian.teams[0].name, "石像守衛");
-  guardian.teams[0].members[0] = 21;
-  guardian.teams[0].teamNumber = 1;
-  guardian.teams[0].teamRate = 9;
+  TEAM_DATA& stone = guardian.teams[kGuardianTeam];
+  Text(stone.name, "石像守衛");
+  stone.members[0] = 21;
+  stone.teamNumber = 1;
+  stone.teamRate = 9;
 
   struct EventSpec {
     int index;
@@ -727,6 +739,8 @@ void Tables(GAME_DATA& gd) {
       {3, "林中的獵人", "獵人說荒野裡野獸很多，出發前先到雜貨舖買些藥水吧。"},
       {4, "荒野的守衛", "打倒了石像守衛。回村子向村長報告吧。"},
       {5, "向村長報告", ""},
+      // Done when Mibo joins: the hero's command bar in battle offers to call her in.
+      {14, "米波同行", ""},
   };
   for (const EventSpec& s : events) {
     if (*s.hint) CheckFits(s.hint, kListRowBytes, "does not fit a row of the hint list");

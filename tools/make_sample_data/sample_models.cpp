@@ -967,6 +967,10 @@ bool WriteBattleModels(Output& out, QUORVEX& engine, const SceneLook& look) {
       {"att/att006-m.qva", 0xFFE05090, 0xFFF4D0B0, 0.95f, kCastPose},
       {"att/att009.qva", 0xFF606060, 0xFFD0A080, 1.15f, kBattlePose},
       {"att/att009-m.qva", 0xFF606060, 0xFFD0A080, 1.15f, kCastPose},
+      // The companion called into a battle (her casting model is "-m1" for her magic): the battle
+      // draws her at 0.4 of her model's size, so it is made 2.5 times her size on the map.
+      {"att/att012.qva", 0xFF40A040, 0xFFF0D0B0, 0.7f / 0.4f, kBattlePose},
+      {"att/att012-m1.qva", 0xFF40A040, 0xFFF0D0B0, 0.7f / 0.4f, kCastPose},
       {"att/att020.qva", 0xFF707070, 0xFF909090, 0.9f, kBattlePose},
       {"att/att021.qva", 0xFFA09080, 0xFFA09080, 1.6f, kBattlePose},
   };

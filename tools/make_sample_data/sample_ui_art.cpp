@@ -1152,6 +1152,11 @@ bool InterfacePictures(Output& out, Typeface& face, std::vector<std::pair<std::s
   Portrait(art[20], Rect(0, 0, 313, 356), 1);
 
   LayoutCells(art, layouts);
+  // The battle bar's other face of the companion and hero-form buttons (the companion fights, the
+  // hero stands in another form; a click undoes it), which the battle takes from these cells of
+  // its texture, named by no layout.
+  const RECT alternate[3] = {{259, 326, 326, 348}, {259, 347, 326, 369}, {259, 368, 326, 390}};
+  for (int look = 0; look < 3; ++look) ButtonFace(art[18], alternate[look], look, "換回");
   // The menu bars (the layouts' lower bar): a gold rule on a dark band.
   for (auto [t, width] : {std::pair{10, 512}, std::pair{5, 128}}) {
     const RECT r{0, 480, width, 512};

@@ -445,10 +445,10 @@ TEST_F(BattleRun, AnEventBattleWonResumesItsBoxAtTheNextCommand) {
   // The guardian's BOX (scene 29, BOX 4) starts the battle at its second command.
   gd().eventBattle = EVENT_BATTLE{1, 29, 4, 1};
   gd().characters[21].hp = gd().characters[21].maxHp = 1;
-  // The guardian's battle, given a second team: the wolves first, the guardian second.
-  gd().battles[1].teams[1] = gd().battles[1].teams[0];
-  gd().battles[1].teams[0].members[0] = 20;
-  Request(1, 1, 0);
+  // The guardian's battle (his team the second of battle 16), given a first team: the wolves.
+  ASSERT_EQ(gd().battles[16].teams[1].members[0], 21);
+  gd().battles[16].teams[0].members[0] = 20;
+  Request(16, 1, 0);
   Frame();
   EXPECT_EQ(b().battleTeam, 1);  // an event battle keeps its team
   EXPECT_EQ(b().enemyIds[0], 21);
@@ -859,8 +859,8 @@ TEST_F(MissingEnemyModel, IsToldAndTheBattleIsNotFoughtNorWon) {
 }
 
 TEST_F(MissingEnemyModel, AnEventBattleGoesOnAsNotWon) {
-  gd().battles[1].teams[0].members[0] = 22;
-  EventBattleGoesOnAsNotWon(1, "att/att022.qva");
+  gd().battles[16].teams[0].members[0] = 22;
+  EventBattleGoesOnAsNotWon(16, "att/att022.qva");
 }
 
 TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {

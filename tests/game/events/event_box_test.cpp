@@ -140,6 +140,28 @@ TEST_F(EventBoxTest, EncounterFiresAtTheStraightLineRangeFromTheFirstPoint) {
   EXPECT_FLOAT_EQ(gd().encounterStart.x, 0.0f);
 }
 
+// The distance runs from where the hero came in this time. After a battle in the middle of a
+// ground 100 across with a range of 60, a walk out and a crossing back through the middle meets the
+// next battle 60 units after the edge: measured from the middle (where the battle left him), no
+// point of the crossing lies 60 from it.
+TEST_F(EventBoxTest, EachWayIntoABattleGroundMeasuresItsDistanceFromWhereItCameIn) {
+  gd().partyIds[0] = 1;
+  MakeBox(2, BOX_SOUND, D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(400, 10, 400));  // a BOX he stays in
+  EVENT_BOX& ground = MakeBox(1, BOX_BATTLE, D3DXVECTOR3(30, 0, 0), D3DXVECTOR3(100, 10, 100));
+  ground.triggerDistance = 60.0f;
+  auto stepTo = [&](float z) {
+    Hero().pos = D3DXVECTOR3(30, 0, z);
+    return view().CheckEventBoxEntry();
+  };
+  // The battle's end left him in the middle; he walks out north.
+  stepTo(0.0f);
+  for (float z = 5.0f; z <= 70.0f; z += 5.0f) ASSERT_EQ(stepTo(z), 0) << z;
+  // Back across from the north edge: the battle comes 60 units in.
+  for (float z = 50.0f; z > -10.0f; z -= 5.0f) ASSERT_EQ(stepTo(z), 0) << z;
+  EXPECT_EQ(stepTo(-10.0f), 1);
+  EXPECT_EQ(gd().battle.battleState, 1);
+}
+
 TEST_F(EventBoxTest, BattleBoxesRestWithAnEmptyPartyOrTheStoryEventDone) {
   for (int which = 0; which < 2; ++which) {
     SCOPED_TRACE(which);

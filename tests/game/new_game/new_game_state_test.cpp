@@ -1,8 +1,8 @@
 // A new game is the same new game whether the program was just started or a play came before it,
 // and a save loads the same whether the program was just started or a play came before it. The
 // sample game is played as a person plays it (the village's elder answered, its chests opened, a
-// save, the store entered by its door, the wilds' guardian met and his battle lost, back to the
-// title; a load; the walking panel's leave to the title), then a new game and a load are taken
+// save, the store entered by its door, the wilds' guardian met and his battle lost, the retreat,
+// the walking panel's leave to the title; a load; the leave again), then a new game and a load are taken
 // from the title; the whole game state then (GAME_DATA with every table and list it holds, the
 // game view's play state, its actors and the engine's camera) is compared with the state of the
 // same new game and the same load in a freshly started program. On the recording device, with the
@@ -366,7 +366,8 @@ class NewGameState : public playtest::PlayTest {
     RightClick(POINT{4, 4});
     ASSERT_EQ(gd().screen, SCREEN_WALK);
   }
-  // The wilds: the guardian's words, then his battle, lost by waiting every turn: the title.
+  // The wilds: the guardian's words, then his battle, lost by waiting every turn; his event goes on
+  // with the hero's retreat, and the walking panel's leave takes the game to the title.
   void LoseToTheGuardian() {
     SetOff(29, 1);
     if (HasFatalFailure()) return;
@@ -394,11 +395,16 @@ class NewGameState : public playtest::PlayTest {
     ASSERT_EQ(b.battlePhase, PHASE_DEFEAT);
     Frames(10);
     const POINT middle{view().m_ViewRect.right / 2, view().m_ViewRect.bottom / 2};
-    for (int i = 0; i < 3 && gd().screen != SCREEN_TITLE; ++i) {
-      Click(middle, [&] { return gd().screen == SCREEN_TITLE; }, 6);
+    for (int i = 0; i < 3 && b.battleState != BATTLE_NONE; ++i) {
+      Click(middle, [&] { return b.battleState == BATTLE_NONE; }, 6);
       Frames(4);
     }
-    ASSERT_EQ(gd().screen, SCREEN_TITLE);
+    ASSERT_EQ(b.battleState, BATTLE_NONE);
+    ASSERT_TRUE(PlayEvent(0)) << "the retreat did not end";
+    Frames(30);
+    ASSERT_EQ(gd().screen, SCREEN_WALK);
+    ASSERT_TRUE(Click(LeaveSpot(), [&] { return gd().choiceKind == kChoiceLeave; })) << "the leave question did not come";
+    ASSERT_TRUE(Click(On(13, 1), [&] { return gd().screen == SCREEN_TITLE; })) << "the leave question's yes";
     Frames(10);
   }
 };

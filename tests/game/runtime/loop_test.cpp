@@ -104,7 +104,9 @@ TEST_F(LoopTest, KeyTable) {
       {{DIK_HOME, DIK_PRIOR, DIK_END, DIK_NEXT}, MODE_ACTION, 4096, 0xF0},
   };
   for (const Case& c : cases) {
+    // Each case a press of its own: a frame with the keys up before it.
     qv::ClearInjectedKeys();
+    Pass();
     EnterWorld();
     for (BYTE k : c.keys) qv::InjectKey(k, true);
     main_->ReadKeyboardControl();
@@ -150,13 +152,15 @@ class KeyTapTest : public LoopTest {
     LoopTest::TearDown();
   }
   void Key(SDL_Scancode key, bool down) { ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window_), key, down)); }
-  // Loop passes until `frames` frames were drawn; counts the frames after which `acted` holds.
-  int Frames(int frames, const std::function<bool()>& acted) {
+  // Loop passes until `frames` frames were drawn, a frame every `frameMs` on the clock; counts the
+  // frames after which `acted` holds.
+  int Frames(int frames, const std::function<bool()>& acted, int frameMs = 16) {
     int count = 0;
     for (int pass = 0; pass < 100 && frames > 0; ++pass) {
       const uint64_t before = main_->m_FrameCount;
       EXPECT_TRUE(main_->LoopPass());
       if (main_->m_FrameCount == before) continue;
+      clock_.Advance(static_cast<uint64_t>(frameMs));
       --frames;
       count += acted() ? 1 : 0;
     }
@@ -167,24 +171,26 @@ class KeyTapTest : public LoopTest {
     const char* name;
     SDL_Scancode key;
     std::function<bool(KeyTapTest&)> acted;  // the frame just drawn acted on the key
-    int heldActs;                            // frames that act while it is held for five
+    bool oncePerPress;  // acts once a press (else in every frame while the key is down)
   };
   static std::vector<Reader> Readers() {
     auto posted = [](uint32_t bit) {
       return [bit](KeyTapTest& t) { return t.gd().inputCode == kKeyActionCode && (t.gd().inputArg & bit) != 0; };
     };
     return {
-        // The picture key: one picture a press, however long it is held.
-        {"F6", SDL_SCANCODE_F6, [](KeyTapTest& t) { return t.Changed(t.gd().shotNumber, t.shots_); }, 1},
+        {"F6", SDL_SCANCODE_F6, [](KeyTapTest& t) { return t.Changed(t.gd().shotNumber, t.shots_); }, true},
         {"the minimap key", SDL_SCANCODE_KP_DIVIDE,
-         [](KeyTapTest& t) { return t.Changed(static_cast<int>(t.gd().minimapRange), t.range_); }, 5},
-        {"Esc", SDL_SCANCODE_ESCAPE, posted(0x2000), 5},
-        {"Enter", SDL_SCANCODE_RETURN, posted(0x1000), 5},
-        {"a walking key", SDL_SCANCODE_W, [](KeyTapTest& t) { return t.gd().keyboardWalking == 1; }, 5},
-        {"a camera key", SDL_SCANCODE_Q, posted(0x10), 5},
+         [](KeyTapTest& t) { return t.Changed(static_cast<int>(t.gd().minimapRange), t.range_); }, true},
+        {"the other minimap key", SDL_SCANCODE_KP_MULTIPLY,
+         [](KeyTapTest& t) { return t.Changed(static_cast<int>(t.gd().minimapRange), t.range_); }, true},
+        {"Esc", SDL_SCANCODE_ESCAPE, posted(0x2000), true},
+        {"Enter", SDL_SCANCODE_RETURN, posted(0x1000), true},
+        {"a walking key", SDL_SCANCODE_W, [](KeyTapTest& t) { return t.gd().keyboardWalking == 1; }, false},
+        {"a camera key", SDL_SCANCODE_Q, posted(0x10), false},
+        {"a zoom key", SDL_SCANCODE_KP_MINUS, posted(0x100), false},
         // The arrows move the camera by the mailbox's arrow flags (and walk the hero).
         {"an arrow", SDL_SCANCODE_UP,
-         [](KeyTapTest& t) { return t.gd().inputCode != kKeyActionCode && (t.gd().inputFlags & 0x10) != 0; }, 5},
+         [](KeyTapTest& t) { return t.gd().inputCode != kKeyActionCode && (t.gd().inputFlags & 0x10) != 0; }, false},
     };
   }
   bool Changed(int now, int& last) {
@@ -194,6 +200,7 @@ class KeyTapTest : public LoopTest {
   }
   void Begin() {
     EnterWorld();
+    gd().minimapRange = 400.0f;  // room to step either way
     shots_ = gd().shotNumber;
     range_ = static_cast<int>(gd().minimapRange);
     Frames(3, [] { return false; });
@@ -204,6 +211,7 @@ class KeyTapTest : public LoopTest {
 
 TEST_F(KeyTapTest, AKeyTappedBetweenTwoFramesIsTakenOnceByEachReader) {
   ASSERT_NE(engine().m_KeyHook, nullptr);
+  clock_.SetAutoStep(0);
   for (const Reader& r : Readers()) {
     SCOPED_TRACE(r.name);
     Begin();
@@ -213,12 +221,65 @@ TEST_F(KeyTapTest, AKeyTappedBetweenTwoFramesIsTakenOnceByEachReader) {
   }
 }
 
-TEST_F(KeyTapTest, AKeyHeldActsAsBeforeAndStopsWhenLetGo) {
+// A person's tap lasts some tens of milliseconds, a quick one (xdotool's) a few: at 60 frames a
+// second and at 10, frames are drawn between its press and its release. A key acted on once a
+// press acts once all the same; one acted on while held acts in the frames it was down.
+TEST_F(KeyTapTest, AKeyTappedAcrossFramesActsOnceAPressAtAnyFrameRate) {
+  clock_.SetAutoStep(0);
+  for (int frameMs : {16, 100, 200}) {
+    for (int downFrames = 1; (downFrames + 1) * frameMs < static_cast<int>(GameView::kClickRepeatDelayMs);
+         ++downFrames) {
+      for (const Reader& r : Readers()) {
+        SCOPED_TRACE(std::string(r.name) + ", a frame every " + std::to_string(frameMs) + " ms, down for " +
+                     std::to_string(downFrames) + " frames");
+        Begin();
+        Key(r.key, true);
+        int acted = Frames(downFrames, [&] { return r.acted(*this); }, frameMs);
+        Key(r.key, false);
+        acted += Frames(6, [&] { return r.acted(*this); }, frameMs);
+        if (r.oncePerPress) {
+          EXPECT_EQ(acted, 1);
+        } else {
+          EXPECT_GE(acted, downFrames);
+          EXPECT_LE(acted, downFrames + 1);
+        }
+      }
+    }
+  }
+}
+
+// A busy machine: the loop takes a quick tap's release only after a frame longer than the tap, and
+// a message that came before the release (a paint, the pointer's move) is taken first. The key is
+// let go all the same, though the keyboard the loop has taken shows it down: it does not act again
+// as a key held on.
+TEST_F(KeyTapTest, AQuickTapWhoseReleaseTheBusyLoopTakesLateActsOnce) {
+  clock_.SetAutoStep(0);
+  for (const Reader& r : Readers()) {
+    if (!r.oncePerPress) continue;
+    SCOPED_TRACE(r.name);
+    Begin();
+    Key(r.key, true);
+    int acted = Frames(1, [&] { return r.acted(*this); }, 200);
+    // The frame was slow: the tap's release came during it, after a message for the window.
+    PostMessageA(window_, WM_USER + 7, 0, 0);
+    Key(r.key, false);
+    clock_.Advance(GameView::kClickRepeatDelayMs);
+    acted += Frames(4, [&] { return r.acted(*this); }, 200);
+    EXPECT_EQ(acted, 1);
+  }
+}
+
+// Held on past a tap, a key acted on once a press acts again in every frame while it is held (F6
+// at every pass), as the keyboard map posts a held key's request at every pass; let go, it stops.
+TEST_F(KeyTapTest, AKeyHeldOnActsWhileHeldAndStopsWhenLetGo) {
+  clock_.SetAutoStep(0);
   for (const Reader& r : Readers()) {
     SCOPED_TRACE(r.name);
     Begin();
     Key(r.key, true);
-    EXPECT_EQ(Frames(5, [&] { return r.acted(*this); }), r.heldActs);
+    EXPECT_EQ(Frames(5, [&] { return r.acted(*this); }), r.oncePerPress ? 1 : 5);
+    clock_.Advance(GameView::kClickRepeatDelayMs);
+    EXPECT_EQ(Frames(5, [&] { return r.acted(*this); }), 5);
     Key(r.key, false);
     EXPECT_EQ(Frames(6, [&] { return r.acted(*this); }), 0) << "the key acts after it was let go";
   }
@@ -484,10 +545,16 @@ TEST_F(LoopTest, SixteenMillisecondFramesFireThe33MsTimerEveryThirdFrame) {
   EXPECT_EQ(fired, (std::vector<int>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
 }
 
-TEST_F(LoopTest, F6HeldForTenPassesWritesOneScreenshotNumberedOn) {
+// F6 held for ten passes within a tap's time writes one picture, numbered on; held on past it, one
+// at every pass.
+TEST_F(LoopTest, F6HeldForTenPassesWritesOneScreenshotNumberedOnAndHeldOnOneAPass) {
+  clock_.SetAutoStep(0);
   gd().shotNumber = 4;
   input_.held[VK_F1 + 5] = true;
-  for (int i = 0; i < 10; ++i) Pass();
+  for (int i = 0; i < 10; ++i) {
+    Pass();
+    clock_.Advance(16);
+  }
   EXPECT_EQ(gd().shotNumber, 5);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.File("Picture"))) {
@@ -499,6 +566,13 @@ TEST_F(LoopTest, F6HeldForTenPassesWritesOneScreenshotNumberedOn) {
   input_.held[VK_F1 + 5] = true;
   Pass();
   EXPECT_EQ(gd().shotNumber, 6);
+  clock_.Advance(GameView::kClickRepeatDelayMs);
+  for (int i = 0; i < 3; ++i) Pass();
+  EXPECT_EQ(gd().shotNumber, 9);
+  input_.held[VK_F1 + 5] = false;
+  Pass();
+  Pass();
+  EXPECT_EQ(gd().shotNumber, 9);
 }
 
 // An F6 picture that is not written is told as a save is: the picture named, and why (the data

@@ -651,6 +651,29 @@ TEST_F(WindowTest, AKeyWhoseReleaseWaitsIsUpForTheTakesAfterItsPress) {
   }
 }
 
+TEST_F(WindowTest, AKeyLetGoIsToldBeforeItsReleaseIsTaken) {
+  // The release the window system has brought counts, also before the queue is read again; a
+  // release that a later press follows in the queue does too, and a press alone does not.
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "kept by a hook" : "sent to the window");
+    HHOOK hook = hooked ? SetWindowsHookExA(WH_KEYBOARD, SwallowingHook, nullptr, 0) : nullptr;
+    PushKey(true, SDL_SCANCODE_KP_MULTIPLY, SdlId());
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(qv::KeyReleaseWaiting(0x37)) << "a key held is let go";
+    ASSERT_TRUE(PostMessageA(window_, WM_USER + 3, 0, 0));  // a message before the release
+    PushKey(false, SDL_SCANCODE_KP_MULTIPLY, SdlId());
+    PushKey(true, SDL_SCANCODE_KP_MULTIPLY, SdlId());
+    EXPECT_TRUE(qv::KeyReleaseWaiting(0x37));
+    EXPECT_FALSE(qv::KeyReleaseWaiting(0x10)) << "another key is let go";
+    TakeAll(0x37);
+    EXPECT_FALSE(qv::KeyReleaseWaiting(0x37)) << "the second press is let go";
+    PushKey(false, SDL_SCANCODE_KP_MULTIPLY, SdlId());
+    TakeAll(0x37);
+    if (hook) UnhookWindowsHookEx(hook);
+  }
+}
+
 TEST_F(WindowTest, GetAsyncKeyStateTellsOfATapBetweenTwoCallsOnce) {
   // Bit 0: pressed since the last call for the key, however short the press; 0x8000 while down.
   for (const bool hooked : {false, true}) {
