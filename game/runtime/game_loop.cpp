@@ -455,6 +455,9 @@ void MainDialog::ReadKeyboardControl() {
   }
   if (!gd.keyboardControl || gd.eventControl != 0 || gd.inputMode == MODE_EVENT || gd.battle.battleState > 0 ||
       (gd.sessionFlag == 1 && gd.screen == 1) || view.EditorTakesKeyboard()) {
+    // A press the map does not take now is someone else's (an event's, a screen's, the editor's
+    // window's): it is not kept for a later frame.
+    m_PressKeysAwaitFrame = 0;
     return;
   }
   gd.keyboardWalking = 0;
