@@ -144,6 +144,55 @@ void NeedGlyphs(const std::string& text) {
   }
 }
 
+// A text in lines at most `width` pixels wide as the editor's font draws them, whole: a line ends
+// at a line break, at a space or between Chinese characters (a closing mark never starts a line),
+// and inside a run of Latin letters, digits and signs (a file's path) only where no break before
+// the run fits on the line.
+std::vector<std::string> WrapToWidth(const std::string& text, float width) {
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  auto wide = [](unsigned c) { return c >= 0x2E80; };
+  auto closing = [](unsigned c) {
+    static const char32_t kMarks[] = U"，。、；：！？）」』】》〉";
+    for (const char32_t* m = kMarks; *m; ++m)
+      if (c == unsigned(*m)) return true;
+    return false;
+  };
+  std::vector<std::string> lines;
+  const char* const begin = text.c_str();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p < end) {
+    const char* line = p;
+    const char* cut = nullptr;  // the last place on this line where it may end
+    unsigned prev = 0;
+    while (p < end) {
+      unsigned c = 0;
+      const int n = std::max(1, ImTextCharFromUtf8(&c, p, end));
+      if (c == '\n') break;
+      if (p > line && (c == ' ' || prev == ' ' || ((wide(c) || wide(prev)) && !closing(c)))) cut = p;
+      if (p > line && font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, p + n).x > width) {
+        // A run longer than the rest of the line that leaves it less than half full starts on it
+        // and is broken where the line ends.
+        if (!cut || font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, cut).x < width * 0.5f) cut = p;
+        break;
+      }
+      prev = c;
+      p += n;
+    }
+    if (p >= end || *p == '\n') {
+      lines.emplace_back(line, p);
+      if (p < end) ++p;
+      continue;
+    }
+    lines.emplace_back(line, cut);
+    p = cut;
+    while (p < end && *p == ' ') ++p;
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
 // A text field being drawn, for the library's edit callback: the field, and what was typed in this
 // frame before the field kept it.
 struct KeepingCall {
@@ -453,11 +502,19 @@ std::vector<CWnd*> ShownPopups() {
   return out;
 }
 
+// w's children from the lowest to the one on top: a later child stands over an earlier one, and a
+// status bar over them all (it reaches up over its neighbours with a long text).
+std::vector<CWnd*> StackOrder(const CWnd* w) {
+  std::vector<CWnd*> out(w->Children());
+  std::stable_partition(out.begin(), out.end(), [](const CWnd* c) { return c->Kind() != CTL_STATUSBAR; });
+  return out;
+}
+
 // The innermost window at (x, y), the window's client pixels, inside w (which holds the point): a
-// later child stands over an earlier one. Pop-ups are not looked into (they stand over all).
+// child stands over those before it in StackOrder. Pop-ups are not looked into (they stand over all).
 CWnd* InnermostAt(CWnd* w, int x, int y) {
   const POINT o = ClientOrigin(w);
-  const std::vector<CWnd*>& kids = w->Children();
+  const std::vector<CWnd*> kids = StackOrder(w);
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     CWnd* c = *it;
     if (!c->IsWindowVisible() || IsPopup(c) || PointerPassesThrough(c)) continue;
@@ -962,18 +1019,44 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
     }
     case CTL_STATUSBAR: {
       CStatusBar* sb = static_cast<CStatusBar*>(w);
-      dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(225, 225, 225, 255));
-      int left = 0;
+      // The row at the bar's bottom; the texts longer than their parts (as far as the bar is seen)
+      // stand whole in lines across the bar above it, and the bar reaches up as far as they need.
+      const float bottom = a.y + size.y;
+      const float rowTop = bottom - float(sb->RowHeight());
+      const float lineHeight = kFontSize + 3.0f;
       const std::vector<int>& edges = sb->Parts();
+      std::vector<bool> whole(edges.size(), true);
+      std::vector<std::string> lines;
+      int left = 0;
       for (size_t i = 0; i < edges.size(); ++i) {
         const std::string t = sb->GetText(int(i));
         NeedGlyphs(t);
+        const float room = std::min(float(edges[i]), size.x) - float(left) - 5.0f;
+        if (float(edges[i]) > float(left) && !t.empty() && ImGui::CalcTextSize(t.c_str()).x > room) {
+          whole[i] = false;
+          for (std::string& l : WrapToWidth(t, size.x - 12.0f)) lines.push_back(std::move(l));
+        }
+        left = edges[i];
+      }
+      const int raised = lines.empty() ? 0 : int(float(lines.size()) * lineHeight + 6.0f);
+      sb->Raise(raised);
+      const float top = rowTop - float(raised);
+      dl->AddRectFilled(ImVec2(a.x, top), ImVec2(a.x + size.x, bottom), IM_COL32(225, 225, 225, 255));
+      if (raised > 0) {
+        dl->AddLine(ImVec2(a.x, top), ImVec2(a.x + size.x, top), IM_COL32(160, 160, 160, 255));
+        for (size_t i = 0; i < lines.size(); ++i)
+          dl->AddText(ImVec2(a.x + 6.0f, top + 3.0f + float(i) * lineHeight), IM_COL32(0, 0, 0, 255), lines[i].c_str());
+      }
+      left = 0;
+      for (size_t i = 0; i < edges.size(); ++i) {
         const float l = a.x + float(left), rgt = a.x + float(edges[i]);
         if (rgt > l) {
-          dl->AddRect(ImVec2(l, a.y + 1), ImVec2(rgt, a.y + size.y - 1), IM_COL32(160, 160, 160, 255));
-          dl->PushClipRect(ImVec2(l, a.y), ImVec2(rgt - 2, a.y + size.y), true);
-          dl->AddText(ImVec2(l + 3, a.y + 4), IM_COL32(0, 0, 0, 255), t.c_str());
-          dl->PopClipRect();
+          dl->AddRect(ImVec2(l, rowTop + 1), ImVec2(rgt, bottom - 1), IM_COL32(160, 160, 160, 255));
+          if (whole[i]) {
+            dl->PushClipRect(ImVec2(l, rowTop), ImVec2(rgt - 2, bottom), true);
+            dl->AddText(ImVec2(l + 3, rowTop + 4), IM_COL32(0, 0, 0, 255), sb->GetText(int(i)).c_str());
+            dl->PopClipRect();
+          }
         }
         left = edges[i];
       }
@@ -995,7 +1078,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
 
 // The children that are not pop-ups (those are drawn over everything, DrawPopups).
 void DrawChildren(CWnd* w, ImVec2 origin) {
-  for (CWnd* c : std::vector<CWnd*>(w->Children()))
+  for (CWnd* c : StackOrder(w))
     if (!IsPopup(c)) DrawWindow(c, origin);
 }
 
@@ -1297,7 +1380,7 @@ class ImGuiModalService : public ModalService {
     NeedGlyphs("是否");
     // Enter is yes, Esc no.
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
-      ImGui::TextUnformatted(text.c_str());
+      DialogText(text);
       if (DialogButton("是", ImVec2(80, 0))) return kOkAnswer;
       ImGui::SameLine();
       if (DialogButton("否", ImVec2(80, 0))) return kCancelAnswer;
@@ -1311,7 +1394,7 @@ class ImGuiModalService : public ModalService {
     for (const char* l : labels) NeedGlyphs(l);
     // Enter saves, Esc stays (取消).
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
-      ImGui::TextUnformatted(text.c_str());
+      DialogText(text);
       ImGui::Dummy(ImVec2(0, 6));
       for (int i = 0; i < 3; ++i) {
         if (i > 0) ImGui::SameLine();
@@ -1326,6 +1409,17 @@ class ImGuiModalService : public ModalService {
   // The answers of a dialog: OK (Enter), cancel (Esc, the dialog's end without an answer) and a
   // third button's.
   static constexpr int kOkAnswer = 1, kCancelAnswer = 2, kOtherAnswer = 3;
+
+  // A dialog's text in lines no wider than most message boxes, all of it inside the window (a
+  // question naming a long path included).
+  static void DialogText(const std::string& text) {
+    const float most = std::min(560.0f, ImGui::GetIO().DisplaySize.x - 60.0f);
+    ImGui::BeginGroup();
+    for (const std::string& line : WrapToWidth(text, most)) ImGui::TextUnformatted(line.c_str());
+    ImGui::EndGroup();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    g->dialogItems["##text"] = RECT{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+  }
 
   // A button of a dialog; its place is kept for the tests.
   static bool DialogButton(const char* label, const ImVec2& size) {
