@@ -699,7 +699,8 @@ bool GameView::EditorViewHasMouse(const MSG& msg) const {
   }
   // The drawn editor knows what lies over the view (its dialogs, menus, drop-down lists): a click
   // belongs to the topmost window under the pointer only.
-  if (EditorDrawingInstalled()) return EditorViewOwnsMouse(msg.message, msg.wParam, msg.lParam);
+  if (EditorDrawingInstalled())
+    return EditorViewOwnsMouse(msg.message, msg.wParam, msg.lParam, msg.time ? msg.time : GetTickCount());
   const int x = static_cast<int16_t>(LOWORD(msg.lParam)), y = static_cast<int16_t>(HIWORD(msg.lParam));
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }

@@ -23,6 +23,7 @@
 #include "d3d8/backend.h"
 #include "mfc/afxctl.h"
 #include "mfc/afxdlgs.h"
+#include "win32/clock.h"
 #include "win32/text.h"
 #include "win32/text_input.h"
 #include "win32/quit.h"
@@ -44,6 +45,21 @@ struct InputEvent {
 };
 
 class ImGuiModalService;
+
+// What stands over the 3-D view in one picture: everywhere (a modal dialog, an open menu or
+// drop-down list) or in these rectangles (the window's client pixels); and since when the picture
+// was on the screen (GetTickCount's clock).
+struct ViewCover {
+  DWORD shown = 0;
+  bool everywhere = false;
+  std::vector<RECT> rects;
+  bool SameAs(const ViewCover& o) const {
+    if (everywhere != o.everywhere || rects.size() != o.rects.size()) return false;
+    for (size_t i = 0; i < rects.size(); ++i)
+      if (std::memcmp(&rects[i], &o.rects[i], sizeof(RECT)) != 0) return false;
+    return true;
+  }
+};
 
 struct Drawing {
   HWND window = nullptr;
@@ -97,6 +113,14 @@ struct Drawing {
   bool wheelUsed = false;          // a list took this frame's wheel
   bool viewPress[3] = {};          // the last press of each button fell on the 3-D view
   bool buttonHeld[3] = {};
+  // What stood over the 3-D view in the pictures shown lately, each from when it was on the screen
+  // (the oldest the one in force a while ago), and in the picture built last; the last press a
+  // window took (not the view) and when and where it was made.
+  std::deque<ViewCover> covers;
+  ViewCover builtCover;
+  bool windowPressSeen = false;
+  DWORD windowPressTime = 0;
+  int windowPressX = 0, windowPressY = 0;
   std::string clipboard;       // the system clipboard's text as last read
   // The number field being drawn, while the library may paste into it; a paste into it that the
   // field refused whole, and the text it would have left there.
@@ -1159,6 +1183,72 @@ void DrawMenu(const std::vector<MENU_ITEM>& items) {
   }
 }
 
+// The 3-D view's window, or null.
+CWnd* ViewWindow() {
+  std::function<CWnd*(CWnd*)> find = [&](CWnd* w) -> CWnd* {
+    for (CWnd* c : w->Children()) {
+      if (c->Kind() == CTL_VIEW && c->GetDlgCtrlID() == g->viewId) return c;
+      if (CWnd* f = find(c)) return f;
+    }
+    return nullptr;
+  };
+  return g->root ? find(g->root) : nullptr;
+}
+
+// What stands over the 3-D view in the picture built now: a modal dialog, a menu or a drop-down
+// list everywhere; the pop-ups shown, and the windows that stand over the view or over a window
+// holding it (those after it in StackOrder: the status bar reaching up), where they are.
+ViewCover CoverOfView() {
+  ViewCover c;
+  c.everywhere = g->modalBody ||
+                 (g->ready && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+  if (c.everywhere || !g->root) return c;
+  for (CWnd* p : ShownPopups()) c.rects.push_back(PlaceOf(p));
+  for (const CWnd* w = ViewWindow(); w && w->GetParent(); w = w->GetParent()) {
+    const std::vector<CWnd*> kids = StackOrder(w->GetParent());
+    for (auto it = std::find(kids.begin(), kids.end(), w); it != kids.end(); ++it)
+      if (*it != w && (*it)->IsWindowVisible() && !IsPopup(*it) && !PointerPassesThrough(*it))
+        c.rects.push_back(PlaceOf(*it));
+  }
+  return c;
+}
+
+// The picture built last is on the screen now: what stands over the view in it, from now on. The
+// pictures of the last seconds are kept (and the one in force before them).
+void NoteCoverShown() {
+  const DWORD now = GetTickCount();
+  if (g->covers.empty() || !g->covers.back().SameAs(g->builtCover)) {
+    g->covers.push_back(g->builtCover);
+    g->covers.back().shown = now;
+  }
+  while (g->covers.size() > 64 || (g->covers.size() > 1 && int32_t(now - g->covers[1].shown) > 5000))
+    g->covers.pop_front();
+}
+
+// How long a person still aims at what a picture showed after the next one replaced it.
+constexpr DWORD kAimMs = 300;
+
+// Whether something stood over the view at (x, y) in a picture a person could still see when the
+// press made at `time` came, or in any shown since.
+bool CoveredSince(int x, int y, DWORD time) {
+  for (size_t i = 0; i < g->covers.size(); ++i) {
+    const ViewCover& c = g->covers[i];
+    if (i + 1 < g->covers.size() && int32_t(g->covers[i + 1].shown + kAimMs - time) <= 0) continue;
+    if (c.everywhere) return true;
+    for (const RECT& r : c.rects)
+      if (Contains(r, x, y)) return true;
+  }
+  return false;
+}
+
+// Whether a press made at `time` at (x, y) is the second of a double click whose first a window
+// took (one that closed the window under it, a dialog's button).
+bool FollowsWindowPress(DWORD time, int x, int y) {
+  return g->windowPressSeen && std::abs(int64_t(int32_t(time - g->windowPressTime))) <= int64_t(GetDoubleClickTime()) &&
+         std::abs(x - g->windowPressX) <= qv::DoubleClickRule::kSlop &&
+         std::abs(y - g->windowPressY) <= qv::DoubleClickRule::kSlop;
+}
+
 // One frame of the whole window into the bound framebuffer; `takeInput`: with the next of the
 // waiting input (a frame drawn again over the same input takes none).
 void DrawFrame(int winW, int winH, bool takeInput = true) {
@@ -1255,6 +1345,7 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   int modalResult = 0;
   if (g->modalBody) modalResult = g->modalBody();
   (void)modalResult;
+  g->builtCover = CoverOfView();
   ImGui::Render();
   io.KeyRepeatDelay = repeatDelay;
   g->drawing = false;
@@ -1304,6 +1395,7 @@ void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, 
   DrawFrame(ww, wh);
   if (g->fontDirty) DrawFrame(ww, wh, false);
   RenderFrameData();
+  NoteCoverShown();
 }
 
 // After the device has put a picture up, out of its lock: what the picture's input does is carried
@@ -1329,6 +1421,7 @@ void Presented(IDirect3DDevice8* device, void*) {
     g->presentingAgain = true;
     qv::PresentAgain(device);
     g->presentingAgain = false;
+    NoteCoverShown();
   }
 }
 
@@ -1767,20 +1860,29 @@ bool EditorViewHasPointer(int x, int y) {
   return ViewIsTopmostAt(x, y);
 }
 
-bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
+bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam, DWORD time) {
   if (!g) return false;
   const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
   switch (message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
-      // A press belongs to the window on top where it lands; its release and the moves while it
-      // is held go with it.
+      // A press belongs to the window on top where it lands, as the person saw it when pressing
+      // (the loop may take it after the pictures moved on); its release and the moves while it is
+      // held go with it.
       const int b = ButtonOf(message);
       g->pointerX = x;
       g->pointerY = y;
       // A press in a pop-up puts it on top (Esc then closes it).
       if (g->root && !g->modalBody)
         if (CWnd* popup = PopupOf(WindowAtPoint(x, y))) popup->Activate();
-      g->viewPress[b] = ViewIsTopmostAt(x, y);
+      const bool left = b == 0;
+      g->viewPress[b] =
+          ViewIsTopmostAt(x, y) && !CoveredSince(x, y, time) && !(left && FollowsWindowPress(time, x, y));
+      if (left && !g->viewPress[b]) {
+        g->windowPressSeen = true;
+        g->windowPressTime = time;
+        g->windowPressX = x;
+        g->windowPressY = y;
+      }
       g->buttonHeld[b] = true;
       return g->viewPress[b];
     }
@@ -1940,6 +2042,7 @@ void DrawEditorFrameNow() {
   if (g->fontDirty) DrawFrame(ww, wh, false);
   RenderFrameData();
   SDL_GL_SwapWindow(g->sdl);
+  NoteCoverShown();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
