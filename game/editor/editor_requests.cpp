@@ -386,13 +386,20 @@ void GameView::RunEditorTool() {
       }
       ResetInteraction();
       break;
+    // The tools stand over the 3-D view: its tab comes up first, whichever tab the menu was chosen on.
     case TOOL_IMPORT:
       ResetInteraction();
-      if (m_Editor) m_Editor->m_GameView.ShowDatabaseDialog();
+      if (m_Editor) {
+        m_Editor->ShowViewTab();
+        m_Editor->m_GameView.ShowDatabaseDialog();
+      }
       break;
     case TOOL_ATTRIB:
       ResetInteraction();
-      if (m_Editor) m_Editor->m_GameView.ShowGameAttribDialog();
+      if (m_Editor) {
+        m_Editor->ShowViewTab();
+        m_Editor->m_GameView.ShowGameAttribDialog();
+      }
       break;
     default: break;
   }
@@ -732,6 +739,11 @@ bool GameView::EditorTakesKeyboard() const {
   for (const auto& k : kKeys)
     if (keys[k[0]] != 0 && EditorTakesKey(k[1])) return true;
   return false;
+}
+
+bool GameView::EditorToolShown() const {
+  return m_Editor &&
+         (m_Editor->m_GameView.m_Database.IsWindowVisible() || m_Editor->m_GameView.m_GameAttrib.IsWindowVisible());
 }
 
 SIZE GameView::EditorWindowSize() const {

@@ -151,7 +151,7 @@ void GameView::RunActionRequest() {
       } else if (editorLayer && (mods & 1)) {
         gd.inputMode = MODE_EDIT;
         gd.inputCode = 13;
-      } else if (gd.hoverScreen == 0 && gd.talkKind == 0 && m_LeftOrigin == PressOrigin::World) {
+      } else if (gd.hoverScreen == 0 && gd.talkKind == 0 && m_LeftOrigin == PressOrigin::World && !EditorToolShown()) {
         // A press that began on a line, a panel or a question stays with it: once that is gone
         // it walks nobody and opens nothing.
         e.InitPick(mx, my);
