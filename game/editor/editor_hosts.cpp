@@ -580,6 +580,13 @@ void EditorMainDialog::RecheckFileLines() {
 
 void EditorMainDialog::ShowAbout() { m_About.Open(this); }
 
+void EditorMainDialog::ShowViewTab() {
+  if (!m_Tab.IsWindow() || m_Tab.GetCurSel() == 0) return;
+  m_IgnoreTabChange = false;
+  m_Tab.SetCurSel(0);
+  TabChanged();
+}
+
 void EditorMainDialog::OnCommand(int id, int, CWnd* control) {
   if (control == nullptr && onCommand) onCommand(id);
 }

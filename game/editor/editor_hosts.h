@@ -144,6 +144,8 @@ class EditorMainDialog : public CDialog {
   void RecheckFileLines();
   // The About box over the window.
   void ShowAbout();
+  // Tab 0 (the 3-D view and its panels) is shown, as a click on it shows it.
+  void ShowViewTab();
   // A database or set file was read (the reader puts the selections back at the first records):
   // every open list and page shows the tables as read and their current records; the BOX page's
   // command editor and point dialogs, which worked on a command or BOX of the data before, close

@@ -431,13 +431,20 @@ void GameView::RunEditorTool() {
       }
       ResetInteraction();
       break;
+    // The tools stand over the 3-D view: its tab comes up first, whichever tab the menu was chosen on.
     case TOOL_IMPORT:
       ResetInteraction();
-      if (m_Editor) m_Editor->m_GameView.ShowDatabaseDialog();
+      if (m_Editor) {
+        m_Editor->ShowViewTab();
+        m_Editor->m_GameView.ShowDatabaseDialog();
+      }
       break;
     case TOOL_ATTRIB:
       ResetInteraction();
-      if (m_Editor) m_Editor->m_GameView.ShowGameAttribDialog();
+      if (m_Editor) {
+        m_Editor->ShowViewTab();
+        m_Editor->m_GameView.ShowGameAttribDialog();
+      }
       break;
     default: break;
   }
@@ -753,7 +760,8 @@ bool GameView::EditorViewHasMouse(const MSG& msg) const {
   }
   // The drawn editor knows what lies over the view (its dialogs, menus, drop-down lists): a click
   // belongs to the topmost window under the pointer only.
-  if (EditorDrawingInstalled()) return EditorViewOwnsMouse(msg.message, msg.wParam, msg.lParam);
+  if (EditorDrawingInstalled())
+    return EditorViewOwnsMouse(msg.message, msg.wParam, msg.lParam, msg.time ? msg.time : GetTickCount());
   const int x = static_cast<int16_t>(LOWORD(msg.lParam)), y = static_cast<int16_t>(HIWORD(msg.lParam));
   return x >= m_ViewRect.left && x < m_ViewRect.right && y >= m_ViewRect.top && y < m_ViewRect.bottom;
 }
@@ -785,6 +793,11 @@ bool GameView::EditorTakesKeyboard() const {
   for (const auto& k : kKeys)
     if (keys[k[0]] != 0 && EditorTakesKey(k[1])) return true;
   return false;
+}
+
+bool GameView::EditorToolShown() const {
+  return m_Editor &&
+         (m_Editor->m_GameView.m_Database.IsWindowVisible() || m_Editor->m_GameView.m_GameAttrib.IsWindowVisible());
 }
 
 SIZE GameView::EditorWindowSize() const {

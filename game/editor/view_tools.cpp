@@ -142,6 +142,9 @@ bool OutlineFilterPasses(const GAME_DATA& gd, const EVENT_BOX& box) {
 
 int ViewToolRequest(uint32_t m, bool used) {
   if ((m & 1) && (m & 2)) return used ? 14 : 0;
+  // Ctrl + Shift turns the BOX as Alt does: window managers take a drag with Alt for moving and
+  // sizing windows, and leave this one alone.
+  if ((m & 2) && (m & 4)) return 13;
   if (m & 2) return used ? 12 : 10;
   if (m & 4) return 15;
   if (m & 1) return 13;

@@ -32,5 +32,6 @@ bool OutlineFilterPasses(const GAME_DATA& gd, const EVENT_BOX& box);
 void DrawViewMarks(QUORVEX& engine, const std::vector<VIEW_MARK>& marks);
 
 // The view-tool request of a left click in the event layer by the modifier bits of inputFlags
-// (Alt 1, Ctrl 2, Shift 4), or 0 for none: copy 14, new 10 / move 12, resize 15, rotate 13.
+// (Alt 1, Ctrl 2, Shift 4), or 0 for none: copy 14 (Ctrl + Alt), rotate 13 (Ctrl + Shift), new 10
+// / move 12 (Ctrl), resize 15 (Shift), rotate 13 (Alt).
 int ViewToolRequest(uint32_t modifiers, bool currentBoxUsed);

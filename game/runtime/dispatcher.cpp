@@ -6,6 +6,7 @@
 
 #include "data/party.h"
 #include "editor/test_panel_lists.h"
+#include "editor/view_tools.h"
 #include "runtime/event_common.h"
 #include "runtime/main_dialog.h"
 #include "win32/text.h"
@@ -137,21 +138,13 @@ void GameView::RunActionRequest() {
     gd.hintListShown = 0;
     if (FreeToAct(gd) && MapScreen(gd)) {
       const uint32_t mods = gd.inputFlags & 7;
-      if (editorLayer && (mods & 1) && (mods & 2)) {
-        if (curType != 0) {
+      if (editorLayer && mods != 0) {
+        // The view tools' gestures (a click with a modifier held in the event layer).
+        if (const int tool = ViewToolRequest(mods, curType != 0)) {
           gd.inputMode = MODE_EDIT;
-          gd.inputCode = 14;
+          gd.inputCode = uint32_t(tool);
         }
-      } else if (editorLayer && (mods & 2)) {
-        gd.inputMode = MODE_EDIT;
-        gd.inputCode = curType != 0 ? 12 : 10;
-      } else if (editorLayer && (mods & 4)) {
-        gd.inputMode = MODE_EDIT;
-        gd.inputCode = 15;
-      } else if (editorLayer && (mods & 1)) {
-        gd.inputMode = MODE_EDIT;
-        gd.inputCode = 13;
-      } else if (gd.hoverScreen == 0 && gd.talkKind == 0 && m_LeftOrigin == PressOrigin::World) {
+      } else if (gd.hoverScreen == 0 && gd.talkKind == 0 && m_LeftOrigin == PressOrigin::World && !EditorToolShown()) {
         // A press that began on a line, a panel or a question stays with it: once that is gone
         // it walks nobody and opens nothing.
         e.InitPick(mx, my);

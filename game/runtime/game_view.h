@@ -627,6 +627,9 @@ class GameView : public GameFileHost {
   bool EditorViewHasMouse(const MSG& msg) const;
   // True while the author types into one of the editor's fields: the keys are the field's.
   bool EditorTakesKeyboard() const;
+  // True while a tool window of the editor stands over the 3-D view (the import tool, the test-play
+  // set-up): a click in the view beside it walks nobody, talks to nobody and opens nothing.
+  bool EditorToolShown() const;
   // An input message only the editor's drawn controls act on (a press or release on them, a key
   // typed into a field): they keep it in their own queue and take each press and release in a
   // frame of its own, so the loop holds no frame for it.

@@ -648,6 +648,16 @@ std::string CStatusBar::GetText(int part) const {
   return m_Texts[size_t(part)];
 }
 
+int CStatusBar::RowHeight() const { return int(GetWindowRect().bottom - GetWindowRect().top) - m_Raised; }
+
+void CStatusBar::Raise(int pixels) {
+  if (!IsWindow() || pixels < 0 || pixels == m_Raised) return;
+  RECT r = GetWindowRect();
+  r.top = r.bottom - RowHeight() - pixels;
+  m_Raised = pixels;
+  MoveWindow(r);
+}
+
 namespace {
 bool FindItem(const std::vector<MENU_ITEM>& items, int id) {
   for (const MENU_ITEM& m : items)

@@ -540,6 +540,10 @@ class CScrollBar : public CWnd {
   int m_Min = 0, m_Max = 100, m_Pos = 0;
 };
 
+// A status bar: parts along one row. A part's text longer than its part stands whole on lines
+// of its own above the row, and the bar reaches up over what lies above it as far as those lines
+// need (the drawing layer measures the texts and raises it): its rectangle grows upward, its
+// bottom and its row staying where they were made.
 class CStatusBar : public CWnd {
  public:
   CStatusBar() : CWnd(CTL_STATUSBAR) {}
@@ -548,10 +552,15 @@ class CStatusBar : public CWnd {
   // Part numbers outside the parts are ignored.
   void SetText(int part, const std::string& text);
   std::string GetText(int part) const;
+  // How far the bar reaches above its row, in pixels (0: the row alone), and its row's height.
+  int Raised() const { return m_Raised; }
+  int RowHeight() const;
+  void Raise(int pixels);
 
  private:
   std::vector<int> m_Edges;
   std::vector<std::string> m_Texts;
+  int m_Raised = 0;
 };
 
 // A menu bar: popups of items (id 0: a separator) and top-level commands.

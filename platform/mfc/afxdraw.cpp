@@ -23,6 +23,7 @@
 #include "d3d8/backend.h"
 #include "mfc/afxctl.h"
 #include "mfc/afxdlgs.h"
+#include "win32/clock.h"
 #include "win32/text.h"
 #include "win32/text_input.h"
 #include "win32/quit.h"
@@ -44,6 +45,21 @@ struct InputEvent {
 };
 
 class ImGuiModalService;
+
+// What stands over the 3-D view in one picture: everywhere (a modal dialog, an open menu or
+// drop-down list) or in these rectangles (the window's client pixels); and since when the picture
+// was on the screen (GetTickCount's clock).
+struct ViewCover {
+  DWORD shown = 0;
+  bool everywhere = false;
+  std::vector<RECT> rects;
+  bool SameAs(const ViewCover& o) const {
+    if (everywhere != o.everywhere || rects.size() != o.rects.size()) return false;
+    for (size_t i = 0; i < rects.size(); ++i)
+      if (std::memcmp(&rects[i], &o.rects[i], sizeof(RECT)) != 0) return false;
+    return true;
+  }
+};
 
 struct Drawing {
   HWND window = nullptr;
@@ -97,6 +113,14 @@ struct Drawing {
   bool wheelUsed = false;          // a list took this frame's wheel
   bool viewPress[3] = {};          // the last press of each button fell on the 3-D view
   bool buttonHeld[3] = {};
+  // What stood over the 3-D view in the pictures shown lately, each from when it was on the screen
+  // (the oldest the one in force a while ago), and in the picture built last; the last press a
+  // window took (not the view) and when and where it was made.
+  std::deque<ViewCover> covers;
+  ViewCover builtCover;
+  bool windowPressSeen = false;
+  DWORD windowPressTime = 0;
+  int windowPressX = 0, windowPressY = 0;
   std::string clipboard;       // the system clipboard's text as last read
   // The number field being drawn, while the library may paste into it; a paste into it that the
   // field refused whole, and the text it would have left there.
@@ -142,6 +166,55 @@ void NeedGlyphs(const std::string& text) {
     p += n;
     if (c >= 0x80 && c < 0x10000 && g->glyphs.insert(static_cast<ImWchar>(c)).second) g->fontDirty = true;
   }
+}
+
+// A text in lines at most `width` pixels wide as the editor's font draws them, whole: a line ends
+// at a line break, at a space or between Chinese characters (a closing mark never starts a line),
+// and inside a run of Latin letters, digits and signs (a file's path) only where no break before
+// the run fits on the line.
+std::vector<std::string> WrapToWidth(const std::string& text, float width) {
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  auto wide = [](unsigned c) { return c >= 0x2E80; };
+  auto closing = [](unsigned c) {
+    static const char32_t kMarks[] = U"，。、；：！？）」』】》〉";
+    for (const char32_t* m = kMarks; *m; ++m)
+      if (c == unsigned(*m)) return true;
+    return false;
+  };
+  std::vector<std::string> lines;
+  const char* const begin = text.c_str();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  while (p < end) {
+    const char* line = p;
+    const char* cut = nullptr;  // the last place on this line where it may end
+    unsigned prev = 0;
+    while (p < end) {
+      unsigned c = 0;
+      const int n = std::max(1, ImTextCharFromUtf8(&c, p, end));
+      if (c == '\n') break;
+      if (p > line && (c == ' ' || prev == ' ' || ((wide(c) || wide(prev)) && !closing(c)))) cut = p;
+      if (p > line && font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, p + n).x > width) {
+        // A run longer than the rest of the line that leaves it less than half full starts on it
+        // and is broken where the line ends.
+        if (!cut || font->CalcTextSizeA(size, FLT_MAX, 0.0f, line, cut).x < width * 0.5f) cut = p;
+        break;
+      }
+      prev = c;
+      p += n;
+    }
+    if (p >= end || *p == '\n') {
+      lines.emplace_back(line, p);
+      if (p < end) ++p;
+      continue;
+    }
+    lines.emplace_back(line, cut);
+    p = cut;
+    while (p < end && *p == ' ') ++p;
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
 }
 
 // A text field being drawn, for the library's edit callback: the field, and what was typed in this
@@ -453,11 +526,19 @@ std::vector<CWnd*> ShownPopups() {
   return out;
 }
 
+// w's children from the lowest to the one on top: a later child stands over an earlier one, and a
+// status bar over them all (it reaches up over its neighbours with a long text).
+std::vector<CWnd*> StackOrder(const CWnd* w) {
+  std::vector<CWnd*> out(w->Children());
+  std::stable_partition(out.begin(), out.end(), [](const CWnd* c) { return c->Kind() != CTL_STATUSBAR; });
+  return out;
+}
+
 // The innermost window at (x, y), the window's client pixels, inside w (which holds the point): a
-// later child stands over an earlier one. Pop-ups are not looked into (they stand over all).
+// child stands over those before it in StackOrder. Pop-ups are not looked into (they stand over all).
 CWnd* InnermostAt(CWnd* w, int x, int y) {
   const POINT o = ClientOrigin(w);
-  const std::vector<CWnd*>& kids = w->Children();
+  const std::vector<CWnd*> kids = StackOrder(w);
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
     CWnd* c = *it;
     if (!c->IsWindowVisible() || IsPopup(c) || PointerPassesThrough(c)) continue;
@@ -962,18 +1043,44 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
     }
     case CTL_STATUSBAR: {
       CStatusBar* sb = static_cast<CStatusBar*>(w);
-      dl->AddRectFilled(a, ImVec2(a.x + size.x, a.y + size.y), IM_COL32(225, 225, 225, 255));
-      int left = 0;
+      // The row at the bar's bottom; the texts longer than their parts (as far as the bar is seen)
+      // stand whole in lines across the bar above it, and the bar reaches up as far as they need.
+      const float bottom = a.y + size.y;
+      const float rowTop = bottom - float(sb->RowHeight());
+      const float lineHeight = kFontSize + 3.0f;
       const std::vector<int>& edges = sb->Parts();
+      std::vector<bool> whole(edges.size(), true);
+      std::vector<std::string> lines;
+      int left = 0;
       for (size_t i = 0; i < edges.size(); ++i) {
         const std::string t = sb->GetText(int(i));
         NeedGlyphs(t);
+        const float room = std::min(float(edges[i]), size.x) - float(left) - 5.0f;
+        if (float(edges[i]) > float(left) && !t.empty() && ImGui::CalcTextSize(t.c_str()).x > room) {
+          whole[i] = false;
+          for (std::string& l : WrapToWidth(t, size.x - 12.0f)) lines.push_back(std::move(l));
+        }
+        left = edges[i];
+      }
+      const int raised = lines.empty() ? 0 : int(float(lines.size()) * lineHeight + 6.0f);
+      sb->Raise(raised);
+      const float top = rowTop - float(raised);
+      dl->AddRectFilled(ImVec2(a.x, top), ImVec2(a.x + size.x, bottom), IM_COL32(225, 225, 225, 255));
+      if (raised > 0) {
+        dl->AddLine(ImVec2(a.x, top), ImVec2(a.x + size.x, top), IM_COL32(160, 160, 160, 255));
+        for (size_t i = 0; i < lines.size(); ++i)
+          dl->AddText(ImVec2(a.x + 6.0f, top + 3.0f + float(i) * lineHeight), IM_COL32(0, 0, 0, 255), lines[i].c_str());
+      }
+      left = 0;
+      for (size_t i = 0; i < edges.size(); ++i) {
         const float l = a.x + float(left), rgt = a.x + float(edges[i]);
         if (rgt > l) {
-          dl->AddRect(ImVec2(l, a.y + 1), ImVec2(rgt, a.y + size.y - 1), IM_COL32(160, 160, 160, 255));
-          dl->PushClipRect(ImVec2(l, a.y), ImVec2(rgt - 2, a.y + size.y), true);
-          dl->AddText(ImVec2(l + 3, a.y + 4), IM_COL32(0, 0, 0, 255), t.c_str());
-          dl->PopClipRect();
+          dl->AddRect(ImVec2(l, rowTop + 1), ImVec2(rgt, bottom - 1), IM_COL32(160, 160, 160, 255));
+          if (whole[i]) {
+            dl->PushClipRect(ImVec2(l, rowTop), ImVec2(rgt - 2, bottom), true);
+            dl->AddText(ImVec2(l + 3, rowTop + 4), IM_COL32(0, 0, 0, 255), sb->GetText(int(i)).c_str());
+            dl->PopClipRect();
+          }
         }
         left = edges[i];
       }
@@ -995,7 +1102,7 @@ void DrawWindow(CWnd* w, ImVec2 origin) {
 
 // The children that are not pop-ups (those are drawn over everything, DrawPopups).
 void DrawChildren(CWnd* w, ImVec2 origin) {
-  for (CWnd* c : std::vector<CWnd*>(w->Children()))
+  for (CWnd* c : StackOrder(w))
     if (!IsPopup(c)) DrawWindow(c, origin);
 }
 
@@ -1074,6 +1181,72 @@ void DrawMenu(const std::vector<MENU_ITEM>& items) {
     }
     ImGui::PopID();
   }
+}
+
+// The 3-D view's window, or null.
+CWnd* ViewWindow() {
+  std::function<CWnd*(CWnd*)> find = [&](CWnd* w) -> CWnd* {
+    for (CWnd* c : w->Children()) {
+      if (c->Kind() == CTL_VIEW && c->GetDlgCtrlID() == g->viewId) return c;
+      if (CWnd* f = find(c)) return f;
+    }
+    return nullptr;
+  };
+  return g->root ? find(g->root) : nullptr;
+}
+
+// What stands over the 3-D view in the picture built now: a modal dialog, a menu or a drop-down
+// list everywhere; the pop-ups shown, and the windows that stand over the view or over a window
+// holding it (those after it in StackOrder: the status bar reaching up), where they are.
+ViewCover CoverOfView() {
+  ViewCover c;
+  c.everywhere = g->modalBody ||
+                 (g->ready && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
+  if (c.everywhere || !g->root) return c;
+  for (CWnd* p : ShownPopups()) c.rects.push_back(PlaceOf(p));
+  for (const CWnd* w = ViewWindow(); w && w->GetParent(); w = w->GetParent()) {
+    const std::vector<CWnd*> kids = StackOrder(w->GetParent());
+    for (auto it = std::find(kids.begin(), kids.end(), w); it != kids.end(); ++it)
+      if (*it != w && (*it)->IsWindowVisible() && !IsPopup(*it) && !PointerPassesThrough(*it))
+        c.rects.push_back(PlaceOf(*it));
+  }
+  return c;
+}
+
+// The picture built last is on the screen now: what stands over the view in it, from now on. The
+// pictures of the last seconds are kept (and the one in force before them).
+void NoteCoverShown() {
+  const DWORD now = GetTickCount();
+  if (g->covers.empty() || !g->covers.back().SameAs(g->builtCover)) {
+    g->covers.push_back(g->builtCover);
+    g->covers.back().shown = now;
+  }
+  while (g->covers.size() > 64 || (g->covers.size() > 1 && int32_t(now - g->covers[1].shown) > 5000))
+    g->covers.pop_front();
+}
+
+// How long a person still aims at what a picture showed after the next one replaced it.
+constexpr DWORD kAimMs = 300;
+
+// Whether something stood over the view at (x, y) in a picture a person could still see when the
+// press made at `time` came, or in any shown since.
+bool CoveredSince(int x, int y, DWORD time) {
+  for (size_t i = 0; i < g->covers.size(); ++i) {
+    const ViewCover& c = g->covers[i];
+    if (i + 1 < g->covers.size() && int32_t(g->covers[i + 1].shown + kAimMs - time) <= 0) continue;
+    if (c.everywhere) return true;
+    for (const RECT& r : c.rects)
+      if (Contains(r, x, y)) return true;
+  }
+  return false;
+}
+
+// Whether a press made at `time` at (x, y) is the second of a double click whose first a window
+// took (one that closed the window under it, a dialog's button).
+bool FollowsWindowPress(DWORD time, int x, int y) {
+  return g->windowPressSeen && std::abs(int64_t(int32_t(time - g->windowPressTime))) <= int64_t(GetDoubleClickTime()) &&
+         std::abs(x - g->windowPressX) <= qv::DoubleClickRule::kSlop &&
+         std::abs(y - g->windowPressY) <= qv::DoubleClickRule::kSlop;
 }
 
 // One frame of the whole window into the bound framebuffer; `takeInput`: with the next of the
@@ -1172,6 +1345,7 @@ void DrawFrame(int winW, int winH, bool takeInput = true) {
   int modalResult = 0;
   if (g->modalBody) modalResult = g->modalBody();
   (void)modalResult;
+  g->builtCover = CoverOfView();
   ImGui::Render();
   io.KeyRepeatDelay = repeatDelay;
   g->drawing = false;
@@ -1221,6 +1395,7 @@ void Overlay(void* sdlWindow, unsigned texture, int tw, int th, int ww, int wh, 
   DrawFrame(ww, wh);
   if (g->fontDirty) DrawFrame(ww, wh, false);
   RenderFrameData();
+  NoteCoverShown();
 }
 
 // After the device has put a picture up, out of its lock: what the picture's input does is carried
@@ -1246,6 +1421,7 @@ void Presented(IDirect3DDevice8* device, void*) {
     g->presentingAgain = true;
     qv::PresentAgain(device);
     g->presentingAgain = false;
+    NoteCoverShown();
   }
 }
 
@@ -1301,7 +1477,7 @@ class ImGuiModalService : public ModalService {
     const int r = Run(
         caption.empty() ? "VTRPG" : caption,
         [&] {
-          ImGui::TextUnformatted(text.c_str());
+          DialogText(text);
           if (DefaultButton("是", !enterIsNo)) return kOkAnswer;
           ImGui::SameLine();
           if (DefaultButton("否", enterIsNo)) return kCancelAnswer;
@@ -1316,7 +1492,7 @@ class ImGuiModalService : public ModalService {
     for (const char* l : labels) NeedGlyphs(l);
     // Enter saves, Esc stays (取消).
     const int r = Run(caption.empty() ? "VTRPG" : caption, [&] {
-      ImGui::TextUnformatted(text.c_str());
+      DialogText(text);
       ImGui::Dummy(ImVec2(0, 6));
       for (int i = 0; i < 3; ++i) {
         if (i > 0) ImGui::SameLine();
@@ -1331,6 +1507,17 @@ class ImGuiModalService : public ModalService {
   // The answers of a dialog: OK (Enter), cancel (Esc, the dialog's end without an answer) and a
   // third button's.
   static constexpr int kOkAnswer = 1, kCancelAnswer = 2, kOtherAnswer = 3;
+
+  // A dialog's text in lines no wider than most message boxes, all of it inside the window (a
+  // question naming a long path included).
+  static void DialogText(const std::string& text) {
+    const float most = std::min(560.0f, ImGui::GetIO().DisplaySize.x - 60.0f);
+    ImGui::BeginGroup();
+    for (const std::string& line : WrapToWidth(text, most)) ImGui::TextUnformatted(line.c_str());
+    ImGui::EndGroup();
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    g->dialogItems["##text"] = RECT{LONG(a.x), LONG(a.y), LONG(b.x), LONG(b.y)};
+  }
 
   // A button of a dialog; its place is kept for the tests.
   static bool DialogButton(const char* label, const ImVec2& size) {
@@ -1692,20 +1879,29 @@ bool EditorViewHasPointer(int x, int y) {
   return ViewIsTopmostAt(x, y);
 }
 
-bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam) {
+bool EditorViewOwnsMouse(UINT message, WPARAM, LPARAM lParam, DWORD time) {
   if (!g) return false;
   const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
   switch (message) {
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
-      // A press belongs to the window on top where it lands; its release and the moves while it
-      // is held go with it.
+      // A press belongs to the window on top where it lands, as the person saw it when pressing
+      // (the loop may take it after the pictures moved on); its release and the moves while it is
+      // held go with it.
       const int b = ButtonOf(message);
       g->pointerX = x;
       g->pointerY = y;
       // A press in a pop-up puts it on top (Esc then closes it).
       if (g->root && !g->modalBody)
         if (CWnd* popup = PopupOf(WindowAtPoint(x, y))) popup->Activate();
-      g->viewPress[b] = ViewIsTopmostAt(x, y);
+      const bool left = b == 0;
+      g->viewPress[b] =
+          ViewIsTopmostAt(x, y) && !CoveredSince(x, y, time) && !(left && FollowsWindowPress(time, x, y));
+      if (left && !g->viewPress[b]) {
+        g->windowPressSeen = true;
+        g->windowPressTime = time;
+        g->windowPressX = x;
+        g->windowPressY = y;
+      }
       g->buttonHeld[b] = true;
       return g->viewPress[b];
     }
@@ -1865,6 +2061,7 @@ void DrawEditorFrameNow() {
   if (g->fontDirty) DrawFrame(ww, wh, false);
   RenderFrameData();
   SDL_GL_SwapWindow(g->sdl);
+  NoteCoverShown();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }

@@ -24,14 +24,18 @@ bool EditorWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 
 // Whether a mouse message belongs to the 3-D view: a press where the view is the topmost window
 // (no dialog, pop-up, open menu or drop-down list over it), the release and the moves of such a
-// press, a move or the wheel over the view. The game loop asks once per message it reads.
+// press, a move or the wheel over the view. The game loop asks once per message it reads; `time` is
+// the message's (when its input came, GetTickCount's clock). A press belongs to the view only where
+// the view stood uncovered in the pictures shown from when the press was made, and a press made
+// as the second of a double click (within its time and place) of one a window took stays with that
+// window: however late the loop takes it, no press meant for a window reaches the view.
 //
 // Among the editor's windows the same rule holds: a pop-up dialog stands over every window that is
 // not one (those shown or clicked later over the others), a later child over an earlier one, and
 // only the window the user sees under the pointer takes its press, release, double click, hover and
 // wheel; the window a button went down on keeps the pointer until every button is up. Frames and
 // labels let the pointer through.
-bool EditorViewOwnsMouse(UINT message, WPARAM wParam, LPARAM lParam);
+bool EditorViewOwnsMouse(UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
 
 // Whether the 3-D view sees the pointer at (x, y), the window's client pixels: the view is the
 // window the user sees there, or a press on the view holds the mouse. Over a dialog, a pop-up, a

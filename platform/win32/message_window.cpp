@@ -333,8 +333,10 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
       y = std::max(area.y, std::min(y, area.y + area.h - layout.window.height - top - bottom));
     }
   }
+  // A box that belongs to a window stands over that window only (a transient of it, below): another
+  // program's window raised over it covers it, as it covers its owner. One of nobody's stays over all.
   SDL_Window* window = SDL_CreateWindow(form.title.c_str(), x, y, layout.window.width, layout.window.height,
-                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP |
+                                        SDL_WINDOW_HIDDEN | (owner ? 0 : SDL_WINDOW_ALWAYS_ON_TOP) |
                                             (captionBy == 1 ? SDL_WINDOW_BORDERLESS : 0));
   if (!window) {
     quitVideo();
@@ -348,6 +350,7 @@ int RunMessageWindow(const MessageForm& form, const MessageWindowOptions& option
     SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   }
   const uint32_t id = SDL_GetWindowID(window);
+  layout.window.overAll = (SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
   if (owner) SDL_SetWindowModalFor(window, owner);
   // The pointer is shown and free while the box is up: the game hides it and may hold it.
   SDL_Window* grabbed = SDL_GetGrabbedWindow();

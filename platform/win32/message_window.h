@@ -40,6 +40,8 @@ struct MessageWindowLayout {
   // The caption bar the window draws itself across its top (0 when the window manager's frame
   // carries the caption).
   int captionHeight = 0;
+  // The window is kept over every other window (a box of nobody's), not only over its owner's.
+  bool overAll = false;
 };
 
 // The user's part played by a script (tests): the pointer, its button, and the keys of one frame

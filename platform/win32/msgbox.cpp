@@ -107,6 +107,9 @@ int MessageBoxUtf8(HWND owner, const char* text, const char* caption, UINT type)
     form.defaultButton = b.defaultIndex;
     form.escapeId = b.escapeId;
     MessageWindowOptions options;
+    // A box the program shows without naming its window belongs to the program's window all the
+    // same (the one active last): it stands over that window, not over other programs'.
+    if (!owner || !IsWindow(owner)) owner = GetActiveWindow();
     if (owner && IsWindow(owner)) options.owner = SdlWindowOf(owner);
     const int answer = RunMessageWindow(form, options);
     if (answer >= 0) return answer;

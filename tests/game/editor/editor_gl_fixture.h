@@ -144,6 +144,15 @@ class EditorGlTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) main_->RenderFrame();
   }
 
+  // A folder made under the test's own, its path `length` characters long (60-character names).
+  std::string LongFolder(size_t length) {
+    std::string folder = dir_.Path();
+    while (folder.size() + 61 < length) folder += "/" + std::string(60, 'd');
+    folder += "/" + std::string(length - folder.size() - 1, 'f');
+    fs::create_directories(folder);
+    return folder;
+  }
+
   Image Grab() {
     Image img;
     EXPECT_TRUE(qv::ReadPresentedImage(main_->View().m_Engine.m_Device, &img.px, &img.w, &img.h));

@@ -120,6 +120,52 @@ TEST_F(EditorTest, TheSetFileToolsAskWithTheirFilters) {
   EXPECT_TRUE(view().Editor()->m_GameView.m_GameAttrib.IsWindowVisible());
 }
 
+// The tools stand over the 3-D view: 匯入資料(場景) and 試玩 chosen while another tab is shown bring
+// the view's tab up with the tool's window over it (behind another tab it would open unseen).
+TEST_F(EditorTest, TheToolsComeUpOverTheViewFromAnyTab) {
+  StartEditor();
+  GameViewDialog& v = ed().m_GameView;
+  for (uint32_t tool : {uint32_t(TOOL_IMPORT), uint32_t(TOOL_ATTRIB)}) {
+    CWnd& window = tool == TOOL_IMPORT ? static_cast<CWnd&>(v.m_Database) : static_cast<CWnd&>(v.m_GameAttrib);
+    for (int tab = 0; tab < 5; ++tab) {
+      SCOPED_TRACE(std::to_string(tool) + " from tab " + std::to_string(tab));
+      window.ShowWindow(SW_HIDE);
+      ed().Tab().UserSelect(tab);
+      Post(MODE_TOOL, tool);
+      view().UpdateFrame();
+      EXPECT_EQ(ed().Tab().GetCurSel(), 0);
+      EXPECT_TRUE(window.IsShownOnScreen());
+    }
+  }
+}
+
+// While a tool window stands over the view (the import tool, the test-play set-up), a click on
+// the ground beside it walks nobody; without one the same click walks the hero there.
+TEST_F(EditorTest, AClickInTheViewBesideAToolWindowWalksNobody) {
+  StartEditor();
+  GameViewDialog& v = ed().m_GameView;
+  const struct {
+    const char* what;
+    CWnd* tool;
+    bool walks;
+  } cases[] = {{"no tool", nullptr, true}, {"the import tool", &v.m_Database, false},
+               {"the test-play set-up", &v.m_GameAttrib, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    v.m_Database.ShowWindow(SW_HIDE);
+    v.m_GameAttrib.ShowWindow(SW_HIDE);
+    if (c.tool) c.tool->ShowWindow(SW_SHOW);
+    Post(MODE_ACTION, 0);
+    gd().inputFlags = 0x100;
+    gd().hoverScreen = 0;
+    view().m_LeftOrigin = GameView::PressOrigin::World;
+    view().m_CursorPos = POINT{5, 5};  // the ground in a corner: nobody and no BOX there
+    view().RunActionRequest();
+    EXPECT_EQ(gd().inputMode == MODE_REQUEST && gd().inputCode == 100u, c.walks)
+        << "mode " << gd().inputMode << " code " << gd().inputCode;
+  }
+}
+
 TEST_F(EditorTest, EditRequestsStoreTheCameraAndStayWithinTheirCodes) {
   StartEditor();
   QUORVEX& e = engine();

@@ -496,13 +496,14 @@ TEST_F(ViewMarks, TheCopyPreviewShiftsThePathToThePick) {
   EXPECT_TRUE(CopyPreviewMarks(boxes_[0], D3DXVECTOR3(0, 0, 0)).empty());
 }
 
+// Ctrl + Shift turns a BOX as Alt does (window managers take Alt with a drag for their own).
 TEST(ViewToolGestures, ModifiersChooseTheRequest) {
   struct Case {
     uint32_t mods;
     bool used;
     int code;
-  } cases[] = {{3, true, 14}, {3, false, 0}, {2, false, 10}, {2, true, 12},
-               {4, true, 15}, {1, true, 13}, {0, true, 0},   {6, true, 12}};
+  } cases[] = {{3, true, 14}, {3, false, 0}, {2, false, 10}, {2, true, 12}, {4, true, 15},
+               {1, true, 13}, {0, true, 0},  {6, true, 13},  {6, false, 13}};
   for (const Case& c : cases) EXPECT_EQ(ViewToolRequest(c.mods, c.used), c.code) << c.mods << c.used;
 }
 

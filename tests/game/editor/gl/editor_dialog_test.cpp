@@ -782,4 +782,46 @@ TEST_F(EditorDialogs, TheFileDialogsStayWholeWithALongFolder) {
   }
 }
 
+// The question before a save over a file another program changed names the file: with a folder of
+// 250 characters it stands inside the window, its text broken into lines that stand whole inside
+// it (the library would make a dialog no wider than the window and cut its lines at the edge), its
+// buttons inside it.
+TEST_F(EditorDialogs, AQuestionNamingALongPathStandsInsideTheWindow) {
+  Start();
+  Frames(3);
+  const std::string folder = LongFolder(250);
+  ASSERT_EQ(folder.size(), 250u);
+  const std::string file = folder + "/Veltrane.dat";
+  GameView& view = main_->View();
+  ASSERT_TRUE(view.SaveEditorDatabase(file));
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('X');
+  }
+  RECT dialog{}, text{}, yes{}, no{};
+  bool seen = false, textSeen = false;
+  Watch([&] {
+    if (!Drawn() || seen) return;
+    EditorDialogRect(&dialog);
+    textSeen = EditorDialogItemRect("##text", &text);
+    EditorDialogItemRect("是", &yes);
+    EditorDialogItemRect("否", &no);
+    Key(VK_ESCAPE);
+    seen = true;
+  });
+  Ceiling ceiling;
+  EXPECT_FALSE(view.SaveEditorDatabase(file));
+  EXPECT_FALSE(ceiling.fired);
+  ASSERT_TRUE(seen) << "no question was asked";
+  const RECT window{0, 0, kEditorWidth, kEditorHeight};
+  EXPECT_TRUE(Inside(dialog, window)) << Text(dialog);
+  EXPECT_LT(dialog.right - dialog.left, kEditorWidth - 100) << "a dialog as wide as the window: " << Text(dialog);
+  ASSERT_TRUE(textSeen) << "the dialog's text was not drawn";
+  EXPECT_TRUE(Inside(text, dialog)) << Text(text) << " in " << Text(dialog);
+  EXPECT_TRUE(Inside(yes, dialog)) << Text(yes) << " in " << Text(dialog);
+  EXPECT_TRUE(Inside(no, dialog)) << Text(no) << " in " << Text(dialog);
+  PassUntil([] { return !EditorHoldsKeys(); }, 50);
+}
+
 }  // namespace

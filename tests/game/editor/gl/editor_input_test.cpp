@@ -11,6 +11,7 @@
 #include "data/db_files.h"
 #include "data/debug_log.h"
 #include "win32/clock.h"
+#include "win32/msgbox.h"
 #include "win32/text.h"
 #include "win32/text_input.h"
 
@@ -63,9 +64,12 @@ TEST_F(EditorInput, AClickOnADialogOverTheViewStaysInTheDialog) {
   EXPECT_EQ(view.m_LeftDown, 0) << "the view took a click on the dialog";
   Post(WM_LBUTTONUP, x, y);
   EXPECT_TRUE(dialog.IsWindowVisible());
-  // Without the dialog the same place is the view's.
+  // Without the dialog the same place is the view's, for a press made once the dialog has been
+  // gone a moment (a press as it goes, or within the double-click time of the one it took, is
+  // still the dialog's).
   dialog.ShowWindow(SW_HIDE);
   Frames(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   Post(WM_MOUSEMOVE, x, y);
   main_->LoopPass();  // the idle loop draws a frame with the pointer there
   Post(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
@@ -150,10 +154,22 @@ TEST_F(EditorInput, ADoubleClickIsADoubleClickHoweverSlowTheFrames) {
 
 
 // The loop's input from a script of stamped messages (when and where each input came), each handed
-// out once its gate opens; the window layer's own queue in between.
+// out once its gate opens; the window layer's own queue in between. It stands in for the view's
+// input while it lives.
 class StampedScript : public LoopInput {
  public:
-  explicit StampedScript(LoopInput* real) : real_(real) {}
+  explicit StampedScript(GameView& view) : view_(view), real_(view.m_Input) { view.m_Input = this; }
+  ~StampedScript() override { view_.m_Input = real_; }
+  // A message of the window at (x, y) as its input came at `time`.
+  static MSG Message(HWND window, UINT m, POINT p, DWORD time) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = m;
+    msg.wParam = m == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
+    msg.lParam = MAKELONG(p.x, p.y);
+    msg.time = time;
+    return msg;
+  }
   bool Fetch(MSG* msg, bool wait) override {
     if (!script_.empty() && script_.front().gate()) {
       *msg = script_.front().msg;
@@ -176,6 +192,7 @@ class StampedScript : public LoopInput {
     MSG msg;
     std::function<bool()> gate;
   };
+  GameView& view_;
   LoopInput* real_;
   std::deque<Step> script_;
 };
@@ -193,14 +210,7 @@ TEST_F(EditorInput, ADoubleClickIsJudgedByThePressesOwnTimesAndPlaces) {
   ShowCommandList(4, &list);
   if (HasFatalFailure()) return;
   BoxPage& page = view.Editor()->m_GameView.m_BoxList.Page();
-  LoopInput* real = view.m_Input;
-  StampedScript script(real);
-  view.m_Input = &script;
-  struct Restore {
-    GameView& v;
-    LoopInput* input;
-    ~Restore() { v.m_Input = input; }
-  } restore{view, real};
+  StampedScript script(view);
   struct Case {
     const char* what;
     int row;
@@ -221,15 +231,7 @@ TEST_F(EditorInput, ADoubleClickIsJudgedByThePressesOwnTimesAndPlaces) {
     gd.curCommand() = 0;
     Frames(1);
     const int x = int(list.left) + 60, y = int(list.top) + c.row * kPropertyRowHeight + 8;
-    auto message = [&](UINT m, int at, DWORD time) {
-      MSG msg{};
-      msg.hwnd = window_;
-      msg.message = m;
-      msg.wParam = m == WM_LBUTTONDOWN ? MK_LBUTTON : 0;
-      msg.lParam = MAKELONG(at, y);
-      msg.time = time;
-      return msg;
-    };
+    auto message = [&](UINT m, int at, DWORD time) { return StampedScript::Message(window_, m, POINT{at, y}, time); };
     stamp += 10000;
     // The second press is taken late: after frames, and at least 600 ms after the first was
     // taken, whatever the machine's speed.
@@ -257,6 +259,118 @@ TEST_F(EditorInput, ADoubleClickIsJudgedByThePressesOwnTimesAndPlaces) {
         << (c.opens ? "the double click was taken for two clicks" : "two clicks were taken for a double click");
     EXPECT_EQ(gd.curCommand(), c.row) << "the row under the presses is not the current command";
   }
+}
+
+// A press meant for a window never reaches the 3-D view under it, however late the loop takes it,
+// with the command editor standing over the view:
+// - a double click on its 取消: the first click closes it, and the second press, taken once it is
+//   gone, does not walk the hero;
+// - a press made on it while it stood there, taken only after it went (slow frames behind);
+// - the second press of a double click whose first a window took, made well after the window's
+//   picture went (a slow second click; its stamps put ahead of the loop's clock for that).
+// A press made on the view once the editor has been gone a while reaches the game as always.
+TEST_F(EditorInput, APressMeantForAWindowNeverReachesTheViewUnderIt) {
+  Start();
+  Frames(3);
+  GameView& view = main_->View();
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *view.Editor();
+  ed.m_GameView.LayerTab().UserSelect(2);
+  Frames(2);
+  BoxPage& page = ed.m_GameView.m_BoxList.Page();
+  CWnd& editor = page.Events();
+  auto open = [&] {
+    gd.inputMode = MODE_IDLE;
+    page.SendMessage(WM_LIST_SELECT, 0, 1);
+    Frames(3);
+    return editor.IsWindowVisible();
+  };
+  ASSERT_TRUE(open()) << "the command editor did not open";
+  CWnd* cancel = editor.GetDlgItem(IDCANCEL);
+  ASSERT_NE(cancel, nullptr);
+  const RECT c = InTopWindow(*cancel);
+  const POINT at{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+  const RECT body = InTopWindow(editor);
+  const POINT inside{body.right - 30, (body.top + body.bottom) / 2};  // the editor's body, off its controls
+  const RECT v = EditorViewRect(kEditorWidth, kEditorHeight);
+  for (const POINT p : {at, inside})
+    ASSERT_TRUE(p.x > v.left && p.x < v.right && p.y > v.top && p.y < v.bottom) << "the point is not over the view";
+  StampedScript script(view);
+  auto message = [&](UINT m, POINT p, DWORD time) { return StampedScript::Message(window_, m, p, time); };
+  bool reached = false;
+  const auto look = [&] {
+    reached = reached || view.m_LeftDown != 0 || (gd.inputFlags & 0x100) != 0 || gd.inputMode == MODE_ACTION;
+  };
+  const DWORD deadline = GetTickCount() + 60000;
+  const auto run = [&] {
+    while (!script.Done() && GetTickCount() < deadline) {
+      main_->LoopPass();
+      look();
+    }
+    const int frames = EditorFramesDrawn();
+    while (EditorFramesDrawn() < frames + 6 && GetTickCount() < deadline) {
+      main_->LoopPass();
+      look();
+    }
+    return script.Done();
+  };
+  const auto gone = [&] { return !editor.IsWindowVisible(); };
+  uint64_t goneFrame = 0;
+  const auto goneAWhile = [&] {
+    if (editor.IsWindowVisible()) return false;
+    if (goneFrame == 0) goneFrame = main_->m_FrameCount;
+    return main_->m_FrameCount >= goneFrame + 3;
+  };
+
+  // A double click on 取消.
+  DWORD stamp = GetTickCount();
+  script.Add(message(WM_MOUSEMOVE, at, stamp - 40));
+  script.Add(message(WM_LBUTTONDOWN, at, stamp));
+  script.Add(message(WM_LBUTTONUP, at, stamp + 70));
+  script.Add(message(WM_LBUTTONDOWN, at, stamp + 190), goneAWhile);
+  script.Add(message(WM_LBUTTONUP, at, stamp + 260));
+  ASSERT_TRUE(run()) << "the loop did not take the script";
+  EXPECT_FALSE(editor.IsWindowVisible()) << "取消 did not close the command editor";
+  EXPECT_FALSE(reached) << "the second press of the double click on 取消 reached the view";
+
+  // A press on the editor, taken after it went.
+  ASSERT_TRUE(open());
+  reached = false;
+  goneFrame = 0;
+  stamp = GetTickCount();
+  script.Add(message(WM_MOUSEMOVE, inside, stamp - 40));
+  script.Add(message(WM_LBUTTONDOWN, inside, stamp), [&] {
+    editor.ShowWindow(SW_HIDE);
+    return goneAWhile();
+  });
+  script.Add(message(WM_LBUTTONUP, inside, stamp + 80));
+  ASSERT_TRUE(run());
+  EXPECT_FALSE(reached) << "a press made on the command editor reached the view once it went";
+
+  // The second press of a slow double click whose first press the editor took.
+  ASSERT_TRUE(open());
+  reached = false;
+  goneFrame = 0;
+  stamp = GetTickCount() + 5000;
+  script.Add(message(WM_MOUSEMOVE, inside, stamp - 40));
+  script.Add(message(WM_LBUTTONDOWN, inside, stamp));
+  script.Add(message(WM_LBUTTONUP, inside, stamp + 80), [&] {
+    editor.ShowWindow(SW_HIDE);
+    return goneAWhile();
+  });
+  script.Add(message(WM_LBUTTONDOWN, inside, stamp + 450), gone);
+  script.Add(message(WM_LBUTTONUP, inside, stamp + 530));
+  ASSERT_TRUE(run());
+  EXPECT_FALSE(reached) << "the second press of a double click whose first the editor took reached the view";
+
+  // Once the editor has been gone a while, a press there is the view's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  stamp = GetTickCount();
+  script.Add(message(WM_MOUSEMOVE, inside, stamp - 40));
+  script.Add(message(WM_LBUTTONDOWN, inside, stamp));
+  script.Add(message(WM_LBUTTONUP, inside, stamp + 80));
+  ASSERT_TRUE(run());
+  EXPECT_TRUE(reached) << "a press on the view did not reach the game";
 }
 
 // The walk point dialog over the view, as an author uses it: Esc and the caption's close button

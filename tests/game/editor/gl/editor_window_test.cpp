@@ -1,7 +1,13 @@
 // The editor on the OpenGL device under SDL's offscreen driver, on the sample game's data: the
 // window shows the 3-D view beside the panels, the tabs are walked through the window model, and
 // frames are saved as PNG files for a person to look at.
+#include <fstream>
+#include <iterator>
+
+#include "editor/item_pages.h"
 #include "game/editor/editor_gl_fixture.h"
+#include "mfc/afxdlgs.h"
+#include "win32/msgbox.h"
 #include "win32/text.h"
 
 namespace {
@@ -175,6 +181,109 @@ TEST_F(EditorWindowTest, AnItemsNotesStandWholeOnThePage) {
     }
   EXPECT_GT(red, 400) << "the notes are drawn";
   EXPECT_EQ(outside, 0) << "red at (" << first.x << ", " << first.y << ") outside the notes' lines";
+}
+
+// Every word the editor's status bar gives stands whole in the 1280-wide window, at its end as at
+// its start: a name pasted longer than its field keeps (said after the item chosen), a save refused
+// over a file another program changed (in a folder whose path is 250 characters long), a save that
+// leaves commands naming a deleted BOX. Each word is drawn as said and once more without its last
+// character: the pictures differ (the end is drawn, inside the window, over what lies under it),
+// and the bar stands inside the window from its bottom up.
+TEST_F(EditorWindowTest, EveryStatusWordStandsWholeInTheWindow) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EditorMainDialog& ed = *main_->View().Editor();
+  GameView& view = main_->View();
+  ScriptedModalService modal;
+  ModalService* oldModal = SetModalService(&modal);
+  const qv::MessageBoxHook oldBox = qv::SetMessageBoxHook([](const char*, const char*, UINT) { return IDOK; });
+  struct Restore {
+    ModalService* modal;
+    qv::MessageBoxHook box;
+    ~Restore() {
+      SetModalService(modal);
+      qv::SetMessageBoxHook(box);
+    }
+  } restore{oldModal, oldBox};
+  const auto said = [&] { return ed.StatusBar().GetText(kSelectionPart); };
+  std::vector<std::pair<const char*, std::string>> words;
+
+  // A name pasted into item 1's name field, longer than the field keeps; then item 1 chosen again.
+  ed.Tab().UserSelect(1);
+  AttribDbDialog& db = ed.m_AttribDb;
+  db.Tab().UserSelect(2);
+  PropertyList& items = db.m_ItemList.List();
+  items.SetTopIndex(0);
+  const auto chooseItem1 = [&] {
+    items.OnLButtonDown(POINT{100, kPropertyRowHeight + 5});
+    items.OnLButtonUp(POINT{100, kPropertyRowHeight + 5});
+    main_->LoopPass();
+  };
+  chooseItem1();
+  auto* name = static_cast<CEdit*>(db.m_ItemPage.GetDlgItem(IDC_ITEM_NAME));
+  ASSERT_NE(name, nullptr);
+  name->UserType("這是一個非常非常長的名字用來測試狀態列能不能把整句話顯示完整而不被截斷的情形ABCDEFGHIJ");
+  chooseItem1();
+  ASSERT_NE(said().find("位元組未存入"), std::string::npos) << said();
+  ASSERT_EQ(said().rfind("道具1: ", 0), 0u) << said();
+  words.emplace_back("a paste kept short", said());
+
+  // The database saved once into a folder with a long path, then changed there by another program:
+  // the next save there is refused (the author says no).
+  const std::string folder = LongFolder(250);
+  ASSERT_EQ(folder.size(), 250u);
+  const std::string file = folder + "/Veltrane.dat";
+  ASSERT_TRUE(view.SaveEditorDatabase(file));
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(100);
+    f.put('X');
+  }
+  modal.Push({false, "", 0});
+  EXPECT_FALSE(view.SaveEditorDatabase(file));
+  ASSERT_NE(said().find("在讀取後已有改變"), std::string::npos) << said();
+  words.emplace_back("a save refused over a changed file", said());
+
+  // BOX 0 of the scene deleted while commands name it: the save tells how many.
+  ed.authored.Begin(gd);
+  gd.scenes[gd.curScene()].boxes[0].boxType = BOX_DELETED;
+  ed.authored.End(gd);
+  ASSERT_TRUE(view.SaveEditorDatabase(dir_.File("data") + "/Veltrane.dat"));
+  ASSERT_NE(said().find("個指令指向已刪除或空的BOX"), std::string::npos) << said();
+  words.emplace_back("a save with commands naming a deleted BOX", said());
+
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w].second;
+    SCOPED_TRACE(words[w].first);
+    ed.SetStatusText(1, kSelectionPart, word);
+    Frames(3);
+    const Image whole = Grab();
+    const RECT bar = InTopWindow(ed.StatusBar());
+    EXPECT_GE(bar.top, 0);
+    EXPECT_EQ(bar.bottom, kEditorHeight);
+    // The word without its last character.
+    size_t end = word.size();
+    do --end;
+    while (end > 0 && (static_cast<unsigned char>(word[end]) & 0xC0) == 0x80);
+    ed.SetStatusText(1, kSelectionPart, word.substr(0, end));
+    Frames(3);
+    const Image cut = Grab();
+    // Compared above the bar's row and in the word's part of it (the frame statistics beside it
+    // change from frame to frame).
+    const int row = int(bar.bottom) - ed.StatusBar().RowHeight();
+    const int part = ed.StatusBar().Parts()[size_t(kSelectionPart) - 1];
+    int differ = 0;
+    for (int y = 0; y < whole.h; ++y)
+      for (int x = y < row ? 0 : part; x < whole.w; ++x) differ += whole.At(x, y) != cut.At(x, y) ? 1 : 0;
+    EXPECT_GT(differ, 10) << "the end of \"" << word << "\" is not drawn in the window";
+    EXPECT_TRUE(SavePng(whole, FramePath("vtrpg_editor_status_" + std::to_string(w) + ".png")));
+  }
+  // A short word: the bar is its row again.
+  ed.SetStatusText(1, kSelectionPart, "道具1: 藥草");
+  Frames(3);
+  const RECT bar = InTopWindow(ed.StatusBar());
+  EXPECT_EQ(bar.bottom - bar.top, ed.StatusBar().RowHeight());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "fixtures/scratch_dir.h"
 #include "win32/msgbox.h"
 #include "win32/quit.h"
+#include "win32/window.h"
 
 namespace {
 
@@ -218,6 +219,34 @@ TEST(MessageWindow, ARequestToEndClosesItAndAStateRequestIsAnsweredMeanwhile) {
 TEST(MessageWindow, WithoutADisplayAndWithoutAScriptNothingIsShown) {
   qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   EXPECT_EQ(qv::RunMessageWindow(YesNoForm("x")), -1);
+}
+
+// A box that belongs to a window stands over that window only: another program's window raised
+// over the owner covers the box with it (two editors: one's box never covers the other's question).
+// A box of nobody's stays over every window.
+TEST(MessageWindow, ABoxOfAWindowStandsOverThatWindowOnly) {
+  qvtest::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "MessageOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "MessageOwner", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(qv::SdlWindowOf(owner), nullptr);
+  auto run = [](void* ownerWindow) {
+    Play play{{{2, Step::kEscape, 0}}, {}};
+    qv::MessageWindowOptions options;
+    options.script = Scripted;
+    options.user = &play;
+    options.owner = ownerWindow;
+    EXPECT_EQ(qv::RunMessageWindow(YesNoForm("要取代它嗎?"), options), IDNO);
+    return play.layout;
+  };
+  EXPECT_FALSE(run(qv::SdlWindowOf(owner)).overAll) << "the box of a window stands over every other window";
+  EXPECT_TRUE(run(nullptr).overAll);
+  DestroyWindow(owner);
+  UnregisterClassA("MessageOwner", GetModuleHandleA(nullptr));
 }
 
 }  // namespace
