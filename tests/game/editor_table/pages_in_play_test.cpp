@@ -28,6 +28,7 @@ class PagesInPlay : public edtest::EditorProgramTest {
   AttribDbDialog& db() { return ed().m_AttribDb; }
   // The level page on table t, row l (as choosing the table and editing the row's cell leave them).
   LevelPage& LevelRow(int t, int l) {
+    ed().Tab().UserSelect(1);  // back from the view, where 試玩 brings the author
     db().Tab().UserSelect(3);
     gd().curLevelUp() = t;
     gd().curLevel() = l;
