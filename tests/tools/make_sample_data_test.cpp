@@ -1541,7 +1541,7 @@ TEST_F(SampleDatabaseTest, EveryMemberAPlayerCanHaveActsWithTheMagicHerTemplateG
   ASSERT_EQ(members.count(3), 1u) << "the companion never joins";
   for (const auto& [slot, forms] : members) {
     const std::vector<int> own = Known(gd.characters[PartySlotTemplate(slot)]);
-    if (slot == 3) EXPECT_FALSE(own.empty()) << "the companion knows no magic";
+    if (slot == 3) { EXPECT_FALSE(own.empty()) << "the companion knows no magic"; }
     for (int form : forms) {
       SCOPED_TRACE("slot " + std::to_string(slot) + " form " + std::to_string(form));
       const int record = PartyFormRecord(static_cast<uint32_t>(slot), static_cast<uint8_t>(form));

@@ -354,7 +354,7 @@ TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
         clock_.Advance(30);
       }
       EXPECT_EQ(panel.closed(), when.closes);
-      if (panel.phase != PHASE_PARTY_FALL) EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY);
+      if (panel.phase != PHASE_PARTY_FALL) { EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY); }
       g.inputFlags = 0;
     }
   }

@@ -628,7 +628,7 @@ TEST_F(LoopTest, AnF6PictureTakesTheNumberAfterTheHighestAndReplacesNothing) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(qvtest::FolderEntries(folder), expected);
     for (const std::string& n : c.there) EXPECT_EQ(fixture::ReadText(folder + "/" + n), "earlier " + n);
-    if (!c.appears.empty()) EXPECT_EQ(fixture::ReadText(folder + "/" + c.appears), "came meanwhile");
+    if (!c.appears.empty()) { EXPECT_EQ(fixture::ReadText(folder + "/" + c.appears), "came meanwhile"); }
     const std::string picture = fixture::ReadText(folder + "/" + c.written);
     EXPECT_EQ(picture.substr(0, 2), "\xFF\xD8") << "not a JPEG";
     EXPECT_EQ(gd().shotNumber, std::stoi(c.written));
