@@ -140,8 +140,11 @@ class KeyTapTest : public LoopTest {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
-    while (GetAsyncKeyState(VK_F1 + 5) != 0) {
+    // F6 is up: a press left from before is taken by the first looks; a key that stays down fails
+    // the case instead of holding it.
+    for (int look = 0; look < 10 && GetAsyncKeyState(VK_F1 + 5) != 0; ++look) {
     }
+    ASSERT_EQ(GetAsyncKeyState(VK_F1 + 5), 0) << "F6 stays down from before the case";
   }
   void TearDown() override {
     view().m_Input = &input_;
