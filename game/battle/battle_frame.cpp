@@ -289,8 +289,9 @@ void GameView::RefuseBattle(const std::string& why) {
   gd.encounterDistance = 0.0f;
   gd.encounterStart = VEC3{0, 0, 0};
   gd.inputFlags = 0;
-  // A battle BOX's battle: the BOX rests until the hero has left it.
-  m_RefusedBattleBox = gd.eventBattle.flag == 1 ? -1 : m_BattleBox;
+  // A battle BOX's battle: the BOX rests while the hero stays in the scene.
+  if (gd.eventBattle.flag != 1 && m_BattleBox >= 0 && m_BattleBox < kBoxesPerScene)
+    m_RefusedBattleBoxes.set(static_cast<size_t>(m_BattleBox));
   m_BattleBox = -1;
   EVENT_BOX* resume = gd.eventBattle.flag == 1 ? BoxAt(gd, gd.eventBattle.scene, gd.eventBattle.box) : nullptr;
   if (resume && gd.eventBattle.scene == gd.curScene()) {

@@ -200,13 +200,6 @@ void RequestBoxBattle(GAME_DATA& gd, const EVENT_BOX& b) {
 
 }  // namespace
 
-void GameView::KeepRefusedBattleBox(const int* list, int n) {
-  if (m_RefusedBattleBox < 0) return;
-  for (int k = 0; k < n; ++k)
-    if (list[k] == m_RefusedBattleBox) return;
-  m_RefusedBattleBox = -1;
-}
-
 void GameView::KeepEncounterStart(const int* list, int n) {
   GAME_DATA& gd = *m_GameData;
   const SCENE_DATA* s = SceneAt(gd, gd.curScene());
@@ -223,7 +216,6 @@ int GameView::CheckEventBoxEntry(BOX_ENTRY entry, int* sceneOut, int* boxOut) {
   int list[50];
   const D3DXVECTOR3 hero = HeroPos(*this);
   const int n = ListEventBoxesAt(nullptr, hero, list);
-  KeepRefusedBattleBox(list, n);
   KeepEncounterStart(list, n);
   if (n == 0) {
     gd.triggerLock = 0;
@@ -269,7 +261,8 @@ int GameView::CheckEventBoxEntry(BOX_ENTRY entry, int* sceneOut, int* boxOut) {
         }
         break;
       case BOX_BATTLE: {
-        if (!GamePlays() || gd.battle.battleState != 0 || list[k] == m_RefusedBattleBox) break;
+        if (!GamePlays() || gd.battle.battleState != 0) break;
+        if (m_RefusedBattleBoxes.test(static_cast<size_t>(list[k]))) break;
         // Once main event 184 is over, walking meets no battle; arriving still can.
         const bool storyDone = !arrival && gd.mainEvents && gd.mainEvents[184].state == 2;
         if (gd.partyIds[0] == 0 || storyDone) {

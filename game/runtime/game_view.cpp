@@ -534,7 +534,8 @@ void GameView::ForgetPlay() {
   m_WalkSide = m_WalkForward = 0.0f;
   m_ZoomStep = 0.0f;
   m_EntryWaiting = false;
-  m_BattleBox = m_RefusedBattleBox = -1;
+  m_BattleBox = -1;
+  m_RefusedBattleBoxes.reset();
   // The battle's pictures of the last fight.
   std::fill(std::begin(m_TrailHistory), std::end(m_TrailHistory), 0.0f);
   m_TrailFrame = 0;

@@ -2,6 +2,7 @@
 // texture slots, the mouse state the loop records and the display settings. Everything a frame
 // touches is reachable from here; the frame (main_dialog.h) drives it once per loop pass.
 #pragma once
+#include <bitset>
 #include <functional>
 #include <cstdint>
 #include <memory>
@@ -246,8 +247,6 @@ class GameView : public GameFileHost {
   // and BOX (`sceneOut`, `boxOut`), a story starts whatever runs, and a battle keeps the camera for
   // the return first.
   int CheckEventBoxEntry(BOX_ENTRY entry = ENTRY_WALKED, int* sceneOut = nullptr, int* boxOut = nullptr);
-  // Forgets the refused battle BOX once the hero is in it no more (`list`: the BOXes he is in).
-  void KeepRefusedBattleBox(const int* list, int n);
   // The encounter distance runs from the first point at which the hero was found inside a battle
   // BOX on this way in: once he stands in none (`list`: the BOXes he is in), the next entry
   // measures anew. (A start kept after he left, such as the one a battle in a ground's middle
@@ -906,10 +905,11 @@ class GameView : public GameFileHost {
   // an exit, a battle ground): he stopped there, and the entry test runs again when the event ends.
   bool m_EntryWaiting = false;
   // The battle BOX of the current scene whose battle was asked for last (-1: none, or an event's),
-  // and the one whose battle could not be fought: that one rests while the hero stays in it (the
-  // player was told why once; each step on would tell it again), and fires again once he has left it.
+  // and those whose battle could not be fought: they rest while the hero stays in the scene (the
+  // player was told why once; each step on in it, or back into it across its edge, would tell it
+  // again), and fire again when he comes into the scene anew (the files may be there by then).
   int m_BattleBox = -1;
-  int m_RefusedBattleBox = -1;
+  std::bitset<kBoxesPerScene> m_RefusedBattleBoxes;
   // The data folder the engine was given (the working folder at start-up, with a separator).
   std::string m_DataFolder;
   // Start-up hid the system cursor (the shutdown shows it again, once).

@@ -130,7 +130,8 @@ void GameView::SwitchScene(int scene, int box, int battleReturn, int forceReload
   gd.encounterDistance = 0.0f;
   gd.encounterStart = VEC3{0.0f, 0.0f, 0.0f};
   m_EntryWaiting = false;
-  m_BattleBox = m_RefusedBattleBox = -1;
+  m_BattleBox = -1;
+  m_RefusedBattleBoxes.reset();
   // A scene or entry BOX beyond the tables is refused (the data holds 300 scenes of 200 BOXes).
   if (scene < 0 || scene >= kSceneCount) {
     if (scene >= kSceneCount) DebugLogf("切換場景: %d 超出範圍", scene);

@@ -5,8 +5,8 @@
 # inserted in the middle of the forest's list), and on into the wilds. There the hero walks into
 # the new story BOX, which sets main event 6 to 觸發後 / 己完成, and into the new battle BOX, whose
 # enemies' battle model (att\att022.qva) the sample does not have: the player is told the file is
-# missing, once, no battle is fought and nothing is won, and the hero walks on through the BOX. A
-# save holds main event 6's state and sub-state.
+# missing, once, no battle is fought and nothing is won, and the hero walks on through the BOX and
+# back into it. A save holds main event 6's state and sub-state.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/story_lib.sh"
 source "$(dirname "$0")/editor_lib.sh"
@@ -59,18 +59,21 @@ log_has '不算數' || fail "the message does not say the battle does not count"
 play_note "told: $(grep -a 'att022' "$PLAY_LOG" | head -n 1)"
 message_click
 wait_for 30 no_message || fail "a click on 確定 did not close the message"
-# The hero walks on to the BOX's middle and on through it, out of it to the north: he is told no more.
+# The hero walks on to the BOX's middle and on through it, out of it to the north, and back into
+# it: he is told no more while he stays in the scene.
 sleep 1
 walk_to 60 -60 6
 walk_to 60 -20 6
 no_message || fail "a second message came while the hero walked on in the battle BOX"
+walk_to 60 -50 6
+no_message || fail "a second message came when the hero walked back into the battle BOX"
 state
 [ "$S_battle" = 0 ] || fail "a battle runs after the message: $STATE"
 [ "$S_scene" = 29 ] || fail "the game is not in the wilds after the message: $STATE"
 [ "$S_money" = "$money" ] || fail "money came from the battle that was not fought: $STATE"
 log_has '戰鬥勝利' && fail "a victory was told"
 [ "$(grep -a -c '沒有開始' "$PLAY_LOG")" = 1 ] || fail "the battle was refused $(grep -a -c '沒有開始' "$PLAY_LOG") times"
-play_note "told once; no battle fought, nothing won; the hero walked on through the BOX: $STATE"
+play_note "told once; no battle fought, nothing won; the hero walked on through the BOX and back: $STATE"
 
 # ---- the save holds main event 6 -----------------------------------------------------------------------
 save_to_slot_one

@@ -373,16 +373,25 @@ log_read() {
   LOG_PART+=$line
 }
 # await_frames FRAME: waits until the program has drawn its frame FRAME (the state line's count),
-# however slowly it draws: it gives up only when no frame at all comes for a while (a hang).
+# however slowly it draws: it gives up only when no frame at all comes for a while (a hang), or
+# sooner when the program waits on a message it told (its message window holds the loop: no frame
+# comes until a person answers it), saying what it told.
 frames_past() { state; [ "${S_frames:-0}" -ge "$1" ]; }
+# waits_on_message: the last line of the debug log besides the state lines is a message told
+# (TOLD); while its window is up, the program writes only state lines.
+waits_on_message() { TOLD=$(grep -av '^state ' "$PLAY_LOG" 2>/dev/null | tail -n 1); [[ $TOLD == '[ 訊息 ]'* ]]; }
 await_frames() {
-  local last=-1 end=0
+  local last=-1 end=0 told=0 limit
   while ! frames_past "$1"; do
     if [ "${S_frames:-0}" != "$last" ]; then
       last=${S_frames:-0}
-      play_deadline 60; end=$PLAY_END
+      play_deadline 10; told=$PLAY_END
+      play_deadline 60; end=$PLAY_END limit=$PLAY_LIMIT
     fi
-    [ "$SECONDS" -le "$end" ] || fail "the program drew no frame for $PLAY_LIMIT s: $STATE"
+    if [ "$SECONDS" -gt "$told" ] && waits_on_message; then
+      fail "the program has drawn no frame since it told a message, whose window is up: $TOLD"
+    fi
+    [ "$SECONDS" -le "$end" ] || fail "the program drew no frame for $limit s: $STATE"
     sleep 0.1
   done
 }
@@ -585,17 +594,21 @@ wait_title() {
   wait_for "${1:-120}" title_drawn || fail "the title was not drawn (see shots/title.png): ${STATE:-}"
 }
 
-# play_ends SECONDS: waits until the program has ended, within SECONDS (play_deadline); false when
-# it has not.
+# play_ends SECONDS: waits until the program has ended; false when it has not within SECONDS
+# (play_deadline), and never sooner than 30 s (PLAY_SLOW times): an end is awaited, not timed. The
+# process is gone only once the last of its threads has gone, and on a busy machine the last is
+# often a library's thread of the lowest priority (Mesa's shader-cache writer), seconds after the
+# program's own end.
 play_ends() {
-  local end
-  play_deadline "$1"; end=$PLAY_END
+  local end s=${1%%.*}
+  [ "${s:-0}" -ge 30 ] || s=30
+  play_deadline "$s"; end=$PLAY_END
   while kill -0 "$PLAY_PID" 2>/dev/null; do
     [ "$SECONDS" -le "$end" ] || return 1
     sleep 0.05
   done
 }
-# wait_ended WHAT: the program ends by itself within 10 s with status 0 (WHAT ended it).
+# wait_ended WHAT: the program ends by itself with status 0 (WHAT ended it).
 wait_ended() {
   local status
   play_ends 10 || fail "$1 did not end the program within $PLAY_LIMIT s"
@@ -605,8 +618,8 @@ wait_ended() {
   play_note "$1 ended the program (status 0)"
 }
 
-# play_stop [SECONDS]: SIGTERM; the program must end within SECONDS (2 by default, play_deadline)
-# with status 0.
+# play_stop [SECONDS]: SIGTERM; the program must end (play_ends SECONDS: 2 by default, awaited at
+# least 30 s) with status 0. How long it took is noted.
 play_stop() {
   local start end
   start=$(date +%s%N)

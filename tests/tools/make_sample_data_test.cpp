@@ -641,14 +641,15 @@ TEST_F(SampleDatabaseTest, EveryEnemySkillHasItsModels) {
     for (uint16_t entry : gd.characters[id].magicList) {
       if (entry == 0) continue;
       ++skills;
-      char stem[64];
-      std::snprintf(stem, sizeof stem, "%s/magic/magic%03d", data_.c_str(), entry + 1);
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", entry + 1);
+      const std::string stem = data_ + "/magic/magic" + number;
       SCOPED_TRACE(Utf8(gd.characters[id].name) + ": " + Utf8(gd.magics[entry].name));
       if (gd.magics[entry].cast) {
-        EXPECT_TRUE(fs::exists(std::string(stem) + "-1.qva"));
-        EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
+        EXPECT_TRUE(fs::exists(stem + "-1.qva"));
+        EXPECT_TRUE(fs::exists(stem + "-3.qva"));
       } else {
-        EXPECT_TRUE(fs::exists(std::string(stem) + ".qva"));
+        EXPECT_TRUE(fs::exists(stem + ".qva"));
       }
     }
   EXPECT_GE(skills, 3);
@@ -663,11 +664,12 @@ TEST_F(SampleDatabaseTest, EveryPartySpellHasItsCastAndImpactModels) {
     for (uint16_t entry : gd.characters[id].magicList) {
       if (entry == 0) continue;
       ++spells;
-      char stem[64];
-      std::snprintf(stem, sizeof stem, "%s/magic/magic%03d", data_.c_str(), entry + 1);
+      char number[8];
+      std::snprintf(number, sizeof number, "%03d", entry + 1);
+      const std::string stem = data_ + "/magic/magic" + number;
       SCOPED_TRACE(Utf8(gd.characters[id].name) + ": " + Utf8(gd.magics[entry].name));
-      EXPECT_TRUE(fs::exists(std::string(stem) + "-1.qva"));
-      EXPECT_TRUE(fs::exists(std::string(stem) + "-3.qva"));
+      EXPECT_TRUE(fs::exists(stem + "-1.qva"));
+      EXPECT_TRUE(fs::exists(stem + "-3.qva"));
     }
   EXPECT_GE(spells, 5);
   // The hero's spell is the fire, named for what it shows; the lightning's models are the lightning
@@ -1582,7 +1584,7 @@ TEST_F(SampleDatabaseTest, EveryMemberAPlayerCanHaveActsWithTheMagicHerTemplateG
   ASSERT_EQ(members.count(3), 1u) << "the companion never joins";
   for (const auto& [slot, forms] : members) {
     const std::vector<int> own = Known(gd.characters[PartySlotTemplate(slot)]);
-    if (slot == 3) EXPECT_FALSE(own.empty()) << "the companion knows no magic";
+    if (slot == 3) { EXPECT_FALSE(own.empty()) << "the companion knows no magic"; }
     for (int form : forms) {
       SCOPED_TRACE("slot " + std::to_string(slot) + " form " + std::to_string(form));
       const int record = PartyFormRecord(static_cast<uint32_t>(slot), static_cast<uint8_t>(form));

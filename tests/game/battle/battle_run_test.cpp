@@ -863,10 +863,11 @@ TEST_F(MissingEnemyModel, AnEventBattleGoesOnAsNotWon) {
   EventBattleGoesOnAsNotWon(16, "att/att022.qva");
 }
 
-TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {
+TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroLeavesTheScene) {
   // The wilds' battle ground (BOX 3, 100 wide at (-110, 20)) fires at the first step in it, and
   // its battle has two of the new enemy: the hero steps in and is told at once, walks on in it
-  // without a word more, leaves it, comes back and is told again.
+  // without a word more, leaves it and comes back without a word; in the scene entered anew he is
+  // told again.
   for (TEAM_DATA& t : gd().battles[0].teams) std::memset(t.members, 0, sizeof t.members);
   gd().battles[0].teams[0].members[0] = gd().battles[0].teams[0].members[1] = 22;
   gd().scenes[29].boxes[3].triggerDistance = 0.0f;
@@ -874,17 +875,80 @@ TEST_F(MissingEnemyModel, ARefusedBattleBoxRestsUntilTheHeroHasLeftIt) {
   struct Step {
     float x, z;
     size_t told;  // the messages told so far
+    bool anew;    // the scene entered again before the step
   };
-  const Step steps[] = {{-110, 20, 1}, {-105, 20, 1}, {-100, 25, 1}, {-90, 30, 1}, {-70, 40, 1},
-                        {0, -120, 1},  {-110, 20, 2}, {-105, 20, 2}, {-100, 25, 2}};
+  const Step steps[] = {{-110, 20, 1, false}, {-105, 20, 1, false}, {-100, 25, 1, false}, {-90, 30, 1, false},
+                        {-70, 40, 1, false},  {0, -120, 1, false},  {-110, 20, 1, false}, {0, -120, 1, true},
+                        {-110, 20, 2, false}, {-105, 20, 2, false}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.x << ", " << s.z);
+    if (s.anew) {
+      gd().triggerLock = 0;
+      view().SwitchScene(29, -1, 0, 0);
+    }
     hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(s.x, 0, s.z);
     view().CheckEventBoxEntry();
     Frame();
     EXPECT_EQ(g_told.size(), s.told);
     EXPECT_EQ(b().battleState, BATTLE_NONE);
     EXPECT_EQ(gd().curScene(), 29);
+  }
+}
+
+// The hero walks through the refused BOX as a person walks him: clicks on the ground, one walking
+// step a frame, the frames coming 40 ms apart or, on a busy machine, half a second apart. His
+// ways cross the BOX's edge out and in again; he is told once while he stays in the scene, and
+// once more when he comes back into the scene and walks into it again.
+TEST_F(MissingEnemyModel, ARefusedBattleBoxIsToldOnceWhereverTheHeroWalksInTheScene) {
+  for (TEAM_DATA& t : gd().battles[0].teams) std::memset(t.members, 0, sizeof t.members);
+  gd().battles[0].teams[0].members[0] = gd().battles[0].teams[0].members[1] = 22;
+  // The wilds' battle ground: BOX 3, 100 wide at (-110, 20), x from -160 to -60.
+  ASSERT_EQ(gd().scenes[29].boxes[3].boxType, BOX_BATTLE);
+  gd().scenes[29].boxes[3].triggerDistance = 0.0f;
+  QUORVEXANI_V20& hero = *view().m_Party[0];
+  for (int pace : {40, 500}) {
+    SCOPED_TRACE(testing::Message() << "a frame every " << pace << " ms");
+    g_told.clear();
+    gd().triggerLock = 0;
+    view().SwitchScene(29, 1, 0, 1);
+    auto walkTo = [&](float x, float z) {
+      hero.prevPos = hero.pos;
+      hero.target = D3DXVECTOR3(x, hero.pos.y, z);
+      hero.speed = 0.01f;
+      SetActorProgress(hero, 0.0f);
+      // (He stops within 4 of the point.)
+      auto away = [&] {
+        const float dx = hero.pos.x - x, dz = hero.pos.z - z;
+        return dx * dx + dz * dz >= 16.0f;
+      };
+      for (int f = 0; f < 300 && away(); ++f) {
+        clock_.Advance(pace - 40);
+        Frame();
+      }
+      EXPECT_FALSE(away()) << "the hero stopped at " << hero.pos.x << ", " << hero.pos.z;
+    };
+    auto inGround = [&] { return hero.pos.x > -160 && hero.pos.x < -60 && hero.pos.z > -30 && hero.pos.z < 70; };
+    const struct {
+      float x, z;
+      bool in;       // the hero ends in the BOX
+      size_t told;   // the messages told so far
+    } ways[] = {{-50, 20, false, 0}, {-70, 20, true, 1}, {-50, 25, false, 1}, {-75, 30, true, 1},
+                {-65, 20, true, 1},  {-50, 20, false, 1}, {-70, 25, true, 1}};
+    for (const auto& w : ways) {
+      SCOPED_TRACE(testing::Message() << "to " << w.x << ", " << w.z);
+      walkTo(w.x, w.z);
+      EXPECT_EQ(inGround(), w.in);
+      EXPECT_EQ(g_told.size(), w.told);
+      EXPECT_EQ(b().battleState, BATTLE_NONE);
+      EXPECT_EQ(gd().curScene(), 29);
+    }
+    // Into the scene again: the BOX is met anew.
+    walkTo(-50, 20);
+    gd().triggerLock = 0;
+    view().SwitchScene(29, -1, 0, 0);
+    hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(-50, hero.pos.y, 20);
+    walkTo(-70, 20);
+    EXPECT_EQ(g_told.size(), 2u) << "not told again in the scene entered again";
   }
 }
 
@@ -978,10 +1042,10 @@ TEST_F(BattleGround, AnEventBattleOnAMissingGroundGoesOnAsNotWon) {
   EventBattleGoesOnAsNotWon(2, "att/attscene02.qve");
 }
 
-TEST_F(BattleGround, ABattleBoxOfAMissingGroundIsToldOnceWhileTheHeroStaysInIt) {
+TEST_F(BattleGround, ABattleBoxOfAMissingGroundIsToldOnceWhileTheHeroStaysInTheScene) {
   // The wilds' battle ground (BOX 3, 100 wide at (-110, 20)) made the author's battle 2, firing
   // at the first step in it: the hero walks in and is told, walks on in it without a word more,
-  // leaves it and comes back, and is told again; play goes on in the scene all along.
+  // leaves it and comes back without a word; play goes on in the scene all along.
   gd().scenes[29].boxes[3].target = 2;
   gd().scenes[29].boxes[3].targetArg = 0;
   gd().scenes[29].boxes[3].triggerDistance = 0.0f;
@@ -992,7 +1056,7 @@ TEST_F(BattleGround, ABattleBoxOfAMissingGroundIsToldOnceWhileTheHeroStaysInIt) 
     float x, z;
     size_t told;
   };
-  const Step steps[] = {{-110, 20, 1}, {-105, 20, 1}, {-90, 30, 1}, {0, -120, 1}, {-110, 20, 2}};
+  const Step steps[] = {{-110, 20, 1}, {-105, 20, 1}, {-90, 30, 1}, {0, -120, 1}, {-110, 20, 1}};
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.x << ", " << s.z);
     hero.pos = hero.prevPos = hero.target = D3DXVECTOR3(s.x, 0, s.z);

@@ -460,7 +460,7 @@ TEST_F(BattleCommandTest, RowTooltipsWrapLongDescriptionsWithoutSplittingACharac
       if (d.kind == Kind::kFill && d.color == 0xDCAAE6FAu) box = &d;
     }
     ASSERT_NE(box, nullptr) << c.description;
-    if (c.w != 0) EXPECT_EQ(box->w, c.w) << c.description;
+    if (c.w != 0) { EXPECT_EQ(box->w, c.w) << c.description; }
     EXPECT_EQ(box->h, c.h) << c.description;
     EXPECT_EQ(box->x, std::min(310 + 32, 640 - box->w - 16));
     EXPECT_EQ(box->y, 325);

@@ -369,7 +369,7 @@ TEST_F(BattleResultsTest, OnlyAPressMadeOnAnEndPanelClosesIt) {
         clock_.Advance(30);
       }
       EXPECT_EQ(panel.closed(), when.closes);
-      if (panel.phase != PHASE_PARTY_FALL) EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY);
+      if (panel.phase != PHASE_PARTY_FALL) { EXPECT_EQ(g.money != money, when.closes && panel.phase == PHASE_VICTORY); }
       g.inputFlags = 0;
       if (panel.pad >= 0) pad(panel.pad, false);
     }

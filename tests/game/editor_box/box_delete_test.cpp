@@ -431,7 +431,7 @@ TEST_F(BoxGoing, EveryWayOfEmptyingOrDeletingANamedBoxAsksFirst) {
     ASSERT_EQ(Questions(), asked + 2);
     EXPECT_EQ(box(kTarget).boxType, c.type);
     EXPECT_EQ(page().Combo(1051)->GetCurSel(), c.type);
-    if (c.way == Way::kClearTool) EXPECT_EQ(box(kTarget).size.y, 0.0f);
+    if (c.way == Way::kClearTool) { EXPECT_EQ(box(kTarget).size.y, 0.0f); }
 
     // The command left naming it is marked, and the save says where it is.
     ChooseBox(kUser);

@@ -99,7 +99,7 @@ TEST_F(TextNotesTest, EachFieldTellsWhereTheGameCutsOrPagesItsText) {
     ASSERT_NE(edit, nullptr);
     Type(edit, c.text);
     const std::string note = c.line(db).GetWindowText();
-    if (c.says.empty()) EXPECT_EQ(note, "");
+    if (c.says.empty()) { EXPECT_EQ(note, ""); }
     for (const char* word : c.says) EXPECT_NE(note.find(word), std::string::npos) << note;
     EXPECT_EQ(c.line(db).Tip(), note);
   }

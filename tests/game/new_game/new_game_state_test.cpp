@@ -215,7 +215,7 @@ void PutView(State& s, GameView& v) {
   for (int i = 0; i < kUiTextures; ++i) s["view.m_UiTexture[" + std::to_string(i) + "]"] = v.m_UiTexture[i] >= 0 ? "loaded" : "none";
   PutValue(s, "view.m_EntryWaiting", v.m_EntryWaiting);
   PutValue(s, "view.m_BattleBox", v.m_BattleBox);
-  PutValue(s, "view.m_RefusedBattleBox", v.m_RefusedBattleBox);
+  s["view.m_RefusedBattleBoxes"] = v.m_RefusedBattleBoxes.to_string();
   PutValue(s, "view.m_LeaveAsked", v.m_LeaveAsked);
   PutValue(s, "view.m_WalkGoal", v.m_WalkGoal);
   PutValue(s, "view.m_WalkNearest", v.m_WalkNearest);

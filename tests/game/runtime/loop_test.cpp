@@ -142,8 +142,11 @@ class KeyTapTest : public LoopTest {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
-    while (GetAsyncKeyState(VK_F1 + 5) != 0) {
+    // F6 is up: a press left from before is taken by the first looks; a key that stays down fails
+    // the case instead of holding it.
+    for (int look = 0; look < 10 && GetAsyncKeyState(VK_F1 + 5) != 0; ++look) {
     }
+    ASSERT_EQ(GetAsyncKeyState(VK_F1 + 5), 0) << "F6 stays down from before the case";
   }
   void TearDown() override {
     view().m_Input = &input_;
@@ -702,7 +705,7 @@ TEST_F(LoopTest, AnF6PictureTakesTheNumberAfterTheHighestAndReplacesNothing) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(qvtest::FolderEntries(folder), expected);
     for (const std::string& n : c.there) EXPECT_EQ(fixture::ReadText(folder + "/" + n), "earlier " + n);
-    if (!c.appears.empty()) EXPECT_EQ(fixture::ReadText(folder + "/" + c.appears), "came meanwhile");
+    if (!c.appears.empty()) { EXPECT_EQ(fixture::ReadText(folder + "/" + c.appears), "came meanwhile"); }
     const std::string picture = fixture::ReadText(folder + "/" + c.written);
     EXPECT_EQ(picture.substr(0, 2), "\xFF\xD8") << "not a JPEG";
     EXPECT_EQ(gd().shotNumber, std::stoi(c.written));

@@ -127,7 +127,7 @@ TEST_F(FrameworkTest, MemberTabsAreLabelledWithTheMembersNames) {
   const struct {
     int slot;
     const char* label;
-    int width;  // 0: any width
+    int width;  // 0: as wide as the engine draws the name at the label's size, with the box's 3
   } cases[] = {{0, "塔維爾", 48}, {1, "莉瑞莎", 48}, {2, "Obren", 0}, {3, "米波", 32}};
   for (int screen : {SCREEN_STATUS, SCREEN_MAGIC, SCREEN_EQUIPMENT}) {
     const int layout = screen == SCREEN_STATUS ? 4 : screen == SCREEN_MAGIC ? 6 : 7;
@@ -141,11 +141,10 @@ TEST_F(FrameworkTest, MemberTabsAreLabelledWithTheMembersNames) {
       EXPECT_EQ(gd().hoverScreen, screen);
       EXPECT_EQ(gd().hoverButton, 5 + c.slot);
       EXPECT_EQ(std::string(gd().hoverLabelText), Big5(c.label));
-      if (c.width) {
-        EXPECT_EQ(gd().hoverLabel[2], c.width);
-      } else {
-        EXPECT_GT(gd().hoverLabel[2], 0);
-      }
+      // (Letters are as wide as the font draws them; menu_gl_test holds a Latin name's box
+      // against its ink.)
+      std::string drawn = Big5(c.label);
+      EXPECT_EQ(gd().hoverLabel[2], c.width ? c.width : engine().MeasureBig5(drawn.data(), 13) + 3);
     }
   }
   // A renamed member is labelled with her new name at the next hover.

@@ -26,6 +26,24 @@ class MemberPictures : public MenuTest {
     for (const Quad2D& q : Quads()) n += q.texture == first_;
     return n;
   }
+  // Quads drawn from UI texture `ui`: the screen's own pictures, which did load (a screen that
+  // drew nothing would show no stand-in either).
+  int DrawnOf(int ui) { return static_cast<int>(QuadsOf(ui).size()); }
+  // The choice panel's shade over the whole screen (untextured, as dark as the panel draws it).
+  bool ShadeDrawn() {
+    for (const auto& c : qv::rec::Calls(device())) {
+      if (c.name.rfind("DrawPrimitive", 0) != 0 || c.stride != sizeof(SCREEN_VERTEX) || c.vertices.empty()) continue;
+      float x1 = 0, y1 = 0;
+      SCREEN_VERTEX v;
+      for (size_t i = 0; i < c.vertices.size() / sizeof v; ++i) {
+        std::memcpy(&v, c.vertices.data() + i * sizeof v, sizeof v);
+        x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+      }
+      if (x1 >= view().m_SetGame.width && y1 >= view().m_SetGame.height && v.color == D3DCOLOR_ARGB(100, 0, 0, 0))
+        return true;
+    }
+    return false;
+  }
   const void* first_ = nullptr;
 };
 
@@ -55,7 +73,20 @@ TEST_F(MemberPictures, NoScreenDrawsAnotherPictureInTheirPlace) {
       gd().layouts[7].selected = slot;
       qv::rec::ClearCalls(device());
       view().DrawMenuScreen();
-      if (gd().choiceKind != 0) view().RunChoicePanel();
+      // The page was drawn: its background (UI-A) and its frames (UI-B).
+      EXPECT_GT(DrawnOf(3), 0) << "the page's background was not drawn";
+      EXPECT_GT(DrawnOf(4), 0) << "the page's frames were not drawn";
+      EXPECT_EQ(StandIns(), 0);
+      if (gd().choiceKind == 0) continue;
+      UI_BUTTON* places = gd().layouts[13].buttons;
+      for (int b = 3; b <= 6; ++b) places[b].screenRect = RECT{};
+      qv::rec::ClearCalls(device());
+      view().RunChoicePanel();
+      // The panel was drawn: its shade, and a place for each member beside the last (whose faces
+      // are left out).
+      EXPECT_TRUE(ShadeDrawn()) << "the choice panel was not drawn";
+      for (int b = 3; b <= 6; ++b)
+        EXPECT_EQ(places[b].screenRect.left, gd().choicePos[0] + 41 * (b - 3)) << "no place for member " << b - 3;
       EXPECT_EQ(StandIns(), 0);
     }
     gd().choiceKind = 0;
@@ -69,6 +100,11 @@ TEST_F(MemberPictures, TheSaveScreensFacesAreLeftOut) {
   gd().settingsReturn = SCREEN_TITLE;
   gd().layouts[12].selected = 1;
   Frame();
+  // The screen was drawn: its pictures and the save's own picture in its slot.
+  EXPECT_GT(DrawnOf(12), 0) << "the save screen's picture was not drawn";
+  int thumbnails = 0;
+  for (const Quad2D& q : Quads()) thumbnails += q.ui < 0 && q.texture != first_;
+  EXPECT_EQ(thumbnails, 1) << "the save's picture was not drawn in its slot";
   EXPECT_EQ(StandIns(), 0);
 }
 

@@ -115,7 +115,7 @@ TEST(JoinDataName, NamesStayInsideTheFolder) {
   for (const Case& c : cases) {
     std::string out = "untouched";
     EXPECT_EQ(qv::JoinDataName("data\\sound\\", c.name, &out), c.accepted) << c.name;
-    if (c.accepted) EXPECT_EQ(out, std::string("data\\sound\\") + c.name) << c.name;
+    if (c.accepted) { EXPECT_EQ(out, std::string("data\\sound\\") + c.name) << c.name; }
     else EXPECT_EQ(out, "untouched") << c.name;
   }
   std::string out;
@@ -201,8 +201,8 @@ TEST(WriteFileNew, NeverReplacesWhatHoldsTheName) {
     }
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(Entries(dir.Path()), before) << "a temporary file was left or something moved";
-    if (!old.empty() || std::filesystem::is_regular_file(dir.Sub("7.jpg"))) EXPECT_EQ(dir.Read("7.jpg"), old);
-    if (std::filesystem::is_directory(dir.Sub("7.jpg"))) EXPECT_EQ(dir.Read("7.jpg/inside"), "keep");
+    if (!old.empty() || std::filesystem::is_regular_file(dir.Sub("7.jpg"))) { EXPECT_EQ(dir.Read("7.jpg"), old); }
+    if (std::filesystem::is_directory(dir.Sub("7.jpg"))) { EXPECT_EQ(dir.Read("7.jpg/inside"), "keep"); }
     if (std::filesystem::is_symlink(dir.Sub("7.jpg")) && std::filesystem::exists(dir.Sub("other"))) {
       EXPECT_EQ(dir.Read("other"), "its own");
     }

@@ -518,9 +518,15 @@ TEST_F(WindowTest, AQuitRequestEndsEveryWait) {
   EXPECT_FALSE(GetMessageA(&m, nullptr, 0, 0));
   EXPECT_EQ(m.message, UINT(WM_QUIT));
   EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-  const DWORD start = GetTickCount();
-  qv::BusyWait(3000);
-  EXPECT_LT(GetTickCount() - start, 1000u);
+  {
+    // On a clock that moves 1 ms a reading: a wait to its end reads it 3000 times.
+    qv::FakeClock fake(1000);
+    fake.SetAutoStep(1);
+    qv::ScopedClock use(&fake);
+    const DWORD start = GetTickCount();
+    qv::BusyWait(3000);
+    EXPECT_LT(GetTickCount() - start, 10u) << "the wait went on";
+  }
   qv::ClearQuitRequest();
   qv::RequestQuit();  // a new request makes a new WM_QUIT
   EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));

@@ -657,7 +657,7 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     EXPECT_EQ(e->IsTextRefused(), !k.taken);
     EXPECT_EQ(k.field->stored(), k.stored) << "while the text stands";
     const std::string status = ed.StatusBar().GetText(kSelectionPart);
-    if (*k.status) EXPECT_NE(status.find(k.status), std::string::npos) << status;
+    if (*k.status) { EXPECT_NE(status.find(k.status), std::string::npos) << status; }
     else EXPECT_EQ(status.find("未存入"), std::string::npos) << status;
     // The text not taken is drawn red.
     if (!k.taken) {
@@ -686,7 +686,7 @@ TEST_F(EditorHand, ANumberEntryIsStoredAsTypedOrNotAtAll) {
     EXPECT_EQ(e->ShownText(), k.shown);
     EXPECT_EQ(k.field->stored(), k.stored) << "after leaving";
     const std::string left = ed.StatusBar().GetText(kSelectionPart);
-    if (!k.taken) EXPECT_NE(left.find(k.status), std::string::npos) << left;
+    if (!k.taken) { EXPECT_NE(left.find(k.status), std::string::npos) << left; }
     else EXPECT_EQ(left.find("未存入"), std::string::npos) << left;
     Frames(2);
   };

@@ -435,7 +435,7 @@ TEST_F(EditorWindows, EnterAndEscAreOkAndCancelOfEveryDialogAlsoAfterAClickInThe
       ASSERT_TRUE(qv::SimulateKey(qv::SdlWindowId(window_), scancode, false));
       Settle();
       EXPECT_FALSE(c.window->IsWindowVisible()) << "the key did not close the dialog";
-      if (c.okDone) EXPECT_EQ(c.okDone(), key == VK_RETURN) << "the key was not the dialog's OK or Cancel";
+      if (c.okDone) { EXPECT_EQ(c.okDone(), key == VK_RETURN) << "the key was not the dialog's OK or Cancel"; }
       if (c.window->IsWindowVisible()) c.window->UserClose();
       gd.inputMode = MODE_IDLE;
       gd.inputCode = 0;

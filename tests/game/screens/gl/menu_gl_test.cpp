@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/party.h"
 #include "game/screens/gl/read_back.h"
 #include "game/screens/menu_fixture.h"
 #include "screens/screens.h"
@@ -172,6 +173,56 @@ TEST_F(MenuGlTest, TheMemberQuestionShowsPortraitsQuestionAndLitYes) {
   EXPECT_EQ(b[4].screenRect.right, 0) << "slot 1 is empty";
   EXPECT_GT(colours(b[0].screenRect), 3u) << "the question strip";
   EXPECT_GT(colours(yes), 3u) << "the lit yes";
+}
+
+// A member tab's label of a name in Latin letters, with the sample game's font: its box is as
+// wide as the name is drawn, as a Chinese name's is: the box ends a few columns after the name's
+// ink, and the label is as wide as the box drawn (a narrower label would be widened to hold it).
+TEST_F(MenuGlTest, ALatinNamesLabelIsAsWideAsItsInk) {
+  Start(0);
+  GAME_DATA& g = gd();
+  g.sessionFlag = 1;
+  g.screen = SCREEN_STATUS;
+  for (int slot = 0; slot < 4; ++slot) g.partyIds[slot] = static_cast<uint16_t>(PartySlotTemplate(slot));
+  UI_LAYOUT& l = g.layouts[4];
+  for (int b = 0; b < l.buttonCount; ++b) l.buttons[b].screenRect = RECT{0, 0, 0, 0};
+  const struct {
+    const char* name;  // "": the record has none, and the tab keeps its own label
+    const char* label;
+  } cases[] = {{"illi", "illi"}, {"Wim", "Wim"}, {"", "Obren"}, {"塔維爾", "塔維爾"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CHAR_DATA& r = g.party[PartyFormIndex(g, 2)];
+    std::memset(r.name, 0, sizeof r.name);
+    std::strcpy(r.name, qv::Utf8ToBig5(c.name).c_str());
+    l.buttons[7].screenRect = RECT{100, 100, 200, 126};
+    ASSERT_TRUE(view().UpdateHoverLabel(POINT{150, 110}));
+    ASSERT_EQ(std::string(g.hoverLabelText), qv::Utf8ToBig5(c.label));
+    const int x = g.hoverLabel[0], y = g.hoverLabel[1], width = g.hoverLabel[2];
+    engine().Clear(7, 0);
+    view().DrawFrameBox();
+    int w = 0, h = 0;
+    const std::vector<Rgb> px = ReadBack("hover_label", &w, &h);
+    auto light = [&](int px_, int py) {
+      const Rgb p = px[py * w + px_];
+      return p.r + p.g + p.b > 400;
+    };
+    // The box's colour fills x .. x + width - 1 along its top inner row, and no further.
+    EXPECT_TRUE(light(x, y + 1));
+    EXPECT_TRUE(light(x + width - 1, y + 1));
+    EXPECT_FALSE(light(x + width, y + 1)) << "the box is wider than its label's width";
+    // The ink: the dark pixels inside the box.
+    int inkLeft = 1 << 30, inkRight = -1;
+    for (int py = y + 1; py < y + 14; ++py)
+      for (int px_ = x; px_ < x + width; ++px_)
+        if (!light(px_, py)) inkLeft = std::min(inkLeft, px_), inkRight = std::max(inkRight, px_);
+    ASSERT_GE(inkRight, 0) << "no ink in the box";
+    // (A glyph's ink need not fill its box: an 'i' stands in the middle of its own.)
+    EXPECT_GE(inkLeft, x + 1);
+    EXPECT_LE(inkLeft, x + 5) << "the name begins far into the box";
+    EXPECT_GE(x + width - 1 - inkRight, 1) << "the name's ink reaches the box's edge";
+    EXPECT_LE(x + width - 1 - inkRight, 4) << "the box runs on past the name's ink";
+  }
 }
 
 // The pixels that differ between two frames of the same size.

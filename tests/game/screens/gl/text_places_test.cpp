@@ -206,7 +206,7 @@ class TextPlacesTest : public rttest::RuntimeTest {
         EXPECT_GT(ink.count, 20) << "the text drew nothing";
         EXPECT_EQ(ink.outside, 0) << "ink at (" << ink.firstOutside.x << ", " << ink.firstOutside.y << "), the box is ("
                                   << box.left << ", " << box.top << ")-(" << box.right << ", " << box.bottom << ")";
-        if (marks && s.chinese && p.cutsChinese) EXPECT_TRUE(EndsInMark(with, without, ink, p.size)) << "no mark at the cut";
+        if (marks && s.chinese && p.cutsChinese) { EXPECT_TRUE(EndsInMark(with, without, ink, p.size)) << "no mark at the cut"; }
       }
     }
   }
@@ -515,7 +515,7 @@ TEST_F(TalkPlacesTest, ASaidLineStandsOnItsBubblePageByPage) {
       }
       EXPECT_EQ(gd().talkKind, 0) << "the last page's press ends the line";
       // The Chinese line of 59 characters takes two pages of three lines of ten.
-      if (s.chinese) EXPECT_EQ(pages, 2);
+      if (s.chinese) { EXPECT_EQ(pages, 2); }
     }
     // The name: on the tab, and at the limit (15 characters) cut with the mark.
     for (const Sample& s : Samples(31)) {
@@ -527,7 +527,7 @@ TEST_F(TalkPlacesTest, ASaidLineStandsOnItsBubblePageByPage) {
       const Ink ink = Compare(named, art, RECT{0, 0, named.w, named.h}, [&](int x, int y) { return !Dark(art.At(x, y)); });
       EXPECT_GT(ink.count, 20);
       EXPECT_EQ(ink.outside, 0) << "name off its tab at (" << ink.firstOutside.x << ", " << ink.firstOutside.y << ")";
-      if (s.chinese) EXPECT_TRUE(EndsInMark(named, art, ink, ink.bounds.bottom - ink.bounds.top)) << "no mark at the cut";
+      if (s.chinese) { EXPECT_TRUE(EndsInMark(named, art, ink, ink.bounds.bottom - ink.bounds.top)) << "no mark at the cut"; }
     }
   }
 }
@@ -563,7 +563,7 @@ TEST_F(TalkPlacesTest, ASaidLineStaysInsideTheLetterbox) {
       // 119 wide letters (the sample's font draws W and M nearly a cell wide) take more lines than
       // the bar holds below the name at 640 x 480: the rest comes on a page of its own, not below
       // the screen's edge.
-      if (mode == 0 && std::string(s.name) == "wide") EXPECT_GE(pages, 2);
+      if (mode == 0 && std::string(s.name) == "wide") { EXPECT_GE(pages, 2); }
     }
   }
 }

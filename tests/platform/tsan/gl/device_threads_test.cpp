@@ -38,7 +38,7 @@ class DeviceThreads : public ::testing::Test {
     dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   }
   void TearDown() override {
-    if (dev_) EXPECT_EQ(dev_->Release(), 0u);
+    if (dev_) { EXPECT_EQ(dev_->Release(), 0u); }
     if (d3d_) d3d_->Release();
     qv::SetDeviceBackend(qv::DeviceBackend::Recording);
   }
