@@ -61,7 +61,7 @@ bool PlacementOf(void* sdlWindow, Placement* placement) {
 
 bool WindowedPresentation() { return g_WindowedPresentation; }
 
-void PacePresent() {
+bool PacePresent() {
   using Clock = std::chrono::steady_clock;
   static thread_local Clock::time_point last{};
   const int hz = g_PacingHz;
@@ -72,13 +72,17 @@ void PacePresent() {
     // A frame that came late is not made up for: the next one is timed from now.
     if (now < next) {
       // A program asked to end does not wait for its next picture.
-      for (Clock::time_point t = now; t < next && !QuitRequested(); t = Clock::now())
+      bool waited = false;
+      for (Clock::time_point t = now; t < next && !QuitRequested(); t = Clock::now()) {
         std::this_thread::sleep_for(std::min<Clock::duration>(next - t, std::chrono::milliseconds(10)));
+        waited = true;
+      }
       last = next;
-      return;
+      return waited;
     }
   }
   last = now;
+  return false;
 }
 
 }  // namespace qv::d3d

@@ -28,7 +28,8 @@ bool PlacementOf(void* sdlWindow, Placement* placement);
 // screen (SetWindowedPresentation).
 bool WindowedPresentation();
 
-// Waits, when pacing is set, until a frame's time has passed since the last call.
-void PacePresent();
+// Waits, when pacing is set, until a frame's time has passed since the last call. Answers whether
+// it waited (a program asked to end does not).
+bool PacePresent();
 
 }  // namespace qv::d3d

@@ -88,12 +88,10 @@ TEST(PresentPacing, AProgramAskedToEndDoesNotWaitForItsNextPicture) {
   qv::SetPresentPacing(1);
   qv::d3d::PacePresent();  // the first picture sets the pace
   qv::RequestQuit();
-  const auto start = std::chrono::steady_clock::now();
-  qv::d3d::PacePresent();
-  const auto waited = std::chrono::steady_clock::now() - start;
+  const bool waited = qv::d3d::PacePresent();
   qv::ClearQuitRequest();
   qv::SetPresentPacing(0);
-  EXPECT_LT(waited, std::chrono::milliseconds(500));
+  EXPECT_FALSE(waited);
 }
 
 }  // namespace
