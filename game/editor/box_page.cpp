@@ -306,12 +306,16 @@ bool BoxPage::OnInitDialog() {
     const int pw = std::min(width, aw), ph = std::min(height, ah);
     return RECT{(aw - pw) / 2, (ah - ph) / 2, (aw - pw) / 2 + pw, (ah - ph) / 2 + ph};
   };
-  m_EventPage.Create(top, 152, centred(EventPage::kWidth, EventPage::kHeight), " 子事件設定種類", false);
+  // The command editor's body stands centred; its caption goes above it, as far as the window has room.
+  RECT events = centred(EventPage::kWidth, EventPage::kHeight);
+  events.top = std::max<LONG>(0, events.top - kCaptionHeight);
+  events.bottom = std::min<LONG>(area.bottom - area.top, events.top + EventPage::kHeight + kCaptionHeight);
+  m_EventPage.Create(top, 152, events, " 子事件設定種類", false);
   m_WalkSet.Create(top, 155, centred(237 * 3 / 2, 61 * 13 / 8 + kCaptionHeight), "行走設定", false);
   m_CameraSet.Create(top, 159, centred(229 * 3 / 2, 73 * 13 / 8 + kCaptionHeight), "鏡頭設定", false);
-  // Pop-ups: the drawing layer paints their background over what lies under them. The point
-  // dialogs have their captions, whose close button cancels them.
-  m_EventPage.m_Style |= WS_POPUP;
+  // Pop-ups: the drawing layer paints their background over what lies under them. Each has its
+  // caption, whose close button cancels it.
+  m_EventPage.m_Style |= WS_POPUP | WS_CAPTION;
   m_WalkSet.m_Style |= WS_POPUP | WS_CAPTION;
   m_CameraSet.m_Style |= WS_POPUP | WS_CAPTION;
   m_EventPage.SetData(m_Data);

@@ -32,6 +32,7 @@ const char kDatFilter[] = "DAT File(*.dat)|*.dat|所有檔案(*.*)|*.*||";
 // What the status bar tells the author while editing and while the game plays in the view (the
 // test-play set-up of 試玩 only chooses the party and its things; play starts with 遊戲模式).
 const char kEditingHint[] = " 編輯中 - 勾選「遊戲模式」在畫面中試玩";
+const char kModifiedText[] = " 已修改,尚未存檔";
 const char kPlayingHint[] = " 遊戲模式 - 遊玩不會存檔; 取消勾選「遊戲模式」回到編輯";
 const char kSetFilter[] = "SET File(*.set)|*.set|所有檔案(*.*)|*.*||";
 const char kSet2Filter[] = "SET File(*.set2)|*.set2|所有檔案(*.*)|*.*||";
@@ -114,6 +115,7 @@ void GameView::EditorDatabaseRead(const std::string& path, bool read) {
     }
   }
   m_EditorSavedShown = false;
+  m_EditorSavedText.clear();
   ShowEditorFileState();
 }
 
@@ -187,6 +189,7 @@ bool GameView::SaveEditorDatabase(const std::string& path) {
   }
   m_Editor->SetStatusText(1, kSelectionPart, text);
   m_EditorSavedShown = ok;
+  m_EditorSavedText = ok ? text : std::string();
   ShowEditorFileState();
   if (!ok) SetFileNotWritten(path, error);
   if (!optionsOk) {
@@ -266,7 +269,11 @@ void GameView::ShowEditorFileState() {
   }
   if (dirty && m_EditorSavedShown) {
     m_EditorSavedShown = false;
-    m_Editor->SetStatusText(1, kSelectionPart, " 已修改,尚未存檔");
+    m_Editor->SetStatusText(1, kSelectionPart, kModifiedText);
+  } else if (!dirty && !m_EditorSavedText.empty() && m_Editor->StatusBar().GetText(kSelectionPart) == kModifiedText) {
+    // The change went again (取消 in the command editor): the data is what the save wrote.
+    m_Editor->SetStatusText(1, kSelectionPart, m_EditorSavedText);
+    m_EditorSavedShown = true;
   }
 }
 

@@ -510,6 +510,7 @@ void EventPage::FillEventPage(BoxPage* owner) {
   FillCombo(kShake, kShakes);
   // The clear-actors command stores a scene index, so its list offers the scenes.
   FillCombo(kClearScene, scenes);
+  if (CButton* check = Button(kCinematic)) check->SetCheck(BST_UNCHECKED);
 
   m_Filled = true;
   pageColour = 0;

@@ -621,6 +621,7 @@ class GameView : public GameFileHost {
   void ShowEditorFileState();
   std::string m_EditorTitle;  // as last set (UTF-8)
   bool m_EditorSavedShown = false;
+  std::string m_EditorSavedText;  // the status words of the last save that wrote the file
   uint64_t m_EditorStateRevision = ~uint64_t{0};
   // A mouse message whose point lies on the editor's 3-D view (the loop reads it as the game's).
   bool EditorViewHasMouse(const MSG& msg) const;

@@ -165,6 +165,11 @@ TEST(EventPageEndToEnd, CancelPutsTheCommandsBackAsTheyWereWhenTheEditorOpened) 
          box.SendMessage(WM_LIST_RCLICK, 0, 0);
          box.Events().Combo(kTalk)->UserSelect(3);
        }},
+      {"replaced by a cinematic switch ticked",
+       [](BoxPage& box, GAME_DATA&) {
+         box.SendMessage(WM_LIST_SELECT, 0, 0);
+         box.Events().Button(kCinematic)->UserClick();
+       }},
       {"two rows, and a row of another BOX",
        [](BoxPage& box, GAME_DATA& gd) {
          box.SendMessage(WM_LIST_SELECT, 0, 0);
@@ -226,6 +231,11 @@ TEST(EventPageEndToEnd, CancelPutsTheCommandsBackAsTheyWereWhenTheEditorOpened) 
       EXPECT_EQ(box.Commands().GetRowValue(0), "elder speaks");
       EXPECT_EQ(box.Commands().GetRowValue(1), "");
       EXPECT_FALSE(box.Commands().Row(0)->broken) << "the row is still marked as naming a deleted BOX";
+      // Opened again on the elder's command, the editor shows nothing of the change.
+      box.SendMessage(WM_LIST_SELECT, 0, 0);
+      ASSERT_TRUE(page.IsWindowVisible());
+      EXPECT_EQ(page.Button(kCinematic)->GetCheck(), BST_UNCHECKED) << "a tick taken back still shows";
+      page.UserClose();
     }
   }
 }

@@ -648,6 +648,14 @@ TEST_F(EditorTest, TheTitleNamesTheOpenFileAndTheStatusFollowsUnsavedWork) {
   EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
   EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
 
+  // A change taken back (typed back, or a command editor's 取消): the data is what was saved, and
+  // the status says so again.
+  name->UserType("南方");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已修改,尚未存檔");
+  name->UserType("北方荒野");
+  EXPECT_EQ(view().m_EditorTitle, "VTRPG - world.dat");
+  EXPECT_EQ(ed().StatusBar().GetText(kSelectionPart), " 已存檔: " + file);
+
   // An edit the view carries out (the scene's entry camera), seen by the frame after.
   engine().m_CameraZoom = 7.5f;
   Post(MODE_EDIT, 160, 0);

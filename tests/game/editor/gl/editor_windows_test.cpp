@@ -203,6 +203,29 @@ TEST_F(EditorWindows, TheCommandEditorsListOverTheLayerTabOpensAndTheLayerStays)
   page.OnCancel();
 }
 
+// The command editor has a caption whose close button, clicked, closes it as 取消 does: the BOX's
+// command is back as it was when the editor opened.
+TEST_F(EditorWindows, TheCommandEditorsCloseBoxPutsTheCommandBack) {
+  Start();
+  Frames(3);
+  GAME_DATA& gd = *main_->m_GameData;
+  EventLayer();
+  EventPage& page = OpenCommandEditor();
+  const EVENT_CMD& cmd = gd.scenes[gd.curScene()].boxes[gd.curBox()].commands[gd.curCommand()];
+  const uint32_t code = cmd.code;
+  const std::string text = cmd.text;
+  ASSERT_NE(code, uint32_t(CMD_SCREEN_EFFECT));
+  page.Combo(evpage::kEffectKind)->UserSelect(1);
+  ASSERT_EQ(cmd.code, uint32_t(CMD_SCREEN_EFFECT)) << "the change was not written";
+  ASSERT_EQ(page.CaptionHeight(), kCaptionHeight) << "the command editor has no caption";
+  const RECT at = InTopWindow(page);
+  Do(Input::Click, POINT{at.right - 12, at.top + kCaptionHeight / 2});
+  Frames(2);
+  EXPECT_FALSE(page.IsWindowVisible()) << "the close button did not close the command editor";
+  EXPECT_EQ(cmd.code, code) << "the close button kept the changed command";
+  EXPECT_EQ(std::string(cmd.text), text);
+}
+
 // Every drop-down list of the editor answers the keys as a desktop one does: open, Up and Down move
 // its highlight and Enter takes that row (the parent is told, the record takes it); Esc closes it
 // and takes nothing; closed with the focus, Up and Down choose the entry before or after. The game
