@@ -6,14 +6,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "editor/capture_space.h"
@@ -68,24 +64,12 @@ std::string NumberedCapture(const std::string& path, int n) {
 // makes 8; the extension's letter case aside); 1 when there is none or the folder cannot be read.
 int NextCaptureNumber(const std::string& path) {
   const std::string resolved = qv::ResolvePath(path);
-  const std::string folder = FolderOf(resolved);
   const size_t slash = resolved.find_last_of('/');
   const std::string name = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
   const std::string stem = (dot == std::string::npos ? name : name.substr(0, dot)) + "-";
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  int highest = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.size() <= stem.size() + ext.size() || entry.compare(0, stem.size(), stem) != 0 ||
-        strcasecmp(entry.c_str() + entry.size() - ext.size(), ext.c_str()) != 0)
-      continue;
-    const std::string digits = entry.substr(stem.size(), entry.size() - stem.size() - ext.size());
-    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    highest = std::max(highest, std::stoi(digits));
-  }
-  return highest + 1;
+  return HighestNumberedFile(FolderOf(resolved), stem, ext) + 1;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "data/db_files.h"
@@ -287,31 +288,21 @@ void GameView::LoadFromSlot(int slot) {
   }
 }
 
-namespace {
-
-// The highest number of the pictures in a folder: its files named "<number>.jpg" (the letter case
-// of the extension aside; up to nine digits); 0 when it holds none or cannot be read. Other names
-// are not pictures of F6.
-int HighestPictureNumber(const std::string& folder) {
+int HighestNumberedFile(const std::string& folder, const std::string& prefix, const std::string& ext) {
   std::error_code ec;
-  std::filesystem::directory_iterator it(qv::ResolvePath(folder), ec), end;
+  std::filesystem::directory_iterator it(folder, ec), end;
   int highest = 0;
   for (; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    const size_t dot = name.size() > 4 ? name.size() - 4 : 0;
-    if (dot == 0 || dot > 9 || strcasecmp(name.c_str() + dot, ".jpg") != 0) continue;
-    int number = 0;
-    bool digits = true;
-    for (size_t i = 0; i < dot && digits; ++i) {
-      digits = name[i] >= '0' && name[i] <= '9';
-      number = number * 10 + (name[i] - '0');
-    }
-    if (digits) highest = std::max(highest, number);
+    if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        strcasecmp(name.c_str() + name.size() - ext.size(), ext.c_str()) != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - ext.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    highest = std::max(highest, std::stoi(digits));
   }
   return highest;
 }
-
-}  // namespace
 
 void (*GameView::s_OnPictureNamed)(const std::string& path) = nullptr;
 
@@ -321,7 +312,8 @@ void GameView::SaveScreenshot() {
   const std::string folder = m_DataFolder + "Picture";
   // Numbered on from the last picture of this play and from every picture the folder holds
   // (earlier runs and plays included).
-  int number = std::max(gd.shotNumber, HighestPictureNumber(folder));
+  // F6's pictures are "<number>.jpg"; other names are not its pictures.
+  int number = std::max(gd.shotNumber, HighestNumberedFile(qv::ResolvePath(folder), "", ".jpg"));
   auto next = [&] {
     number = number < INT32_MAX ? number + 1 : number;
     gd.shotNumber = number;

@@ -35,3 +35,8 @@ std::string ShownName(const std::string& dataName);
 
 // "folder/name" with the folder as the user gave it ("" for the working folder).
 std::string ShownPath(const std::string& folderShown, const std::string& name);
+
+// The highest number n of the files named "<prefix><n><ext>" in a folder (a Linux path): n of one
+// to nine digits, the extension's letter case aside. 0 when there is none or the folder cannot be
+// read. Numbered pictures and captures take the number after it.
+int HighestNumberedFile(const std::string& folder, const std::string& prefix, const std::string& ext);

@@ -164,11 +164,8 @@ bool AviWriter::OpenCreated(int fd, const std::string& path, int width, int heig
   int error = 0;
   auto fail = [&](const std::string& why) {
     error_ = why;
-    struct stat byName, byFd;
-    const bool ours = ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
-                      byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+    RemoveOwnFileNative(path, fd);
     impl->Free();
-    if (ours) ::unlink(path.c_str());
     errno = error;
     return false;
   };

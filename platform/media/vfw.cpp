@@ -1,7 +1,6 @@
 #include "media/vfw.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,10 +92,7 @@ ULONG AVIFileRelease(PAVIFILE file) {
       file->writer.Close();
     } else if (file->fd >= 0) {
       // Nothing was ever written: the file made goes, while its name still holds it.
-      struct stat byName, byFd;
-      if (::stat(file->path.c_str(), &byName) == 0 && ::fstat(file->fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
-          byName.st_ino == byFd.st_ino)
-        ::unlink(file->path.c_str());
+      qv::RemoveOwnFileNative(file->path, file->fd);
       ::close(file->fd);
     }
     delete file;

@@ -532,6 +532,10 @@ void FinishPairWriteLocked(const std::string& first, const std::string& second) 
 
 }  // namespace
 
+void RemoveOwnFileNative(const std::string& linuxPath, int fd) {
+  if (fd >= 0 && NamesFile(linuxPath, fd)) ::unlink(linuxPath.c_str());
+}
+
 void RemoveStaleTemporariesNative(const std::string& linuxFolder, const std::string& name) {
   for (const std::string& entry : EntriesOf(linuxFolder)) {
     std::string of;

@@ -94,5 +94,8 @@ bool WriteFilePairAtomicNative(const std::string& first, const void* firstData, 
 void FinishPairWriteNative(const std::string& first, const std::string& second);
 // `name` empty: the temporaries of every file of the folder.
 void RemoveStaleTemporariesNative(const std::string& linuxFolder, const std::string& name);
+// Removes a file the caller made and holds open as `fd` under `linuxPath`, while the name still
+// names it: a file another program has put under the name since stays.
+void RemoveOwnFileNative(const std::string& linuxPath, int fd);
 
 }  // namespace qv
